@@ -1,0 +1,17 @@
+include(GoogleTest)
+find_package(GTest REQUIRED)
+
+# zorvel_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [QT])
+# One test executable per source folder, discovered test by test by ctest.
+function(zorvel_add_test NAME)
+    cmake_parse_arguments(ZT "QT" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${NAME} ${ZT_SOURCES})
+    target_link_libraries(${NAME} PRIVATE ${ZT_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    target_include_directories(${NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_compile_definitions(${NAME} PRIVATE ZORVEL_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+    set(props ENVIRONMENT "TZ=UTC;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    if(ZT_QT)
+        set(props ENVIRONMENT "TZ=UTC;QT_QPA_PLATFORM=offscreen;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    endif()
+    gtest_discover_tests(${NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+endfunction()

@@ -1,0 +1,149 @@
+#include "Debugging/AssertCheck.h"
+
+#include "Debugging/DiagnosticInfo.h"
+#include "Debugging/EventLog.h"
+#include "Debugging/Mutex.h"
+#include "Debugging/PerformanceInfo.h"
+#include "Debugging/ThreadDatabase.h"
+#include "Foundation/Helpers.h"
+#include "Foundation/KVTException.h"
+#include "Platform/PlatformTime.h"
+
+#include <atomic>
+#include <ctime>
+#include <mutex>
+#include <string>
+
+namespace {
+constexpr int cMaxReports = 20;
+std::atomic<int> g_reportCount{0};
+// A report asked for while one is being written on the same thread (a log lock timing out
+// during the dump) is dropped rather than nested.
+thread_local bool t_writingReport = false;
+
+std::mutex& SectionMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::function<void(FILE*)>& SectionWriter(ReportSection section)
+{
+    static std::function<void(FILE*)> writers[static_cast<int>(ReportSection::Count)];
+    return writers[static_cast<int>(section)];
+}
+
+void WriteSection(ReportSection section, FILE* file)
+{
+    std::function<void(FILE*)> writer;
+    {
+        std::lock_guard<std::mutex> lock(SectionMutex());
+        writer = SectionWriter(section);
+    }
+    if (writer)
+        writer(file);
+}
+
+bool FileIsThere(const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "r");
+    if (!file)
+        return false;
+    std::fclose(file);
+    return true;
+}
+}
+
+bool AssertCheck(bool condition, const char* expression, const char* sourceFile, int line, const char* message)
+{
+    if (!condition)
+        WriteAssertionReport(sourceFile, line, expression, message, true);
+    return condition;
+}
+
+void ReportEventLogWaitFailure(const void* log, int result)
+{
+    AssertCheck(false, "false", __FILE__, __LINE__,
+                FormatString("Wait on EventLog Mutex 0x%08X returned %i",
+                             static_cast<unsigned>(reinterpret_cast<uintptr_t>(log)), result)
+                    .c_str());
+}
+
+void FormatStringEventLogEntry(StringEventLogEntry& entry, const char* format, va_list args)
+{
+    std::vsnprintf(entry.text, sizeof(entry.text), format, args);
+}
+
+void GetAssertionReportPath(char* destination, size_t size)
+{
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char date[16];
+    char time[16];
+    std::strftime(date, sizeof(date), "%Y%m%d", &local);
+    std::strftime(time, sizeof(time), "%H%M%S", &local);
+    std::string path;
+    for (int n = 0; n < 5; ++n) {
+        path = FormatString("%sdump.%s.%s.%i.dmp", ApplicationInfo::Get().GetDirectory(), date, time, n);
+        if (!FileIsThere(path))
+            break;
+    }
+    SafeStringCopy(destination, path.c_str(), size);
+}
+
+void WriteAssertionReport(const char* sourceFile, int line, const char* expression, const char* message,
+                          bool withStackTrace)
+{
+    if (t_writingReport || g_reportCount.load() >= cMaxReports)
+        return;
+    t_writingReport = true;
+    char path[1100];
+    GetAssertionReportPath(path, sizeof(path));
+    FILE* file = std::fopen(path, "w");
+    if (!file) {
+        t_writingReport = false;
+        return;
+    }
+    std::fprintf(file, "Assertion: %s.\n", expression ? expression : "");
+    std::fprintf(file, "File:      %s.\n", sourceFile ? sourceFile : "");
+    std::fprintf(file, "Line:      %i.\n", line);
+    std::fprintf(file, "String:    %s.\n\n", message ? message : "");
+    std::fprintf(file, "Thread ID: 0x%08X.\n", GetCurrentThreadId());
+    std::fprintf(file, "Time:      %i.\n", static_cast<int>(GetTickMs()));
+
+    ApplicationInfo::Get().Dump(file);
+    SystemInfo::Get().Dump(file);
+    WriteSection(ReportSection::Settings, file);
+    if (withStackTrace)
+        StackTrace::Get().Dump(file);
+    if (ThreadDatabase* threads = ThreadDatabase::Get())
+        threads->Dump(file);
+    if (MutexDatabase* mutexes = MutexDatabase::Get())
+        mutexes->Dump(file);
+    PerformanceInfo::Get().Dump(file);
+    WriteSection(ReportSection::RaceTimerHistory, file);
+    DumpExceptionLog(file);
+    WriteSection(ReportSection::PrinterLog, file);
+    WriteSection(ReportSection::TimingHardwareController, file);
+    WriteSection(ReportSection::DriverRaceDataLog, file);
+    std::fclose(file);
+    ++g_reportCount;
+    t_writingReport = false;
+}
+
+void SetReportSectionWriter(ReportSection section, std::function<void(FILE*)> writer)
+{
+    std::lock_guard<std::mutex> lock(SectionMutex());
+    SectionWriter(section) = std::move(writer);
+}
+
+int GetAssertionReportCount()
+{
+    return g_reportCount.load();
+}
+
+void ResetAssertionReportCountForTesting()
+{
+    g_reportCount = 0;
+}

@@ -1,0 +1,266 @@
+#include "Debugging/Mutex.h"
+
+#include "Debugging/AssertCheck.h"
+#include "Debugging/DiagnosticInfo.h"
+#include "Debugging/ThreadDatabase.h"
+#include "Foundation/Helpers.h"
+#include "Platform/PlatformTime.h"
+
+#include <atomic>
+#include <chrono>
+
+namespace {
+std::atomic<MutexDatabase*> g_mutexDatabase{nullptr};
+std::atomic<uint32_t> g_nextHandle{0x100};
+
+// The code location that used the lock, as an offset in the program's code; 0 when unknown.
+uint32_t CallingFunction(const void* returnAddress)
+{
+    char module[8];
+    uint32_t section = 0;
+    uint32_t offset = 0;
+    const void* entry = StackTrace::Get().FindFunctionStart(returnAddress);
+    if (!StackTrace::Get().GetSectionOffset(entry, module, sizeof(module), section, offset))
+        return 0;
+    return offset;
+}
+
+// Runs once, on the first mutex ever built; the database's own mutex is built from inside
+// this step and finds the guard already spent.
+RunOnce& DatabaseCreation()
+{
+    static RunOnce once([] {
+        AssertCheck(g_mutexDatabase.load() == nullptr, "mutexDatabase == NULL", __FILE__, __LINE__, "");
+        g_mutexDatabase = new MutexDatabase();
+    });
+    return once;
+}
+}
+
+const char* GetMutexEventName(uint8_t kind)
+{
+    static const char* const names[] = {"UNUSED", "LK TRY", "LK OK", "LK FAIL", "UN SKIP", "UN OK", "UN FAIL"};
+    return kind < 7 ? names[kind] : "UNUSED";
+}
+
+MutexDatabase* MutexDatabase::Get()
+{
+    return g_mutexDatabase.load();
+}
+
+MutexDatabase::MutexDatabase()
+    : m_pDatabaseMutex(new Mutex("MutexDatabaseMutex", false))
+{
+}
+
+Mutex::Mutex(const char* label, bool registerInDatabase)
+    : m_handle(g_nextHandle.fetch_add(4)), m_registered(registerInDatabase)
+{
+    SafeStringCopy(m_label, label, sizeof(m_label));
+    DatabaseCreation().Run();
+    if (m_registered) {
+        MutexDatabase* database = g_mutexDatabase.load();
+        if (AssertCheck(database != nullptr, "mutexDatabase != NULL", __FILE__, __LINE__, ""))
+            database->Register(this);
+    }
+}
+
+Mutex::~Mutex()
+{
+    if (m_registered) {
+        MutexDatabase* database = g_mutexDatabase.load();
+        if (AssertCheck(database != nullptr, "mutexDatabase != NULL", __FILE__, __LINE__, ""))
+            database->Unregister(this);
+    }
+}
+
+bool Mutex::IsOwnedByCaller() const
+{
+    return m_owner == GetCurrentThreadId();
+}
+
+int32_t Mutex::Lock()
+{
+    const uint32_t caller = CallingFunction(__builtin_return_address(0));
+    Trace(eMutexLockTry, caller);
+    if (m_kernelMutex.try_lock_for(std::chrono::milliseconds(cMutexTimeoutMs))) {
+        m_owner = GetCurrentThreadId();
+        ++m_lockCount;
+        Trace(eMutexLockOk, caller);
+        return 0;
+    }
+    Trace(eMutexLockFail, caller);
+    AssertCheck(false, "false", __FILE__, __LINE__,
+                FormatString("Wait on mutex 0x%08X returned %i", m_handle, cWaitTimeout).c_str());
+    return cWaitTimeout;
+}
+
+bool Mutex::Unlock()
+{
+    const uint32_t caller = CallingFunction(__builtin_return_address(0));
+    const uint32_t thread = GetCurrentThreadId();
+    if (m_owner == thread) {
+        AssertCheck(m_lockCount > 0, "lockCount > 0", __FILE__, __LINE__, "");
+        if (--m_lockCount <= 0) {
+            m_lockCount = 0;
+            m_owner = 0;
+        }
+        m_kernelMutex.unlock();
+        Trace(eMutexUnlockOk, caller);
+        return true;
+    }
+    Trace(eMutexUnlockSkip, caller);
+    AssertCheck(false, "false", __FILE__, __LINE__,
+                FormatString("Release on mutex 0x%08X by thread 0x%08X. Locked by thread 0x%08X. Lock Count %i",
+                             m_handle, thread, static_cast<uint32_t>(m_owner), m_lockCount)
+                    .c_str());
+    return false;
+}
+
+void Mutex::Trace(uint8_t kind, uint32_t callingFunction)
+{
+    MutexEvent record;
+    record.kind = kind;
+    record.threadId = GetCurrentThreadId();
+    record.callingFunction = callingFunction;
+    record.time = GetTickMs();
+    m_trace.Add(record);
+    MutexDatabase* database = g_mutexDatabase.load();
+    if (AssertCheck(database != nullptr, "mutexDatabase != NULL", __FILE__, __LINE__, ""))
+        database->RecordEvent(m_handle, kind, record.threadId, callingFunction, record.time);
+}
+
+void Mutex::DumpTrace(FILE* file)
+{
+    if (!file)
+        return;
+    std::fprintf(file, "\n---- Mutex Trace (%s) ----\n\n", m_label);
+    std::fprintf(file, "   Time        Event      Function    Thread\n");
+    MutexEvent records[25];
+    if (!m_trace.CopyOut(records, 25))
+        return;
+    for (const MutexEvent& record : records)
+        if (record.kind != eMutexUnused)
+            std::fprintf(file, "   %8i    %-7s    0x%08X    0x%08X\n", static_cast<int>(record.time),
+                         GetMutexEventName(record.kind), record.callingFunction, record.threadId);
+    std::fprintf(file, "\n");
+}
+
+Mutex* NewMutex(const char* label, bool registerInDatabase)
+{
+    return new Mutex(label, registerInDatabase);
+}
+
+void DeleteMutex(Mutex* mutex)
+{
+    delete mutex;
+}
+
+int32_t LockMutex(Mutex& mutex)
+{
+    return mutex.Lock();
+}
+
+bool UnlockMutex(Mutex& mutex)
+{
+    return mutex.Unlock();
+}
+
+MutexLock::MutexLock(Mutex& mutex)
+    : m_mutex(&mutex)
+{
+    Lock();
+}
+
+MutexLock::MutexLock(Mutex* mutex)
+    : m_mutex(mutex)
+{
+    if (AssertCheck(m_mutex != nullptr, "hMutex != NULL", __FILE__, __LINE__, ""))
+        Lock();
+}
+
+MutexLock::~MutexLock()
+{
+    while (m_count > 0)
+        Unlock();
+}
+
+void MutexLock::Unlock()
+{
+    if (m_count > 0 && m_mutex) {
+        m_mutex->Unlock();
+        --m_count;
+    }
+}
+
+int32_t MutexLock::Lock()
+{
+    if (!m_mutex)
+        return -1;
+    int32_t result = m_mutex->Lock();
+    if (result == 0)
+        ++m_count;
+    return result;
+}
+
+void MutexDatabase::Register(Mutex* mutex)
+{
+    if (!AssertCheck(m_pDatabaseMutex != nullptr, "pDatabaseMutex != NULL", __FILE__, __LINE__, ""))
+        return;
+    MutexLock lock(*m_pDatabaseMutex);
+    int mutexNo = 0;
+    while (mutexNo < cMaxNoMutexes && m_slots[mutexNo] != nullptr)
+        ++mutexNo;
+    if (AssertCheck(mutexNo < cMaxNoMutexes, "mutexNo < cMaxNoMutexes", __FILE__, __LINE__, ""))
+        m_slots[mutexNo] = mutex;
+}
+
+void MutexDatabase::Unregister(Mutex* mutex)
+{
+    if (!AssertCheck(m_pDatabaseMutex != nullptr, "pDatabaseMutex != NULL", __FILE__, __LINE__, ""))
+        return;
+    MutexLock lock(*m_pDatabaseMutex);
+    int mutexNo = 0;
+    while (mutexNo < cMaxNoMutexes && m_slots[mutexNo] != mutex)
+        ++mutexNo;
+    if (AssertCheck(mutexNo < cMaxNoMutexes, "mutexNo < cMaxNoMutexes", __FILE__, __LINE__, ""))
+        m_slots[mutexNo] = nullptr;
+}
+
+void MutexDatabase::RecordEvent(uint32_t handle, uint8_t kind, uint32_t threadId, uint32_t callingFunction,
+                                uint32_t time)
+{
+    MutexDatabaseEvent record;
+    record.handle = handle;
+    record.kind = kind;
+    record.threadId = threadId;
+    record.callingFunction = callingFunction;
+    record.time = time;
+    m_trace.Add(record);
+}
+
+void MutexDatabase::Dump(FILE* file)
+{
+    if (!file || !m_pDatabaseMutex)
+        return;
+    MutexLock lock(*m_pDatabaseMutex);
+    std::fprintf(file, "\n---- Mutex Database ----\n\n");
+    for (Mutex* mutex : m_slots)
+        if (mutex)
+            std::fprintf(file, "   Mutex Handle 0x%08X. %s.\n", mutex->GetHandle(), mutex->GetLabel());
+    std::fprintf(file, "\n");
+
+    std::fprintf(file, "\n---- Mutex Trace ----\n\n");
+    std::fprintf(file, "   Time        Mutex         Event      Function    Thread\n");
+    static thread_local MutexDatabaseEvent records[400];
+    if (m_trace.CopyOut(records, 400)) {
+        for (const MutexDatabaseEvent& record : records)
+            if (record.kind != eMutexUnused)
+                std::fprintf(file, "   %8i    0x%08X    %-7s    0x%08X    0x%08X\n", static_cast<int>(record.time),
+                             record.handle, GetMutexEventName(record.kind), record.callingFunction, record.threadId);
+        std::fprintf(file, "\n");
+    }
+    for (Mutex* mutex : m_slots)
+        if (mutex)
+            mutex->DumpTrace(file);
+}

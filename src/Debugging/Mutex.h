@@ -1,0 +1,116 @@
+#pragma once
+// A labelled recursive mutex whose lock gives up after 3000 ms with a diagnostic report, so a
+// dead-lock at the track leaves the traces of every lock instead of a frozen program.
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+
+#include "Debugging/EventLog.h"
+
+constexpr uint32_t cMutexTimeoutMs = 3000;
+constexpr int cMaxNoMutexes = 50;
+constexpr int cWaitTimeout = 258; // the wait result reported for a lock that timed out
+
+enum MutexEventType : uint8_t
+{
+    eMutexUnused = 0,
+    eMutexLockTry = 1,
+    eMutexLockOk = 2,
+    eMutexLockFail = 3,
+    eMutexUnlockSkip = 4,
+    eMutexUnlockOk = 5,
+    eMutexUnlockFail = 6
+};
+const char* GetMutexEventName(uint8_t kind);
+
+struct MutexEvent
+{
+    uint8_t kind = 0;
+    uint32_t threadId = 0;
+    uint32_t callingFunction = 0;
+    uint32_t time = 0;
+};
+
+struct MutexDatabaseEvent
+{
+    uint32_t handle = 0;
+    uint8_t kind = 0;
+    uint32_t threadId = 0;
+    uint32_t callingFunction = 0;
+    uint32_t time = 0;
+};
+
+class Mutex
+{
+public:
+    Mutex(const char* label, bool registerInDatabase);
+    ~Mutex();
+    Mutex(const Mutex&) = delete;
+    Mutex& operator=(const Mutex&) = delete;
+
+    // 0 when the caller now owns the mutex; cWaitTimeout after 3000 ms.
+    int32_t Lock();
+    bool Unlock();
+    void Trace(uint8_t kind, uint32_t callingFunction);
+    void DumpTrace(FILE* file);
+
+    const char* GetLabel() const { return m_label; }
+    uint32_t GetHandle() const { return m_handle; }
+    uint32_t GetOwner() const { return m_owner; }
+    int32_t GetLockCount() const { return m_lockCount; }
+    bool IsOwnedByCaller() const;
+
+private:
+    std::recursive_timed_mutex m_kernelMutex;
+    uint32_t m_handle;
+    volatile uint32_t m_owner = 0;
+    int32_t m_lockCount = 0;
+    char m_label[50] = {};
+    bool m_registered;
+    EventLog<MutexEvent, 25> m_trace;
+};
+
+Mutex* NewMutex(const char* label, bool registerInDatabase);
+void DeleteMutex(Mutex* mutex);
+int32_t LockMutex(Mutex& mutex);
+bool UnlockMutex(Mutex& mutex);
+
+// Scoped lock. Remembers how many locks it really holds, so a lock that timed out is never
+// released (and reported) a second time.
+class MutexLock
+{
+public:
+    explicit MutexLock(Mutex& mutex);
+    explicit MutexLock(Mutex* mutex);
+    ~MutexLock();
+    MutexLock(const MutexLock&) = delete;
+    MutexLock& operator=(const MutexLock&) = delete;
+
+    void Unlock();
+    // Returns the result of Mutex::Lock.
+    int32_t Lock();
+    bool IsLocked() const { return m_count > 0; }
+
+private:
+    Mutex* m_mutex;
+    int32_t m_count = 0;
+};
+
+class MutexDatabase
+{
+public:
+    static MutexDatabase* Get(); // null until the first Mutex exists
+    MutexDatabase(const MutexDatabase&) = delete;
+    MutexDatabase& operator=(const MutexDatabase&) = delete;
+    void Register(Mutex* mutex);
+    void Unregister(Mutex* mutex);
+    void RecordEvent(uint32_t handle, uint8_t kind, uint32_t threadId, uint32_t callingFunction, uint32_t time);
+    void Dump(FILE* file);
+
+    MutexDatabase(); // built once, by the first Mutex
+
+private:
+    Mutex* m_pDatabaseMutex;
+    Mutex* m_slots[cMaxNoMutexes] = {};
+    EventLog<MutexDatabaseEvent, 400> m_trace;
+};

@@ -1,0 +1,202 @@
+#include "Foundation/BlockIO.h"
+
+#include "Foundation/KVTException.h"
+#include "Platform/AtomicFile.h"
+
+#include <cstdio>
+#include <cstring>
+
+BinaryWriter::BinaryWriter(std::string fileName, int16_t fileType)
+    : m_fileName(std::move(fileName)), m_fileType(fileType)
+{
+}
+
+void BinaryWriter::WriteU8(uint8_t value)
+{
+    m_data.push_back(value);
+}
+
+void BinaryWriter::WriteU16(uint16_t value)
+{
+    for (int i = 0; i < 2; ++i)
+        m_data.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+void BinaryWriter::WriteU32(uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        m_data.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+void BinaryWriter::WriteU64(uint64_t value)
+{
+    for (int i = 0; i < 8; ++i)
+        m_data.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+void BinaryWriter::WriteBytes(const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    m_data.insert(m_data.end(), bytes, bytes + size);
+}
+
+void BinaryWriter::BeginBlock(bool countIncludesPrefix)
+{
+    m_openBlocks.push_back({m_data.size(), countIncludesPrefix});
+    WriteU32(0);
+}
+
+uint32_t BinaryWriter::EndBlock()
+{
+    if (m_openBlocks.empty())
+        throw FileSaveException(m_fileName.c_str(), m_fileType);
+    OpenBlock block = m_openBlocks.back();
+    m_openBlocks.pop_back();
+    size_t length = m_data.size() - block.countOffset - (block.includesPrefix ? 0 : 4);
+    auto count = static_cast<uint32_t>(length);
+    for (int i = 0; i < 4; ++i)
+        m_data[block.countOffset + i] = static_cast<uint8_t>(count >> (8 * i));
+    return count;
+}
+
+void BinaryWriter::SaveToFile() const
+{
+    SaveToFile(m_fileName);
+}
+
+void BinaryWriter::SaveToFile(const std::string& path) const
+{
+    if (!m_openBlocks.empty() || !WriteFileAtomically(path, m_data.data(), m_data.size()))
+        throw FileSaveException(path.c_str(), m_fileType);
+}
+
+BinaryReader::BinaryReader(std::vector<uint8_t> data, std::string fileName, int16_t fileType)
+    : m_data(std::move(data)), m_fileName(std::move(fileName)), m_fileType(fileType)
+{
+}
+
+BinaryReader BinaryReader::FromFile(const std::string& path, int16_t fileType)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        throw FileLoadException(path.c_str(), fileType);
+    std::vector<uint8_t> data;
+    uint8_t buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+        data.insert(data.end(), buffer, buffer + n);
+    bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
+        throw FileLoadException(path.c_str(), fileType);
+    return BinaryReader(std::move(data), path, fileType);
+}
+
+void BinaryReader::Fail(const char* reason) const
+{
+    if (reason)
+        throw FileLoadException(m_fileName.c_str(), m_fileType, reason);
+    throw FileLoadException(m_fileName.c_str(), m_fileType);
+}
+
+void BinaryReader::Need(size_t count) const
+{
+    if (count > m_data.size() - m_position)
+        Fail();
+}
+
+uint8_t BinaryReader::ReadU8()
+{
+    Need(1);
+    return m_data[m_position++];
+}
+
+uint16_t BinaryReader::ReadU16()
+{
+    Need(2);
+    uint16_t value = static_cast<uint16_t>(m_data[m_position] | (m_data[m_position + 1] << 8));
+    m_position += 2;
+    return value;
+}
+
+uint32_t BinaryReader::ReadU32()
+{
+    Need(4);
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | m_data[m_position + i];
+    m_position += 4;
+    return value;
+}
+
+uint64_t BinaryReader::ReadU64()
+{
+    Need(8);
+    uint64_t value = 0;
+    for (int i = 7; i >= 0; --i)
+        value = (value << 8) | m_data[m_position + i];
+    m_position += 8;
+    return value;
+}
+
+void BinaryReader::ReadBytes(void* destination, size_t size)
+{
+    Need(size);
+    if (size > 0)
+        std::memcpy(destination, m_data.data() + m_position, size);
+    m_position += size;
+}
+
+void BinaryReader::ReadText(char* array, size_t size)
+{
+    ReadBytes(array, size);
+    if (size > 0)
+        array[size - 1] = '\0';
+}
+
+void BinaryReader::Skip(size_t count)
+{
+    Need(count);
+    m_position += count;
+}
+
+BlockReader::BlockReader(BinaryReader& reader, bool countIncludesPrefix)
+    : m_reader(reader)
+{
+    m_length = reader.ReadU32();
+    m_consumed = countIncludesPrefix ? 4 : 0;
+}
+
+bool BlockReader::Take(uint32_t width)
+{
+    if (m_consumed >= m_length)
+        return false;
+    m_consumed += width;
+    return true;
+}
+
+bool BlockReader::ReadBytes(void* destination, size_t size)
+{
+    if (!Take(static_cast<uint32_t>(size)))
+        return false;
+    m_reader.ReadBytes(destination, size);
+    return true;
+}
+
+bool BlockReader::ReadText(char* array, size_t size)
+{
+    if (!Take(static_cast<uint32_t>(size)))
+        return false;
+    m_reader.ReadText(array, size);
+    return true;
+}
+
+uint32_t BlockReader::Finish()
+{
+    if (!m_finished) {
+        m_finished = true;
+        if (m_consumed < m_length)
+            m_reader.Skip(static_cast<size_t>(m_length - m_consumed));
+    }
+    return static_cast<uint32_t>(m_length);
+}

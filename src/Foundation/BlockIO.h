@@ -1,0 +1,132 @@
+#pragma once
+// The one binary reader and writer behind every data file: little-endian fields of fixed
+// width, fixed character arrays written whole, and length-prefixed blocks whose reader takes
+// a field only while the block's count is not used up, keeps defaults for missing fields and
+// skips what it does not know. Whether a block's count includes its own four bytes is the
+// caller's choice, per block.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Serialises into memory; SaveToFile replaces the target atomically.
+class BinaryWriter
+{
+public:
+    BinaryWriter(std::string fileName, int16_t fileType);
+
+    void WriteU8(uint8_t value);
+    void WriteI8(int8_t value) { WriteU8(static_cast<uint8_t>(value)); }
+    void WriteU16(uint16_t value);
+    void WriteI16(int16_t value) { WriteU16(static_cast<uint16_t>(value)); }
+    void WriteU32(uint32_t value);
+    void WriteI32(int32_t value) { WriteU32(static_cast<uint32_t>(value)); }
+    void WriteU64(uint64_t value);
+    void WriteI64(int64_t value) { WriteU64(static_cast<uint64_t>(value)); }
+    void WriteBool(bool value) { WriteU8(value ? 1 : 0); }
+    void WriteBytes(const void* data, size_t size);
+    // A fixed character array of size bytes, terminator and unused tail included.
+    void WriteText(const char* array, size_t size) { WriteBytes(array, size); }
+
+    // Starts a block: reserves the count, which EndBlock fills in. Blocks nest.
+    void BeginBlock(bool countIncludesPrefix);
+    // Returns the count written.
+    uint32_t EndBlock();
+
+    const std::vector<uint8_t>& GetData() const { return m_data; }
+    size_t GetSize() const { return m_data.size(); }
+    // Raises FileSaveException when the file cannot be written; the old file is kept then.
+    void SaveToFile() const;
+    void SaveToFile(const std::string& path) const;
+
+private:
+    struct OpenBlock
+    {
+        size_t countOffset;
+        bool includesPrefix;
+    };
+    std::string m_fileName;
+    int16_t m_fileType;
+    std::vector<uint8_t> m_data;
+    std::vector<OpenBlock> m_openBlocks;
+};
+
+// Reads fields from a file image held in memory; any short read raises FileLoadException
+// with the file's name and type.
+class BinaryReader
+{
+public:
+    BinaryReader(std::vector<uint8_t> data, std::string fileName, int16_t fileType);
+    // Reads the whole file; raises FileLoadException when it cannot be opened or read.
+    static BinaryReader FromFile(const std::string& path, int16_t fileType);
+
+    uint8_t ReadU8();
+    int8_t ReadI8() { return static_cast<int8_t>(ReadU8()); }
+    uint16_t ReadU16();
+    int16_t ReadI16() { return static_cast<int16_t>(ReadU16()); }
+    uint32_t ReadU32();
+    int32_t ReadI32() { return static_cast<int32_t>(ReadU32()); }
+    uint64_t ReadU64();
+    int64_t ReadI64() { return static_cast<int64_t>(ReadU64()); }
+    bool ReadBool() { return ReadU8() != 0; }
+    void ReadBytes(void* destination, size_t size);
+    // A fixed character array; always terminated inside the array, whatever the file holds.
+    void ReadText(char* array, size_t size);
+    // Moves forward; raises FileLoadException when that would pass the end of the data.
+    void Skip(size_t count);
+
+    size_t GetPosition() const { return m_position; }
+    size_t GetRemaining() const { return m_data.size() - m_position; }
+    bool AtEnd() const { return m_position >= m_data.size(); }
+    size_t GetSize() const { return m_data.size(); }
+    const std::string& GetFileName() const { return m_fileName; }
+    int16_t GetFileType() const { return m_fileType; }
+    // Raises the reader's FileLoadException with the given reason (or the default one).
+    [[noreturn]] void Fail(const char* reason = nullptr) const;
+
+private:
+    void Need(size_t count) const;
+    std::vector<uint8_t> m_data;
+    std::string m_fileName;
+    int16_t m_fileType;
+    size_t m_position = 0;
+};
+
+// One block being read. Each Read* call reads the field only while the count is not used
+// up and returns whether it did; a field that was not read keeps the caller's default.
+class BlockReader
+{
+public:
+    // Reads the block's count.
+    BlockReader(BinaryReader& reader, bool countIncludesPrefix);
+
+    bool HasMore() const { return m_consumed < m_length; }
+    bool Read(uint8_t& value) { return Take(1) && (value = m_reader.ReadU8(), true); }
+    bool Read(int8_t& value) { return Take(1) && (value = m_reader.ReadI8(), true); }
+    bool Read(bool& value) { return Take(1) && (value = m_reader.ReadBool(), true); }
+    bool Read(uint16_t& value) { return Take(2) && (value = m_reader.ReadU16(), true); }
+    bool Read(int16_t& value) { return Take(2) && (value = m_reader.ReadI16(), true); }
+    bool Read(uint32_t& value) { return Take(4) && (value = m_reader.ReadU32(), true); }
+    bool Read(int32_t& value) { return Take(4) && (value = m_reader.ReadI32(), true); }
+    bool Read(uint64_t& value) { return Take(8) && (value = m_reader.ReadU64(), true); }
+    bool Read(int64_t& value) { return Take(8) && (value = m_reader.ReadI64(), true); }
+    bool ReadBytes(void* destination, size_t size);
+    bool ReadText(char* array, size_t size);
+
+    // For nested blocks: true when the next field may be read; the nested reader's count is
+    // then added with AddConsumed by the caller.
+    bool CanRead() const { return HasMore(); }
+    void AddConsumed(uint32_t count) { m_consumed += count; }
+
+    // Skips what is left of the block and returns its count.
+    uint32_t Finish();
+    uint32_t GetLength() const { return m_length; }
+    BinaryReader& GetReader() { return m_reader; }
+
+private:
+    bool Take(uint32_t width);
+    BinaryReader& m_reader;
+    uint64_t m_length;
+    uint64_t m_consumed;
+    bool m_finished = false;
+};

@@ -1,0 +1,158 @@
+#include "Foundation/Fibre.h"
+
+#include "Debugging/AssertCheck.h"
+#include "Debugging/Mutex.h"
+#include "Debugging/ThreadDatabase.h"
+#include "Platform/GuiRunner.h"
+#include "Platform/PlatformTime.h"
+
+#include <string>
+
+VisualThread* pVisualThread = nullptr;
+
+void Fibre::Execute()
+{
+    if (AssertCheck(pfExecuteFibre != nullptr, "pfExecuteFibre != NULL", __FILE__, __LINE__, ""))
+        pfExecuteFibre(this);
+}
+
+FibreThread::FibreThread(const char* name, FibrePriority)
+    : m_name(name), m_pQueueMutex(NewMutex((std::string(name) + "Mutex").c_str(), true))
+{
+    // Thread priorities need privileges on Linux; the below-normal queue runs at normal priority.
+    m_thread = CreateNamedThread(name, [this] { WorkerLoop(); });
+}
+
+FibreThread::~FibreThread()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_wakeMutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    if (m_thread && !m_thread->IsCurrent())
+        m_thread->Join();
+    DeleteMutex(m_pQueueMutex);
+}
+
+uint32_t FibreThread::GetThreadId() const
+{
+    return m_thread ? m_thread->GetId() : 0;
+}
+
+void FibreThread::Post(Fibre* fibre)
+{
+    if (!AssertCheck(m_pQueueMutex != nullptr, "m_pQueueMutex != NULL", __FILE__, __LINE__, ""))
+        return;
+    MutexLock lock(*m_pQueueMutex);
+    // Reported, but queued all the same: the worker's wake-up is not capped, so it still runs.
+    AssertCheck(m_queue.size() < cMaxQueueSize, "m_queue.size() < cMaxQueueSize", __FILE__, __LINE__, "");
+    m_queue.push_back(fibre);
+    {
+        std::lock_guard<std::mutex> wakeLock(m_wakeMutex);
+        ++m_wakeCount;
+    }
+    m_wake.notify_one();
+}
+
+size_t FibreThread::GetQueueSize()
+{
+    MutexLock lock(*m_pQueueMutex);
+    return m_queue.size();
+}
+
+std::deque<Fibre*>& FibreThread::LockQueue()
+{
+    m_pQueueMutex->Lock();
+    return m_queue;
+}
+
+void FibreThread::UnlockQueue()
+{
+    if (!m_queue.empty()) {
+        {
+            std::lock_guard<std::mutex> wakeLock(m_wakeMutex);
+            ++m_wakeCount;
+        }
+        m_wake.notify_one();
+    }
+    m_pQueueMutex->Unlock();
+}
+
+void FibreThread::WorkerLoop()
+{
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> wakeLock(m_wakeMutex);
+            // Wakes at least once a second so a shutdown is seen even without new work.
+            m_wake.wait_for(wakeLock, std::chrono::seconds(1), [this] { return m_stop || m_wakeCount > 0; });
+            if (m_stop)
+                return;
+            if (m_wakeCount == 0)
+                continue;
+            --m_wakeCount;
+        }
+        if (IsShutdownRequested())
+            return;
+        Fibre* fibre = nullptr;
+        {
+            MutexLock lock(*m_pQueueMutex);
+            if (m_queue.empty())
+                continue;
+            fibre = m_queue.front();
+            m_queue.pop_front();
+            // More items than wake-ups (a failed lock elsewhere) must not strand work.
+            if (!m_queue.empty()) {
+                std::lock_guard<std::mutex> wakeLock(m_wakeMutex);
+                if (m_wakeCount < m_queue.size())
+                    m_wakeCount = m_queue.size();
+            }
+        }
+        if (AssertCheck(fibre != nullptr, "pFibre != NULL", __FILE__, __LINE__, ""))
+            fibre->Execute();
+        SleepMs(1);
+    }
+}
+
+VisualThreadFibre::VisualThreadFibre(std::function<void()> function)
+    : Fibre([](Fibre* fibre) {
+          if (!AssertCheck(fibre != nullptr, "pFibre != NULL", __FILE__, __LINE__, ""))
+              return;
+          auto* item = static_cast<VisualThreadFibre*>(fibre);
+          if (AssertCheck(static_cast<bool>(item->pfFunction), "pVisualThreadFibre->pfFunction != NULL", __FILE__,
+                          __LINE__, ""))
+              RunOnGuiThread(item->pfFunction);
+          delete item;
+      }),
+      pfFunction(std::move(function))
+{
+}
+
+VisualThread::VisualThread()
+    : m_pFibreThread(new FibreThread("VisualFibreThread"))
+{
+}
+
+VisualThread::~VisualThread()
+{
+    delete m_pFibreThread;
+}
+
+void VisualThread::SetGuiThreadId(uint32_t threadId)
+{
+    m_guiThreadId = threadId;
+    ThreadDatabase::GetOrCreate()->AddThread("VisualThread", nullptr, threadId);
+}
+
+void VisualThread::Post(std::function<void()> function)
+{
+    if (!AssertCheck(static_cast<bool>(function), "pfFunction != NULL", __FILE__, __LINE__, ""))
+        return;
+    m_pFibreThread->Post(new VisualThreadFibre(std::move(function)));
+}
+
+bool VisualThread::AmOnVisualThread() const
+{
+    uint32_t id = m_guiThreadId.load();
+    return id != 0 && id == GetCurrentThreadId();
+}

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+#include "Debugging/DebugLog.h"
+#include "Foundation/KVTException.h"
+#include "ReportTestSupport.h"
+
+TEST(DebugLog, WholeLinesFromTwoThreadsAndExceptionsAreTraced)
+{
+    ReportFolder folder;
+    ResetDebugLogForTesting();
+    std::thread a([] {
+        for (int i = 0; i < 50; ++i)
+            DebugLog("alpha %i", i);
+    });
+    std::thread b([] {
+        for (int i = 0; i < 50; ++i)
+            DebugLog("beta %i", i);
+    });
+    a.join();
+    b.join();
+    KVTException exception(13);
+    CloseDebugLog();
+    DebugLog("after close");
+
+    std::istringstream text(ReportFolder::Read(folder.Folder().File("Zorvel_debug.txt")));
+    std::string line;
+    std::getline(text, line);
+    EXPECT_EQ(line, "Time(ms)   ThreadID     Event");
+    std::regex shape(R"( *\d+   0x[0-9A-F]{8}   (alpha|beta) \d+|.*EXCEPTION\. Type 13 \(Timing hardware is not configured\))");
+    int lines = 0;
+    while (std::getline(text, line)) {
+        EXPECT_TRUE(std::regex_match(line, shape)) << line;
+        ++lines;
+    }
+    EXPECT_EQ(lines, 101);
+    ResetDebugLogForTesting();
+}
+
+TEST(DebugLog, BeforeTheFolderIsSetTheTraceGoesToTheCurrentFolder)
+{
+    TempFolder folder;
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
+    ASSERT_EQ(chdir(folder.Path().c_str()), 0);
+    ApplicationInfo::Get().SetDirectory("");
+    ResetDebugLogForTesting();
+    DebugLog("early line");
+    CloseDebugLog();
+    EXPECT_NE(ReportFolder::Read(folder.File("Zorvel_debug.txt")).find("early line"), std::string::npos);
+    ASSERT_EQ(chdir(previous), 0);
+    ResetDebugLogForTesting();
+}
+
+TEST(StatusMessageHook, PostsThroughTheInstalledFunctionOnly)
+{
+    StatusMessageHook::Post("nobody listens"); // no function yet: nothing happens
+    std::vector<std::string> posted;
+    StatusMessageHook::Install([&](const std::string& text) { posted.push_back(text); });
+    StatusMessageHook::PostConnectionState(0);
+    StatusMessageHook::PostConnectionState(1);
+    StatusMessageHook::PostConnectionState(2);
+    StatusMessageHook::Install(nullptr);
+    StatusMessageHook::Post("after removal");
+    EXPECT_EQ(posted, (std::vector<std::string>{"!!! AMB DISCONNECTED !!!", "AMB Reconnected", ""}));
+}
