@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "Platform/PlatformTime.h"
+#include "Platform/TimedMutex.h"
 
 // Reports a failed wait on a log's lock (defined with the assertion report).
 void ReportEventLogWaitFailure(const void* log, int result);
@@ -22,14 +23,14 @@ public:
 
     void Add(const T& record)
     {
-        std::unique_lock<std::timed_mutex> lock(m_mutex, std::defer_lock);
-        if (!lock.try_lock_for(std::chrono::milliseconds(3000))) {
+        if (!m_mutex.TryLockFor(std::chrono::milliseconds(3000))) {
             ReportEventLogWaitFailure(this, 258);
             return;
         }
         if (m_writeIndex >= 0 && m_writeIndex < N)
             m_records[m_writeIndex] = record;
         m_writeIndex = (m_writeIndex + 1 >= N || m_writeIndex < 0) ? 0 : m_writeIndex + 1;
+        m_mutex.Unlock();
     }
 
     // Fills the destination with all N records, oldest first, cleared ones included.
@@ -37,8 +38,7 @@ public:
     {
         if (length < N)
             return false;
-        std::unique_lock<std::timed_mutex> lock(m_mutex, std::defer_lock);
-        if (!lock.try_lock_for(std::chrono::milliseconds(3000))) {
+        if (!m_mutex.TryLockFor(std::chrono::milliseconds(3000))) {
             ReportEventLogWaitFailure(this, 258);
             return false;
         }
@@ -47,6 +47,7 @@ public:
             destination[out++] = m_records[i];
         for (int i = 0; i < m_writeIndex; ++i)
             destination[out++] = m_records[i];
+        m_mutex.Unlock();
         return true;
     }
 
@@ -55,7 +56,7 @@ public:
 private:
     T m_records[N] = {};
     int32_t m_writeIndex = 0;
-    std::timed_mutex m_mutex;
+    TimedMutex m_mutex;
 };
 
 struct StringEventLogEntry

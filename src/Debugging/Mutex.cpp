@@ -83,7 +83,7 @@ int32_t Mutex::Lock()
 {
     const uint32_t caller = CallingFunction(__builtin_return_address(0));
     Trace(eMutexLockTry, caller);
-    if (m_kernelMutex.try_lock_for(std::chrono::milliseconds(cMutexTimeoutMs))) {
+    if (m_kernelMutex.TryLockFor(std::chrono::milliseconds(cMutexTimeoutMs))) {
         m_owner = GetCurrentThreadId();
         ++m_lockCount;
         Trace(eMutexLockOk, caller);
@@ -105,14 +105,19 @@ bool Mutex::Unlock()
             m_lockCount = 0;
             m_owner = 0;
         }
-        m_kernelMutex.unlock();
-        Trace(eMutexUnlockOk, caller);
-        return true;
+        if (m_kernelMutex.Unlock()) {
+            Trace(eMutexUnlockOk, caller);
+            return true;
+        }
+        Trace(eMutexUnlockFail, caller);
+        AssertCheck(false, "false", __FILE__, __LINE__,
+                    FormatString("Release on mutex 0x%08X returned false", m_handle).c_str());
+        return false;
     }
     Trace(eMutexUnlockSkip, caller);
     AssertCheck(false, "false", __FILE__, __LINE__,
                 FormatString("Release on mutex 0x%08X by thread 0x%08X. Locked by thread 0x%08X. Lock Count %i",
-                             m_handle, thread, static_cast<uint32_t>(m_owner), m_lockCount)
+                             m_handle, thread, m_owner.load(), m_lockCount.load())
                     .c_str());
     return false;
 }

@@ -3,9 +3,11 @@
 // dead-lock at the track leaves the traces of every lock instead of a frozen program.
 #include <cstdint>
 #include <cstdio>
+#include <atomic>
 #include <mutex>
 
 #include "Debugging/EventLog.h"
+#include "Platform/TimedMutex.h"
 
 constexpr uint32_t cMutexTimeoutMs = 3000;
 constexpr int cMaxNoMutexes = 50;
@@ -61,10 +63,10 @@ public:
     bool IsOwnedByCaller() const;
 
 private:
-    std::recursive_timed_mutex m_kernelMutex;
+    TimedMutex m_kernelMutex;
     uint32_t m_handle;
-    volatile uint32_t m_owner = 0;
-    int32_t m_lockCount = 0;
+    std::atomic<uint32_t> m_owner{0};
+    std::atomic<int32_t> m_lockCount{0};
     char m_label[50] = {};
     bool m_registered;
     EventLog<MutexEvent, 25> m_trace;

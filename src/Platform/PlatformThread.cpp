@@ -18,11 +18,12 @@ PlatformThread::PlatformThread(const std::string& name, std::function<void()> bo
     bool haveId = false;
     m_thread = std::thread([this, body = std::move(body), &startMutex, &started, &haveId]() {
         {
+            // Notified under the lock: the constructor's locals die as soon as it wakes.
             std::lock_guard<std::mutex> lock(startMutex);
             m_id = GetCurrentThreadId();
             haveId = true;
+            started.notify_one();
         }
-        started.notify_one();
         body();
     });
     pthread_setname_np(m_thread.native_handle(), m_name.substr(0, 15).c_str());
