@@ -1,0 +1,123 @@
+// The library's process-wide state: configuration, trace callbacks and one SOAP proxy per calling thread.
+#pragma once
+
+#include "VantorDll.h"
+#include "VantorSoapResultsWriterProxy.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+namespace VantorDll
+{
+
+using TraceFunction = void (*)(const char* text);
+
+// Lock with a bounded wait, as every lock of ours; the table scan it guards is short, so a time-out means a hung
+// holder.
+class CMutex2
+{
+public:
+    static constexpr int cWaitMs = 10000;
+    bool Lock();
+    void Unlock();
+
+private:
+    std::timed_mutex m_Mutex;
+};
+
+// Socket errors decide the message and whether a call is retried; Linux reports them differently from Winsock,
+// so calls are classified by what happened rather than by number.
+enum class TransportFailure
+{
+    None,         // not a transport failure of the kinds below
+    HostNotFound, // the host name could not be resolved
+    Reset,        // the peer reset the connection
+    Timeout,      // closed or timed out without a socket error
+    Other
+};
+
+class ResultsWriterProxyWrapper : public VantorSoap::ResultsWriterProxy
+{
+public:
+    ResultsWriterProxyWrapper(const std::string& endpoint, int32_t connectMs, int32_t sendMs, int32_t receiveMs,
+                              uint32_t ownerThread);
+
+    uint32_t OwnerThread() const { return m_OwnerThread; }
+    const std::string& Endpoint() const { return m_Endpoint; }
+
+    // Refuses an endpoint that gSOAP would not connect to (it would write to standard output instead): the
+    // context then holds a transport error and the call is not made.
+    bool CheckEndpoint();
+
+    TransportFailure ClassifyFailure(int result) const;
+
+    // Fills the result record from the call's outcome.
+    void SetResponse(int result, const VantorSoap::VntCls__Response* pResponse, Response& record);
+    void SetErrorMessage(int result, Response& record);
+
+private:
+    std::string m_Endpoint; // the proxy's own copy; soap_endpoint points into it
+    uint32_t m_OwnerThread;
+};
+
+class ProxyManager
+{
+public:
+    static constexpr int cSlotCount = 32;
+
+    ProxyManager() = default;
+    ~ProxyManager();
+    ProxyManager(const ProxyManager&) = delete;
+    ProxyManager& operator=(const ProxyManager&) = delete;
+
+    void Configure(const char* endpoint, int32_t connectMs, int32_t sendMs, int32_t receiveMs);
+
+    // The calling thread's proxy. `owned` is set when the table had no room (or its lock timed out): the caller
+    // deletes that proxy after its one call.
+    ResultsWriterProxyWrapper* GetProxy(bool& owned);
+
+    // Deletes every stored proxy, as at unload.
+    void Clear();
+
+private:
+    CMutex2 m_Mutex;
+    ResultsWriterProxyWrapper* m_Proxies[cSlotCount] = {};
+    std::string m_Endpoint;
+    int32_t m_ConnectTimeoutMs = 0;
+    int32_t m_SendTimeoutMs = 0;
+    int32_t m_ReceiveTimeoutMs = 0;
+};
+
+ProxyManager& GetProxyManager();
+
+void SetTraceFunctions(TraceFunction beginEnd, TraceFunction detail);
+void TraceBeginEnd(const char* text);
+void TraceDetail(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Retry waits go through this, so tests can record them instead of sleeping.
+using SleepFunction = void (*)(int milliseconds);
+void SetSleepFunction(SleepFunction sleep);
+void Sleep(int milliseconds);
+
+// The retry rule of the three idempotent operations: a time-out is tried again after 1, 2, 4 and 8 seconds.
+template <typename Call> int SoapRetry(ResultsWriterProxyWrapper& proxy, Call call)
+{
+    int delayMs = 1000;
+    int attempts = 0;
+    for (;;)
+    {
+        const int result = call();
+        if (proxy.ClassifyFailure(result) != TransportFailure::Timeout)
+            return result;
+        if (++attempts >= 5)
+            return result;
+        TraceDetail("VantorDll::SoapRetry - Failed with RetVal %i, ErrNum %i. Sleeping %ims.", result,
+                    proxy.soap->errnum, delayMs);
+        Sleep(delayMs);
+        TraceDetail("VantorDll::SoapRetry - Retrying");
+        delayMs *= 2;
+    }
+}
+
+} // namespace VantorDll
