@@ -151,7 +151,10 @@ TEST(KVTException, LogKeepsTheFiftyNewestAndCopiesAreNotRecordedAgain)
         KVTException exception(static_cast<uint8_t>(i % 2 == 0 ? 2 : 4));
     try {
         throw KVTException(9);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wcatch-value"
     } catch (KVTException copy) { // caught by value: a copy, not a new exception
+#pragma GCC diagnostic pop
         try {
             throw copy;
         } catch (const KVTException&) {
