@@ -1,7 +1,11 @@
-// Entry point. The main window is not built yet: start the foundation and say so.
+// Entry point. The main window is not built yet: start the foundation, read the settings
+// and say so.
 #include "Debugging/AssertCheck.h"
 #include "Debugging/DebugLog.h"
 #include "Debugging/DiagnosticInfo.h"
+#include "Debugging/PerformanceInfo.h"
+#include "Foundation/KVTException.h"
+#include "Model/Settings.h"
 #include "Platform/DataFolder.h"
 
 #include <cstdio>
@@ -13,11 +17,29 @@ int main(int argc, char** argv)
     EnsureUserDataFolder();
     ApplicationInfo::Get().SetDirectory(GetUserDataFolder().c_str());
     SystemInfo::Get().Read();
+    PerformanceInfo::Get().Initialise(SystemInfo::Get().GetOsVersion());
     OpenDebugLog();
     DebugLog("Zorvel %s starting", ApplicationInfo::Get().GetVersionString(false).c_str());
+
+    Settings& settings = Settings::Get();
+    try {
+        settings.Load();
+    } catch (KVTException& e) {
+        // First start, or a damaged file: the defaults stand and are written at close.
+        std::printf("%s\n", e.GetMessage().c_str());
+    }
+
     std::printf("Zorvel %s\n", ApplicationInfo::Get().GetVersionString(true).c_str());
     std::printf("The foundation started (data folder %s). The main window is not built yet.\n",
                 ApplicationInfo::Get().GetDirectory());
+
+    int result = 0;
+    try {
+        settings.Save();
+    } catch (KVTException& e) {
+        std::printf("%s\n", e.GetMessage().c_str());
+        result = 1;
+    }
     CloseDebugLog();
-    return 0;
+    return result;
 }
