@@ -1,0 +1,229 @@
+#include "Model/DetailedResult.h"
+
+#include "Debugging/AssertCheck.h"
+#include "Foundation/BlockIO.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+uint32_t ClampToU32(uint64_t value)
+{
+    return value > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
+                                                        : static_cast<uint32_t>(value);
+}
+
+} // namespace
+
+void CDetailedResultLaptime::Save(BinaryWriter &writer) const
+{
+    writer.BeginBlock(true);
+    writer.WriteU32(m_time);
+    writer.WriteU8(m_counted);
+    writer.EndBlock();
+}
+
+uint32_t CDetailedResultLaptime::Load(BinaryReader &reader)
+{
+    BlockReader block(reader, true);
+    block.Read(m_time);
+    block.Read(m_counted);
+    return block.Finish();
+}
+
+CDetailedResult::CDetailedResult() { CDetailedResult::Clear(); }
+
+void CDetailedResult::Clear()
+{
+    BasicResult::Clear();
+    m_lapTimes.clear();
+}
+
+bool CDetailedResult::IsEmpty() const { return m_lapTimes.empty() && IsZero(); }
+
+void CDetailedResult::SetLapTimes(const LapTimeList &lapTimes) { m_lapTimes = lapTimes; }
+
+void CDetailedResult::Set(uint32_t time, uint16_t laps, uint32_t fastestLap, const LapTimeList &lapTimes)
+{
+    SetTime(time);
+    SetLaps(laps);
+    SetFastestLap(fastestLap);
+    SetLapTimes(lapTimes);
+}
+
+uint8_t CDetailedResult::CompareDetailed(const CDetailedResult *other, uint8_t compareType, uint8_t lapCount) const
+{
+    if (compareType == eSortOnBestConsecLaps) {
+        AssertCheck(lapCount > 0, "aveLapCnt > 0", "DetailedResult", __LINE__, "");
+        AssertCheck(lapCount <= cMaxNoLapsToCountForConsecLapQualifying,
+                    "aveLapCnt <= cMaxNoLapsToCountForConsecLapQualifying", "DetailedResult", __LINE__, "");
+        if (!other)
+            return cCompareFirstAhead;
+        return CompareLowerTime(GetBestConsecutiveLapsTime(lapCount), other->GetBestConsecutiveLapsTime(lapCount));
+    }
+    if (compareType == eSortOnAverageLaps) {
+        AssertCheck(lapCount > 0, "aveLapCnt > 0", "DetailedResult", __LINE__, "");
+        AssertCheck(lapCount <= cMaxNoLapsToAverage, "aveLapCnt <= cMaxNoLapsToAverage", "DetailedResult", __LINE__,
+                    "");
+        if (!other)
+            return cCompareFirstAhead;
+        return CompareLowerTime(GetAverageOfFastestLaps(lapCount), other->GetAverageOfFastestLaps(lapCount));
+    }
+    return Compare(other, compareType);
+}
+
+void CDetailedResult::Save(BinaryWriter &writer) const
+{
+    writer.BeginBlock(true);
+    writer.WriteU32(m_time);
+    writer.WriteU32(m_fastestLap);
+    writer.WriteU16(m_laps);
+    writer.WriteU16(static_cast<uint16_t>(m_lapTimes.size()));
+    for (const auto &lap : m_lapTimes)
+        lap.Save(writer);
+    writer.EndBlock();
+}
+
+uint32_t CDetailedResult::Load(BinaryReader &reader)
+{
+    BlockReader block(reader, true);
+    block.Read(m_time);
+    block.Read(m_fastestLap);
+    block.Read(m_laps);
+    uint16_t lapCount = 0;
+    if (block.Read(lapCount)) {
+        for (uint16_t i = 0; i < lapCount; ++i) {
+            CDetailedResultLaptime lap;
+            block.AddConsumed(lap.Load(reader));
+            m_lapTimes.push_back(lap);
+        }
+    }
+    return block.Finish();
+}
+
+void CDetailedResult::AddLap(uint32_t lapTime, bool counted) { m_lapTimes.emplace_back(lapTime, counted ? 1 : 0); }
+
+bool CDetailedResult::LapInList(uint16_t lapNo) const
+{
+    return AssertCheck(lapNo < static_cast<uint16_t>(m_lapTimes.size()), "lapNo < (uint16)m_lapTimes.size()",
+                       "DetailedResult", __LINE__, "") &&
+           lapNo < m_lapTimes.size();
+}
+
+uint32_t CDetailedResult::GetLapTime(uint16_t lapNo) const
+{
+    return LapInList(lapNo) ? m_lapTimes[lapNo].GetTime() : 0;
+}
+
+bool CDetailedResult::IsLapCounted(uint16_t lapNo) const { return LapInList(lapNo) && m_lapTimes[lapNo].IsCounted(); }
+
+void CDetailedResult::SetLapCounted(uint16_t lapNo, bool counted)
+{
+    if (LapInList(lapNo))
+        m_lapTimes[lapNo].SetCounted(counted);
+}
+
+bool CDetailedResult::RemoveFastestLap()
+{
+    bool found = false;
+    uint32_t best = 0;
+    uint32_t secondBest = 0;
+    size_t bestPos = 0;
+    for (size_t i = 0; i < m_lapTimes.size(); ++i) {
+        const auto &lap = m_lapTimes[i];
+        if (!lap.IsCounted())
+            continue;
+        found = true;
+        uint32_t time = lap.GetTime();
+        if (best == 0 || (time != 0 && time < best)) {
+            secondBest = best;
+            best = time;
+            bestPos = i;
+        } else if (secondBest == 0 || (time != 0 && time < secondBest)) {
+            secondBest = time;
+        }
+    }
+    if (!found)
+        return false;
+    m_lapTimes.erase(m_lapTimes.begin() + static_cast<std::ptrdiff_t>(bestPos));
+    m_fastestLap = secondBest;
+    return true;
+}
+
+void CDetailedResult::GetCountedLapTimes(std::vector<uint32_t> &times) const
+{
+    for (const auto &lap : m_lapTimes)
+        if (lap.IsCounted())
+            times.push_back(lap.GetTime());
+}
+
+void CDetailedResult::GetCountedLapsNotFasterThanBest(std::vector<uint32_t> &times) const
+{
+    for (const auto &lap : m_lapTimes)
+        if (lap.IsCounted() && lap.GetTime() >= m_fastestLap)
+            times.push_back(lap.GetTime());
+}
+
+uint32_t CDetailedResult::GetLastCountedLapTime() const
+{
+    for (auto it = m_lapTimes.rbegin(); it != m_lapTimes.rend(); ++it)
+        if (it->IsCounted())
+            return it->GetTime();
+    return 0;
+}
+
+uint32_t CDetailedResult::GetBestConsecutiveLapsTime(uint8_t lapCount) const
+{
+    AssertCheck(lapCount > 0, "consecLapCnt > 0", "DetailedResult", __LINE__, "");
+    AssertCheck(lapCount <= cMaxNoLapsToCountForConsecLapQualifying,
+                "consecLapCnt <= cMaxNoLapsToCountForConsecLapQualifying", "DetailedResult", __LINE__, "");
+    if (m_laps == 0)
+        return 0;
+    std::vector<uint32_t> valid;
+    GetCountedLapsNotFasterThanBest(valid);
+    if (lapCount == 0 || valid.size() < lapCount)
+        return 0;
+    uint64_t sum = 0;
+    for (size_t i = 0; i < lapCount; ++i)
+        sum += valid[i];
+    uint64_t best = sum;
+    for (size_t i = lapCount; i < valid.size(); ++i) {
+        sum = sum - valid[i - lapCount] + valid[i];
+        if (sum < best)
+            best = sum;
+    }
+    return ClampToU32(best);
+}
+
+uint32_t CDetailedResult::GetAverageOfFastestLaps(uint8_t lapCount) const
+{
+    if (m_laps == 0)
+        return 0;
+    std::vector<uint32_t> valid;
+    GetCountedLapsNotFasterThanBest(valid);
+    if (lapCount == 0 || valid.size() < lapCount)
+        return 0;
+    std::partial_sort(valid.begin(), valid.begin() + lapCount, valid.end());
+    uint64_t sum = 0;
+    for (size_t i = 0; i < lapCount; ++i)
+        sum += valid[i];
+    return ClampToU32(sum / lapCount);
+}
+
+RaceGap CDetailedResult::GetGap(const CDetailedResult &ahead) const
+{
+    RaceGap gap(-1, -1);
+    auto lapsDown = static_cast<int16_t>(ahead.m_laps - m_laps);
+    if (lapsDown >= 1 && m_time < ahead.m_time)
+        --lapsDown;
+    if (lapsDown > 0) {
+        gap.laps = lapsDown;
+    } else if (lapsDown == 0) {
+        auto t = static_cast<int32_t>(m_time - ahead.m_time);
+        if (t < 0)
+            t = static_cast<int32_t>(m_time - (ahead.m_time - ahead.GetLastCountedLapTime()));
+        gap.time = t;
+    }
+    return gap;
+}

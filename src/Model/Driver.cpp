@@ -1,0 +1,404 @@
+#include "Model/Driver.h"
+
+#include "Foundation/BlockIO.h"
+#include "Foundation/KVTException.h"
+#include "Model/IDriverMeetingQueries.h"
+#include "Records/Archive.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+// Drivers are built and changed on the GUI thread and by the race timer at the end of a race.
+std::atomic<Driver::ChangeHook> g_driverChangeHook{nullptr};
+std::atomic<bool> g_driverChangeCallbacksEnabled{false};
+const IDriverMeetingQueries *g_meetingQueries = nullptr;
+
+const ArchiveMember &LookUpMember(int16_t memberNo) { return GetArchive().GetMember(static_cast<uint16_t>(memberNo)); }
+
+// "number + 1", empty for 255, in the caller's own buffer.
+const char *NumberPlusOneText(char *buffer, size_t size, uint8_t value)
+{
+    if (value == 255)
+        buffer[0] = '\0';
+    else
+        std::snprintf(buffer, size, "%i", value + 1);
+    return buffer;
+}
+
+} // namespace
+
+Driver::Driver(int16_t memberNo, bool paid, uint8_t race, uint8_t carNo, uint32_t meetingTransponder)
+{
+    // A driver being built is no change to the meeting. Only this instance stays quiet: a
+    // temporary driver (a screen's or the CSV import's, before booking) must not silence the
+    // meeting's other drivers, or a refused booking would leave later edits unsaved.
+    m_constructing = true;
+    Reset();
+    for (auto &result : m_results)
+        result.SetNotify(true);
+    SetMemberNo(memberNo);
+    SetPaid(paid);
+    SetRace(race);
+    SetCarNo(carNo);
+    SetMeetingTransponder(meetingTransponder);
+    m_constructing = false;
+}
+
+Driver::Driver(const Driver &other)
+{
+    *this = other;
+    m_constructing = false;
+    RaceResult::SetChangeHook(&Driver::ForwardResultChange);
+}
+
+void Driver::Reset()
+{
+    m_locked = false;
+    m_overallResult.Clear();
+    for (auto &mark : m_tieMarks)
+        mark = 0;
+    m_memberNo = 0;
+    m_paid = false;
+    m_race = cNoRace;
+    m_carNo = cNoSlot;
+    m_heatRace = cNoRace;
+    m_heatSlot = cNoSlot;
+    m_bestConsecLapsTime = 0;
+    m_excludeFromFinals = false;
+    m_meetingTransponder = 0;
+    m_predictorPos = -1;
+    m_improved = false;
+    RaceResult::SetChangeHook(&Driver::ForwardResultChange);
+}
+
+// ---- Change notification --------------------------------------------------------------------
+
+void Driver::SetChangeHook(ChangeHook hook) { g_driverChangeHook = hook; }
+
+void Driver::EnableChangeCallbacks() { g_driverChangeCallbacksEnabled = true; }
+
+bool Driver::AreChangeCallbacksEnabled() { return g_driverChangeCallbacksEnabled; }
+
+void Driver::SetMeetingQueries(const IDriverMeetingQueries *queries) { g_meetingQueries = queries; }
+
+void Driver::ForwardResultChange(uint8_t what)
+{
+    ChangeHook hook = g_driverChangeHook.load();
+    if (g_driverChangeCallbacksEnabled.load() && hook)
+        hook(what);
+}
+
+void Driver::NotifyChanged() const
+{
+    if (!m_constructing)
+        ForwardResultChange(0);
+}
+
+void Driver::NotifyLoaded() const { ForwardResultChange(1); }
+
+// ---- Setters --------------------------------------------------------------------------------
+
+void Driver::TestNotLocked() const
+{
+    if (m_locked)
+        throw KVTException(cLockedCode);
+}
+
+void Driver::CheckRound(uint8_t round)
+{
+    if (round >= cMaxNoOfMeetingRounds)
+        throw InvalidValueException("round number", round + 1);
+}
+
+void Driver::SetMemberNo(int16_t memberNo)
+{
+    if (memberNo == m_memberNo)
+        return;
+    TestNotLocked();
+    m_memberNo = memberNo;
+    NotifyChanged();
+}
+
+void Driver::SetPaid(bool paid)
+{
+    if (paid == m_paid)
+        return;
+    m_paid = paid;
+    NotifyChanged();
+}
+
+void Driver::SetRace(uint8_t race)
+{
+    if (race >= cRaceCount)
+        race = cNoRace;
+    if (race == m_race)
+        return;
+    TestNotLocked();
+    m_race = race;
+    NotifyChanged();
+}
+
+void Driver::SetCarNo(uint8_t carNo)
+{
+    if (carNo == m_carNo)
+        return;
+    TestNotLocked();
+    m_carNo = carNo;
+    NotifyChanged();
+}
+
+void Driver::SetExcludeFromFinals(bool exclude)
+{
+    if (exclude == m_excludeFromFinals)
+        return;
+    m_excludeFromFinals = exclude;
+    NotifyChanged();
+}
+
+void Driver::SetMeetingTransponder(uint32_t transponder)
+{
+    if (transponder == m_meetingTransponder)
+        return;
+    m_meetingTransponder = transponder;
+    NotifyChanged();
+}
+
+void Driver::SetHeatRace(uint8_t race)
+{
+    if (race >= cRaceCount)
+        race = cNoRace;
+    if (race == m_heatRace)
+        return;
+    m_heatRace = race;
+    NotifyChanged();
+}
+
+void Driver::SetHeatSlot(uint8_t slot)
+{
+    if (slot == m_heatSlot)
+        return;
+    m_heatSlot = slot;
+    NotifyChanged();
+}
+
+void Driver::SetOverallResult(uint32_t time, uint16_t laps, uint32_t fastestLap)
+{
+    m_overallResult.SetValues(time, laps, fastestLap);
+}
+
+void Driver::SetTieMark(uint8_t round, uint8_t mark)
+{
+    CheckRound(round);
+    m_tieMarks[round] = mark;
+}
+
+// ---- Getters --------------------------------------------------------------------------------
+
+RaceResult &Driver::GetRaceResult(uint8_t round)
+{
+    CheckRound(round);
+    return m_results[round];
+}
+
+const RaceResult &Driver::GetRaceResult(uint8_t round) const
+{
+    CheckRound(round);
+    return m_results[round];
+}
+
+uint8_t Driver::GetTieMark(uint8_t round) const
+{
+    CheckRound(round);
+    return m_tieMarks[round];
+}
+
+const char *Driver::GetName() const { return LookUpMember(m_memberNo).GetName(); }
+
+uint8_t Driver::GetClass() const { return LookUpMember(m_memberNo).GetClass(); }
+
+uint8_t Driver::GetFormula() const { return LookUpMember(m_memberNo).GetFormula(); }
+
+uint8_t Driver::GetMemberType() const { return LookUpMember(m_memberNo).GetMemberType(); }
+
+uint8_t Driver::GetAbility() const { return LookUpMember(m_memberNo).GetAbility(); }
+
+uint8_t Driver::GetFinalRank() const
+{
+    if (m_race >= cRaceCount || !g_meetingQueries)
+        return 255;
+    return g_meetingQueries->GetRaceFinalRank(m_race);
+}
+
+const char *Driver::GetRaceText() const
+{
+    thread_local char text[8];
+    return NumberPlusOneText(text, sizeof(text), m_race);
+}
+
+const char *Driver::GetCarNoText() const
+{
+    thread_local char text[8];
+    return NumberPlusOneText(text, sizeof(text), m_carNo);
+}
+
+const char *Driver::GetHeatSlotText() const
+{
+    thread_local char text[8];
+    return NumberPlusOneText(text, sizeof(text), m_heatSlot);
+}
+
+const char *Driver::GetPaidText() const { return m_paid ? "Paid" : "Unpaid"; }
+
+// ---- Transponders ---------------------------------------------------------------------------
+
+bool Driver::HasTransponder() const
+{
+    if (m_meetingTransponder != 0)
+        return true;
+    if (!GetArchive().MemberExists(static_cast<uint16_t>(m_memberNo)))
+        return false;
+    return LookUpMember(m_memberNo).HasAnyTransponder();
+}
+
+bool Driver::UsesTransponder(uint32_t transponder) const
+{
+    const ArchiveMember &member = LookUpMember(m_memberNo);
+    if (transponder == 0)
+        return false;
+    return transponder == m_meetingTransponder || member.HasTransponder(transponder);
+}
+
+bool Driver::FindSharedTransponder(const Driver &other, uint32_t &transponder) const
+{
+    const ArchiveMember &member = LookUpMember(m_memberNo);
+    const uint32_t candidates[] = {m_meetingTransponder, member.GetTransponder1(), member.GetTransponder2()};
+    for (uint32_t candidate : candidates) {
+        if (candidate != 0 && other.UsesTransponder(candidate)) {
+            transponder = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- Results --------------------------------------------------------------------------------
+
+void Driver::SetRaceResultFromUnknown(const UnknownResult &unknown, uint8_t round)
+{
+    if (round >= cMaxNoOfMeetingRounds)
+        return;
+    m_results[round].TakeResultOf(unknown);
+    NotifyChanged();
+}
+
+void Driver::ResetOverall(uint8_t firstRound, uint8_t lastRound)
+{
+    m_overallResult.Clear();
+    for (int round = firstRound; round <= lastRound; ++round)
+        SetTieMark(static_cast<uint8_t>(round), 0);
+}
+
+void Driver::UpdateImproved(uint8_t stageFirstRound, uint8_t lastRound, uint8_t compareType, uint8_t lapCount)
+{
+    m_improved = GetBestRoundNo(compareType, stageFirstRound, lastRound, lapCount) == lastRound;
+}
+
+// ---- Filters --------------------------------------------------------------------------------
+
+bool Driver::IsMemberTypeAllowed(const uint8_t allowed[DriverFilter::cMemberTypeCount]) const
+{
+    uint8_t type = GetMemberType();
+    if (type < DriverFilter::cMemberTypeCount)
+        return allowed[type] != 0;
+    for (int i = 0; i < DriverFilter::cMemberTypeCount; ++i)
+        if (allowed[i] == 0)
+            return false;
+    return true;
+}
+
+bool Driver::MatchesFilter(const DriverFilter &filter) const
+{
+    if (filter.race != 255 && filter.race != m_race)
+        return false;
+    if (filter.heatRace != 255 && filter.heatRace != m_heatRace)
+        return false;
+    if (m_race == cNoRace && filter.excludeDriversWithoutRace)
+        return false;
+    if (m_excludeFromFinals && m_race != cNoRace && filter.excludeExcludedFromFinals)
+        return false;
+    if (filter.formula != 255 && filter.formula != GetFormula())
+        return false;
+    if (!filter.classes.IsEmpty() && !filter.classes.IsSet(GetClass()))
+        return false;
+    return IsMemberTypeAllowed(filter.memberTypes);
+}
+
+// ---- File -----------------------------------------------------------------------------------
+
+uint32_t Driver::GetSaveSize() const
+{
+    uint32_t size = 16;
+    for (const auto &result : m_results)
+        size += result.GetSaveSize();
+    return size;
+}
+
+void Driver::Save(BinaryWriter &writer) const
+{
+    // The nested blocks' counts leave out their own four bytes and so does this one's sum,
+    // so the count cannot come from the writer's block bookkeeping.
+    writer.WriteU32(GetSaveSize());
+    writer.WriteI16(m_memberNo);
+    writer.WriteBool(m_paid);
+    writer.WriteU8(m_race);
+    writer.WriteU8(m_carNo);
+    writer.WriteU8(m_reserved1);
+    writer.WriteU8(m_reserved2);
+    writer.WriteU16(cMaxNoOfMeetingRounds);
+    for (const auto &result : m_results)
+        result.Save(writer);
+    writer.WriteBool(m_excludeFromFinals);
+    writer.WriteU32(m_meetingTransponder);
+    writer.WriteU8(m_heatRace);
+    writer.WriteU8(m_heatSlot);
+    NotifyLoaded();
+}
+
+uint32_t Driver::Load(BinaryReader &reader)
+{
+    TestNotLocked();
+    BlockReader block(reader, false);
+    block.Read(m_memberNo);
+    block.Read(m_paid);
+    uint8_t race = m_race;
+    if (block.Read(race))
+        SetRace(race);
+    block.Read(m_carNo);
+    block.Read(m_reserved1);
+    block.Read(m_reserved2);
+    uint16_t roundCount = 0;
+    if (block.Read(roundCount) && block.HasMore()) {
+        for (uint16_t round = 0; round < roundCount; ++round) {
+            if (round < cMaxNoOfMeetingRounds) {
+                block.AddConsumed(m_results[round].Load(reader));
+            } else {
+                RaceResult scratch;
+                block.AddConsumed(scratch.Load(reader));
+            }
+        }
+    }
+    block.Read(m_excludeFromFinals);
+    block.Read(m_meetingTransponder);
+    uint8_t heatRace = 0;
+    if (block.Read(heatRace))
+        SetHeatRace(heatRace);
+    else
+        m_heatRace = m_race;
+    if (!block.Read(m_heatSlot))
+        m_heatSlot = m_carNo;
+    uint32_t size = block.Finish();
+    NotifyLoaded();
+    return size;
+}

@@ -1,0 +1,348 @@
+// The ranking half of Driver: the comparison by compare type, the tie-breaks, the tie marks
+// and the round-range results they are built from.
+#include "Debugging/AssertCheck.h"
+#include "Model/Driver.h"
+#include "Records/Archive.h"
+
+#include <algorithm>
+
+namespace {
+
+// Shared by all sorts, which never overlap.
+uint16_t g_tieCounter = 0;
+
+uint8_t CompareLower(uint32_t a, uint32_t b)
+{
+    if (a < b)
+        return cCompareFirstAhead;
+    if (a > b)
+        return cCompareSecondAhead;
+    return cCompareLevel;
+}
+
+} // namespace
+
+void Driver::ResetTieCounter() { g_tieCounter = 0; }
+
+uint8_t Driver::NextTieMark()
+{
+    // A mark is the counter's low byte; a low byte of 0 would read as "not tied", so the
+    // counter steps over it.
+    ++g_tieCounter;
+    if ((g_tieCounter & 0xFF) == 0)
+        ++g_tieCounter;
+    return static_cast<uint8_t>(g_tieCounter);
+}
+
+uint8_t Driver::Compare(Driver *other, uint8_t compareType, uint8_t tieBreak1, uint8_t tieBreak2, uint8_t firstRound,
+                        uint8_t lastRound, uint8_t countRounds)
+{
+    if (!other)
+        return cCompareFirstAhead;
+    uint8_t answer = cCompareLevel;
+    switch (compareType) {
+    case eSortOnLapsAndTime:
+    case eSortOnFastestLap: {
+        const RaceResult &mine = GetBestRaceResult(compareType, firstRound, lastRound, 0);
+        const RaceResult &theirs = other->GetBestRaceResult(compareType, firstRound, lastRound, 0);
+        answer = mine.CompareDetailed(&theirs, compareType, 0);
+        break;
+    }
+    case eSortOnPoints:
+        answer = m_roundPoints.CompareCounted(other->m_roundPoints);
+        break;
+    case eSortOnBestConsecLaps:
+        answer = CompareLowerTime(m_bestConsecLapsTime, other->m_bestConsecLapsTime);
+        break;
+    case eSortOnAverageLaps:
+        AssertCheck(false, "false", "Driver", __LINE__, "");
+        break;
+    case eSortOnFinalRankThenPoints:
+        answer = CompareFinalRank(other);
+        if (answer == cCompareLevel)
+            answer = m_roundPoints.CompareCounted(other->m_roundPoints);
+        break;
+    case eSortOnAbility:
+        answer = CompareAbility(other);
+        break;
+    case eSortOnName:
+        answer = CompareName(other);
+        break;
+    case eSortOnCarNo:
+        answer = CompareCarNo(other);
+        break;
+    case eSortOnClass:
+        answer = CompareLower(GetClass(), other->GetClass());
+        break;
+    case eSortOnMemberNo:
+        answer = CompareLower(static_cast<uint16_t>(m_memberNo), static_cast<uint16_t>(other->m_memberNo));
+        break;
+    case eSortOnFormula:
+        answer = CompareFormula(other);
+        break;
+    default:
+        break;
+    }
+    if (answer != cCompareLevel)
+        return answer;
+    answer = CompareByTieBreak(other, tieBreak1, firstRound, lastRound, countRounds);
+    if (answer == cCompareLevel)
+        answer = CompareByTieBreak(other, tieBreak2, firstRound, lastRound, countRounds);
+    if (answer == cCompareLevel)
+        MarkTied(other, firstRound, lastRound);
+    return answer;
+}
+
+uint8_t Driver::CompareByTieBreak(Driver *other, uint8_t tieBreak, uint8_t firstRound, uint8_t lastRound,
+                                  uint8_t countRounds)
+{
+    if (!AssertCheck(other != nullptr, "pDriver != NULL", "Driver", __LINE__, "") || !other)
+        return cCompareFirstAhead;
+    switch (tieBreak) {
+    case DriverTieBreak_QualifyingPos:
+        return CompareCarNo(other);
+    case DriverTieBreak_BestPoints:
+        for (int pos = 0; pos < countRounds; ++pos) {
+            uint8_t answer = m_roundPoints.CompareAtSortedPos(other->m_roundPoints, static_cast<uint8_t>(pos));
+            if (answer != cCompareLevel)
+                return answer;
+        }
+        return cCompareLevel;
+    case DriverTieBreak_Countback:
+        for (int pos = countRounds; pos < lastRound - firstRound + 1; ++pos) {
+            uint8_t answer = m_roundPoints.CompareAtSortedPos(other->m_roundPoints, static_cast<uint8_t>(pos));
+            if (answer != cCompareLevel)
+                return answer;
+        }
+        return cCompareLevel;
+    case DriverTieBreak_TotalLapsAndTimeAllRounds:
+    case DriverTieBreak_TotalLapsAndTimeCountingRounds:
+    case DriverTieBreak_LapsAndTimeBestRound:
+    case DriverTieBreak_LapsAndTimeCountingRounds: {
+        BasicResult mine;
+        BasicResult theirs;
+        if (tieBreak == DriverTieBreak_TotalLapsAndTimeAllRounds) {
+            mine = GetTotalResult(firstRound, lastRound);
+            theirs = other->GetTotalResult(firstRound, lastRound);
+        } else if (tieBreak == DriverTieBreak_LapsAndTimeBestRound) {
+            mine = GetBestRoundResult(firstRound);
+            theirs = other->GetBestRoundResult(firstRound);
+        } else {
+            bool sumMode = tieBreak == DriverTieBreak_TotalLapsAndTimeCountingRounds;
+            mine = GetCountedRoundsResult(firstRound, countRounds, sumMode);
+            theirs = other->GetCountedRoundsResult(firstRound, countRounds, sumMode);
+        }
+        SetOverallResult(mine.GetTime(), mine.GetLaps(), mine.GetFastestLap());
+        other->SetOverallResult(theirs.GetTime(), theirs.GetLaps(), theirs.GetFastestLap());
+        return mine.CompareLapsAndTime(&theirs);
+    }
+    case DriverTieBreak_SingleBestPoints:
+        return m_roundPoints.CompareAtSortedPos(other->m_roundPoints, 0);
+    case DriverTieBreak_Name:
+        return CompareName(other);
+    case DriverTieBreak_Ftd: {
+        const RaceResult &mine = GetBestRaceResult(eSortOnLapsAndTime, firstRound, lastRound, 0);
+        const RaceResult &theirs = other->GetBestRaceResult(eSortOnLapsAndTime, firstRound, lastRound, 0);
+        SetOverallResult(mine.GetTime(), mine.GetLaps(), mine.GetFastestLap());
+        other->SetOverallResult(theirs.GetTime(), theirs.GetLaps(), theirs.GetFastestLap());
+        return mine.CompareDetailed(&theirs, eSortOnLapsAndTime, 0);
+    }
+    case DriverTieBreak_CountbackLapsTimes: {
+        std::vector<const RaceResult *> mine;
+        std::vector<const RaceResult *> theirs;
+        GetSortedRaceResults(eSortOnLapsAndTime, firstRound, lastRound, 0, mine);
+        other->GetSortedRaceResults(eSortOnLapsAndTime, firstRound, lastRound, 0, theirs);
+        for (size_t i = 0; i < mine.size() && i < theirs.size(); ++i) {
+            uint8_t answer = mine[i]->CompareDetailed(theirs[i], eSortOnLapsAndTime, 0);
+            if (answer != cCompareLevel) {
+                SetOverallResult(mine[i]->GetTime(), mine[i]->GetLaps(), mine[i]->GetFastestLap());
+                other->SetOverallResult(theirs[i]->GetTime(), theirs[i]->GetLaps(), theirs[i]->GetFastestLap());
+                return answer;
+            }
+        }
+        return cCompareLevel;
+    }
+    default:
+        return cCompareLevel;
+    }
+}
+
+void Driver::MarkTied(Driver *other, uint8_t firstRound, uint8_t lastRound)
+{
+    if (!other)
+        return;
+    for (int round = firstRound; round <= lastRound; ++round) {
+        auto r = static_cast<uint8_t>(round);
+        uint8_t mark = other->GetTieMark(r);
+        if (mark == 0)
+            mark = NextTieMark();
+        SetTieMark(r, mark);
+        other->SetTieMark(r, mark);
+    }
+}
+
+uint8_t Driver::CompareFinalRank(const Driver *other) const
+{
+    if (!other)
+        return cCompareFirstAhead;
+    return CompareLower(GetFinalRank(), other->GetFinalRank());
+}
+
+uint8_t Driver::CompareCarNo(const Driver *other) const
+{
+    if (!other)
+        return cCompareFirstAhead;
+    return CompareLower(m_carNo, other->m_carNo);
+}
+
+uint8_t Driver::CompareAbility(const Driver *other) const
+{
+    if (!other)
+        return cCompareFirstAhead;
+    return CompareLower(other->GetAbility(), GetAbility());
+}
+
+uint8_t Driver::CompareFormula(const Driver *other) const
+{
+    if (!other)
+        return cCompareFirstAhead;
+    uint8_t mine = GetFormula();
+    uint8_t theirs = other->GetFormula();
+    if (mine != theirs) {
+        // 255 = no formula, which the plain order already puts last.
+        return CompareLower(mine, theirs);
+    }
+    return CompareAbility(other);
+}
+
+uint8_t Driver::CompareName(const Driver *other) const
+{
+    if (!other)
+        return cCompareFirstAhead;
+    const Archive &archive = GetArchive();
+    const ArchiveMember &mine = archive.GetMember(static_cast<uint16_t>(m_memberNo));
+    const ArchiveMember &theirs = archive.GetMember(static_cast<uint16_t>(other->m_memberNo));
+    return mine.IsAlphabeticallyBefore(&theirs) ? cCompareFirstAhead : cCompareSecondAhead;
+}
+
+// ---- Round-range results --------------------------------------------------------------------
+
+BasicResult Driver::GetTotalResult(uint8_t firstRound, uint8_t lastRound) const
+{
+    BasicResult total;
+    for (int round = firstRound; round <= lastRound && round < cMaxNoOfMeetingRounds; ++round)
+        total = BasicResult::Add(total, m_results[round]);
+    return total;
+}
+
+BasicResult Driver::GetCountedRoundsResult(uint8_t firstRound, uint8_t countRounds, bool sumMode) const
+{
+    std::vector<uint16_t> unsortedPoints;
+    m_roundPoints.GetUnsortedPoints(unsortedPoints);
+    AssertCheck(countRounds <= static_cast<uint8_t>(unsortedPoints.size()),
+                "countRounds <= (uint8)unsortedPoints.size()", "Driver", __LINE__, "");
+
+    // Rounds best first by points; equal points by the better race result, then round order.
+    std::vector<uint8_t> sortedRounds;
+    std::vector<uint16_t> sortedPoints;
+    for (size_t i = 0; i < unsortedPoints.size(); ++i) {
+        auto round = static_cast<uint8_t>(firstRound + i);
+        const RaceResult &result = GetRaceResult(round);
+        size_t pos = 0;
+        for (; pos < sortedRounds.size(); ++pos) {
+            uint8_t byPoints = m_roundPoints.ComparePoints(unsortedPoints[i], sortedPoints[pos]);
+            if (byPoints == cCompareFirstAhead)
+                break;
+            if (byPoints == cCompareLevel &&
+                result.CompareLapsAndTime(&GetRaceResult(sortedRounds[pos])) == cCompareFirstAhead)
+                break;
+        }
+        sortedRounds.insert(sortedRounds.begin() + static_cast<std::ptrdiff_t>(pos), round);
+        sortedPoints.insert(sortedPoints.begin() + static_cast<std::ptrdiff_t>(pos), unsortedPoints[i]);
+    }
+
+    BasicResult answer;
+    for (int pos = 0; pos < countRounds; ++pos) {
+        if (!AssertCheck(pos < static_cast<uint8_t>(sortedRounds.size()), "sortedPos < (uint8)sortedRounds.size()",
+                         "Driver", __LINE__, "") ||
+            static_cast<size_t>(pos) >= sortedRounds.size())
+            break;
+        uint8_t round = sortedRounds[pos];
+        if (!AssertCheck(round < cMaxNoOfMeetingRounds, "roundNo < cMaxNoOfMeetingRounds", "Driver", __LINE__, ""))
+            break;
+        const RaceResult &result = m_results[round];
+        if (sumMode) {
+            answer = BasicResult::Add(answer, result);
+        } else if (pos == 0 || result.CompareLapsAndTime(&answer) != cCompareSecondAhead) {
+            answer.Clear();
+            answer.SetValues(result.GetTime(), result.GetLaps(), result.GetFastestLap());
+        }
+    }
+    return answer;
+}
+
+BasicResult Driver::GetBestRoundResult(uint8_t firstRound) const
+{
+    return GetCountedRoundsResult(firstRound, 1, false);
+}
+
+uint8_t Driver::GetBestRoundNo(uint8_t compareType, uint8_t firstRound, uint8_t lastRound, uint8_t lapCount) const
+{
+    // The first round outside the meeting raises before any work; rounds below it are then
+    // addressed directly, as this runs inside every comparison of a ranking.
+    if (lastRound >= cMaxNoOfMeetingRounds)
+        CheckRound(std::max<uint8_t>(firstRound, cMaxNoOfMeetingRounds));
+    uint8_t best = firstRound;
+    for (int round = firstRound; round <= lastRound; ++round) {
+        if (m_results[round].CompareDetailed(&m_results[best], compareType, lapCount) == cCompareFirstAhead)
+            best = static_cast<uint8_t>(round);
+    }
+    return best;
+}
+
+const RaceResult &Driver::GetBestRaceResult(uint8_t compareType, uint8_t firstRound, uint8_t lastRound,
+                                            uint8_t lapCount) const
+{
+    return GetRaceResult(GetBestRoundNo(compareType, firstRound, lastRound, lapCount));
+}
+
+void Driver::GetSortedRaceResults(uint8_t compareType, uint8_t firstRound, uint8_t lastRound, uint8_t lapCount,
+                                  std::vector<const RaceResult *> &results) const
+{
+    for (int round = firstRound; round <= lastRound; ++round) {
+        const RaceResult *result = &GetRaceResult(static_cast<uint8_t>(round));
+        auto pos = results.begin();
+        while (pos != results.end() && result->CompareDetailed(*pos, compareType, lapCount) == cCompareSecondAhead)
+            ++pos;
+        results.insert(pos, result);
+    }
+}
+
+uint32_t Driver::GetBestConsecutiveLapsTime(uint8_t firstRound, uint8_t lastRound, uint8_t lapCount) const
+{
+    AssertCheck(lastRound < cMaxNoOfMeetingRounds, "lastRoundNo < cMaxNoOfMeetingRounds", "Driver", __LINE__, "");
+    uint32_t best = 0;
+    for (int round = firstRound; round <= lastRound; ++round) {
+        uint32_t time = GetRaceResult(static_cast<uint8_t>(round)).GetBestConsecutiveLapsTime(lapCount);
+        if (time != 0 && (best == 0 || time < best))
+            best = time;
+    }
+    return best;
+}
+
+uint32_t Driver::GetBestFastestLap(uint8_t firstRound, uint8_t lastRound) const
+{
+    return GetBestRaceResult(eSortOnFastestLap, firstRound, lastRound, 0).GetFastestLap();
+}
+
+bool Driver::FindFirstRoundWithResult(uint8_t firstRound, uint8_t lastRound, uint8_t &round) const
+{
+    for (int r = firstRound; r <= lastRound; ++r) {
+        if (!GetRaceResult(static_cast<uint8_t>(r)).HasNoLaps()) {
+            round = static_cast<uint8_t>(r);
+            return true;
+        }
+    }
+    round = static_cast<uint8_t>(lastRound + 1);
+    return false;
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The ranking engine: optionally scores every round of a range with points by position, then
+// places the drivers one by one (an insertion sort driven by Driver::Compare). Sorting writes
+// into the drivers: round points, best consecutive-laps times, overall results, tie marks and
+// the improved flag. The sorter does not own the drivers.
+#include "Model/Driver.h"
+#include "Model/DriverFilter.h"
+#include "Model/RoundPoints.h"
+
+#include <cstdint>
+#include <vector>
+
+class DriverSorter
+{
+public:
+    enum PointsMode : uint8_t
+    {
+        eNoPoints = 0,
+        ePointsPerRace = 1,
+        ePointsAllDrivers = 2
+    };
+
+    explicit DriverSorter(const std::vector<Driver *> &drivers);
+
+    void SetSortType(uint8_t sortType) { m_sortType = sortType; }
+    void SetTieBreak1(uint8_t tieBreak) { m_tieBreak1 = tieBreak; }
+    void SetTieBreak2(uint8_t tieBreak) { m_tieBreak2 = tieBreak; }
+    void SetIncludeDriversWithoutResults(bool include) { m_includeDriversWithoutResults = include; }
+    void SetNoResultGetsLastPoints(bool lastPoints) { m_noResultGetsLastPoints = lastPoints; }
+    void SetFirstRound(uint8_t round) { m_firstRound = round; }
+    void SetLastRound(uint8_t round) { m_lastRound = round; }
+    void SetStageFirstRound(uint8_t round) { m_stageFirstRound = round; }
+    void SetCountRounds(uint8_t countRounds) { m_countRounds = countRounds; }
+    void SetConsecLapCount(uint8_t lapCount) { m_consecLapCnt = lapCount; }
+    void SetPointsMode(uint8_t mode, QueryPointsForPosFunction queryPointsForPos, ComparePointsFunction comparePoints);
+
+    // Keeps the drivers that are present and pass the filter; a driver whose test raises an
+    // exception of the program's family is dropped.
+    void ApplyFilter(const DriverFilter &filter);
+    // Appends the ranked drivers to the list, which callers pass empty.
+    void Sort(std::vector<Driver *> &out);
+
+    const std::vector<Driver *> &GetDrivers() const { return m_drivers; }
+
+private:
+    void InsertDriver(std::vector<Driver *> &out, Driver *driver);
+    void ComputeConsecLapsTimes();
+    void ClearPoints();
+    void AssignPointsPerRace();
+    void AssignPointsAllDrivers();
+    DriverSorter MakeScoringSorter() const;
+    void AssignRoundPoints(uint8_t firstRound, uint8_t lastRound, uint8_t countRounds);
+
+    std::vector<Driver *> m_drivers;
+    uint8_t m_sortType = eSortNone;
+    uint8_t m_tieBreak1 = DriverTieBreak_None;
+    uint8_t m_tieBreak2 = DriverTieBreak_None;
+    bool m_includeDriversWithoutResults = true;
+    bool m_noResultGetsLastPoints = false;
+    uint8_t m_firstRound = 0;
+    uint8_t m_lastRound = 0;
+    uint8_t m_stageFirstRound = 0;
+    uint8_t m_countRounds = 0;
+    uint8_t m_consecLapCnt = 0;
+    uint8_t m_pointsMode = eNoPoints;
+    QueryPointsForPosFunction m_pfQueryPointsForPos = nullptr;
+    ComparePointsFunction m_pfComparePoints = nullptr;
+};
+
+// The printable field that shows the value a sort type orders by; 0 for none.
+uint8_t GetPrintFieldForSortType(uint8_t sortType, bool practice);

@@ -1,0 +1,258 @@
+#include "Model/RaceResult.h"
+
+#include "Foundation/BlockIO.h"
+#include "Foundation/Helpers.h"
+#include "Foundation/KVTException.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+// Installed by every driver construction, read by whichever thread changes a result.
+std::atomic<RaceResult::ChangeHook> g_changeHook{nullptr};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Seconds with optional decimals into hundredths (further decimals are cut). False for text
+// that is not a plain non-negative number, or whose value passes the limit.
+bool ParseFinishingTime(const char *text, uint32_t limit, uint32_t &hundredths)
+{
+    const char *p = text;
+    while (IsBlank(*p))
+        ++p;
+    if (*p == '+')
+        ++p;
+    uint64_t value = 0;
+    int digits = 0;
+    while (IsDigit(*p)) {
+        value = value * 10 + static_cast<uint64_t>(*p - '0');
+        if (value > limit)
+            return false;
+        ++p;
+        ++digits;
+    }
+    int decimals = 0;
+    uint64_t fraction = 0;
+    if (*p == '.') {
+        ++p;
+        while (IsDigit(*p)) {
+            if (decimals < 2) {
+                fraction = fraction * 10 + static_cast<uint64_t>(*p - '0');
+                ++decimals;
+            }
+            ++p;
+            ++digits;
+        }
+    }
+    while (IsBlank(*p))
+        ++p;
+    if (*p != '\0' || digits == 0)
+        return false;
+    for (; decimals < 2; ++decimals)
+        fraction *= 10;
+    uint64_t total = value * 100 + fraction;
+    if (total > limit)
+        return false;
+    hundredths = static_cast<uint32_t>(total);
+    return true;
+}
+
+} // namespace
+
+void RaceResult::SetChangeHook(ChangeHook hook) { g_changeHook.store(hook, std::memory_order_relaxed); }
+
+RaceResult::ChangeHook RaceResult::GetChangeHook() { return g_changeHook.load(std::memory_order_relaxed); }
+
+void RaceResult::Notify() const
+{
+    ChangeHook hook = g_changeHook.load(std::memory_order_relaxed);
+    if (m_notify && hook)
+        hook(0);
+}
+
+void RaceResult::NotifyLoaded() const
+{
+    ChangeHook hook = g_changeHook.load(std::memory_order_relaxed);
+    if (m_notify && hook)
+        hook(1);
+}
+
+void RaceResult::Format(char *text) const
+{
+    if (!text)
+        return;
+    BasicResult::Format(text);
+    if (m_modified)
+        SafeStringAppend(text, "c", cResultTextSize);
+}
+
+std::string RaceResult::ToString() const
+{
+    char text[cResultTextSize] = {};
+    Format(text);
+    return text;
+}
+
+bool RaceResult::SetLaps(uint16_t laps)
+{
+    if (!CDetailedResult::SetLaps(laps))
+        return false;
+    m_modified = true;
+    Notify();
+    return true;
+}
+
+bool RaceResult::SetTime(uint32_t time)
+{
+    if (!CDetailedResult::SetTime(time))
+        return false;
+    m_modified = true;
+    Notify();
+    return true;
+}
+
+bool RaceResult::SetFastestLap(uint32_t fastestLap)
+{
+    if (!CDetailedResult::SetFastestLap(fastestLap))
+        return false;
+    m_modified = true;
+    Notify();
+    return true;
+}
+
+void RaceResult::AddTime(uint32_t n)
+{
+    CDetailedResult::AddTime(n);
+    m_modified = true;
+    Notify();
+}
+
+void RaceResult::AddLaps(uint16_t n)
+{
+    CDetailedResult::AddLaps(n);
+    m_modified = true;
+    Notify();
+}
+
+void RaceResult::SubtractLaps(uint16_t n)
+{
+    CDetailedResult::SubtractLaps(n);
+    m_modified = true;
+    Notify();
+}
+
+void RaceResult::Clear()
+{
+    if (CDetailedResult::IsEmpty() && !m_modified)
+        return;
+    CDetailedResult::Clear();
+    m_modified = false;
+    Notify();
+}
+
+void RaceResult::SetLapTimes(const LapTimeList &lapTimes)
+{
+    CDetailedResult::SetLapTimes(lapTimes);
+    m_modified = true;
+    Notify();
+}
+
+void RaceResult::Set(uint32_t time, uint16_t laps, uint32_t fastestLap, const LapTimeList &lapTimes)
+{
+    CDetailedResult::Set(time, laps, fastestLap, lapTimes);
+    m_original.Set(time, laps, fastestLap, lapTimes);
+    SetModified(false);
+    Notify();
+}
+
+void RaceResult::RestoreOriginal()
+{
+    CDetailedResult::Set(m_original.GetTime(), m_original.GetLaps(), m_original.GetFastestLap(),
+                         m_original.GetLapTimes());
+    SetModified(false);
+    Notify();
+}
+
+void RaceResult::SetModified(bool modified)
+{
+    if (modified == m_modified)
+        return;
+    m_modified = modified;
+    Notify();
+}
+
+bool RaceResult::RemoveFastestLap()
+{
+    if (!CDetailedResult::RemoveFastestLap())
+        return false;
+    m_modified = true;
+    Notify();
+    return true;
+}
+
+bool RaceResult::SetTimeFromText(const char *text)
+{
+    uint32_t time = 0;
+    if (!ParseFinishingTime(text ? text : "", cMaxTypedFinishingTime, time))
+        throw InvalidValueException("finishing time", text ? text : "");
+    return SetTime(time);
+}
+
+void RaceResult::TakeResultOf(const RaceResult &other)
+{
+    m_time = other.m_time;
+    m_laps = other.m_laps;
+    m_fastestLap = other.m_fastestLap;
+    m_lapTimes = other.m_lapTimes;
+    m_original = other.m_original;
+    m_modified = other.m_modified;
+}
+
+void RaceResult::Save(BinaryWriter &writer) const
+{
+    writer.BeginBlock(false);
+    writer.WriteU32(m_time);
+    writer.WriteU32(m_fastestLap);
+    writer.WriteU16(m_laps);
+    writer.WriteU16(static_cast<uint16_t>(m_lapTimes.size()));
+    for (const auto &lap : m_lapTimes)
+        writer.WriteU32(lap.GetTime());
+    writer.WriteBool(m_modified);
+    for (const auto &lap : m_lapTimes)
+        writer.WriteU8(lap.IsCounted() ? 1 : 0);
+    m_original.Save(writer);
+    writer.EndBlock();
+    NotifyLoaded();
+}
+
+uint32_t RaceResult::Load(BinaryReader &reader)
+{
+    BlockReader block(reader, false);
+    block.Read(m_time);
+    block.Read(m_fastestLap);
+    block.Read(m_laps);
+    uint16_t lapCount = 0;
+    if (block.Read(lapCount)) {
+        for (uint16_t i = 0; i < lapCount; ++i) {
+            uint32_t lapTime = reader.ReadU32();
+            block.AddConsumed(4);
+            m_lapTimes.emplace_back(lapTime, 1);
+        }
+    }
+    block.Read(m_modified);
+    for (auto &lap : m_lapTimes) {
+        uint8_t counted = 1;
+        block.Read(counted);
+        lap.SetCounted(counted != 0);
+    }
+    if (block.HasMore())
+        block.AddConsumed(m_original.Load(reader));
+    else if (!m_modified)
+        m_original.Set(m_time, m_laps, GetFastestLap(), m_lapTimes);
+    uint32_t size = block.Finish();
+    NotifyLoaded();
+    return size;
+}

@@ -1,0 +1,82 @@
+#include "Model/RoundPoints.h"
+
+#include "Debugging/AssertCheck.h"
+#include "Model/DriverCompareType.h"
+
+void RoundPoints::Clear()
+{
+    m_unsortedPoints.clear();
+    m_sortedPoints.clear();
+    m_countedTotal = 0;
+    m_total = 0;
+}
+
+void RoundPoints::AddRoundPoints(uint16_t points) { m_unsortedPoints.push_back(points); }
+
+void RoundPoints::SetCountRounds(uint8_t countRounds, ComparePointsFunction comparePoints)
+{
+    m_pfComparePoints = comparePoints;
+    m_countedTotal = 0;
+    m_total = 0;
+    SortPoints();
+    for (size_t i = 0; i < m_sortedPoints.size(); ++i) {
+        m_total = static_cast<uint16_t>(m_total + m_sortedPoints[i]);
+        if (i < countRounds)
+            m_countedTotal = m_total;
+    }
+}
+
+bool RoundPoints::HasCompareFunction() const
+{
+    return AssertCheck(m_pfComparePoints != nullptr, "pfComparePoints != NULL", "RoundPoints", __LINE__, "") &&
+           m_pfComparePoints != nullptr;
+}
+
+void RoundPoints::SortPoints()
+{
+    if (!HasCompareFunction())
+        return;
+    m_sortedPoints.clear();
+    m_sortedPoints.reserve(m_unsortedPoints.size());
+    for (uint16_t value : m_unsortedPoints) {
+        auto position = m_sortedPoints.begin();
+        while (position != m_sortedPoints.end() && m_pfComparePoints(value, *position) != cCompareFirstAhead)
+            ++position;
+        m_sortedPoints.insert(position, value);
+    }
+}
+
+uint8_t RoundPoints::CompareCounted(const RoundPoints &other) const
+{
+    if (!HasCompareFunction())
+        return cCompareLevel;
+    return m_pfComparePoints(m_countedTotal, other.m_countedTotal);
+}
+
+uint8_t RoundPoints::ComparePoints(uint16_t a, uint16_t b) const
+{
+    if (!HasCompareFunction())
+        return cCompareLevel;
+    return m_pfComparePoints(a, b);
+}
+
+uint8_t RoundPoints::CompareAtSortedPos(const RoundPoints &other, uint8_t sortedPointsPos) const
+{
+    if (!HasCompareFunction())
+        return cCompareLevel;
+    bool inMine = AssertCheck(sortedPointsPos < static_cast<uint8_t>(m_sortedPoints.size()),
+                              "sortedPointsPos < (uint8)sortedPoints.size()", "RoundPoints", __LINE__, "");
+    bool inTheirs =
+        AssertCheck(sortedPointsPos < static_cast<uint8_t>(other.m_sortedPoints.size()),
+                    "sortedPointsPos < (uint8)pRoundPoints->sortedPoints.size()", "RoundPoints", __LINE__, "");
+    // The byte-wide checks can pass for a list longer than 255; the element test is exact.
+    if (!inMine || !inTheirs || sortedPointsPos >= m_sortedPoints.size() ||
+        sortedPointsPos >= other.m_sortedPoints.size())
+        return cCompareLevel;
+    return m_pfComparePoints(m_sortedPoints[sortedPointsPos], other.m_sortedPoints[sortedPointsPos]);
+}
+
+void RoundPoints::GetUnsortedPoints(std::vector<uint16_t> &points) const
+{
+    points.insert(points.end(), m_unsortedPoints.begin(), m_unsortedPoints.end());
+}

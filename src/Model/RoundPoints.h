@@ -1,0 +1,44 @@
+#pragma once
+// A driver's points per round in the order the rounds were scored, the same values best
+// first, and the totals the points comparisons use. Not stored in files.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// 1 first better, 0 second better, 2 equal.
+using ComparePointsFunction = uint8_t (*)(uint16_t first, uint16_t second);
+// Points for a 0-based finishing position.
+using QueryPointsForPosFunction = uint16_t (*)(uint16_t position);
+
+using RoundPointsEntry = uint16_t;
+
+class RoundPoints
+{
+public:
+    // Both lists empty, totals 0; the compare function is kept.
+    void Clear();
+    void AddRoundPoints(uint16_t points);
+    // Sorts with the function and adds up the best n values (counted) and all values (total).
+    void SetCountRounds(uint8_t countRounds, ComparePointsFunction comparePoints);
+    void SortPoints();
+    // Without a compare function, or for a position beyond a sorted list, the failed check is
+    // reported and the answer is level.
+    uint8_t CompareCounted(const RoundPoints &other) const;
+    uint8_t ComparePoints(uint16_t a, uint16_t b) const;
+    uint8_t CompareAtSortedPos(const RoundPoints &other, uint8_t sortedPointsPos) const;
+    void GetUnsortedPoints(std::vector<uint16_t> &points) const;
+    const std::vector<RoundPointsEntry> &GetSortedPoints() const { return m_sortedPoints; }
+    size_t GetRoundCount() const { return m_unsortedPoints.size(); }
+    uint16_t GetCountedTotal() const { return m_countedTotal; }
+    uint16_t GetTotal() const { return m_total; }
+    ComparePointsFunction GetCompareFunction() const { return m_pfComparePoints; }
+
+private:
+    bool HasCompareFunction() const;
+
+    std::vector<RoundPointsEntry> m_unsortedPoints;
+    std::vector<RoundPointsEntry> m_sortedPoints;
+    uint16_t m_countedTotal = 0;
+    uint16_t m_total = 0;
+    ComparePointsFunction m_pfComparePoints = nullptr;
+};

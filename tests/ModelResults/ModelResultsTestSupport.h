@@ -1,0 +1,60 @@
+#pragma once
+// Helpers for the result and driver tests: blocks to bytes and back, little-endian byte
+// building, and archive members to rank by.
+#include <cstdint>
+#include <vector>
+
+#include "Foundation/BlockIO.h"
+#include "Foundation/KVTException.h"
+#include "Records/Archive.h"
+
+template <typename Record> std::vector<uint8_t> SaveToBytes(const Record &record)
+{
+    BinaryWriter writer("", eMeetingFile);
+    record.Save(writer);
+    return writer.GetData();
+}
+
+inline BinaryReader ReaderOf(const std::vector<uint8_t> &bytes) { return BinaryReader(bytes, "", eMeetingFile); }
+
+struct ByteBuilder
+{
+    std::vector<uint8_t> bytes;
+    ByteBuilder &U8(uint8_t value)
+    {
+        bytes.push_back(value);
+        return *this;
+    }
+    ByteBuilder &U16(uint16_t value)
+    {
+        U8(static_cast<uint8_t>(value));
+        return U8(static_cast<uint8_t>(value >> 8));
+    }
+    ByteBuilder &U32(uint32_t value)
+    {
+        U16(static_cast<uint16_t>(value));
+        return U16(static_cast<uint16_t>(value >> 16));
+    }
+    ByteBuilder &Append(const std::vector<uint8_t> &more)
+    {
+        bytes.insert(bytes.end(), more.begin(), more.end());
+        return *this;
+    }
+};
+
+inline uint32_t U32At(const std::vector<uint8_t> &bytes, size_t offset)
+{
+    return bytes[offset] | (bytes[offset + 1] << 8) | (bytes[offset + 2] << 16) |
+           (static_cast<uint32_t>(bytes[offset + 3]) << 24);
+}
+
+// Empties the program's archive and adds a member; the member's fields are as given.
+inline void AddArchiveMember(uint16_t number, const char *name, uint8_t classIndex = 0, uint8_t formula = 255,
+                             uint8_t ability = 0, uint8_t memberType = 255, uint32_t transponder1 = 0,
+                             uint32_t transponder2 = 0)
+{
+    ArchiveMember member(number, name, classIndex, formula, ability, 255, memberType, transponder1, transponder2, 0);
+    GetArchive().AddMember(member, true);
+}
+
+inline void ClearArchive() { GetArchive().Clear(false); }
