@@ -1,0 +1,48 @@
+#pragma once
+// Decoder type 1, "AMB System 20": a 20-car decoder on a serial port. It sends fixed-length
+// ASCII lines (15-byte passings, 11-byte status lines) and is never sent anything; the link is
+// controlled through the port's RTS line only.
+//
+// The decoder stamps passings with its time of day. The race logic counts from the opening of
+// the timing link, like every other decoder: the first passing after Connect fixes an offset
+// (its decoder time less the time since Connect), and later times are counted modulo one day,
+// so a race running over the decoder's midnight keeps counting up.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "HardwareIO/PortEvent.h"
+#include "HardwareIO/TimerInterface.h"
+
+class AMB20Interface : public TimerInterface
+{
+public:
+    static constexpr int16_t cHitLength = 15;
+    static constexpr int16_t cStatusLength = 11;
+    static constexpr uint32_t cConnectWaitMs = 2000;
+    static constexpr int64_t cHundredthsPerDay = 24LL * 360000;
+
+    explicit AMB20Interface(IOPort* port);
+    ~AMB20Interface() = default;
+
+    bool Connect() override;
+    void Disconnect() override;
+    bool HandleMessage(const uint8_t* bytes, int16_t length, const HitCallback& callback, char* errorText) override;
+
+    bool IsConnected() const { return m_connected; }
+    // Only for tests: the millisecond tick that dates the opening of the link.
+    void SetTickSourceForTesting(std::function<uint32_t()> tickSource) { m_tickSource = std::move(tickSource); }
+
+private:
+    bool HandlePassing(const uint8_t* bytes, int16_t length, const HitCallback& callback, char* errorText);
+    uint32_t ToLinkTime(int64_t decoderTime);
+
+    std::atomic<bool> m_connected{false};
+    PortEvent m_connectedEvent{false};
+    std::function<uint32_t()> m_tickSource;
+    // Written by Connect before the port delivers anything, then only by the receive thread.
+    std::atomic<bool> m_linkOpened{false};
+    uint32_t m_linkTick = 0;
+    bool m_offsetKnown = false;
+    int64_t m_clockOffset = 0;
+};

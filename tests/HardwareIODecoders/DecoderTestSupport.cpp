@@ -1,0 +1,121 @@
+#include "DecoderTestSupport.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+#include "Debugging/DiagnosticInfo.h"
+
+namespace {
+// Failed internal checks and the debug trace write into the program's folders: keep them in a
+// scratch folder.
+struct ScratchDataHome
+{
+    ScratchDataHome()
+    {
+        char folder[] = "/tmp/zorvel-decoders-data-XXXXXX";
+        if (::mkdtemp(folder))
+            path = folder;
+        if (!path.empty()) {
+            ::setenv("XDG_DATA_HOME", path.c_str(), 1);
+            ApplicationInfo::Get().SetDirectory((path + "/").c_str());
+        }
+    }
+    ~ScratchDataHome()
+    {
+        std::error_code error;
+        if (!path.empty())
+            std::filesystem::remove_all(path, error);
+    }
+    std::string path;
+} g_dataHome;
+} // namespace
+
+Bytes ToBytes(const std::string& text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+std::string ToHex(const Bytes& bytes)
+{
+    std::string text;
+    char digits[4];
+    for (uint8_t b : bytes) {
+        std::snprintf(digits, sizeof(digits), "%02X ", b);
+        text += digits;
+    }
+    if (!text.empty())
+        text.pop_back();
+    return text;
+}
+
+bool FakePort::Connect(bool raiseRts)
+{
+    ++connectCount;
+    lastRaiseRts = raiseRts;
+    if (onConnect)
+        onConnect();
+    return true;
+}
+
+void FakePort::Disconnect(bool dropRts)
+{
+    ++disconnectCount;
+    lastDropRts = dropRts;
+}
+
+bool FakePort::WriteCommData(const uint8_t* bytes, int32_t count)
+{
+    Bytes written(bytes, bytes + count);
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_writes.push_back(written);
+    }
+    if (failWrites)
+        return false;
+    if (onWrite)
+        onWrite(written);
+    return true;
+}
+
+std::vector<Bytes> FakePort::Writes()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_writes;
+}
+
+void HitLog::Add(uint8_t source, int32_t transponder, uint32_t time, uint16_t strengthAndFlags)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_hits.push_back({source, transponder, time, strengthAndFlags});
+    }
+    m_added.notify_all();
+}
+
+std::function<void(uint8_t, int32_t, uint32_t, uint16_t)> HitLog::Callback()
+{
+    return [this](uint8_t source, int32_t transponder, uint32_t time, uint16_t strengthAndFlags) {
+        Add(source, transponder, time, strengthAndFlags);
+    };
+}
+
+std::vector<Hit> HitLog::Hits()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_hits;
+}
+
+size_t HitLog::Count()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_hits.size();
+}
+
+bool HitLog::WaitFor(size_t count, int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    return m_added.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_hits.size() >= count; });
+}
