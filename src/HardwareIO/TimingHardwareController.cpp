@@ -394,6 +394,7 @@ void TimingHardwareController::OnDataReceived(const uint8_t* bytes, int32_t coun
         HexDump(bytes, static_cast<size_t>(count), hex, sizeof(hex));
         m_eventLog.Add("Data received from AMB: %s", hex);
     }
+    std::lock_guard<std::mutex> leftoverLock(m_leftoverMutex);
     uint8_t allData[cWorkBufferSize];
     int32_t allDataByteCnt = 0;
     if (CHECK(m_oldDataByteCnt <= static_cast<int32_t>(sizeof(allData))) && m_oldDataByteCnt > 0) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "Debugging/EventLog.h"
 #include "HardwareIO/TimerInterface.h"
@@ -149,6 +150,10 @@ private:
     HitCallback m_pfHitOccurred;
     HitCallback m_onHit;
     SoundHook m_soundHook;
+    // Only the current port's receive thread frames bytes; this plain lock keeps the leftover
+    // buffer whole should a port change ever overlap two deliveries. Never taken by anything
+    // the clients call, so it adds no lock order.
+    std::mutex m_leftoverMutex;
     uint8_t m_oldData[cLeftoverSize] = {};
     int32_t m_oldDataByteCnt = 0;
 };

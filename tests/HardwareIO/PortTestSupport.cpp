@@ -103,8 +103,8 @@ void ChunkCollector::Add(const uint8_t *bytes, int32_t count)
         m_sizes.push_back(static_cast<size_t>(count));
         if (m_checkTerminator && bytes[count] != 0)
             m_allTerminated = false;
+        m_arrived.notify_all();
     }
-    m_arrived.notify_all();
 }
 
 std::vector<uint8_t> ChunkCollector::WaitFor(size_t count, int timeoutMs)

@@ -135,10 +135,11 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 
-    CTcpIpClient client;
+    // Declared before the client, so they outlive its receive thread.
     ChunkCollector received;
     std::atomic<int> closedCalls{0};
     std::atomic<int> errorCalls{0};
+    CTcpIpClient client;
 };
 
 std::string MessageOf(const std::function<void()> &action)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "ControllerRig.h"
@@ -153,9 +154,11 @@ TEST(DecoderRace, Amb20OverAPseudoTerminal)
 
 TEST(DecoderRace, AmbRc3OverLoopbackTcp)
 {
-    decsim::TcpDecoderSimulator decoder("127.0.0.1", CAmbRc3Interface::cDecoderTcpPort, 987654321000ULL);
+    // A loopback address of its own: the decoder port is fixed, and tests run in parallel.
+    decsim::TcpDecoderSimulator decoder("127.0.53.2", CAmbRc3Interface::cDecoderTcpPort, 987654321000ULL);
     ASSERT_TRUE(decoder.IsListening());
     ControllerRig rig(SerialProtocol::Vostok);
+    rig.settings.SetLapCounterIpAddress("127.0.53.2");
     rig.controller->SelectHardware(eDecoderAmbRc3, cPortCodeTcpIp);
     std::vector<StrengthCase> strengths{{0, 0}, {100, 66}, {151, 99}, {152, 100}, {1000, 100}};
     RaceScript script = MakeRace(4000001, strengths);
@@ -169,17 +172,31 @@ TEST(DecoderRace, AmbRc3OverLoopbackTcp)
     ASSERT_TRUE(hits.WaitFor(script.Passings().size(), 5000)) << hits.Count();
 
     // The decoder going away during the race: shown once, with the alarm.
+    // Both hooks run on the link's receive thread.
+    std::mutex hookMutex;
     std::vector<std::string> shown;
-    StatusMessageHook::Install([&](const std::string& text) { shown.push_back(text); });
+    StatusMessageHook::Install([&](const std::string& text) {
+        std::lock_guard<std::mutex> lock(hookMutex);
+        shown.push_back(text);
+    });
     std::vector<uint8_t> sounds;
-    rig.controller->SetSoundHook([&](uint8_t kind) { sounds.push_back(kind); });
+    rig.controller->SetSoundHook([&](uint8_t kind) {
+        std::lock_guard<std::mutex> lock(hookMutex);
+        sounds.push_back(kind);
+    });
     decoder.DropClient();
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (sounds.empty() && std::chrono::steady_clock::now() < deadline)
+    auto noSound = [&] {
+        std::lock_guard<std::mutex> lock(hookMutex);
+        return sounds.empty();
+    };
+    while (noSound() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     rig.controller->Stop(cRace);
     rig.controller->Disconnect(cRace);
     StatusMessageHook::Install(nullptr);
+    rig.controller->SetSoundHook(nullptr);
+    std::lock_guard<std::mutex> lock(hookMutex);
     EXPECT_EQ(std::vector<std::string>{"!!! AMB DISCONNECTED !!!"}, shown);
     EXPECT_EQ(std::vector<uint8_t>{17}, sounds);
     EXPECT_EQ(1, rig.CountLog("TCP-IP Server (AMBrc3 box) disconnected unexpectedly"));

@@ -88,10 +88,9 @@ std::vector<Bytes> FakePort::Writes()
 
 void HitLog::Add(uint8_t source, int32_t transponder, uint32_t time, uint16_t strengthAndFlags)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_hits.push_back({source, transponder, time, strengthAndFlags});
-    }
+    // Notified under the lock: a test may destroy the log as soon as it wakes.
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_hits.push_back({source, transponder, time, strengthAndFlags});
     m_added.notify_all();
 }
 

@@ -231,9 +231,11 @@ TEST(ParserFuzz, FramingDeliversEveryGoodMessageAmidGarbage)
 
 TEST(ParserFuzz, FramingOfAmbRc3RecordsSurvivesTruncationAndGarbage)
 {
-    decsim::TcpDecoderSimulator decoder("127.0.0.1", CAmbRc3Interface::cDecoderTcpPort, 5000);
+    // A loopback address of its own: the decoder port is fixed, and tests run in parallel.
+    decsim::TcpDecoderSimulator decoder("127.0.53.1", CAmbRc3Interface::cDecoderTcpPort, 5000);
     ASSERT_TRUE(decoder.IsListening());
     ControllerRig rig(decsim::SerialProtocol::Vostok);
+    rig.settings.SetLapCounterIpAddress("127.0.53.1");
     rig.controller->SelectHardware(eDecoderAmbRc3, cPortCodeTcpIp);
     HitLog hits;
     rig.controller->Connect(TimingHardwareControllerClient_Race, hits.Callback());
