@@ -43,8 +43,13 @@ CommControl &CommControl::Get()
 
 void CommControl::SetReceiveCallback(PortDataCallback callback)
 {
-    MutexLock lock(m_pMutex);
-    m_callback = std::move(callback);
+    {
+        MutexLock lock(m_pMutex);
+        m_callback = std::move(callback);
+    }
+    // Once this returns, no delivery to the old callback is still running, so its owner
+    // may go away.
+    std::lock_guard<std::recursive_mutex> delivering(m_deliveryMutex);
 }
 
 void CommControl::Open(uint8_t port, bool outputOnly)
@@ -252,6 +257,7 @@ void CommControl::ReadComm()
                     callback = m_callback;
             }
         }
+        std::lock_guard<std::recursive_mutex> delivering(m_deliveryMutex);
         if (got > 0 && callback) {
             buffer[got] = 0;
             DebugLog("### ReadComm. Read %s", reinterpret_cast<const char *>(buffer));

@@ -6,6 +6,7 @@
 // to the receive callback. As the decoder's IOPort, CommControl always works on the
 // receiving port. COM numbers map to device files through ComPortMap.
 #include <atomic>
+#include <mutex>
 #include <cstdint>
 
 #include "HardwareIO/ComPortMap.h"
@@ -70,6 +71,8 @@ private:
     bool m_receiving = false;
     PortEvent m_receiveEnabled{true};
     PortDataCallback m_callback;
+    // Held while a delivery runs (outside m_pMutex, so the receiver may take its own locks).
+    std::recursive_mutex m_deliveryMutex;
     Mutex *m_pMutex;
     std::atomic<bool> m_stopThread{false};
     ThreadHandle m_thread;

@@ -11,12 +11,11 @@ class PortEvent
 public:
     explicit PortEvent(bool manualReset) : m_manualReset(manualReset) {}
 
+    // Notified under the lock: the event's owner may be destroyed as soon as a waiter wakes.
     void Set()
     {
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            m_set = true;
-        }
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_set = true;
         m_changed.notify_all();
     }
     void Reset()

@@ -79,12 +79,14 @@ TimingHardwareController::~TimingHardwareController()
         m_commControl.CloseDecoderPort();
         m_registry.Release(eOwnerTimingHardware);
     }
+    // Stop every delivery before the parsers it feeds go away.
+    m_commControl.SetReceiveCallback(nullptr);
+    m_pTcpIp.reset();
+    m_pUsb.reset();
     m_pVostok.reset();
     m_pAmbRc3.reset();
     m_pAmbRc.reset();
     m_pAmb20.reset();
-    m_pTcpIp.reset();
-    m_pUsb.reset();
     DeleteMutex(m_pMutex);
 }
 
