@@ -36,7 +36,8 @@ TcpDecoderSimulator::~TcpDecoderSimulator()
     m_stop = true;
     if (m_thread.joinable())
         m_thread.join();
-    DropClient();
+    if (m_client >= 0) // the serving thread is gone: nobody else touches the socket now
+        ::close(m_client);
     if (m_listener >= 0)
         ::close(m_listener);
 }
@@ -105,13 +106,23 @@ void TcpDecoderSimulator::PlayRace(const RaceScript& script, int gapMs)
 
 void TcpDecoderSimulator::DropClient()
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (m_client >= 0) {
+    // Only shut the link down: the serving thread may be reading the socket right now, so it
+    // closes it itself when the read ends, and we wait for that.
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_client < 0)
+            return;
         ::shutdown(m_client, SHUT_RDWR);
-        ::close(m_client);
-        m_client = -1;
     }
-    m_pending.clear();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < deadline) {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (m_client < 0)
+                return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 void TcpDecoderSimulator::Run()
