@@ -155,6 +155,7 @@ void Meeting::Reset(bool keepFiles)
         record.Reset();
     m_drivers.clear();
     m_unknownResults.clear();
+    ClearNotes();
     m_raceSortInfo.SetDefaults();
     m_practiceRaceLength.Clear();
     m_timetable.SetDefaults();

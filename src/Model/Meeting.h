@@ -13,6 +13,7 @@
 #include "Model/DetailedRaceSequencer.h"
 #include "Model/Driver.h"
 #include "Model/DriverFilter.h"
+#include "Model/DriverList.h"
 #include "Model/DriverSorter.h"
 #include "Model/IDriverMeetingQueries.h"
 #include "Model/IRaceOrganisationMeetingQueries.h"
@@ -20,16 +21,20 @@
 #include "Model/RaceDuration.h"
 #include "Model/RaceSortInfo.h"
 #include "Model/RaceTable.h"
+#include "Model/ResultOutputNote.h"
 #include "Model/Timetable.h"
 #include "Model/UnknownResult.h"
 #include "Records/DocumentState.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class ArchiveMember;
+class BinaryReader;
+class BinaryWriter;
 
 enum RoundType : uint8_t
 {
@@ -374,7 +379,52 @@ public:
     uint8_t GetClassGroupRaceSize(uint8_t classGroup) const { return m_raceSortInfo.GetRaceSize(classGroup); }
     void GetRoundTieBreaks(uint8_t overallType, uint8_t& tieBreak1, uint8_t& tieBreak2) const;
 
+    // ---- Standings lists, start order and sort stage (MeetingStandings.cpp) ------------------
+    uint8_t GetPracticeTieBreak() const;
+    uint8_t GetPracticeTieBreak2() const;
+    uint8_t GetQualifyingTieBreak() const;
+    uint8_t GetQualifyingTieBreak2() const;
+    // 2 fastest lap, 3 consecutive laps, else 0 (laps and time); finals 0.
+    uint8_t GetCurrentCompareType() const;
+    // One list per class group (combined) or class, in running order. Mode 0: every list;
+    // 1: " (Incomplete)" after an incomplete one's title; 2: incomplete ones left out.
+    void GetRoundStandingsLists(uint8_t roundType, uint8_t round, uint8_t mode, std::vector<DriverList>& lists);
+    // One list per race of the current round type's listing, in car-slot order.
+    void GetRaceListingLists(std::vector<DriverListForRace>& lists);
+    bool NeedsClassColumn(const DriverList& list, uint8_t race) const;
+    // The current race: grid position to car slot and back, 255 where none.
+    void GetStartOrder(uint8_t gridToCar[100], uint8_t carToGrid[100]);
+    // 0..7: what the drivers screen's race sort does next.
+    uint8_t GetStageSummary();
+
+    // ---- Meeting and template files (MeetingFile.cpp) ---------------------------------------
+    // The extension chooses: "kmt" meeting, "ktp" template, anything else nothing. Every load,
+    // save and file-name change holds "MeetingFileMutex".
+    void Load(const char* fileName);
+    void Save();
+    void SaveAs(const char* fileName);
+    void LoadMeetingFile(const char* fileName);
+    void LoadTemplateFile(const char* fileName);
+    void ReadMeetingFile(const char* fileName);
+    void ReadTemplateFile(const char* fileName);
+    void WriteMeetingFile(const char* fileName);
+    void WriteTemplateFile(const char* fileName);
+    void WriteBlock(const char* fileName, BinaryWriter& writer, bool isTemplate);
+    // Returns LEN.
+    uint32_t ReadBlock(const char* fileName, BinaryReader& reader, bool isTemplate);
+    uint32_t GetBlockSize(bool isTemplate) const;
+    // The result notes of a round type, lists 0..3.
+    std::vector<ResultOutputNote>& GetNotes(uint8_t roundType);
+
+    // ---- CSV driver import (MeetingFile.cpp) -------------------------------------------------
+    // classChooser answers a class index, or 255 for cancel.
+    void ImportCsv(const char* fileName, uint8_t profileNumber, std::function<uint8_t()> classChooser);
+
 private:
+    void ReadFile(const char* fileName, bool isTemplate);
+    void WriteFile(const char* fileName, bool isTemplate);
+    void SanitiseLoadedValues();
+    void ClearNotes();
     void OnMemberChanged(uint8_t what);
     static void OnDriverChanged(uint8_t what);
     void TestNotRacingIn(uint8_t roundType) const;
@@ -426,6 +476,7 @@ private:
     bool m_practiceStartTypeFromClass = true;
     uint8_t m_practiceStartType = 0;
     Timetable m_timetable;
+    std::vector<ResultOutputNote> m_notes[4];
     uint8_t m_finalSequencerType = 0;
     Mutex m_fileMutex{"MeetingFileMutex", true};
     char m_fileName[cFileNameSize] = {};

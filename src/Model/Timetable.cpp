@@ -4,6 +4,8 @@
 #include "Foundation/BlockIO.h"
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTException.h"
+#include "Model/DetailedRaceSequencer.h"
+#include "Model/ITimetableMeetingQueries.h"
 
 void TimetableDuration::SetDefault()
 {
@@ -261,4 +263,207 @@ uint32_t Timetable::Load(BinaryReader& reader)
     uint32_t size = block.Finish();
     Notify(1);
     return size;
+}
+
+namespace
+{
+constexpr uint8_t cPractice = 0;
+constexpr uint8_t cQualifying = 1;
+constexpr uint8_t cFinals = 3;
+
+int32_t GetRaceSlot(const ITimetableMeetingQueries& meeting, uint8_t race, uint8_t roundType)
+{
+    RaceDuration length = meeting.GetRaceLength(race, roundType);
+    if (length.IsInLaps())
+        throw CustomException(0, "Cannot generate a timetable with a race duration in laps");
+    int64_t slot = static_cast<int64_t>(length.GetSeconds()) + meeting.GetRaceGap(race, roundType);
+    uint8_t startType = meeting.GetStartType(race, roundType);
+    if (startType == 0 || startType == 2) {
+        // Whole hundredths times cars, truncated once, so no case is off by one from rounding.
+        slot += static_cast<int64_t>(meeting.GetStaggerTime()) * meeting.GetNoOfCars(race, roundType) / 100;
+    }
+    slot += meeting.GetLastLapAllowance(race, roundType) - meeting.GetMinimumLap(race, roundType);
+    return static_cast<int32_t>(slot);
+}
+
+TimetableDuration GetEffectiveGap(const ITimetableMeetingQueries& meeting, const TimetableDuration& gap,
+                                  uint8_t roundType, int32_t raceGap)
+{
+    uint8_t rounds = meeting.GetRoundCount(roundType);
+    if (rounds == 0)
+        return TimetableDuration(0);
+    TimetableDuration effective = gap;
+    if (effective.IsDefault())
+        effective = TimetableDuration(meeting.GetInterRoundGap() * 60);
+    if (effective.IsZero() || rounds == 1 ||
+        (roundType == cFinals && !meeting.GetSequencer(roundType).HasRoundBreaks()))
+        effective = TimetableDuration(raceGap);
+    return effective;
+}
+
+int32_t GetSectionTotal(const ITimetableMeetingQueries& meeting, uint8_t roundType, const TimetableDuration& length,
+                        const TimetableDuration& gap, int32_t raceGap)
+{
+    IRaceSequencer& sequencer = meeting.GetSequencer(roundType);
+    if (sequencer.HasRoundBreaks()) {
+        int32_t rounds = meeting.GetRoundCount(roundType);
+        if (rounds == 0)
+            return 0;
+        int32_t total = rounds * length.GetSeconds();
+        if (!gap.IsZero())
+            total += (rounds - 1) * (gap.GetSeconds() - raceGap);
+        return total;
+    }
+    auto* detailed = dynamic_cast<DetailedRaceSequencer*>(&sequencer);
+    if (!KVT_ASSERT_MSG(detailed != nullptr, "Unknown race sequencer"))
+        throw KVTException(51);
+    const RaceSequence& sequence = detailed->GetSequence();
+    int32_t total = 0;
+    for (uint32_t n = 0; n < sequence.GetCount(); n++) {
+        uint8_t race = meeting.FindRaceNo(sequence.GetEntry(n).GetRace());
+        if (race != 255)
+            total += GetRaceSlot(meeting, race, roundType);
+    }
+    return total;
+}
+} // namespace
+
+TimetableDuration Timetable::GetRoundLength(const Section& section)
+{
+    TimetableDuration length = section.roundLength;
+    length += section.gap;
+    length.AddSeconds(-section.raceGap);
+    return length;
+}
+
+TimetableDuration Timetable::GetPracticeRoundLength() const
+{
+    return GetRoundLength(m_practice);
+}
+
+TimetableDuration Timetable::GetQualifyingRoundLength() const
+{
+    return GetRoundLength(m_qualifying);
+}
+
+TimetableDuration Timetable::GetFinalsRoundLength() const
+{
+    return GetRoundLength(m_finals);
+}
+
+void Timetable::Recalculate(const ITimetableMeetingQueries& meeting)
+{
+    if (!meeting.IsMeetingLoaded())
+        throw NoMeetingException();
+    uint8_t races = meeting.GetNoOfRaces();
+    if (races == 0)
+        throw KVTException(9);
+
+    Section practice, qualifying, finals;
+    practice.raceGap = static_cast<int32_t>(meeting.GetRaceGap(0, cPractice));
+    qualifying.raceGap = static_cast<int32_t>(meeting.GetRaceGap(0, cQualifying));
+    finals.raceGap = static_cast<int32_t>(meeting.GetRaceGap(0, cFinals));
+    practice.gap = GetEffectiveGap(meeting, m_practiceRoundGap, cPractice, practice.raceGap);
+    qualifying.gap = GetEffectiveGap(meeting, m_qualifyingRoundGap, cQualifying, qualifying.raceGap);
+    finals.gap = GetEffectiveGap(meeting, m_finalsRoundGap, cFinals, finals.raceGap);
+
+    int32_t practiceLength = 0, qualifyingLength = 0, finalsLength = 0;
+    uint8_t heatRaces = meeting.GetNoOfHeatRaces();
+    for (uint8_t race = 0; race < heatRaces; race++) {
+        practiceLength += GetRaceSlot(meeting, race, cPractice);
+        qualifyingLength += GetRaceSlot(meeting, race, cQualifying);
+    }
+    for (uint8_t race = 0; race < races; race++)
+        finalsLength += GetRaceSlot(meeting, race, cFinals);
+    practice.roundLength = TimetableDuration(practiceLength);
+    qualifying.roundLength = TimetableDuration(qualifyingLength);
+    finals.roundLength = TimetableDuration(finalsLength);
+
+    int32_t practiceTotal = GetSectionTotal(meeting, cPractice, practice.roundLength, practice.gap, practice.raceGap);
+    int32_t qualifyingTotal =
+        GetSectionTotal(meeting, cQualifying, qualifying.roundLength, qualifying.gap, qualifying.raceGap);
+    int32_t finalsTotal = GetSectionTotal(meeting, cFinals, finals.roundLength, finals.gap, finals.raceGap);
+
+    bool hasPractice = meeting.GetRoundCount(cPractice) > 0;
+    bool hasQualifying = meeting.GetRoundCount(cQualifying) > 0;
+    bool hasFinals = meeting.GetRoundCount(cFinals) > 0;
+    // A default break has no length; it counts as none.
+    auto breakSeconds = [](const TimetableDuration& breakLength) {
+        return breakLength.IsDefault() ? 0 : breakLength.GetSeconds();
+    };
+    TimetableTime practiceEnd(m_startTime.GetSeconds() + practiceTotal);
+    TimetableTime qualifyingStart =
+        hasPractice ? TimetableTime(practiceEnd.GetSeconds() + breakSeconds(m_practiceBreak)) : m_startTime;
+    TimetableTime qualifyingEnd(qualifyingStart.GetSeconds() + qualifyingTotal);
+    TimetableTime finalsStart =
+        hasQualifying ? TimetableTime(qualifyingEnd.GetSeconds() + breakSeconds(m_qualifyingBreak)) : qualifyingStart;
+    TimetableTime finalsEnd(finalsStart.GetSeconds() + finalsTotal);
+
+    m_practice = practice;
+    m_qualifying = qualifying;
+    m_finals = finals;
+    m_practiceEnd = practiceEnd;
+    m_qualifyingStart = qualifyingStart;
+    m_qualifyingEnd = qualifyingEnd;
+    m_finalsStart = finalsStart;
+    m_finalsEnd = finalsEnd;
+    if (hasFinals)
+        m_finishTime = finalsEnd;
+    else if (hasQualifying)
+        m_finishTime = qualifyingEnd;
+    else if (hasPractice)
+        m_finishTime = practiceEnd;
+    else
+        m_finishTime = m_startTime;
+}
+
+void Timetable::GetSummaryLines(const ITimetableMeetingQueries& meeting, std::list<std::string>& lines) const
+{
+    static const char* const cPrefix = "  - ";
+    uint8_t practiceRounds = meeting.GetRoundCount(cPractice);
+    uint8_t qualifyingRounds = meeting.GetRoundCount(cQualifying);
+    uint8_t finalRounds = meeting.GetRoundCount(cFinals);
+    int interRoundGap = meeting.GetInterRoundGap();
+    auto isBreak = [](const TimetableDuration& breakLength) {
+        return !breakLength.IsDefault() && !breakLength.IsZero();
+    };
+
+    if (practiceRounds > 0) {
+        lines.push_back(m_startTime.ToString() + ": Practice:");
+        lines.push_back(cPrefix + GetRoundsText(practiceRounds, m_practiceRoundGap, true, interRoundGap));
+        std::string details;
+        if (!meeting.IsPracticeLengthFromClass())
+            details = meeting.GetPracticeRaceLength().ToString() + " heats";
+        if (!meeting.IsPracticeGapFromClass()) {
+            if (!details.empty())
+                details += ", ";
+            details += SecondsToString(static_cast<int>(meeting.GetPracticeRaceGap()), 0, true) + " race gap";
+        }
+        if (!details.empty())
+            lines.push_back(cPrefix + details);
+        if (isBreak(m_practiceBreak) && (qualifyingRounds > 0 || finalRounds > 0)) {
+            lines.push_back(std::string());
+            lines.push_back(m_practiceBreak.ToString() + " break");
+        }
+    }
+    if (qualifyingRounds > 0) {
+        if (!lines.empty())
+            lines.push_back(std::string());
+        lines.push_back(m_qualifyingStart.ToString() + ": Qualifying:");
+        lines.push_back(cPrefix + GetRoundsText(qualifyingRounds, m_qualifyingRoundGap, true, interRoundGap));
+        lines.push_back(cPrefix + SecondsToString(static_cast<int>(meeting.GetRaceGap(0, cQualifying)), 0, true) +
+                        " race gap");
+        if (isBreak(m_qualifyingBreak) && finalRounds > 0) {
+            lines.push_back(std::string());
+            lines.push_back(m_qualifyingBreak.ToString() + " break");
+        }
+    }
+    if (finalRounds > 0) {
+        if (!lines.empty())
+            lines.push_back(std::string());
+        lines.push_back(m_finalsStart.ToString() + ": Finals:");
+        lines.push_back(cPrefix + GetRoundsText(finalRounds, m_finalsRoundGap, false, interRoundGap));
+    }
+    lines.push_back(std::string());
+    lines.push_back(m_finishTime.ToString() + ": Racing Finishes");
 }

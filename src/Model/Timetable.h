@@ -4,10 +4,12 @@
 // seconds. Only the editable values are stored.
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <string>
 
 class BinaryReader;
 class BinaryWriter;
+class ITimetableMeetingQueries;
 
 // A length of time, or "use the meeting's default" (seconds then -1).
 class TimetableDuration
@@ -101,6 +103,25 @@ public:
     TimetableDuration GetQualifyingBreak() const { return m_qualifyingBreak; }
     uint8_t GetDriversPerFinal() const { return m_driversPerFinal; }
 
+    // Works out the round lengths and section times from the meeting; NoMeetingException
+    // without a meeting, code 9 without races, CustomException for a race timed by laps. A
+    // failure leaves the computed values as they were.
+    void Recalculate(const ITimetableMeetingQueries& meeting);
+    // Appends the summary of the last calculation.
+    void GetSummaryLines(const ITimetableMeetingQueries& meeting, std::list<std::string>& lines) const;
+
+    // Start of one round to the start of the next: round length + effective gap - race gap.
+    TimetableDuration GetPracticeRoundLength() const;
+    TimetableDuration GetQualifyingRoundLength() const;
+    TimetableDuration GetFinalsRoundLength() const;
+    TimetableTime GetPracticeEnd() const { return m_practiceEnd; }
+    TimetableTime GetQualifyingStart() const { return m_qualifyingStart; }
+    TimetableTime GetQualifyingEnd() const { return m_qualifyingEnd; }
+    TimetableTime GetFinalsStart() const { return m_finalsStart; }
+    TimetableTime GetFinalsEnd() const { return m_finalsEnd; }
+    // The time the racing finishes, after the last section the meeting has.
+    TimetableTime GetFinishTime() const { return m_finishTime; }
+
     // "%i rounds", with ", <gap> round gap" for more than one round: a default gap shows the
     // meeting's inter-round gap in minutes when asked to and not 0, another gap its text
     // when not zero.
@@ -119,6 +140,14 @@ private:
     void SetRoundGap(TimetableDuration& target, const TimetableDuration& gap);
     void SetBreak(TimetableDuration& target, const TimetableDuration& breakLength);
 
+    struct Section
+    {
+        TimetableDuration roundLength;
+        TimetableDuration gap;
+        int32_t raceGap = 0;
+    };
+    static TimetableDuration GetRoundLength(const Section& section);
+
     TimetableTime m_startTime;
     TimetableDuration m_practiceRoundGap;
     TimetableDuration m_qualifyingRoundGap;
@@ -127,4 +156,15 @@ private:
     TimetableDuration m_qualifyingBreak;
     uint8_t m_driversPerFinal = 0;
     ChangeCallback m_callback;
+
+    // Computed; not stored.
+    Section m_practice;
+    Section m_qualifying;
+    Section m_finals;
+    TimetableTime m_practiceEnd;
+    TimetableTime m_qualifyingStart;
+    TimetableTime m_qualifyingEnd;
+    TimetableTime m_finalsStart;
+    TimetableTime m_finalsEnd;
+    TimetableTime m_finishTime;
 };
