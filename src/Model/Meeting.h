@@ -421,6 +421,8 @@ public:
     void ImportCsv(const char* fileName, uint8_t profileNumber, std::function<uint8_t()> classChooser);
 
 private:
+    bool IsRoundCompleteFor(uint8_t roundType, uint8_t round,
+                            const std::function<bool(Meeting&, const Driver&)>& concerns);
     void ReadFile(const char* fileName, bool isTemplate);
     void WriteFile(const char* fileName, bool isTemplate);
     void SanitiseLoadedValues();

@@ -1,6 +1,8 @@
 // Rounds, the meeting position, results present, the sequencers and the running race.
 #include "Model/Meeting.h"
 
+#include <functional>
+
 #include "Debugging/AssertCheck.h"
 #include "Foundation/KVTException.h"
 #include "Foundation/Region.h"
@@ -360,27 +362,21 @@ bool Meeting::IsRoundComplete(uint8_t roundType, uint8_t round)
 
 bool Meeting::IsClassRoundComplete(uint8_t classIndex, uint8_t roundType, uint8_t round)
 {
-    KVT_ASSERT(roundType != eFinalRound);
-    uint8_t overallRoundNo = GetOverallRoundNo(roundType, round);
-    uint8_t currentOverallRoundNo = GetCurrentOverallRoundNo();
-    if (overallRoundNo < currentOverallRoundNo)
-        return true;
-    if (overallRoundNo > currentOverallRoundNo)
-        return false;
-    KVT_ASSERT(overallRoundNo == currentOverallRoundNo);
-    if (m_currentRace == 0)
-        return false;
-    for (uint8_t race = m_currentRace; race < GetNoOfRaces(); ++race) {
-        std::vector<Driver*> drivers;
-        GetDriversOfRace(drivers, race);
-        for (Driver* driver : drivers)
-            if (driver->GetClass() == classIndex)
-                return false;
-    }
-    return true;
+    return IsRoundCompleteFor(roundType, round, [classIndex](Meeting&, const Driver& driver) {
+        return driver.GetClass() == classIndex;
+    });
 }
 
 bool Meeting::IsClassGroupRoundComplete(uint8_t classGroup, uint8_t roundType, uint8_t round)
+{
+    return IsRoundCompleteFor(roundType, round, [classGroup](Meeting& meeting, const Driver& driver) {
+        return meeting.FindClassGroupOfClass(driver.GetClass()) == classGroup;
+    });
+}
+
+// Whether every race of the round that holds a driver of interest has been run.
+bool Meeting::IsRoundCompleteFor(uint8_t roundType, uint8_t round,
+                                 const std::function<bool(Meeting&, const Driver&)>& concerns)
 {
     KVT_ASSERT(roundType != eFinalRound);
     uint8_t overallRoundNo = GetOverallRoundNo(roundType, round);
@@ -389,14 +385,13 @@ bool Meeting::IsClassGroupRoundComplete(uint8_t classGroup, uint8_t roundType, u
         return true;
     if (overallRoundNo > currentOverallRoundNo)
         return false;
-    KVT_ASSERT(overallRoundNo == currentOverallRoundNo);
     if (m_currentRace == 0)
         return false;
     for (uint8_t race = m_currentRace; race < GetNoOfRaces(); ++race) {
         std::vector<Driver*> drivers;
         GetDriversOfRace(drivers, race);
         for (Driver* driver : drivers)
-            if (FindClassGroupOfClass(driver->GetClass()) == classGroup)
+            if (concerns(*this, *driver))
                 return false;
     }
     return true;
