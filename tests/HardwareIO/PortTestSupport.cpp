@@ -10,28 +10,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace {
-// Failed internal checks and the debug trace write into the user data folder: keep them out
-// of the real one.
-struct ScratchDataHome
-{
-    ScratchDataHome()
-    {
-        char folder[] = "/tmp/zorvel-hwio-data-XXXXXX";
-        if (::mkdtemp(folder))
-            path = folder;
-        if (!path.empty())
-            ::setenv("XDG_DATA_HOME", path.c_str(), 1);
-    }
-    ~ScratchDataHome()
-    {
-        std::error_code error;
-        if (!path.empty())
-            std::filesystem::remove_all(path, error);
-    }
-    std::string path;
-} g_dataHome;
-} // namespace
 
 PseudoTerminal::PseudoTerminal()
 {

@@ -8,30 +8,6 @@
 
 #include "Debugging/DiagnosticInfo.h"
 
-namespace {
-// Failed internal checks and the debug trace write into the program's folders: keep them in a
-// scratch folder.
-struct ScratchDataHome
-{
-    ScratchDataHome()
-    {
-        char folder[] = "/tmp/zorvel-decoders-data-XXXXXX";
-        if (::mkdtemp(folder))
-            path = folder;
-        if (!path.empty()) {
-            ::setenv("XDG_DATA_HOME", path.c_str(), 1);
-            ApplicationInfo::Get().SetDirectory((path + "/").c_str());
-        }
-    }
-    ~ScratchDataHome()
-    {
-        std::error_code error;
-        if (!path.empty())
-            std::filesystem::remove_all(path, error);
-    }
-    std::string path;
-} g_dataHome;
-} // namespace
 
 Bytes ToBytes(const std::string& text)
 {
