@@ -49,7 +49,9 @@ void FormatToday(char* text, size_t size)
     int month = local.tm_mon + 1;
     if (Settings::Get().GetRegion() == eRegionUsaCanada)
         std::swap(day, month);
-    std::snprintf(text, size, "%02i/%02i/%04i", day, month, local.tm_year + 1900);
+    // Each part is held to its width, so the text always fits the date field.
+    std::snprintf(text, size, "%02u/%02u/%04u", static_cast<unsigned>(day) % 100u, static_cast<unsigned>(month) % 100u,
+                  static_cast<unsigned>(local.tm_year + 1900) % 10000u);
 }
 
 } // namespace
