@@ -74,11 +74,6 @@ Mutex::~Mutex()
     }
 }
 
-bool Mutex::IsOwnedByCaller() const
-{
-    return m_owner == GetCurrentThreadId();
-}
-
 int32_t Mutex::Lock()
 {
     const uint32_t caller = CallingFunction(__builtin_return_address(0));

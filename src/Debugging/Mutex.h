@@ -60,7 +60,6 @@ public:
     uint32_t GetHandle() const { return m_handle; }
     uint32_t GetOwner() const { return m_owner; }
     int32_t GetLockCount() const { return m_lockCount; }
-    bool IsOwnedByCaller() const;
 
 private:
     TimedMutex m_kernelMutex;

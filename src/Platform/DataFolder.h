@@ -9,6 +9,3 @@ bool EnsureUserDataFolder();
 
 // The user's home folder, ending with '/'; the place of defaults that Windows put on C:\.
 std::string GetHomeFolder();
-
-// The folder that holds the running executable, ending with '/'.
-std::string GetExecutableFolder();

@@ -142,6 +142,8 @@ TEST(KVTException, RegionalWordsFollowTheRegion)
     EXPECT_EQ(NoMeetingException().GetMessage(), "Please load a Event first.");
     Region::SetRegionProvider(nullptr);
     EXPECT_EQ(NoFinalRoundsException().GetMessage(), "There are no Finals rounds.");
+    EXPECT_STREQ(Region::GetRegionName(1), "USA & Canada");
+    EXPECT_STREQ(Region::GetRegionName(3), "");
 }
 
 TEST(KVTException, LogKeepsTheFiftyNewestAndCopiesAreNotRecordedAgain)

@@ -108,6 +108,31 @@ std::vector<Bytes> AmbRcPassings()
     return {decsim::EncodeAmbRcPassing(2, 9999999, 0.29, 0, 0), decsim::EncodeAmbRcPassing(1, 1234567, 123.45, 150, 3),
             decsim::EncodeAmbRcPassing(254, 1000000, 172800, 255, 15)};
 }
+
+// Hands the stream to the controller in random cuts of 1 to maxChunk bytes, as a port would,
+// and returns the transponders of the passings that came out.
+std::vector<int32_t> DeliverInRandomCuts(ControllerRig& rig, HitLog& hits, const Bytes& stream,
+                                         std::mt19937& random, size_t maxChunk)
+{
+    for (size_t at = 0; at < stream.size();) {
+        size_t chunk = std::min<size_t>(1 + random() % maxChunk, stream.size() - at);
+        rig.Deliver(Bytes(stream.begin() + static_cast<long>(at), stream.begin() + static_cast<long>(at + chunk)));
+        at += chunk;
+    }
+    std::vector<int32_t> received;
+    for (const Hit& hit : hits.Hits())
+        received.push_back(hit.transponder);
+    return received;
+}
+
+// Pure garbage, markers and all, in random cuts: no passing, no crash.
+void ExpectGarbageMakesNoPassing(ControllerRig& rig, HitLog& hits, std::mt19937& random, size_t maxChunk)
+{
+    size_t before = hits.Count();
+    for (int i = 0; i < 2000; ++i)
+        rig.Deliver(RandomBytes(random, 1 + random() % maxChunk));
+    EXPECT_EQ(before, hits.Count());
+}
 } // namespace
 
 TEST(ParserFuzz, Amb20)
@@ -209,22 +234,8 @@ TEST(ParserFuzz, FramingDeliversEveryGoodMessageAmidGarbage)
         stream.insert(stream.end(), passing.begin(), passing.end());
         sent.push_back(transponder);
     }
-    for (size_t at = 0; at < stream.size();) {
-        size_t chunk = 1 + random() % 511;
-        chunk = std::min(chunk, stream.size() - at);
-        rig.Deliver(Bytes(stream.begin() + static_cast<long>(at), stream.begin() + static_cast<long>(at + chunk)));
-        at += chunk;
-    }
-    std::vector<int32_t> received;
-    for (const Hit& hit : hits.Hits())
-        received.push_back(hit.transponder);
-    EXPECT_EQ(sent, received);
-
-    // Pure garbage, markers and all, in random cuts: no passing, no crash.
-    size_t before = hits.Count();
-    for (int i = 0; i < 2000; ++i)
-        rig.Deliver(RandomBytes(random, 1 + random() % 511));
-    EXPECT_EQ(before, hits.Count());
+    EXPECT_EQ(sent, DeliverInRandomCuts(rig, hits, stream, random, 511));
+    ExpectGarbageMakesNoPassing(rig, hits, random, 511);
     rig.controller->Stop(TimingHardwareControllerClient_Race);
     rig.controller->Disconnect(TimingHardwareControllerClient_Race);
 }
@@ -254,24 +265,12 @@ TEST(ParserFuzz, FramingOfAmbRc3RecordsSurvivesTruncationAndGarbage)
         if (random() % 4 == 0) {
             // A record cut short: the next good record follows straight on.
             stream.insert(stream.end(), record.begin(), record.begin() + static_cast<long>(random() % (record.size() - 1)));
-            record = decsim::EncodeAmbRc3Passing(static_cast<uint32_t>(transponder), 5000 + i * 10000ULL, 100);
         }
         stream.insert(stream.end(), record.begin(), record.end());
         sent.push_back(transponder);
     }
-    for (size_t at = 0; at < stream.size();) {
-        size_t chunk = std::min<size_t>(1 + random() % 512, stream.size() - at);
-        rig.Deliver(Bytes(stream.begin() + static_cast<long>(at), stream.begin() + static_cast<long>(at + chunk)));
-        at += chunk;
-    }
-    std::vector<int32_t> received;
-    for (const Hit& hit : hits.Hits())
-        received.push_back(hit.transponder);
-    EXPECT_EQ(sent, received);
-    size_t before = hits.Count();
-    for (int i = 0; i < 2000; ++i)
-        rig.Deliver(RandomBytes(random, 1 + random() % 512));
-    EXPECT_EQ(before, hits.Count());
+    EXPECT_EQ(sent, DeliverInRandomCuts(rig, hits, stream, random, 512));
+    ExpectGarbageMakesNoPassing(rig, hits, random, 512);
     rig.controller->Stop(TimingHardwareControllerClient_Race);
     rig.controller->Disconnect(TimingHardwareControllerClient_Race);
 }
