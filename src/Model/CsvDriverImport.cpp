@@ -2,7 +2,7 @@
 
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTException.h"
-#include "Records/Archive.h"
+#include "Archive/Archive.h"
 
 #include <charconv>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "Foundation/BlockIO.h"
 #include "Foundation/KVTException.h"
 #include "Model/IDriverMeetingQueries.h"
-#include "Records/Archive.h"
+#include "Archive/Archive.h"
 
 #include <atomic>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // and the round-range results they are built from.
 #include "Debugging/AssertCheck.h"
 #include "Model/Driver.h"
-#include "Records/Archive.h"
+#include "Archive/Archive.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "Model/DriverPracticeData.h"
 
 #include "Debugging/AssertCheck.h"
-#include "Records/Archive.h"
+#include "Archive/Archive.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,7 +5,7 @@
 #include "Foundation/KVTException.h"
 #include "Foundation/Region.h"
 #include "Model/Settings.h"
-#include "Records/Archive.h"
+#include "Archive/Archive.h"
 
 #include <algorithm>
 #include <atomic>

@@ -24,7 +24,7 @@
 #include "Model/ResultOutputNote.h"
 #include "Model/Timetable.h"
 #include "Model/UnknownResult.h"
-#include "Records/DocumentState.h"
+#include "Archive/DocumentState.h"
 
 #include <cstdint>
 #include <functional>

@@ -6,7 +6,7 @@
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTException.h"
 #include "Foundation/Region.h"
-#include "Records/Archive.h"
+#include "Archive/Archive.h"
 
 #include <algorithm>
 #include <cstdio>

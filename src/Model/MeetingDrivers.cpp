@@ -4,7 +4,7 @@
 
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTException.h"
-#include "Records/Archive.h"
+#include "Archive/Archive.h"
 
 #include <algorithm>
 #include <mutex>

@@ -8,7 +8,7 @@
 #include "Foundation/KVTException.h"
 #include "Model/CsvDriverImport.h"
 #include "Model/Settings.h"
-#include "Records/Archive.h"
+#include "Archive/Archive.h"
 
 #include <strings.h>
 

@@ -6,7 +6,7 @@
 #include "Debugging/AssertCheck.h"
 #include "Foundation/KVTException.h"
 #include "Foundation/Region.h"
-#include "Records/Archive.h"
+#include "Archive/Archive.h"
 
 namespace {
 

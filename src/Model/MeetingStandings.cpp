@@ -4,7 +4,7 @@
 
 #include "Debugging/AssertCheck.h"
 #include "Foundation/KVTException.h"
-#include "Records/Archive.h"
+#include "Archive/Archive.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include "Foundation/KVTException.h"
 #include "Model/Driver.h"
 #include "Model/IRaceOrganisationMeetingQueries.h"
-#include "Records/ArchiveMember.h"
+#include "Archive/ArchiveMember.h"
 
 namespace {
 constexpr uint8_t cRaceLockedCode = 28;

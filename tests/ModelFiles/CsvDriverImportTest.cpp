@@ -1,6 +1,6 @@
 #include "Foundation/KVTException.h"
 #include "Model/CsvDriverImport.h"
-#include "Records/Archive.h"
+#include "Archive/Archive.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

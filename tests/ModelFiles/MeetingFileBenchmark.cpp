@@ -2,7 +2,7 @@
 // and computing every standing.
 #include "Debugging/DiagnosticInfo.h"
 #include "Model/Meeting.h"
-#include "Records/Archive.h"
+#include "Archive/Archive.h"
 #include "support/TempFolder.h"
 
 #include <benchmark/benchmark.h>

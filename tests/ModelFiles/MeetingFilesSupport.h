@@ -4,7 +4,7 @@
 #include "Foundation/Region.h"
 #include "Model/Meeting.h"
 #include "Model/Settings.h"
-#include "Records/Archive.h"
+#include "Archive/Archive.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

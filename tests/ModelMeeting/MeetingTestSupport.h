@@ -9,7 +9,7 @@
 #include "Foundation/Region.h"
 #include "Model/Meeting.h"
 #include "Model/Settings.h"
-#include "Records/Archive.h"
+#include "Archive/Archive.h"
 
 // The KVT code of what a call raises; -1 when it raises nothing.
 template <typename Call>

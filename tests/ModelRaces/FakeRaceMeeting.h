@@ -4,7 +4,7 @@
 #include "Model/Driver.h"
 #include "Model/IRaceOrganisationMeetingQueries.h"
 #include "Model/RaceTable.h"
-#include "Records/ArchiveMember.h"
+#include "Archive/ArchiveMember.h"
 
 #include <map>
 #include <string>

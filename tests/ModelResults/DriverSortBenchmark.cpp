@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Model/DriverSorter.h"
-#include "Records/Archive.h"
+#include "Archive/Archive.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "Foundation/BlockIO.h"
 #include "Foundation/KVTException.h"
-#include "Records/Archive.h"
+#include "Archive/Archive.h"
 
 template <typename Record> std::vector<uint8_t> SaveToBytes(const Record &record)
 {

@@ -6,8 +6,8 @@
 
 #include "Foundation/BlockIO.h"
 #include "Foundation/KVTException.h"
-#include "Records/Archive.h"
-#include "Records/RecordsTestSupport.h"
+#include "Archive/Archive.h"
+#include "Archive/ArchiveTestSupport.h"
 #include "support/TempFolder.h"
 
 namespace {

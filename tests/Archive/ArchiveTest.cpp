@@ -5,8 +5,8 @@
 
 #include "Foundation/KVTException.h"
 #include "Foundation/OutputDestination.h"
-#include "Records/Archive.h"
-#include "Records/RecordsTestSupport.h"
+#include "Archive/Archive.h"
+#include "Archive/ArchiveTestSupport.h"
 
 namespace {
 

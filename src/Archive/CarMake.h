@@ -1,6 +1,6 @@
 #pragma once
 // One slot of the archive's car-make list; empty = free slot.
-#include "Records/NamedListEntry.h"
+#include "Archive/NamedListEntry.h"
 
 constexpr int cMaxNoOfCarMakes = 20;
 

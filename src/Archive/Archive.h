@@ -4,11 +4,11 @@
 // abilities, and the document life cycle of the archive file (kar). One archive exists in the
 // program (GetArchive); it has no mutex and runs on the GUI thread, while a running race keeps
 // its life cycle (Reset, Clear, Load) and its race's members from changing through lock flags.
-#include "Records/ArchiveMember.h"
-#include "Records/ArchivedClassData.h"
-#include "Records/CarMake.h"
-#include "Records/DocumentState.h"
-#include "Records/MemberType.h"
+#include "Archive/ArchiveMember.h"
+#include "Archive/ArchivedClassData.h"
+#include "Archive/CarMake.h"
+#include "Archive/DocumentState.h"
+#include "Archive/MemberType.h"
 
 #include <cstdint>
 #include <functional>

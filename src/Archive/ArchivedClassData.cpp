@@ -1,4 +1,4 @@
-#include "Records/ArchivedClassData.h"
+#include "Archive/ArchivedClassData.h"
 
 #include "Foundation/BlockIO.h"
 #include "Foundation/Helpers.h"

@@ -6,7 +6,7 @@
 // dialog's working copy, a record being read) never marks it modified, and making one does not
 // silence the members already held.
 #include "Foundation/CalendarDate.h"
-#include "Records/RecordNotifier.h"
+#include "Archive/RecordNotifier.h"
 
 #include <cstddef>
 #include <cstdint>

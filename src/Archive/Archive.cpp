@@ -1,11 +1,11 @@
-#include "Records/Archive.h"
+#include "Archive/Archive.h"
 
 #include "Debugging/AssertCheck.h"
 #include "Foundation/BlockIO.h"
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTException.h"
 #include "Foundation/Region.h"
-#include "Records/TextCompare.h"
+#include "Archive/TextCompare.h"
 
 #include <algorithm>
 #include <cinttypes>

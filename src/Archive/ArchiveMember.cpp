@@ -1,10 +1,10 @@
-#include "Records/ArchiveMember.h"
+#include "Archive/ArchiveMember.h"
 
 #include "Debugging/AssertCheck.h"
 #include "Foundation/BlockIO.h"
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTException.h"
-#include "Records/TextCompare.h"
+#include "Archive/TextCompare.h"
 
 #include <cstdio>
 #include <cstring>

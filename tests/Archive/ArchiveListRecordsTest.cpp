@@ -2,10 +2,10 @@
 
 #include "Foundation/BlockIO.h"
 #include "Foundation/KVTException.h"
-#include "Records/ArchivedClassData.h"
-#include "Records/CarMake.h"
-#include "Records/MemberType.h"
-#include "Records/RecordsTestSupport.h"
+#include "Archive/ArchivedClassData.h"
+#include "Archive/CarMake.h"
+#include "Archive/MemberType.h"
+#include "Archive/ArchiveTestSupport.h"
 
 namespace {
 

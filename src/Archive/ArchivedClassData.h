@@ -1,7 +1,7 @@
 #pragma once
 // One slot of the archive's class list: a name of at most 20 characters (empty = free slot)
 // and the class's place in the running order of classes (255 = none).
-#include "Records/RecordNotifier.h"
+#include "Archive/RecordNotifier.h"
 
 #include <cstddef>
 #include <cstdint>

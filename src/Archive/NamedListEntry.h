@@ -4,7 +4,7 @@
 // class-wide change callback.
 #include "Foundation/BlockIO.h"
 #include "Foundation/Helpers.h"
-#include "Records/RecordNotifier.h"
+#include "Archive/RecordNotifier.h"
 
 #include <cstddef>
 #include <cstdint>

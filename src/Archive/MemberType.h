@@ -1,6 +1,6 @@
 #pragma once
 // One slot of the archive's member-type list; empty = free slot.
-#include "Records/NamedListEntry.h"
+#include "Archive/NamedListEntry.h"
 
 constexpr int cMaxNoOfMemberTypes = 20;
 

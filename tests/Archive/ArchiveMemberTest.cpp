@@ -5,8 +5,8 @@
 #include "Debugging/AssertCheck.h"
 #include "Foundation/BlockIO.h"
 #include "Foundation/KVTException.h"
-#include "Records/ArchiveMember.h"
-#include "Records/RecordsTestSupport.h"
+#include "Archive/ArchiveMember.h"
+#include "Archive/ArchiveTestSupport.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Records/Archive.h"
+#include "Archive/Archive.h"
 
 inline std::vector<uint8_t> ReadFileBytes(const std::string& path)
 {
