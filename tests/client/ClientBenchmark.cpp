@@ -1,5 +1,5 @@
 // Calls per second through the library on loopback, one thread on one keep-alive connection.
-#include "TestService.h"
+#include "support/soap/TestService.h"
 #include "VantorWriterClient.h"
 
 #include <benchmark/benchmark.h>

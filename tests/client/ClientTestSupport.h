@@ -2,7 +2,7 @@
 #pragma once
 
 #include "ProxyManager.h"
-#include "TestService.h"
+#include "support/soap/TestService.h"
 #include "VantorWriterClient.h"
 
 #include <gtest/gtest.h>

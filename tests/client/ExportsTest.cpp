@@ -1,6 +1,6 @@
 // The shared library as the program loads it: the eleven exports by name, and nothing of ours besides them
 // (only the namespace table and SOAP Header/Fault hooks that libgsoap++ binds to).
-#include "TestService.h"
+#include "support/soap/TestService.h"
 #include "VantorWriterClient.h"
 
 #include <gtest/gtest.h>

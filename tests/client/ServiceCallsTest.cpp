@@ -69,25 +69,95 @@ TEST_F(ClientTest, RepliesInAnyOrderWithExtraElementsOrMissingCodeRead)
     EXPECT_STREQ(response.Message, "");
 }
 
-TEST_F(ClientTest, UnreadableRepliesFailWithCodeFour)
+TEST_F(ClientTest, UnreadableRepliesGiveTheFaultStringAsMessage)
 {
-    const char* badCodes[] = {"6", "-1", "success", ""};
-    for (const char* code : badCodes)
+    const std::string soap12 =
+        "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\">"
+        "<s:Body><SetRaceResultsResponse xmlns=\"http://tempuri.org/\"><SetRaceResultsResult/>"
+        "</SetRaceResultsResponse></s:Body></s:Envelope>";
+    const struct
     {
-        SCOPED_TRACE(code);
-        m_Service.Push({Action::Reply, TestService::SoapResponse("SetRaceResults", code, "")});
+        const char* name;
+        std::string reply;
+    } cases[] = {
+        {"Code 6", TestService::SoapResponse("SetRaceResults", "6", "")},
+        {"Code -1", TestService::SoapResponse("SetRaceResults", "-1", "")},
+        {"Code success", TestService::SoapResponse("SetRaceResults", "success", "")},
+        {"empty Code", TestService::SoapResponse("SetRaceResults", "", "")},
+        {"HTTP 500 without SOAP",
+         TestService::HttpResponse("HTTP/1.1 500 Internal Server Error", "<html>Server Error</html>", "text/html")},
+        {"SOAP 1.2 envelope", TestService::HttpResponse("HTTP/1.1 200 OK", soap12)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Service.Push({Action::Reply, c.reply});
         const VantorDll::Response response = SendRaceResults();
         EXPECT_EQ(response.Code, 4);
         EXPECT_EQ(Prefix(response.Detail, 12), "SOAP Error:\n");
+        // The printout in Detail quotes the fault string: Message is that same text.
+        EXPECT_STRNE(response.Message, "Unknown error (no error code)");
+        EXPECT_STRNE(response.Message, "");
+        EXPECT_NE(std::string(response.Detail).find("\"" + std::string(response.Message) + "\""), std::string::npos)
+            << response.Message << " / " << response.Detail;
     }
-    // A SOAP 1.2 envelope is not accepted.
-    m_Service.Push({Action::Reply,
-                    TestService::HttpResponse(
-                        "HTTP/1.1 200 OK",
-                        "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\">"
-                        "<s:Body><SetRaceResultsResponse xmlns=\"http://tempuri.org/\"><SetRaceResultsResult/>"
-                        "</SetRaceResultsResponse></s:Body></s:Envelope>")});
-    EXPECT_EQ(SendRaceResults().Code, 4);
+}
+
+TEST_F(ClientTest, NestingBeyondTheLimitFails)
+{
+    // Envelope, Body, the reply element and the result element are four levels; the rest is an unknown element.
+    const auto nested = [](int totalDepth) {
+        const int extra = totalDepth - 4;
+        std::string open, close;
+        for (int i = 0; i < extra; ++i)
+        {
+            open += "<a:X>";
+            close += "</a:X>";
+        }
+        return TestService::SoapResponse("SetRaceResults", "InvalidToken", "deep", open + close);
+    };
+    m_Service.Push({Action::Reply, nested(10000)});
+    VantorDll::Response response = SendRaceResults();
+    EXPECT_EQ(response.Code, 1);
+    EXPECT_STREQ(response.Message, "deep");
+
+    m_Service.Push({Action::Reply, nested(10001)});
+    response = SendRaceResults();
+    EXPECT_EQ(response.Code, 4);
+    EXPECT_EQ(Prefix(response.Detail, 12), "SOAP Error:\n");
+}
+
+TEST_F(ClientTest, FailedCallClosesTheConnectionAndTheNextCallConnectsAgain)
+{
+    const struct
+    {
+        const char* name;
+        std::string reply;
+    } cases[] = {
+        {"large body that is not XML", TestService::HttpResponse("HTTP/1.1 200 OK", std::string(1 << 20, 'x'),
+                                                                 "text/plain")},
+        {"unreadable Code", TestService::SoapResponse("SetRaceResults", "6", "")},
+        {"SOAP fault", TestService::SoapFault("s:Client", "Meeting code unknown")},
+        {"HTTP error", TestService::HttpResponse("HTTP/1.1 503 Service Unavailable", "busy", "text/plain")},
+        {"no result element",
+         TestService::HttpResponse("HTTP/1.1 200 OK", TestService::SoapEnvelope(
+                                                          "<SetRaceResultsResponse xmlns=\"http://tempuri.org/\"/>"))},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(SendRaceResults().Code, 0); // the thread's connection is open
+        const size_t before = m_Service.Requests().size();
+        m_Service.Push({Action::Reply, c.reply});
+        EXPECT_EQ(SendRaceResults().Code, 4);
+        m_Service.Push({Action::Reply, TestService::SoapResponse("SetRaceResults", "InvalidToken", "fresh")});
+        const VantorDll::Response response = SendRaceResults();
+        EXPECT_EQ(response.Code, 1);
+        EXPECT_STREQ(response.Message, "fresh");
+        const auto requests = m_Service.Requests();
+        ASSERT_EQ(requests.size(), before + 2);
+        EXPECT_NE(requests[before + 1].connection, requests[before].connection);
+    }
 }
 
 TEST_F(ClientTest, ReplyWithoutResultElementFailsWithoutFaultText)
@@ -117,11 +187,15 @@ TEST_F(ClientTest, HttpErrorEndsTheCallWithItsStatus)
     m_Service.Push({Action::Reply, TestService::HttpResponse("HTTP/1.1 404 Not Found", "no such page", "text/plain")});
     VantorDll::Response response = SendConfigureMeeting();
     EXPECT_EQ(response.Code, 4);
-    // gSOAP 2.8.124 keeps "HTTP Error" as the fault string and gives the body as the fault detail.
-    EXPECT_STREQ(response.Message, "HTTP Error");
-    EXPECT_STREQ(response.Detail,
-                 "SOAP Error:\nRetVal: 404, ErrNum: 0.\nError 404 fault detected [no subcode]\n\"HTTP Error\"\n"
-                 "Detail: no such page\n");
+    // With a body, the status line is the fault string and the body its detail.
+    EXPECT_STREQ(response.Message, "HTTP/1.1 404 Not Found");
+    EXPECT_STREQ(response.Detail, "SOAP Error:\nRetVal: 404, ErrNum: 0.\nError 404 fault detected [no subcode]\n"
+                                  "\"HTTP/1.1 404 Not Found\"\nDetail: no such page\n");
+
+    m_Service.Push({Action::Reply, TestService::HttpResponse("HTTP/1.1 503 Service Unavailable", "busy", "text/plain")});
+    response = SendConfigureMeeting();
+    EXPECT_STREQ(response.Message, "HTTP/1.1 503 Service Unavailable");
+    EXPECT_EQ(Prefix(response.Detail, 36), "SOAP Error:\nRetVal: 503, ErrNum: 0.\n");
 
     m_Service.Push({Action::Reply, TestService::HttpResponse("HTTP/1.1 503 Service Unavailable", "", "")});
     response = SendConfigureMeeting();

@@ -1,4 +1,4 @@
-#include "TestService.h"
+#include "support/soap/TestService.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
