@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 // Our namespace table (VantorNamespaces.cpp).
@@ -53,6 +54,49 @@ ResultsWriterProxyWrapper::ResultsWriterProxyWrapper(const std::string& endpoint
     soap->recv_timeout = ToSoapTimeout(receiveMs);
     // A peer that has gone away must fail the send, not kill the program with SIGPIPE.
     soap->socket_flags = MSG_NOSIGNAL;
+    // gSOAP refuses an element whose level reaches its limit, so the limit is one beyond the deepest allowed.
+    soap->maxlevel = cMaxNestingDepth + 1;
+    soap->user = this;
+    m_DefaultParse = soap->fparse;
+    soap->fparse = ParseHttp;
+    soap->fprepareinitrecv = BeginReply;
+    soap->fpreparerecv = ReceiveReply;
+}
+
+int ResultsWriterProxyWrapper::BeginReply(struct soap* ctx)
+{
+    auto* self = static_cast<ResultsWriterProxyWrapper*>(ctx->user);
+    self->m_InBody = false;
+    self->m_StatusLine.clear();
+    self->m_Depth.Reset();
+    return SOAP_OK;
+}
+
+int ResultsWriterProxyWrapper::CheckDepth(int result)
+{
+    if (!m_Depth.Exceeded())
+        return result;
+    *soap_faultstring(soap) = nullptr;
+    return soap->error = SOAP_LEVEL;
+}
+
+// The status line is in the message buffer only until gSOAP reports the failure: keep it. The body begins here.
+int ResultsWriterProxyWrapper::ParseHttp(struct soap* ctx)
+{
+    auto* self = static_cast<ResultsWriterProxyWrapper*>(ctx->user);
+    const int result = self->m_DefaultParse(ctx);
+    self->m_StatusLine.assign(ctx->msgbuf, strcspn(ctx->msgbuf, "\r\n"));
+    self->m_InBody = true;
+    self->m_Depth.Reset();
+    return result;
+}
+
+int ResultsWriterProxyWrapper::ReceiveReply(struct soap* ctx, const char* data, size_t length)
+{
+    auto* self = static_cast<ResultsWriterProxyWrapper*>(ctx->user);
+    if (self->m_InBody && !self->m_Depth.Feed(data, length))
+        return ctx->error = SOAP_LEVEL;
+    return SOAP_OK;
 }
 
 ProxyManager::~ProxyManager()

@@ -3,6 +3,7 @@
 
 #include "VantorDll.h"
 #include "VantorSoapResultsWriterProxy.h"
+#include "XmlDepthGuard.h"
 
 #include <cstdint>
 #include <mutex>
@@ -40,6 +41,9 @@ enum class TransportFailure
 class ResultsWriterProxyWrapper : public VantorSoap::ResultsWriterProxy
 {
 public:
+    // The deepest element nesting a reply may have; deeper, the reply fails.
+    static constexpr int cMaxNestingDepth = 10000;
+
     ResultsWriterProxyWrapper(const std::string& endpoint, int32_t connectMs, int32_t sendMs, int32_t receiveMs,
                               uint32_t ownerThread);
 
@@ -52,13 +56,31 @@ public:
 
     TransportFailure ClassifyFailure(int result) const;
 
-    // Fills the result record from the call's outcome.
+    // Fills the result record from the call's outcome; a failed call closes the connection.
     void SetResponse(int result, const VantorSoap::VntCls__Response* pResponse, Response& record);
     void SetErrorMessage(int result, Response& record);
 
+    // The outcome of one attempt: a reply nested too deep fails as such, whatever gSOAP made of the rest (a
+    // chunked reply reports the refusal as an end of file, which would read as a time-out).
+    int CheckDepth(int result);
+
+    // What is left of a failed reply (an unread body, a half-read message) must not reach the next call.
+    void CloseConnection();
+
 private:
+    // gSOAP makes most fault strings only when a fault is printed: make it now, so that Message can use it.
+    void CompleteFault(int result);
+
+    static int ParseHttp(struct soap* ctx);
+    static int BeginReply(struct soap* ctx);
+    static int ReceiveReply(struct soap* ctx, const char* data, size_t length);
+
     std::string m_Endpoint; // the proxy's own copy; soap_endpoint points into it
     uint32_t m_OwnerThread;
+    int (*m_DefaultParse)(struct soap*) = nullptr;
+    std::string m_StatusLine; // of the last reply
+    bool m_InBody = false;    // the bytes now received are the reply's body
+    XmlDepthGuard m_Depth{cMaxNestingDepth};
 };
 
 class ProxyManager

@@ -71,6 +71,7 @@ void ResultsWriterProxyWrapper::SetResponse(int result, const VantorSoap::VntCls
             soap_sprint_fault(detail + length, 2049 - length);
         CopyToField(record.Detail, detail);
         record.Code = Error;
+        CloseConnection();
         return;
     }
     record.Code = static_cast<uint8_t>(pResponse->Code);
@@ -78,8 +79,31 @@ void ResultsWriterProxyWrapper::SetResponse(int result, const VantorSoap::VntCls
     CopyToField(record.Detail, pResponse->ErrorMessage);
 }
 
+void ResultsWriterProxyWrapper::CloseConnection()
+{
+    soap_force_closesock(soap);
+}
+
+void ResultsWriterProxyWrapper::CompleteFault(int result)
+{
+    if (soap->error == SOAP_OK)
+        return;
+    // An HTTP status that is not a SOAP reply: with a body, the status line is the fault string and the body its
+    // detail; gSOAP gives "HTTP Error" for both.
+    const bool soapStatus = result < 300 || result == 400 || result == 500;
+    if (!soapStatus && result < 600 && !m_StatusLine.empty())
+    {
+        const char* detail = *soap_faultdetail(soap);
+        if (detail && *detail)
+            *soap_faultstring(soap) = soap_strdup(soap, m_StatusLine.c_str());
+    }
+    if (!*soap_faultstring(soap))
+        soap_set_fault(soap);
+}
+
 void ResultsWriterProxyWrapper::SetErrorMessage(int result, Response& record)
 {
+    CompleteFault(result);
     const char* message = nullptr;
     switch (ClassifyFailure(result))
     {

@@ -45,9 +45,10 @@ public:
     {
         if (!m_pProxy->CheckEndpoint())
             return m_pProxy->soap->error;
+        auto attempt = [&] { return m_pProxy->CheckDepth(operation()); };
         if (retried)
-            return SoapRetry(*m_pProxy, operation);
-        return operation();
+            return SoapRetry(*m_pProxy, attempt);
+        return attempt();
     }
 
     // No exception may leave an export: one that escapes the call still becomes a failed result.
@@ -56,6 +57,7 @@ public:
         record.Code = Error;
         CopyToField(record.Message, "Unknown error (no error code)");
         CopyToField(record.Detail, what);
+        m_pProxy->CloseConnection();
     }
 
 private:

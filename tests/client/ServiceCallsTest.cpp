@@ -105,26 +105,58 @@ TEST_F(ClientTest, UnreadableRepliesGiveTheFaultStringAsMessage)
 
 TEST_F(ClientTest, NestingBeyondTheLimitFails)
 {
-    // Envelope, Body, the reply element and the result element are four levels; the rest is an unknown element.
-    const auto nested = [](int totalDepth) {
-        const int extra = totalDepth - 4;
+    // Envelope, Body, the reply element and the result element are four levels; the rest is unknown elements,
+    // which gSOAP keeps as literal XML (the first) or skips (the others) without counting their depth.
+    const auto nested = [](const char* operation, int totalDepth, const std::string& before) {
         std::string open, close;
-        for (int i = 0; i < extra; ++i)
+        for (int i = 4; i < totalDepth; ++i)
         {
             open += "<a:X>";
             close += "</a:X>";
         }
-        return TestService::SoapResponse("SetRaceResults", "InvalidToken", "deep", open + close);
+        return TestService::SoapResponse(operation, "InvalidToken", "deep", before + open + close);
     };
-    m_Service.Push({Action::Reply, nested(10000)});
-    VantorDll::Response response = SendRaceResults();
-    EXPECT_EQ(response.Code, 1);
-    EXPECT_STREQ(response.Message, "deep");
+    const auto chunked = [](const std::string& response) {
+        const size_t bodyAt = response.find("\r\n\r\n") + 4;
+        std::string head = response.substr(0, bodyAt - 2);
+        head.replace(head.find("Content-Length:"), head.find("\r\n", head.find("Content-Length:")) -
+                                                       head.find("Content-Length:"),
+                     "Transfer-Encoding: chunked");
+        std::string body;
+        for (size_t at = bodyAt; at < response.size(); at += 1000)
+        {
+            const std::string piece = response.substr(at, 1000);
+            char size[16];
+            snprintf(size, sizeof size, "%zx\r\n", piece.size());
+            body += size + piece + "\r\n";
+        }
+        return head + "\r\n" + body + "0\r\n\r\n";
+    };
+    const struct
+    {
+        const char* name;
+        std::string atLimit;
+        std::string beyond;
+    } cases[] = {
+        {"kept as literal XML", nested("SetRaceResults", 10000, ""), nested("ConfigureMeeting", 10001, "")},
+        {"skipped", nested("SetRaceResults", 10000, "<a:First/>"), nested("ConfigureMeeting", 10001, "<a:First/>")},
+        {"chunked", chunked(nested("SetRaceResults", 10000, "")), chunked(nested("ConfigureMeeting", 10001, ""))},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_Service.Push({Action::Reply, c.atLimit});
+        VantorDll::Response response = SendRaceResults();
+        EXPECT_EQ(response.Code, 1);
+        EXPECT_STREQ(response.Message, "deep");
 
-    m_Service.Push({Action::Reply, nested(10001)});
-    response = SendRaceResults();
-    EXPECT_EQ(response.Code, 4);
-    EXPECT_EQ(Prefix(response.Detail, 12), "SOAP Error:\n");
+        // A failure of its own, not a time-out: an operation that retries time-outs does not retry it.
+        m_Service.Push({Action::Reply, c.beyond});
+        response = SendConfigureMeeting();
+        EXPECT_EQ(response.Code, 4);
+        EXPECT_STREQ(response.Message, "Maximum XML nesting depth level exceeded: increase maxlevel") << response.Detail;
+    }
+    EXPECT_TRUE(TraceLog::Sleeps().empty());
 }
 
 TEST_F(ClientTest, FailedCallClosesTheConnectionAndTheNextCallConnectsAgain)
