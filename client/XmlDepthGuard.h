@@ -41,8 +41,8 @@ private:
     State m_State = State::Text;
     char m_Quote = 0;
     char m_Previous = 0;
-    int m_Run = 0;         // dashes, brackets or subset depth, by state
-    char m_Bang[8] = {};   // what follows "<!" so far
+    int m_Run = 0;       // dashes, brackets or subset depth, by state
+    char m_Bang[8] = {}; // what follows "<!" so far
     size_t m_BangLength = 0;
 };
 

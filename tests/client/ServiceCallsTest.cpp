@@ -116,21 +116,19 @@ TEST_F(ClientTest, NestingBeyondTheLimitFails)
         }
         return TestService::SoapResponse(operation, "InvalidToken", "deep", before + open + close);
     };
+    // The same reply with its body sent in chunks of 1000 bytes.
     const auto chunked = [](const std::string& response) {
-        const size_t bodyAt = response.find("\r\n\r\n") + 4;
-        std::string head = response.substr(0, bodyAt - 2);
-        head.replace(head.find("Content-Length:"), head.find("\r\n", head.find("Content-Length:")) -
-                                                       head.find("Content-Length:"),
-                     "Transfer-Encoding: chunked");
-        std::string body;
-        for (size_t at = bodyAt; at < response.size(); at += 1000)
+        const std::string body = response.substr(response.find("\r\n\r\n") + 4);
+        std::string chunks;
+        for (size_t at = 0; at < body.size(); at += 1000)
         {
-            const std::string piece = response.substr(at, 1000);
+            const std::string piece = body.substr(at, 1000);
             char size[16];
             snprintf(size, sizeof size, "%zx\r\n", piece.size());
-            body += size + piece + "\r\n";
+            chunks += size + piece + "\r\n";
         }
-        return head + "\r\n" + body + "0\r\n\r\n";
+        return "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nTransfer-Encoding: chunked\r\n\r\n" +
+               chunks + "0\r\n\r\n";
     };
     const struct
     {
@@ -154,7 +152,7 @@ TEST_F(ClientTest, NestingBeyondTheLimitFails)
         m_Service.Push({Action::Reply, c.beyond});
         response = SendConfigureMeeting();
         EXPECT_EQ(response.Code, 4);
-        EXPECT_STREQ(response.Message, "Maximum XML nesting depth level exceeded: increase maxlevel") << response.Detail;
+        EXPECT_STREQ(response.Message, "Maximum XML nesting depth level exceeded: increase maxlevel");
     }
     EXPECT_TRUE(TraceLog::Sleeps().empty());
 }
@@ -172,8 +170,8 @@ TEST_F(ClientTest, FailedCallClosesTheConnectionAndTheNextCallConnectsAgain)
         {"SOAP fault", TestService::SoapFault("s:Client", "Meeting code unknown")},
         {"HTTP error", TestService::HttpResponse("HTTP/1.1 503 Service Unavailable", "busy", "text/plain")},
         {"no result element",
-         TestService::HttpResponse("HTTP/1.1 200 OK", TestService::SoapEnvelope(
-                                                          "<SetRaceResultsResponse xmlns=\"http://tempuri.org/\"/>"))},
+         TestService::HttpResponse("HTTP/1.1 200 OK",
+                                   TestService::SoapEnvelope("<SetRaceResultsResponse xmlns=\"http://tempuri.org/\"/>"))},
     };
     for (const auto& c : cases)
     {
@@ -224,7 +222,8 @@ TEST_F(ClientTest, HttpErrorEndsTheCallWithItsStatus)
     EXPECT_STREQ(response.Detail, "SOAP Error:\nRetVal: 404, ErrNum: 0.\nError 404 fault detected [no subcode]\n"
                                   "\"HTTP/1.1 404 Not Found\"\nDetail: no such page\n");
 
-    m_Service.Push({Action::Reply, TestService::HttpResponse("HTTP/1.1 503 Service Unavailable", "busy", "text/plain")});
+    m_Service.Push(
+        {Action::Reply, TestService::HttpResponse("HTTP/1.1 503 Service Unavailable", "busy", "text/plain")});
     response = SendConfigureMeeting();
     EXPECT_STREQ(response.Message, "HTTP/1.1 503 Service Unavailable");
     EXPECT_EQ(Prefix(response.Detail, 36), "SOAP Error:\nRetVal: 503, ErrNum: 0.\n");
