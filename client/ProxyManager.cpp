@@ -76,6 +76,7 @@ int ResultsWriterProxyWrapper::CheckDepth(int result)
 {
     if (!m_Depth.Exceeded())
         return result;
+    // Whatever gSOAP already said about the broken-off read is not the reason.
     *soap_faultstring(soap) = nullptr;
     return soap->error = SOAP_LEVEL;
 }

@@ -88,10 +88,10 @@ void ResultsWriterProxyWrapper::CompleteFault(int result)
 {
     if (soap->error == SOAP_OK)
         return;
-    // An HTTP status that is not a SOAP reply: with a body, the status line is the fault string and the body its
-    // detail; gSOAP gives "HTTP Error" for both.
-    const bool soapStatus = result < 300 || result == 400 || result == 500;
-    if (!soapStatus && result < 600 && !m_StatusLine.empty())
+    // An HTTP status that does not carry a SOAP reply: with a body, the status line is the fault string and the
+    // body its detail (gSOAP says "HTTP Error" in both cases).
+    const bool httpError = result >= 300 && result < 600 && result != 400 && result != 500;
+    if (httpError && !m_StatusLine.empty())
     {
         const char* detail = *soap_faultdetail(soap);
         if (detail && *detail)
