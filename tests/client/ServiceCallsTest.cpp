@@ -75,18 +75,23 @@ TEST_F(ClientTest, UnreadableRepliesGiveTheFaultStringAsMessage)
         "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\">"
         "<s:Body><SetRaceResultsResponse xmlns=\"http://tempuri.org/\"><SetRaceResultsResult/>"
         "</SetRaceResultsResponse></s:Body></s:Envelope>";
+    const char* const invalidCode = "Validation constraint violation: invalid value in element 'a:Code'";
     const struct
     {
         const char* name;
         std::string reply;
+        const char* faultString; // gSOAP's
     } cases[] = {
-        {"Code 6", TestService::SoapResponse("SetRaceResults", "6", "")},
-        {"Code -1", TestService::SoapResponse("SetRaceResults", "-1", "")},
-        {"Code success", TestService::SoapResponse("SetRaceResults", "success", "")},
-        {"empty Code", TestService::SoapResponse("SetRaceResults", "", "")},
+        {"Code 6", TestService::SoapResponse("SetRaceResults", "6", ""), invalidCode},
+        {"Code -1", TestService::SoapResponse("SetRaceResults", "-1", ""), invalidCode},
+        {"Code success", TestService::SoapResponse("SetRaceResults", "success", ""), invalidCode},
+        {"empty Code", TestService::SoapResponse("SetRaceResults", "", ""),
+         "Validation constraint violation: empty value provided where a value is required in element 'a:Code'"},
         {"HTTP 500 without SOAP",
-         TestService::HttpResponse("HTTP/1.1 500 Internal Server Error", "<html>Server Error</html>", "text/html")},
-        {"SOAP 1.2 envelope", TestService::HttpResponse("HTTP/1.1 200 OK", soap12)},
+         TestService::HttpResponse("HTTP/1.1 500 Internal Server Error", "<html>Server Error</html>", "text/html"),
+         "Error 500: HTTP 500 Internal Server Error"},
+        {"SOAP 1.2 envelope", TestService::HttpResponse("HTTP/1.1 200 OK", soap12),
+         "Validation constraint violation: tag name or namespace mismatch in element 's:Envelope'"},
     };
     for (const auto& c : cases)
     {
@@ -94,12 +99,10 @@ TEST_F(ClientTest, UnreadableRepliesGiveTheFaultStringAsMessage)
         m_Service.Push({Action::Reply, c.reply});
         const VantorDll::Response response = SendRaceResults();
         EXPECT_EQ(response.Code, 4);
+        EXPECT_STREQ(response.Message, c.faultString);
+        // The fault printout in Detail quotes the same text.
         EXPECT_EQ(Prefix(response.Detail, 12), "SOAP Error:\n");
-        // The printout in Detail quotes the fault string: Message is that same text.
-        EXPECT_STRNE(response.Message, "Unknown error (no error code)");
-        EXPECT_STRNE(response.Message, "");
-        EXPECT_NE(std::string(response.Detail).find("\"" + std::string(response.Message) + "\""), std::string::npos)
-            << response.Message << " / " << response.Detail;
+        EXPECT_NE(std::string(response.Detail).find("\"" + std::string(c.faultString) + "\""), std::string::npos);
     }
 }
 
