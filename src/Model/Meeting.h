@@ -22,6 +22,7 @@
 #include "Model/RaceSortInfo.h"
 #include "Model/RaceTable.h"
 #include "Model/ResultOutputNote.h"
+#include "Model/ResultType.h"
 #include "Model/Timetable.h"
 #include "Model/UnknownResult.h"
 #include "Archive/DocumentState.h"

@@ -16,7 +16,7 @@ constexpr uint8_t cAlreadyBookedCode = 12;
 constexpr uint8_t cRaceRunningCode = 28;
 constexpr uint8_t cNoClassCode = 33;
 constexpr uint8_t cRbrUnbookCode = 70;
-constexpr uint8_t cLeaveRacesAsTheyAre = 12;
+constexpr uint8_t cLeaveRacesAsTheyAre = eResultTypeNoOrder;
 constexpr uint8_t cMaxSlots = 100;
 
 std::mutex g_rebroadcastMutex;
@@ -140,7 +140,7 @@ void Meeting::RemoveDriver(uint16_t memberNo)
     Driver& driver = GetDriver(memberNo);
     if (driver.IsLocked())
         throw KVTException(cRaceRunningCode);
-    if (m_qualifyingType == 1 && m_qualifyingRounds != 0) {
+    if (m_qualifyingType == eSortOnPoints && m_qualifyingRounds != 0) {
         uint8_t round = 0;
         if (driver.FindFirstRoundWithResult(GetFirstQualifyingRoundNo(), GetLastQualifyingRoundNo(), round))
             throw KVTException(cRbrUnbookCode);

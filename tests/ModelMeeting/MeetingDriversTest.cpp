@@ -199,7 +199,7 @@ protected:
 TEST_F(MeetingSortTest, TwentyThreeDriversInRacesOfTenWithConsistentSizes)
 {
     BookDrivers(23);
-    meeting.GetRaceSortInfo().SetSortType(15);
+    meeting.GetRaceSortInfo().SetSortType(eResultTypeAbility);
     meeting.GetRaceSortInfo().SetRoundType(eQualifyingRound);
     meeting.GetRaceSortInfo().SetConsistentRaceSizes(1);
     meeting.SortRaces();
@@ -215,7 +215,7 @@ TEST_F(MeetingSortTest, TwentyThreeDriversInRacesOfTenWithConsistentSizes)
 TEST_F(MeetingSortTest, TwentyThreeDriversInRacesOfTenWithoutConsistentSizes)
 {
     BookDrivers(23);
-    meeting.GetRaceSortInfo().SetSortType(15);
+    meeting.GetRaceSortInfo().SetSortType(eResultTypeAbility);
     meeting.GetRaceSortInfo().SetRoundType(eQualifyingRound);
     meeting.GetRaceSortInfo().SetConsistentRaceSizes(0);
     meeting.SortRaces();
@@ -230,15 +230,15 @@ TEST_F(MeetingSortTest, PlanningNeedsFewerThanTwentyRaces)
     BookDrivers(200);
     std::vector<Driver*> drivers;
     uint8_t sizes[20] = {};
-    EXPECT_EQ(meeting.PlanRaceSizes(0, 10, true, false, 15, eQualifyingRound, drivers, sizes), 0);
+    EXPECT_EQ(meeting.PlanRaceSizes(0, 10, true, false, eResultTypeAbility, eQualifyingRound, drivers, sizes), 0);
     EXPECT_EQ(drivers.size(), 200u);
     // Sorting such a group is refused rather than leaving it without races.
-    EXPECT_EQ(TextOf([&] { meeting.GenerateRaces(0, 10, 15, true, false); }),
+    EXPECT_EQ(TextOf([&] { meeting.GenerateRaces(0, 10, eResultTypeAbility, true, false); }),
               TextOf([] { throw InvalidValueException("race size, as this will generate too many races", 10); }));
     EXPECT_EQ(meeting.GetNoOfRaces(), 0);
-    EXPECT_EQ(meeting.PlanRaceSizes(0, 11, true, false, 15, eQualifyingRound, drivers, sizes), 19);
-    EXPECT_NE(CodeOf([&] { meeting.GenerateRaces(0, 0, 15, true, false); }), -1);
-    EXPECT_NE(CodeOf([&] { meeting.GenerateRaces(0, 101, 15, true, false); }), -1);
+    EXPECT_EQ(meeting.PlanRaceSizes(0, 11, true, false, eResultTypeAbility, eQualifyingRound, drivers, sizes), 19);
+    EXPECT_NE(CodeOf([&] { meeting.GenerateRaces(0, 0, eResultTypeAbility, true, false); }), -1);
+    EXPECT_NE(CodeOf([&] { meeting.GenerateRaces(0, 101, eResultTypeAbility, true, false); }), -1);
 }
 
 TEST_F(MeetingSortTest, SortingTheFinalsKeepsTheHeatRaces)
@@ -250,7 +250,7 @@ TEST_F(MeetingSortTest, SortingTheFinalsKeepsTheHeatRaces)
     for (uint16_t m = 1; m <= 4; ++m)
         Book(m, static_cast<uint8_t>((m - 1) / 2), static_cast<uint8_t>((m - 1) % 2));
     meeting.GetRaceSortInfo().SetRaceSize(0, 2);
-    meeting.GetRaceSortInfo().SetSortType(15);
+    meeting.GetRaceSortInfo().SetSortType(eResultTypeAbility);
     meeting.GetRaceSortInfo().SetRoundType(eFinalRound);
     meeting.SortRaces();
     EXPECT_EQ(meeting.GetCurrentRoundType(), eFinalRound);
@@ -274,7 +274,7 @@ TEST_F(MeetingSortTest, MergedClassGroupsSortTheirDriversOnce)
     meeting.GetClassGroup(3).MergeFrom(meeting.GetClassGroup(5));
     EXPECT_EQ(meeting.CountDriversInClassGroup(5), 0);
     EXPECT_EQ(meeting.CountDriversInClassGroup(3), 2);
-    meeting.GetRaceSortInfo().SetSortType(15);
+    meeting.GetRaceSortInfo().SetSortType(eResultTypeAbility);
     meeting.GetRaceSortInfo().SetRoundType(eQualifyingRound);
     meeting.SortRaces();
     EXPECT_EQ(meeting.GetNoOfRaces(), 1);
@@ -288,7 +288,7 @@ TEST_F(MeetingSortTest, SortTypeTwelveLeavesTheRaces)
     BookDrivers(3);
     CarPosition previous;
     meeting.PutDriverInRace(0, 0, 1, previous);
-    meeting.GetRaceSortInfo().SetSortType(12);
+    meeting.GetRaceSortInfo().SetSortType(eResultTypeNoOrder);
     meeting.GetRaceSortInfo().SetRoundType(eQualifyingRound);
     meeting.SortRaces();
     EXPECT_EQ(meeting.GetRaceTableCar(0, 0), 1);
@@ -306,7 +306,7 @@ TEST_F(MeetingSortTest, SortingOnQualifyingResultsPutsTheFastestInTheLastRace)
     Book(4, 0, 3); // no result
     RaceSortInfo& sort = meeting.GetRaceSortInfo();
     sort.SetRaceSize(0, 2);
-    sort.SetSortType(9);
+    sort.SetSortType(eResultTypeQualifyingResults);
     sort.SetRoundType(eFinalRound);
     sort.SetIncludeDriversWithNoResults(0);
     meeting.SortRaces();
