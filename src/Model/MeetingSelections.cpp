@@ -64,29 +64,31 @@ struct ResultTypeRow
 constexpr uint8_t cNoRoundType = 255;
 
 // One row per result type, in the order of their values.
+// clang-format off
 constexpr ResultTypeRow cResultTypeRows[eResultTypeCount] = {
-    // round type      ranking              order sort type     order tie-break      include heat race
-    {ePracticeRound,   Ranking::eRace,      eSortNone,          DriverTieBreak_None, false,  true},  // PracticeHeat
-    {eQualifyingRound, Ranking::eRace,      eSortNone,          DriverTieBreak_None, false,  true},  // QualifyingHeat
-    {eFinalRound,      Ranking::eRace,      eSortNone,          DriverTieBreak_None, false,  false}, // FinalRace
-    {ePracticeRound,   Ranking::eStandings, eSortNone,          DriverTieBreak_None, false,  true},  // PracticeStandings
-    {ePracticeRound,   Ranking::eBestRace,  eSortNone,          DriverTieBreak_None, false,  true},  // BestPracticeRace
-    {eQualifyingRound, Ranking::eStandings, eSortNone,          DriverTieBreak_None, false,  true},  // QualifyingStandings
-    {eQualifyingRound, Ranking::eBestRace,  eSortNone,          DriverTieBreak_None, false,  true},  // BestQualifyingRace
-    {eFinalRound,      Ranking::eStandings, eSortNone,          DriverTieBreak_None, false,  false}, // FinalStandings
-    {ePracticeRound,   Ranking::eStandings, eSortNone,          DriverTieBreak_None, true,   false}, // PracticeResults
-    {eQualifyingRound, Ranking::eStandings, eSortNone,          DriverTieBreak_None, true,   false}, // QualifyingResults
-    {eFinalRound,      Ranking::eStandings, eSortNone,          DriverTieBreak_None, false,  false}, // FinalResults
-    {eFinalRound,      Ranking::eLegPoints, eSortNone,          DriverTieBreak_None, false,  false}, // FinalLegPoints
-    {cNoRoundType,     Ranking::eOrder,     eSortNone,          DriverTieBreak_None, false,  false}, // NoOrder
-    {cNoRoundType,     Ranking::eOrder,     eSortOnCarNo,       DriverTieBreak_None, false,  false}, // CarSlot
-    {cNoRoundType,     Ranking::eOrder,     eSortOnName,        DriverTieBreak_None, false,  false}, // Name
-    {cNoRoundType,     Ranking::eOrder,     eSortOnAbility,     DriverTieBreak_None, false,  false}, // Ability
-    {cNoRoundType,     Ranking::eOrder,     eSortOnClass,       DriverTieBreak_Name, false,  false}, // Class
-    {cNoRoundType,     Ranking::eOrder,     eSortOnMemberNo,    DriverTieBreak_None, false,  false}, // MemberNo
-    {cNoRoundType,     Ranking::eOrder,     eSortRandom,        DriverTieBreak_None, false,  false}, // Random
-    {cNoRoundType,     Ranking::eOrder,     eSortOnFormula,     DriverTieBreak_None, false,  false}, // Formula
+    // round type      ranking              order sort type  order tie-break      include heat race
+    {ePracticeRound,   Ranking::eRace,      eSortNone,       DriverTieBreak_None, false,  true},  // PracticeHeat
+    {eQualifyingRound, Ranking::eRace,      eSortNone,       DriverTieBreak_None, false,  true},  // QualifyingHeat
+    {eFinalRound,      Ranking::eRace,      eSortNone,       DriverTieBreak_None, false,  false}, // FinalRace
+    {ePracticeRound,   Ranking::eStandings, eSortNone,       DriverTieBreak_None, false,  true},  // PracticeStandings
+    {ePracticeRound,   Ranking::eBestRace,  eSortNone,       DriverTieBreak_None, false,  true},  // BestPracticeRace
+    {eQualifyingRound, Ranking::eStandings, eSortNone,       DriverTieBreak_None, false,  true},  // QualifyingStandings
+    {eQualifyingRound, Ranking::eBestRace,  eSortNone,       DriverTieBreak_None, false,  true},  // BestQualifyingRace
+    {eFinalRound,      Ranking::eStandings, eSortNone,       DriverTieBreak_None, false,  false}, // FinalStandings
+    {ePracticeRound,   Ranking::eStandings, eSortNone,       DriverTieBreak_None, true,   false}, // PracticeResults
+    {eQualifyingRound, Ranking::eStandings, eSortNone,       DriverTieBreak_None, true,   false}, // QualifyingResults
+    {eFinalRound,      Ranking::eStandings, eSortNone,       DriverTieBreak_None, false,  false}, // FinalResults
+    {eFinalRound,      Ranking::eLegPoints, eSortNone,       DriverTieBreak_None, false,  false}, // FinalLegPoints
+    {cNoRoundType,     Ranking::eOrder,     eSortNone,       DriverTieBreak_None, false,  false}, // NoOrder
+    {cNoRoundType,     Ranking::eOrder,     eSortOnCarNo,    DriverTieBreak_None, false,  false}, // CarSlot
+    {cNoRoundType,     Ranking::eOrder,     eSortOnName,     DriverTieBreak_None, false,  false}, // Name
+    {cNoRoundType,     Ranking::eOrder,     eSortOnAbility,  DriverTieBreak_None, false,  false}, // Ability
+    {cNoRoundType,     Ranking::eOrder,     eSortOnClass,    DriverTieBreak_Name, false,  false}, // Class
+    {cNoRoundType,     Ranking::eOrder,     eSortOnMemberNo, DriverTieBreak_None, false,  false}, // MemberNo
+    {cNoRoundType,     Ranking::eOrder,     eSortRandom,     DriverTieBreak_None, false,  false}, // Random
+    {cNoRoundType,     Ranking::eOrder,     eSortOnFormula,  DriverTieBreak_None, false,  false}, // Formula
 };
+// clang-format on
 
 // A value beyond the table puts the drivers in no order.
 const ResultTypeRow& GetResultTypeRow(uint8_t resultType)
