@@ -350,6 +350,7 @@ public:
     uint16_t FindDriverByLoanTransponder(uint32_t transponder) const;
     bool AnyDriverHasTransponder() const;
 
+    // All or nothing: a class group that does not fit the race table leaves everything as it was.
     void SortRaces();
     void GenerateRaces(uint8_t classGroup, uint8_t raceSize, uint8_t sortType, bool consistent, bool include);
     uint8_t PlanRaceSizes(uint8_t classGroup, uint8_t raceSize, bool consistent, bool include, uint8_t sortType,
@@ -437,6 +438,11 @@ private:
     void StoreFilePath(char* target, const char* path);
     void ApplyCountRule(uint8_t& count, uint8_t rounds);
     static uint8_t RoundTypeOrder(uint8_t roundType);
+    // A class group's races from race first on, refused when they do not fit the race table;
+    // only ranks the drivers, so a refusal changes nothing. 0 when the group has no drivers.
+    uint8_t PlanGroupRaces(uint8_t classGroup, uint8_t raceSize, uint8_t sortType, bool consistent, bool include,
+                           uint8_t roundType, uint8_t first, std::vector<Driver*>& drivers,
+                           uint8_t sizes[cMaxRaces]);
     void DealRaces(uint8_t classGroup, uint8_t first, uint8_t races, const uint8_t sizes[cMaxRaces],
                    const std::vector<Driver*>& drivers);
 

@@ -1,8 +1,11 @@
 // Booking, moving and unbooking drivers, unknown results, transponder checks and sorting the
 // drivers into races.
 #include "MeetingTestSupport.h"
+#include "support/TempFolder.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 TEST_F(MeetingTest, BookingRefusals)
 {
@@ -318,4 +321,89 @@ TEST_F(MeetingSortTest, SortingOnQualifyingResultsPutsTheFastestInTheLastRace)
     sort.SetIncludeDriversWithNoResults(1);
     meeting.SortRaces();
     EXPECT_EQ(meeting.GetRaceTableCar(0, 1), 4); // included, in last place
+}
+
+// Ten drivers of class 0 and eleven of class 1 in qualifying heats of five: races 0-1 hold
+// class 0, races 2-4 class 1. In races of one car each group fits the race table on its own but
+// the two together need 21 races.
+class MeetingRefusedSortTest : public MeetingSortTest
+{
+protected:
+    void SetUp() override
+    {
+        MeetingSortTest::SetUp();
+        for (uint16_t m = 1; m <= 21; ++m) {
+            AddMember(m, ("Driver" + std::to_string(m)).c_str(), m <= 10 ? 0 : 1, static_cast<uint8_t>(m));
+            Book(m);
+        }
+        meeting.SetQualifyingRounds(1);
+        meeting.SetFinalRounds(1);
+        sort.SetSortType(eResultTypeAbility);
+        sort.SetRoundType(eQualifyingRound);
+        sort.SetRaceSize(0, 5);
+        sort.SetRaceSize(1, 5);
+        meeting.SortRaces();
+    }
+
+    std::vector<uint8_t> MeetingFileBytes()
+    {
+        std::string path = folder.File("sort.kmt");
+        meeting.SaveAs(path.c_str());
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    // Sorts in races of one car and expects the refusal of the second group.
+    void ExpectTooManyRaces()
+    {
+        sort.SetRaceSize(0, 1);
+        sort.SetRaceSize(1, 1);
+        std::vector<uint8_t> before = MeetingFileBytes();
+        bool modified = meeting.IsModified();
+        EXPECT_EQ(TextOf([&] { meeting.SortRaces(); }),
+                  TextOf([] { throw InvalidValueException("race size, as this will generate too many races", 1); }));
+        EXPECT_EQ(meeting.IsModified(), modified);
+        EXPECT_TRUE(MeetingFileBytes() == before);
+    }
+
+    RaceSortInfo& sort = meeting.GetRaceSortInfo();
+    TempFolder folder;
+};
+
+TEST_F(MeetingRefusedSortTest, RefusedHeatSortLeavesTheMeetingAsItWas)
+{
+    ASSERT_EQ(RaceSizes(), (std::vector<int>{5, 5, 3, 4, 4}));
+    ExpectTooManyRaces();
+    EXPECT_EQ(RaceSizes(), (std::vector<int>{5, 5, 3, 4, 4}));
+    EXPECT_EQ(meeting.GetRace(4)->GetClassGroup(), 1);
+    EXPECT_EQ(meeting.GetDriver(21).GetRace(), 4);
+
+    // Sizes that fit sort as before: each group's races follow the previous group's.
+    sort.SetRaceSize(0, 4);
+    sort.SetRaceSize(1, 6);
+    meeting.SortRaces();
+    EXPECT_EQ(RaceSizes(), (std::vector<int>{3, 3, 4, 5, 6}));
+    EXPECT_EQ(meeting.GetRace(2)->GetClassGroup(), 0);
+    EXPECT_EQ(meeting.GetRace(2)->GetFinalLetter(), 'A');
+    EXPECT_EQ(meeting.GetRace(3)->GetClassGroup(), 1);
+    EXPECT_EQ(meeting.GetRace(4)->GetFinalLetter(), 'A');
+    EXPECT_EQ(meeting.GetDriver(21).GetRace(), 4);
+    EXPECT_EQ(meeting.GetDriver(10).GetRace(), 2);
+}
+
+TEST_F(MeetingRefusedSortTest, RefusedSortIntoTheFinalsLeavesTheHeatsAndTheRoundType)
+{
+    ASSERT_EQ(meeting.GetCurrentRoundType(), eQualifyingRound);
+    sort.SetRoundType(eFinalRound);
+    ExpectTooManyRaces();
+    EXPECT_EQ(meeting.GetCurrentRoundType(), eQualifyingRound);
+    EXPECT_EQ(meeting.GetDriver(21).GetHeatRace(), Driver::cNoRace);
+    EXPECT_EQ(RaceSizes(), (std::vector<int>{5, 5, 3, 4, 4}));
+
+    sort.SetRaceSize(0, 5);
+    sort.SetRaceSize(1, 5);
+    meeting.SortRaces();
+    EXPECT_EQ(meeting.GetCurrentRoundType(), eFinalRound);
+    EXPECT_EQ(meeting.GetDriver(21).GetHeatRace(), 4);
+    EXPECT_EQ(RaceSizes(), (std::vector<int>{5, 5, 3, 4, 4}));
 }
