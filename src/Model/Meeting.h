@@ -44,6 +44,19 @@ enum RoundType : uint8_t
     eFinalRound = 3
 };
 
+// What the drivers screen's race sort does next.
+enum SortStage : uint8_t
+{
+    eSortStagePracticeHeats = 0,
+    eSortStageQualifyingHeats = 1,
+    eSortStageFinals = 2,
+    eSortStagePracticeUnderWay = 3,
+    eSortStageQualifyingUnderWay = 4,
+    eSortStageFinalsUnderWay = 5,
+    eSortStageStraightToFinals = 6, // no qualifying rounds
+    eSortStageNothingToSort = 7
+};
+
 // A race and car slot; 255 = none.
 struct CarPosition
 {
@@ -396,7 +409,7 @@ public:
     bool NeedsClassColumn(const DriverList& list, uint8_t race) const;
     // The current race: grid position to car slot and back, 255 where none.
     void GetStartOrder(uint8_t gridToCar[100], uint8_t carToGrid[100]);
-    // 0..7: what the drivers screen's race sort does next.
+    // A SortStage.
     uint8_t GetStageSummary();
 
     // ---- Meeting and template files (MeetingFile.cpp) ---------------------------------------

@@ -190,42 +190,49 @@ uint8_t Meeting::GetStageSummary()
     if (IsRaceRunning())
         throw KVTException(cRaceRunningCode);
     uint8_t practice = m_practiceRounds, qualifying = m_qualifyingRounds, finals = m_finalRounds;
-    auto afterPractice = [&]() -> uint8_t { return qualifying > 0 ? 1 : (finals > 0 ? 6 : 7); };
+    auto afterPractice = [&]() -> uint8_t {
+        if (qualifying > 0)
+            return eSortStageQualifyingHeats;
+        return finals > 0 ? eSortStageStraightToFinals : eSortStageNothingToSort;
+    };
+    auto toFinals = [&]() -> uint8_t { return finals > 0 ? eSortStageFinals : eSortStageNothingToSort; };
     bool atFirst = GetNoOfRaces() == 0;
     if (!atFirst)
         atFirst = GetCurrentRaceSequencer()->GetFirstRace() == GetCurrentRaceId();
     if (atFirst) {
         switch (m_currentRoundType) {
         case ePracticeRound:
-            return practice > 0 ? 0 : afterPractice();
+            if (practice > 0)
+                return eSortStagePracticeHeats;
+            return afterPractice();
         case eQualifyingRound:
             return afterPractice();
         case eFinalRound:
-            return finals > 0 ? 2 : 7;
+            return toFinals();
         default:
-            return 7;
+            return eSortStageNothingToSort;
         }
     }
     if (m_currentRace != 0 || m_currentRound < GetCurrentRoundCount()) {
         switch (m_currentRoundType) {
         case ePracticeRound:
-            return 3;
+            return eSortStagePracticeUnderWay;
         case eQualifyingRound:
-            return 4;
+            return eSortStageQualifyingUnderWay;
         case eFinalRound:
-            return 5;
+            return eSortStageFinalsUnderWay;
         default:
-            return 7;
+            return eSortStageNothingToSort;
         }
     }
     switch (m_currentRoundType) {
     case ePracticeRound:
         return afterPractice();
     case eQualifyingRound:
-        return finals > 0 ? 2 : 7;
+        return toFinals();
     case eFinalRound:
-        return 5;
+        return eSortStageFinalsUnderWay;
     default:
-        return 7;
+        return eSortStageNothingToSort;
     }
 }

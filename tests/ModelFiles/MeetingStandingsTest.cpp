@@ -148,15 +148,15 @@ TEST_F(MeetingFilesTest, RoundStandingsListsByGroupOrClassWithCompleteness)
 TEST_F(MeetingFilesTest, StageSummaryAndCompareType)
 {
     meeting.SetQualifyingRounds(2);
-    EXPECT_EQ(meeting.GetStageSummary(), 1);
+    EXPECT_EQ(meeting.GetStageSummary(), eSortStageQualifyingHeats);
     meeting.SetPracticeRounds(1);
-    EXPECT_EQ(meeting.GetStageSummary(), 0);
-    meeting.SetPracticeOverallType(3);
-    EXPECT_EQ(meeting.GetCurrentCompareType(), 3);
+    EXPECT_EQ(meeting.GetStageSummary(), eSortStagePracticeHeats);
+    meeting.SetPracticeOverallType(eSortOnBestConsecLaps);
+    EXPECT_EQ(meeting.GetCurrentCompareType(), eSortOnBestConsecLaps);
     meeting.SetPracticeRounds(0);
     meeting.SetQualifyingRounds(0);
     meeting.SetFinalRounds(1);
-    EXPECT_EQ(meeting.GetStageSummary(), 6);
+    EXPECT_EQ(meeting.GetStageSummary(), eSortStageStraightToFinals);
     meeting.Reset(false);
     EXPECT_THROW(meeting.GetStageSummary(), NoMeetingException);
 }
