@@ -35,7 +35,7 @@ struct FullMeeting
         archive.SaveToFile(archiveFile.c_str());
         meeting.SetArchiveFile(archiveFile.c_str());
         meeting.SetQualifyingRounds(cQualifyingRounds);
-        meeting.SetQualifyingType(1);
+        meeting.SetQualifyingType(eSortOnPoints);
         meeting.SetQualifyingCountRounds(40);
         meeting.SetFinalRounds(cFinalRounds);
         meeting.SetFinalCountRounds(3);

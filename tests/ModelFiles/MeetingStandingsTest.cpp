@@ -21,7 +21,7 @@ TEST_F(MeetingFilesTest, QualifyingStandingsOverCountedRoundsWithRoundPoints)
     }
     meeting.SetRulesType(0);
     meeting.SetQualifyingRounds(3);
-    meeting.SetQualifyingType(1);
+    meeting.SetQualifyingType(eSortOnPoints);
     meeting.SetQualifyingCountRounds(2);
     // Round places: 1 2 3 4 / 2 1 4 3 / 4 3 2 1; best two: 3, 3, 5, 4 points.
     const uint16_t laps[3][4] = {{20, 19, 18, 17}, {20, 20, 17, 18}, {15, 16, 17, 18}};

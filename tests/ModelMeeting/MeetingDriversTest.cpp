@@ -66,12 +66,12 @@ TEST_F(MeetingTest, RoundByRoundQualifyingResultsStopUnbooking)
     meeting.SetQualifyingRounds(2);
     Driver& ann = Book(1, 0, 0);
     GiveResult(ann, 1, 5, 20000);
-    meeting.SetQualifyingType(1);
+    meeting.SetQualifyingType(eSortOnPoints);
     EXPECT_EQ(TextOf([&] { meeting.RemoveDriver(1); }),
               "Can't unbook drivers when using RBR qualifying, as it will affect other drivers points.\n\n"
               "Use the 'Exclude From Finals' box instead.");
     EXPECT_TRUE(meeting.IsDriverBooked(1));
-    meeting.SetQualifyingType(0);
+    meeting.SetQualifyingType(eSortOnLapsAndTime);
     meeting.RemoveDriver(1);
     EXPECT_FALSE(meeting.IsDriverBooked(1));
 }
