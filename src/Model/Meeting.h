@@ -22,6 +22,7 @@
 #include "Model/RaceSortInfo.h"
 #include "Model/RaceTable.h"
 #include "Model/ResultOutputNote.h"
+#include "Model/ResultType.h"
 #include "Model/Timetable.h"
 #include "Model/UnknownResult.h"
 #include "Archive/DocumentState.h"
@@ -41,6 +42,19 @@ enum RoundType : uint8_t
     ePracticeRound = 0,
     eQualifyingRound = 1,
     eFinalRound = 3
+};
+
+// What the drivers screen's race sort does next.
+enum SortStage : uint8_t
+{
+    eSortStagePracticeHeats = 0,
+    eSortStageQualifyingHeats = 1,
+    eSortStageFinals = 2,
+    eSortStagePracticeUnderWay = 3,
+    eSortStageQualifyingUnderWay = 4,
+    eSortStageFinalsUnderWay = 5,
+    eSortStageStraightToFinals = 6, // no qualifying rounds
+    eSortStageNothingToSort = 7
 };
 
 // A race and car slot; 255 = none.
@@ -349,6 +363,7 @@ public:
     uint16_t FindDriverByLoanTransponder(uint32_t transponder) const;
     bool AnyDriverHasTransponder() const;
 
+    // All or nothing: a class group that does not fit the race table leaves everything as it was.
     void SortRaces();
     void GenerateRaces(uint8_t classGroup, uint8_t raceSize, uint8_t sortType, bool consistent, bool include);
     uint8_t PlanRaceSizes(uint8_t classGroup, uint8_t raceSize, bool consistent, bool include, uint8_t sortType,
@@ -394,7 +409,7 @@ public:
     bool NeedsClassColumn(const DriverList& list, uint8_t race) const;
     // The current race: grid position to car slot and back, 255 where none.
     void GetStartOrder(uint8_t gridToCar[100], uint8_t carToGrid[100]);
-    // 0..7: what the drivers screen's race sort does next.
+    // A SortStage.
     uint8_t GetStageSummary();
 
     // ---- Meeting and template files (MeetingFile.cpp) ---------------------------------------
@@ -436,6 +451,11 @@ private:
     void StoreFilePath(char* target, const char* path);
     void ApplyCountRule(uint8_t& count, uint8_t rounds);
     static uint8_t RoundTypeOrder(uint8_t roundType);
+    // A class group's races from race first on, refused when they do not fit the race table;
+    // only ranks the drivers, so a refusal changes nothing. 0 when the group has no drivers.
+    uint8_t PlanGroupRaces(uint8_t classGroup, uint8_t raceSize, uint8_t sortType, bool consistent, bool include,
+                           uint8_t roundType, uint8_t first, std::vector<Driver*>& drivers,
+                           uint8_t sizes[cMaxRaces]);
     void DealRaces(uint8_t classGroup, uint8_t first, uint8_t races, const uint8_t sizes[cMaxRaces],
                    const std::vector<Driver*>& drivers);
 

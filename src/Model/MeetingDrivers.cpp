@@ -16,7 +16,7 @@ constexpr uint8_t cAlreadyBookedCode = 12;
 constexpr uint8_t cRaceRunningCode = 28;
 constexpr uint8_t cNoClassCode = 33;
 constexpr uint8_t cRbrUnbookCode = 70;
-constexpr uint8_t cLeaveRacesAsTheyAre = 12;
+constexpr uint8_t cLeaveRacesAsTheyAre = eResultTypeNoOrder;
 constexpr uint8_t cMaxSlots = 100;
 
 std::mutex g_rebroadcastMutex;
@@ -140,7 +140,7 @@ void Meeting::RemoveDriver(uint16_t memberNo)
     Driver& driver = GetDriver(memberNo);
     if (driver.IsLocked())
         throw KVTException(cRaceRunningCode);
-    if (m_qualifyingType == 1 && m_qualifyingRounds != 0) {
+    if (m_qualifyingType == eSortOnPoints && m_qualifyingRounds != 0) {
         uint8_t round = 0;
         if (driver.FindFirstRoundWithResult(GetFirstQualifyingRoundNo(), GetLastQualifyingRoundNo(), round))
             throw KVTException(cRbrUnbookCode);
@@ -391,27 +391,36 @@ void Meeting::DealRaces(uint8_t classGroup, uint8_t first, uint8_t races, const 
     }
 }
 
-void Meeting::GenerateRaces(uint8_t classGroup, uint8_t raceSize, uint8_t sortType, bool consistent, bool include)
+uint8_t Meeting::PlanGroupRaces(uint8_t classGroup, uint8_t raceSize, uint8_t sortType, bool consistent,
+                                bool include, uint8_t roundType, uint8_t first, std::vector<Driver*>& drivers,
+                                uint8_t sizes[cMaxRaces])
 {
     if (raceSize == 0 || raceSize > cMaxSlots)
         throw InvalidValueException("race size", raceSize);
-    std::vector<Driver*> drivers;
-    uint8_t sizes[cMaxRaces] = {};
-    uint8_t races = PlanRaceSizes(classGroup, raceSize, consistent, include, sortType, m_currentRoundType, drivers,
-                                  sizes);
+    uint8_t races = PlanRaceSizes(classGroup, raceSize, consistent, include, sortType, roundType, drivers, sizes);
     if (drivers.empty())
-        return;
+        return 0;
     // Twenty or more races for one group cannot fit the race table: say so rather than leave
     // the group without races.
     if (races == 0)
         throw InvalidValueException("race size, as this will generate too many races", raceSize);
-    uint8_t first = GetNoOfRaces();
     int last = first + races - 1;
     if (races - 1 > 19)
         throw InvalidValueException("race number", races);
     if (last > 19)
         throw InvalidValueException("race size, as this will generate too many races", raceSize);
-    DealRaces(classGroup, first, races, sizes, drivers);
+    return races;
+}
+
+void Meeting::GenerateRaces(uint8_t classGroup, uint8_t raceSize, uint8_t sortType, bool consistent, bool include)
+{
+    std::vector<Driver*> drivers;
+    uint8_t sizes[cMaxRaces] = {};
+    uint8_t first = GetNoOfRaces();
+    uint8_t races = PlanGroupRaces(classGroup, raceSize, sortType, consistent, include, m_currentRoundType, first,
+                                   drivers, sizes);
+    if (races != 0)
+        DealRaces(classGroup, first, races, sizes, drivers);
 }
 
 void Meeting::ClearRaces()
@@ -437,6 +446,36 @@ void Meeting::SortRaces()
     if (IsRaceRunning())
         throw KVTException(cRaceRunningCode);
     const RaceSortInfo& sort = m_raceSortInfo;
+
+    // Every group is planned before anything changes, so a refused group leaves the races, the
+    // round type and every driver as they were. The groups' races follow one another from race 0
+    // of the cleared table. Ranking ahead of the clearing gives the order it gave after it: the
+    // race sort ranks on ability, formula, chance or results over rounds, never on the races.
+    struct GroupPlan
+    {
+        uint8_t group = 0;
+        uint8_t first = 0;
+        uint8_t races = 0;
+        uint8_t sizes[cMaxRaces] = {};
+        std::vector<Driver*> drivers;
+    };
+    bool sorting = sort.GetSortType() != cLeaveRacesAsTheyAre;
+    std::vector<GroupPlan> plans;
+    if (sorting) {
+        uint8_t groups[cMaxClassGroups];
+        GetClassGroupsInRunningOrder(groups);
+        uint8_t next = 0;
+        for (uint8_t group : groups) {
+            GroupPlan& plan = plans.emplace_back();
+            plan.group = group;
+            plan.first = next;
+            plan.races = PlanGroupRaces(group, sort.GetRaceSize(group), sort.GetSortType(),
+                                        sort.GetConsistentRaceSizes() != 0, sort.GetIncludeDriversWithNoResults() != 0,
+                                        sort.GetRoundType(), next, plan.drivers, plan.sizes);
+            next = static_cast<uint8_t>(next + plan.races);
+        }
+    }
+
     bool reposition = false;
     if (sort.GetRoundType() != m_currentRoundType) {
         if (sort.GetRoundType() == eFinalRound) {
@@ -449,13 +488,11 @@ void Meeting::SortRaces()
         SetCurrentRoundType(sort.GetRoundType());
         reposition = true;
     }
-    if (sort.GetSortType() != cLeaveRacesAsTheyAre) {
+    if (sorting) {
         ClearRaces();
-        uint8_t groups[cMaxClassGroups];
-        GetClassGroupsInRunningOrder(groups);
-        for (uint8_t group : groups)
-            GenerateRaces(group, sort.GetRaceSize(group), sort.GetSortType(), sort.GetConsistentRaceSizes() != 0,
-                          sort.GetIncludeDriversWithNoResults() != 0);
+        for (const GroupPlan& plan : plans)
+            if (plan.races != 0)
+                DealRaces(plan.group, plan.first, plan.races, plan.sizes, plan.drivers);
     }
     if (reposition) {
         try {

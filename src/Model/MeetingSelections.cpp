@@ -40,6 +40,64 @@ uint8_t CompareTypeOfOverallType(uint8_t overallType)
     return eSortOnLapsAndTime;
 }
 
+// What a result type ranks by. Standings and the best race take the range from the type's first
+// round up to the round asked for; the others that one round alone.
+enum class Ranking : uint8_t
+{
+    eOrder,     // a plain order of the drivers, no results involved
+    eRace,      // the race result of one round
+    eStandings, // the standings over the range
+    eBestRace,  // the best single race of the range
+    eLegPoints  // the final points of one leg
+};
+
+struct ResultTypeRow
+{
+    uint8_t roundType;     // whose rounds are ranked; cNoRoundType for the plain orders
+    Ranking ranking;
+    uint8_t orderSortType; // the plain orders' sort type and first tie-break
+    uint8_t orderTieBreak;
+    bool includeFlag;      // the caller's include-without-result flag applies; others include
+    bool heatRace;         // once the finals are sorted, the race asked for is the drivers' heat race
+};
+
+constexpr uint8_t cNoRoundType = 255;
+
+// One row per result type, in the order of their values.
+// clang-format off
+constexpr ResultTypeRow cResultTypeRows[eResultTypeCount] = {
+    // round type      ranking              order sort type  order tie-break      include heat race
+    {ePracticeRound,   Ranking::eRace,      eSortNone,       DriverTieBreak_None, false,  true},  // PracticeHeat
+    {eQualifyingRound, Ranking::eRace,      eSortNone,       DriverTieBreak_None, false,  true},  // QualifyingHeat
+    {eFinalRound,      Ranking::eRace,      eSortNone,       DriverTieBreak_None, false,  false}, // FinalRace
+    {ePracticeRound,   Ranking::eStandings, eSortNone,       DriverTieBreak_None, false,  true},  // PracticeStandings
+    {ePracticeRound,   Ranking::eBestRace,  eSortNone,       DriverTieBreak_None, false,  true},  // BestPracticeRace
+    {eQualifyingRound, Ranking::eStandings, eSortNone,       DriverTieBreak_None, false,  true},  // QualifyingStandings
+    {eQualifyingRound, Ranking::eBestRace,  eSortNone,       DriverTieBreak_None, false,  true},  // BestQualifyingRace
+    {eFinalRound,      Ranking::eStandings, eSortNone,       DriverTieBreak_None, false,  false}, // FinalStandings
+    {ePracticeRound,   Ranking::eStandings, eSortNone,       DriverTieBreak_None, true,   false}, // PracticeResults
+    {eQualifyingRound, Ranking::eStandings, eSortNone,       DriverTieBreak_None, true,   false}, // QualifyingResults
+    {eFinalRound,      Ranking::eStandings, eSortNone,       DriverTieBreak_None, false,  false}, // FinalResults
+    {eFinalRound,      Ranking::eLegPoints, eSortNone,       DriverTieBreak_None, false,  false}, // FinalLegPoints
+    {cNoRoundType,     Ranking::eOrder,     eSortNone,       DriverTieBreak_None, false,  false}, // NoOrder
+    {cNoRoundType,     Ranking::eOrder,     eSortOnCarNo,    DriverTieBreak_None, false,  false}, // CarSlot
+    {cNoRoundType,     Ranking::eOrder,     eSortOnName,     DriverTieBreak_None, false,  false}, // Name
+    {cNoRoundType,     Ranking::eOrder,     eSortOnAbility,  DriverTieBreak_None, false,  false}, // Ability
+    {cNoRoundType,     Ranking::eOrder,     eSortOnClass,    DriverTieBreak_Name, false,  false}, // Class
+    {cNoRoundType,     Ranking::eOrder,     eSortOnMemberNo, DriverTieBreak_None, false,  false}, // MemberNo
+    {cNoRoundType,     Ranking::eOrder,     eSortRandom,     DriverTieBreak_None, false,  false}, // Random
+    {cNoRoundType,     Ranking::eOrder,     eSortOnFormula,  DriverTieBreak_None, false,  false}, // Formula
+};
+// clang-format on
+
+// A value beyond the table puts the drivers in no order.
+const ResultTypeRow& GetResultTypeRow(uint8_t resultType)
+{
+    if (resultType >= eResultTypeCount)
+        return cResultTypeRows[eResultTypeNoOrder];
+    return cResultTypeRows[resultType];
+}
+
 } // namespace
 
 // ---- Drivers of races -----------------------------------------------------------------------
@@ -97,10 +155,10 @@ void Meeting::GetRoundTieBreaks(uint8_t overallType, uint8_t& tieBreak1, uint8_t
     tieBreak1 = DriverTieBreak_None;
     tieBreak2 = DriverTieBreak_None;
     switch (overallType) {
-    case 0:
+    case eSortOnLapsAndTime:
         tieBreak1 = DriverTieBreak_CountbackLapsTimes;
         break;
-    case 1:
+    case eSortOnPoints:
         switch (m_rulesType) {
         case RulesType_BrcaOnRoad:
             tieBreak1 = DriverTieBreak_BestPoints;
@@ -133,75 +191,31 @@ DriverSorter Meeting::SortDrivers(uint8_t resultType, uint8_t round, bool includ
     GetDriversOfRace(all, cNone);
     DriverSorter sorter(all);
 
-    uint8_t roundType = ePracticeRound;
-    bool standings = false;   // a range from the type's first round up to the round
-    bool singleBest = false;  // the best single race over that range
-    switch (resultType) {
-    case 0:
-    case 3:
-    case 4:
-    case 8:
-        roundType = ePracticeRound;
-        break;
-    case 1:
-    case 5:
-    case 6:
-    case 9:
-        roundType = eQualifyingRound;
-        break;
-    case 2:
-    case 7:
-    case 10:
-    case 11:
-        roundType = eFinalRound;
-        break;
-    case 13:
-        sorter.SetSortType(eSortOnCarNo);
-        return sorter;
-    case 14:
-        sorter.SetSortType(eSortOnName);
-        return sorter;
-    case 15:
-        sorter.SetSortType(eSortOnAbility);
-        return sorter;
-    case 16:
-        sorter.SetSortType(eSortOnClass);
-        sorter.SetTieBreak1(DriverTieBreak_Name);
-        return sorter;
-    case 17:
-        sorter.SetSortType(eSortOnMemberNo);
-        return sorter;
-    case 18:
-        sorter.SetSortType(eSortRandom);
-        return sorter;
-    case 19:
-        sorter.SetSortType(eSortOnFormula);
-        return sorter;
-    default:
-        sorter.SetSortType(eSortNone);
+    const ResultTypeRow& row = GetResultTypeRow(resultType);
+    if (row.ranking == Ranking::eOrder) {
+        sorter.SetSortType(row.orderSortType);
+        sorter.SetTieBreak1(row.orderTieBreak);
         return sorter;
     }
 
-    standings = resultType >= 3 && resultType != 11;
-    singleBest = resultType == 4 || resultType == 6;
-    if (resultType == 3 || resultType == 4 || resultType == 8) {
-        if (m_practiceRounds == 0)
+    uint8_t roundType = row.roundType;
+    bool range = row.ranking == Ranking::eStandings || row.ranking == Ranking::eBestRace;
+    if (range) {
+        if (roundType == ePracticeRound && m_practiceRounds == 0)
             throw KVTException(cNoPracticeRoundsCode);
-    } else if (resultType == 5 || resultType == 6 || resultType == 9) {
-        if (m_qualifyingRounds == 0)
+        if (roundType == eQualifyingRound && m_qualifyingRounds == 0)
             throw KVTException(cNoQualifyingRoundsCode);
-    } else if (resultType == 7 || resultType == 10) {
-        if (m_finalRounds == 0)
+        if (roundType == eFinalRound && m_finalRounds == 0)
             throw NoFinalRoundsException();
     }
 
     uint8_t roundCount = GetRoundCount(roundType);
-    if (standings && round == cNone && roundCount != 0)
+    if (range && round == cNone && roundCount != 0)
         round = static_cast<uint8_t>(roundCount - 1);
     if (round == cNone || round >= roundCount)
         throw InvalidValueException("round number", round + 1);
 
-    uint8_t first = GetOverallRoundNo(roundType, standings ? 0 : round);
+    uint8_t first = GetOverallRoundNo(roundType, range ? 0 : round);
     uint8_t last = GetOverallRoundNo(roundType, round);
     sorter.SetFirstRound(first);
     sorter.SetLastRound(last);
@@ -212,13 +226,14 @@ DriverSorter Meeting::SortDrivers(uint8_t resultType, uint8_t round, bool includ
 
     if (roundType == eFinalRound) {
         bool roar = m_rulesType == RulesType_Roar;
-        sorter.SetSortType(resultType == 2 ? eSortOnLapsAndTime : eSortOnFinalRankThenPoints);
-        sorter.SetCountRounds(resultType == 7 || resultType == 10 ? counted(m_finalCountRounds) : 1);
-        if (resultType == 7 || resultType == 10) {
+        bool standings = row.ranking == Ranking::eStandings;
+        sorter.SetSortType(row.ranking == Ranking::eRace ? eSortOnLapsAndTime : eSortOnFinalRankThenPoints);
+        sorter.SetCountRounds(standings ? counted(m_finalCountRounds) : 1);
+        if (standings) {
             sorter.SetTieBreak1(GetFinalTieBreak());
             sorter.SetTieBreak2(GetFinalTieBreak2());
         }
-        if (resultType != 2)
+        if (row.ranking != Ranking::eRace)
             sorter.SetPointsMode(DriverSorter::ePointsPerRace, roar ? &FinalPointsTenDown : &FinalPointsFromOne,
                                  roar ? &HigherPointsAhead : &LowerPointsAhead);
         return sorter;
@@ -228,10 +243,10 @@ DriverSorter Meeting::SortDrivers(uint8_t resultType, uint8_t round, bool includ
     uint8_t overallType = practice ? m_practiceOverallType : m_qualifyingType;
     uint8_t countRounds = practice ? m_practiceCountRounds : m_qualifyingCountRounds;
     sorter.SetConsecLapCount(practice ? m_practiceConsecLaps : m_qualifyingConsecLaps);
-    if (!standings) {
+    if (row.ranking == Ranking::eRace) {
         sorter.SetSortType(CompareTypeOfOverallType(overallType));
         sorter.SetCountRounds(1);
-    } else if (singleBest) {
+    } else if (row.ranking == Ranking::eBestRace) {
         sorter.SetSortType(eSortOnLapsAndTime);
         sorter.SetTieBreak1(DriverTieBreak_CountbackLapsTimes);
         sorter.SetCountRounds(1);
@@ -243,12 +258,12 @@ DriverSorter Meeting::SortDrivers(uint8_t resultType, uint8_t round, bool includ
         sorter.SetTieBreak1(tieBreak1);
         sorter.SetTieBreak2(tieBreak2);
         sorter.SetCountRounds(counted(countRounds));
-        if (overallType == 1) {
+        if (overallType == eSortOnPoints) {
             bool winnerZero = m_rulesType == RulesType_Roar || m_rulesType == RulesType_BrcaOffRoad;
             sorter.SetPointsMode(DriverSorter::ePointsAllDrivers, winnerZero ? &HeatPointsWinnerZero : &HeatPointsFromOne,
                                  &LowerPointsAhead);
         }
-        if (resultType == 8 || resultType == 9)
+        if (row.includeFlag)
             sorter.SetIncludeDriversWithoutResults(includeWithoutResult);
     }
     return sorter;
@@ -260,8 +275,9 @@ void Meeting::GetSortedDrivers(uint8_t resultType, std::vector<Driver*>& drivers
 {
     DriverSorter sorter = SortDrivers(resultType, round, includeWithoutResult);
     bool inFinals = m_currentRoundType == eFinalRound;
-    bool heatType = resultType == 0 || resultType == 1 || (resultType >= 3 && resultType <= 6);
-    bool finalType = resultType == 2 || resultType == 7 || resultType == 10 || resultType == 11;
+    const ResultTypeRow& row = GetResultTypeRow(resultType);
+    bool heatType = row.heatRace;
+    bool finalType = row.roundType == eFinalRound;
     DriverFilter filter(inFinals && heatType ? cNone : race, inFinals && heatType ? race : cNone, formula, &classes,
                         memberTypes);
     filter.excludeExcludedFromFinals = exclude ? 1 : 0;

@@ -12,18 +12,24 @@ constexpr uint8_t cRaceRunningCode = 28;
 constexpr int cClassPrintField = 32;
 constexpr uint8_t cSlotCount = 100;
 
+// Overall types that rank on one lap figure: the fastest lap or the best consecutive laps.
+bool IsLapCompareType(uint8_t overallType)
+{
+    return overallType == eSortOnFastestLap || overallType == eSortOnBestConsecLaps;
+}
+
 uint8_t GetStandingsType(uint8_t roundType)
 {
     switch (roundType) {
     case ePracticeRound:
-        return 8;
+        return eResultTypePracticeResults;
     case eQualifyingRound:
-        return 9;
+        return eResultTypeQualifyingResults;
     case eFinalRound:
-        return 10;
+        return eResultTypeFinalResults;
     default:
         KVT_ASSERT_MSG(false, "Unknown round type for round standings");
-        return 9;
+        return eResultTypeQualifyingResults;
     }
 }
 } // namespace
@@ -63,7 +69,9 @@ uint8_t Meeting::GetCurrentCompareType() const
         overallType = m_practiceOverallType;
     else if (m_currentRoundType == eQualifyingRound)
         overallType = m_qualifyingType;
-    return overallType == 2 || overallType == 3 ? overallType : 0;
+    if (!IsLapCompareType(overallType))
+        return eSortOnLapsAndTime;
+    return overallType;
 }
 
 void Meeting::GetRoundStandingsLists(uint8_t roundType, uint8_t round, uint8_t mode, std::vector<DriverList>& lists)
@@ -131,7 +139,7 @@ void Meeting::GetRaceListingLists(std::vector<DriverListForRace>& lists)
     for (const RaceSequenceListingRace& line : listing) {
         uint8_t race = GetRaceNo(line.race);
         DriverListForRace list(race, GetOverallRoundNo(m_currentRoundType, line.race.GetRound()));
-        GetSortedDrivers(13, list.GetDrivers(), race, cNone, cNone, cNone);
+        GetSortedDrivers(eResultTypeCarSlot, list.GetDrivers(), race, cNone, cNone, cNone);
         if (NeedsClassColumn(list, race))
             AddPrintField(list.GetPrintFields(), cClassPrintField);
         list.SetTitle(line.raceText);
@@ -156,11 +164,13 @@ void Meeting::GetStartOrder(uint8_t gridToCar[cSlotCount], uint8_t carToGrid[cSl
         }
         return;
     }
-    uint8_t resultType = 0;
+    uint8_t resultType;
     if (m_currentRoundType == ePracticeRound)
-        resultType = m_practiceOverallType == 2 || m_practiceOverallType == 3 ? 3 : 4;
+        resultType = IsLapCompareType(m_practiceOverallType) ? eResultTypePracticeStandings
+                                                              : eResultTypeBestPracticeRace;
     else if (m_currentRoundType == eQualifyingRound)
-        resultType = m_qualifyingType == 2 || m_qualifyingType == 3 ? 5 : 6;
+        resultType = IsLapCompareType(m_qualifyingType) ? eResultTypeQualifyingStandings
+                                                         : eResultTypeBestQualifyingRace;
     else
         throw CustomException(0, "Cannot get start order for current round type");
     std::vector<Driver*> ranked;
@@ -180,42 +190,49 @@ uint8_t Meeting::GetStageSummary()
     if (IsRaceRunning())
         throw KVTException(cRaceRunningCode);
     uint8_t practice = m_practiceRounds, qualifying = m_qualifyingRounds, finals = m_finalRounds;
-    auto afterPractice = [&]() -> uint8_t { return qualifying > 0 ? 1 : (finals > 0 ? 6 : 7); };
+    auto afterPractice = [&]() -> uint8_t {
+        if (qualifying > 0)
+            return eSortStageQualifyingHeats;
+        return finals > 0 ? eSortStageStraightToFinals : eSortStageNothingToSort;
+    };
+    auto toFinals = [&]() -> uint8_t { return finals > 0 ? eSortStageFinals : eSortStageNothingToSort; };
     bool atFirst = GetNoOfRaces() == 0;
     if (!atFirst)
         atFirst = GetCurrentRaceSequencer()->GetFirstRace() == GetCurrentRaceId();
     if (atFirst) {
         switch (m_currentRoundType) {
         case ePracticeRound:
-            return practice > 0 ? 0 : afterPractice();
+            if (practice > 0)
+                return eSortStagePracticeHeats;
+            return afterPractice();
         case eQualifyingRound:
             return afterPractice();
         case eFinalRound:
-            return finals > 0 ? 2 : 7;
+            return toFinals();
         default:
-            return 7;
+            return eSortStageNothingToSort;
         }
     }
     if (m_currentRace != 0 || m_currentRound < GetCurrentRoundCount()) {
         switch (m_currentRoundType) {
         case ePracticeRound:
-            return 3;
+            return eSortStagePracticeUnderWay;
         case eQualifyingRound:
-            return 4;
+            return eSortStageQualifyingUnderWay;
         case eFinalRound:
-            return 5;
+            return eSortStageFinalsUnderWay;
         default:
-            return 7;
+            return eSortStageNothingToSort;
         }
     }
     switch (m_currentRoundType) {
     case ePracticeRound:
         return afterPractice();
     case eQualifyingRound:
-        return finals > 0 ? 2 : 7;
+        return toFinals();
     case eFinalRound:
-        return 5;
+        return eSortStageFinalsUnderWay;
     default:
-        return 7;
+        return eSortStageNothingToSort;
     }
 }

@@ -1,6 +1,8 @@
 #pragma once
 // How the official last chose to sort drivers into races: cars per race for each class group,
 // what is sorted on, which round type, and two options. Only the race sizes are stored.
+#include "Model/ResultType.h"
+
 #include <cstdint>
 #include <functional>
 
@@ -12,7 +14,7 @@ class RaceSortInfo
 public:
     static constexpr int cClassGroupCount = 20;
     static constexpr uint8_t cDefaultRaceSize = 10;
-    static constexpr uint8_t cDefaultSortType = 15;
+    static constexpr uint8_t cDefaultSortType = eResultTypeAbility;
     // 0 = changed by an edit, 1 = written to or read from a file.
     using ChangeCallback = std::function<void(uint8_t what)>;
 

@@ -35,7 +35,7 @@ struct FullMeeting
         archive.SaveToFile(archiveFile.c_str());
         meeting.SetArchiveFile(archiveFile.c_str());
         meeting.SetQualifyingRounds(cQualifyingRounds);
-        meeting.SetQualifyingType(1);
+        meeting.SetQualifyingType(eSortOnPoints);
         meeting.SetQualifyingCountRounds(40);
         meeting.SetFinalRounds(cFinalRounds);
         meeting.SetFinalCountRounds(3);
@@ -108,7 +108,7 @@ void BM_AllStandings(benchmark::State& state)
         for (uint8_t race = 0; race < 20; race++) {
             for (uint8_t round = 0; round < cQualifyingRounds; round++) {
                 std::vector<Driver*> drivers;
-                meeting.GetSortedDrivers(1, drivers, race, round, 255, 255);
+                meeting.GetSortedDrivers(eResultTypeQualifyingHeat, drivers, race, round, 255, 255);
                 listed += drivers.size();
             }
         }

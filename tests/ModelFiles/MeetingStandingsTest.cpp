@@ -21,7 +21,7 @@ TEST_F(MeetingFilesTest, QualifyingStandingsOverCountedRoundsWithRoundPoints)
     }
     meeting.SetRulesType(0);
     meeting.SetQualifyingRounds(3);
-    meeting.SetQualifyingType(1);
+    meeting.SetQualifyingType(eSortOnPoints);
     meeting.SetQualifyingCountRounds(2);
     // Round places: 1 2 3 4 / 2 1 4 3 / 4 3 2 1; best two: 3, 3, 5, 4 points.
     const uint16_t laps[3][4] = {{20, 19, 18, 17}, {20, 20, 17, 18}, {15, 16, 17, 18}};
@@ -32,23 +32,23 @@ TEST_F(MeetingFilesTest, QualifyingStandingsOverCountedRoundsWithRoundPoints)
             GiveResult(meeting.GetDriver(m), round, laps[round][m - 1], times[round][m - 1]);
 
     std::vector<Driver*> ranked;
-    meeting.GetSortedDrivers(9, ranked, 255, 255, 255, 255);
+    meeting.GetSortedDrivers(eResultTypeQualifyingResults, ranked, 255, 255, 255, 255);
     // 1 and 2 tie on points; 1 has more laps over its counted rounds (40 against 39).
     EXPECT_EQ(Members(ranked), (std::vector<int>{1, 2, 4, 3}));
     EXPECT_EQ(meeting.GetDriver(1).GetCountedPoints(), 3);
     EXPECT_EQ(meeting.GetDriver(3).GetCountedPoints(), 5);
 
     ranked.clear();
-    meeting.GetSortedDrivers(9, ranked, 255, 0, 255, 255);
+    meeting.GetSortedDrivers(eResultTypeQualifyingResults, ranked, 255, 0, 255, 255);
     EXPECT_EQ(Members(ranked), (std::vector<int>{1, 2, 3, 4}));
 
     // A heat result of one round, and the refusals of the table.
     ranked.clear();
-    meeting.GetSortedDrivers(1, ranked, 0, 2, 255, 255);
+    meeting.GetSortedDrivers(eResultTypeQualifyingHeat, ranked, 0, 2, 255, 255);
     EXPECT_EQ(Members(ranked), (std::vector<int>{4, 3, 2, 1}));
-    EXPECT_THROW(meeting.GetSortedDrivers(1, ranked, 0, 3, 255, 255), InvalidValueException);
+    EXPECT_THROW(meeting.GetSortedDrivers(eResultTypeQualifyingHeat, ranked, 0, 3, 255, 255), InvalidValueException);
     try {
-        meeting.GetSortedDrivers(8, ranked, 255, 255, 255, 255);
+        meeting.GetSortedDrivers(eResultTypePracticeResults, ranked, 255, 255, 255, 255);
         FAIL();
     } catch (KVTException& e) {
         EXPECT_EQ(e.GetTypeCode(), 73);
@@ -74,7 +74,7 @@ TEST_F(MeetingFilesTest, FinalsRankAFinalDriversAboveBFinalDrivers)
     GiveResult(meeting.GetDriver(4), leg, 15, 30000);
 
     std::vector<Driver*> ranked;
-    meeting.GetSortedDrivers(10, ranked, 255, 255, 255, 255);
+    meeting.GetSortedDrivers(eResultTypeFinalResults, ranked, 255, 255, 255, 255);
     EXPECT_EQ(Members(ranked), (std::vector<int>{2, 1, 3, 4}));
     // Under ROAR rules each final's winner has 10 points for the leg.
     EXPECT_EQ(meeting.GetDriver(2).GetCountedPoints(), 10);
@@ -148,15 +148,15 @@ TEST_F(MeetingFilesTest, RoundStandingsListsByGroupOrClassWithCompleteness)
 TEST_F(MeetingFilesTest, StageSummaryAndCompareType)
 {
     meeting.SetQualifyingRounds(2);
-    EXPECT_EQ(meeting.GetStageSummary(), 1);
+    EXPECT_EQ(meeting.GetStageSummary(), eSortStageQualifyingHeats);
     meeting.SetPracticeRounds(1);
-    EXPECT_EQ(meeting.GetStageSummary(), 0);
-    meeting.SetPracticeOverallType(3);
-    EXPECT_EQ(meeting.GetCurrentCompareType(), 3);
+    EXPECT_EQ(meeting.GetStageSummary(), eSortStagePracticeHeats);
+    meeting.SetPracticeOverallType(eSortOnBestConsecLaps);
+    EXPECT_EQ(meeting.GetCurrentCompareType(), eSortOnBestConsecLaps);
     meeting.SetPracticeRounds(0);
     meeting.SetQualifyingRounds(0);
     meeting.SetFinalRounds(1);
-    EXPECT_EQ(meeting.GetStageSummary(), 6);
+    EXPECT_EQ(meeting.GetStageSummary(), eSortStageStraightToFinals);
     meeting.Reset(false);
     EXPECT_THROW(meeting.GetStageSummary(), NoMeetingException);
 }

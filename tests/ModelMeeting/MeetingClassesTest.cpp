@@ -228,7 +228,7 @@ TEST_F(MeetingClassesTest, HeatRacesAfterTheFinalsSortKeepTheirClass)
     meeting.SetQualifyingRounds(1);
     meeting.SetFinalRounds(1);
     meeting.GetRaceSortInfo().SetRoundType(eFinalRound);
-    meeting.GetRaceSortInfo().SetSortType(15);
+    meeting.GetRaceSortInfo().SetSortType(eResultTypeAbility);
     meeting.SortRaces();
     EXPECT_EQ(meeting.GetCurrentRoundType(), eFinalRound);
     EXPECT_TRUE(meeting.IsHeatRoundAfterFinalsSort(eQualifyingRound));

@@ -1,8 +1,11 @@
 // Booking, moving and unbooking drivers, unknown results, transponder checks and sorting the
 // drivers into races.
 #include "MeetingTestSupport.h"
+#include "support/TempFolder.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 TEST_F(MeetingTest, BookingRefusals)
 {
@@ -63,12 +66,12 @@ TEST_F(MeetingTest, RoundByRoundQualifyingResultsStopUnbooking)
     meeting.SetQualifyingRounds(2);
     Driver& ann = Book(1, 0, 0);
     GiveResult(ann, 1, 5, 20000);
-    meeting.SetQualifyingType(1);
+    meeting.SetQualifyingType(eSortOnPoints);
     EXPECT_EQ(TextOf([&] { meeting.RemoveDriver(1); }),
               "Can't unbook drivers when using RBR qualifying, as it will affect other drivers points.\n\n"
               "Use the 'Exclude From Finals' box instead.");
     EXPECT_TRUE(meeting.IsDriverBooked(1));
-    meeting.SetQualifyingType(0);
+    meeting.SetQualifyingType(eSortOnLapsAndTime);
     meeting.RemoveDriver(1);
     EXPECT_FALSE(meeting.IsDriverBooked(1));
 }
@@ -199,7 +202,7 @@ protected:
 TEST_F(MeetingSortTest, TwentyThreeDriversInRacesOfTenWithConsistentSizes)
 {
     BookDrivers(23);
-    meeting.GetRaceSortInfo().SetSortType(15);
+    meeting.GetRaceSortInfo().SetSortType(eResultTypeAbility);
     meeting.GetRaceSortInfo().SetRoundType(eQualifyingRound);
     meeting.GetRaceSortInfo().SetConsistentRaceSizes(1);
     meeting.SortRaces();
@@ -215,7 +218,7 @@ TEST_F(MeetingSortTest, TwentyThreeDriversInRacesOfTenWithConsistentSizes)
 TEST_F(MeetingSortTest, TwentyThreeDriversInRacesOfTenWithoutConsistentSizes)
 {
     BookDrivers(23);
-    meeting.GetRaceSortInfo().SetSortType(15);
+    meeting.GetRaceSortInfo().SetSortType(eResultTypeAbility);
     meeting.GetRaceSortInfo().SetRoundType(eQualifyingRound);
     meeting.GetRaceSortInfo().SetConsistentRaceSizes(0);
     meeting.SortRaces();
@@ -230,15 +233,15 @@ TEST_F(MeetingSortTest, PlanningNeedsFewerThanTwentyRaces)
     BookDrivers(200);
     std::vector<Driver*> drivers;
     uint8_t sizes[20] = {};
-    EXPECT_EQ(meeting.PlanRaceSizes(0, 10, true, false, 15, eQualifyingRound, drivers, sizes), 0);
+    EXPECT_EQ(meeting.PlanRaceSizes(0, 10, true, false, eResultTypeAbility, eQualifyingRound, drivers, sizes), 0);
     EXPECT_EQ(drivers.size(), 200u);
     // Sorting such a group is refused rather than leaving it without races.
-    EXPECT_EQ(TextOf([&] { meeting.GenerateRaces(0, 10, 15, true, false); }),
+    EXPECT_EQ(TextOf([&] { meeting.GenerateRaces(0, 10, eResultTypeAbility, true, false); }),
               TextOf([] { throw InvalidValueException("race size, as this will generate too many races", 10); }));
     EXPECT_EQ(meeting.GetNoOfRaces(), 0);
-    EXPECT_EQ(meeting.PlanRaceSizes(0, 11, true, false, 15, eQualifyingRound, drivers, sizes), 19);
-    EXPECT_NE(CodeOf([&] { meeting.GenerateRaces(0, 0, 15, true, false); }), -1);
-    EXPECT_NE(CodeOf([&] { meeting.GenerateRaces(0, 101, 15, true, false); }), -1);
+    EXPECT_EQ(meeting.PlanRaceSizes(0, 11, true, false, eResultTypeAbility, eQualifyingRound, drivers, sizes), 19);
+    EXPECT_NE(CodeOf([&] { meeting.GenerateRaces(0, 0, eResultTypeAbility, true, false); }), -1);
+    EXPECT_NE(CodeOf([&] { meeting.GenerateRaces(0, 101, eResultTypeAbility, true, false); }), -1);
 }
 
 TEST_F(MeetingSortTest, SortingTheFinalsKeepsTheHeatRaces)
@@ -250,7 +253,7 @@ TEST_F(MeetingSortTest, SortingTheFinalsKeepsTheHeatRaces)
     for (uint16_t m = 1; m <= 4; ++m)
         Book(m, static_cast<uint8_t>((m - 1) / 2), static_cast<uint8_t>((m - 1) % 2));
     meeting.GetRaceSortInfo().SetRaceSize(0, 2);
-    meeting.GetRaceSortInfo().SetSortType(15);
+    meeting.GetRaceSortInfo().SetSortType(eResultTypeAbility);
     meeting.GetRaceSortInfo().SetRoundType(eFinalRound);
     meeting.SortRaces();
     EXPECT_EQ(meeting.GetCurrentRoundType(), eFinalRound);
@@ -274,7 +277,7 @@ TEST_F(MeetingSortTest, MergedClassGroupsSortTheirDriversOnce)
     meeting.GetClassGroup(3).MergeFrom(meeting.GetClassGroup(5));
     EXPECT_EQ(meeting.CountDriversInClassGroup(5), 0);
     EXPECT_EQ(meeting.CountDriversInClassGroup(3), 2);
-    meeting.GetRaceSortInfo().SetSortType(15);
+    meeting.GetRaceSortInfo().SetSortType(eResultTypeAbility);
     meeting.GetRaceSortInfo().SetRoundType(eQualifyingRound);
     meeting.SortRaces();
     EXPECT_EQ(meeting.GetNoOfRaces(), 1);
@@ -288,7 +291,7 @@ TEST_F(MeetingSortTest, SortTypeTwelveLeavesTheRaces)
     BookDrivers(3);
     CarPosition previous;
     meeting.PutDriverInRace(0, 0, 1, previous);
-    meeting.GetRaceSortInfo().SetSortType(12);
+    meeting.GetRaceSortInfo().SetSortType(eResultTypeNoOrder);
     meeting.GetRaceSortInfo().SetRoundType(eQualifyingRound);
     meeting.SortRaces();
     EXPECT_EQ(meeting.GetRaceTableCar(0, 0), 1);
@@ -306,7 +309,7 @@ TEST_F(MeetingSortTest, SortingOnQualifyingResultsPutsTheFastestInTheLastRace)
     Book(4, 0, 3); // no result
     RaceSortInfo& sort = meeting.GetRaceSortInfo();
     sort.SetRaceSize(0, 2);
-    sort.SetSortType(9);
+    sort.SetSortType(eResultTypeQualifyingResults);
     sort.SetRoundType(eFinalRound);
     sort.SetIncludeDriversWithNoResults(0);
     meeting.SortRaces();
@@ -318,4 +321,89 @@ TEST_F(MeetingSortTest, SortingOnQualifyingResultsPutsTheFastestInTheLastRace)
     sort.SetIncludeDriversWithNoResults(1);
     meeting.SortRaces();
     EXPECT_EQ(meeting.GetRaceTableCar(0, 1), 4); // included, in last place
+}
+
+// Ten drivers of class 0 and eleven of class 1 in qualifying heats of five: races 0-1 hold
+// class 0, races 2-4 class 1. In races of one car each group fits the race table on its own but
+// the two together need 21 races.
+class MeetingRefusedSortTest : public MeetingSortTest
+{
+protected:
+    void SetUp() override
+    {
+        MeetingSortTest::SetUp();
+        for (uint16_t m = 1; m <= 21; ++m) {
+            AddMember(m, ("Driver" + std::to_string(m)).c_str(), m <= 10 ? 0 : 1, static_cast<uint8_t>(m));
+            Book(m);
+        }
+        meeting.SetQualifyingRounds(1);
+        meeting.SetFinalRounds(1);
+        sort.SetSortType(eResultTypeAbility);
+        sort.SetRoundType(eQualifyingRound);
+        sort.SetRaceSize(0, 5);
+        sort.SetRaceSize(1, 5);
+        meeting.SortRaces();
+    }
+
+    std::vector<uint8_t> MeetingFileBytes()
+    {
+        std::string path = folder.File("sort.kmt");
+        meeting.SaveAs(path.c_str());
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    // Sorts in races of one car and expects the refusal of the second group.
+    void ExpectTooManyRaces()
+    {
+        sort.SetRaceSize(0, 1);
+        sort.SetRaceSize(1, 1);
+        std::vector<uint8_t> before = MeetingFileBytes();
+        bool modified = meeting.IsModified();
+        EXPECT_EQ(TextOf([&] { meeting.SortRaces(); }),
+                  TextOf([] { throw InvalidValueException("race size, as this will generate too many races", 1); }));
+        EXPECT_EQ(meeting.IsModified(), modified);
+        EXPECT_TRUE(MeetingFileBytes() == before);
+    }
+
+    RaceSortInfo& sort = meeting.GetRaceSortInfo();
+    TempFolder folder;
+};
+
+TEST_F(MeetingRefusedSortTest, RefusedHeatSortLeavesTheMeetingAsItWas)
+{
+    ASSERT_EQ(RaceSizes(), (std::vector<int>{5, 5, 3, 4, 4}));
+    ExpectTooManyRaces();
+    EXPECT_EQ(RaceSizes(), (std::vector<int>{5, 5, 3, 4, 4}));
+    EXPECT_EQ(meeting.GetRace(4)->GetClassGroup(), 1);
+    EXPECT_EQ(meeting.GetDriver(21).GetRace(), 4);
+
+    // Sizes that fit sort as before: each group's races follow the previous group's.
+    sort.SetRaceSize(0, 4);
+    sort.SetRaceSize(1, 6);
+    meeting.SortRaces();
+    EXPECT_EQ(RaceSizes(), (std::vector<int>{3, 3, 4, 5, 6}));
+    EXPECT_EQ(meeting.GetRace(2)->GetClassGroup(), 0);
+    EXPECT_EQ(meeting.GetRace(2)->GetFinalLetter(), 'A');
+    EXPECT_EQ(meeting.GetRace(3)->GetClassGroup(), 1);
+    EXPECT_EQ(meeting.GetRace(4)->GetFinalLetter(), 'A');
+    EXPECT_EQ(meeting.GetDriver(21).GetRace(), 4);
+    EXPECT_EQ(meeting.GetDriver(10).GetRace(), 2);
+}
+
+TEST_F(MeetingRefusedSortTest, RefusedSortIntoTheFinalsLeavesTheHeatsAndTheRoundType)
+{
+    ASSERT_EQ(meeting.GetCurrentRoundType(), eQualifyingRound);
+    sort.SetRoundType(eFinalRound);
+    ExpectTooManyRaces();
+    EXPECT_EQ(meeting.GetCurrentRoundType(), eQualifyingRound);
+    EXPECT_EQ(meeting.GetDriver(21).GetHeatRace(), Driver::cNoRace);
+    EXPECT_EQ(RaceSizes(), (std::vector<int>{5, 5, 3, 4, 4}));
+
+    sort.SetRaceSize(0, 5);
+    sort.SetRaceSize(1, 5);
+    meeting.SortRaces();
+    EXPECT_EQ(meeting.GetCurrentRoundType(), eFinalRound);
+    EXPECT_EQ(meeting.GetDriver(21).GetHeatRace(), 4);
+    EXPECT_EQ(RaceSizes(), (std::vector<int>{5, 5, 3, 4, 4}));
 }

@@ -12,7 +12,7 @@ TEST(RaceSortInfoTest, DefaultsAndPlainSetters)
     for (uint8_t group = 0; group < 20; ++group)
         EXPECT_EQ(10, info.GetRaceSize(group));
     EXPECT_EQ(0, info.GetRaceSize(20));
-    EXPECT_EQ(15, info.GetSortType());
+    EXPECT_EQ(eResultTypeAbility, info.GetSortType());
     EXPECT_EQ(0, info.GetRoundType());
     EXPECT_EQ(1, info.GetConsistentRaceSizes());
     EXPECT_EQ(0, info.GetIncludeDriversWithNoResults());
@@ -26,7 +26,7 @@ TEST(RaceSortInfoTest, DefaultsAndPlainSetters)
     EXPECT_EQ(200, info.GetSortType());
     EXPECT_TRUE(notes.empty());
     info.SetDefaults();
-    EXPECT_EQ(15, info.GetSortType());
+    EXPECT_EQ(eResultTypeAbility, info.GetSortType());
     EXPECT_EQ(1, info.GetConsistentRaceSizes());
     EXPECT_EQ((std::vector<uint8_t>{0}), notes);
 }
