@@ -25,6 +25,7 @@ run: build
 	./$(BUILD_DIR)/src/Zorvel
 
 test: build-test tsan
+	./scripts/check-layers --objects $(TEST_BUILD_DIR)
 	cd $(TEST_BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
 # The threaded parts again under ThreadSanitizer (ctest's own summary line closes the run).

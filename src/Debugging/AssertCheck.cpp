@@ -5,9 +5,8 @@
 #include "Debugging/Mutex.h"
 #include "Debugging/PerformanceInfo.h"
 #include "Debugging/ThreadDatabase.h"
-#include "Foundation/Helpers.h"
-#include "Foundation/KVTException.h"
 #include "Platform/PlatformTime.h"
+#include "Platform/Text.h"
 
 #include <atomic>
 #include <ctime>
@@ -123,7 +122,7 @@ void WriteAssertionReport(const char* sourceFile, int line, const char* expressi
         mutexes->Dump(file);
     PerformanceInfo::Get().Dump(file);
     WriteSection(ReportSection::RaceTimerHistory, file);
-    DumpExceptionLog(file);
+    WriteSection(ReportSection::ExceptionLog, file);
     WriteSection(ReportSection::PrinterLog, file);
     WriteSection(ReportSection::TimingHardwareController, file);
     WriteSection(ReportSection::DriverRaceDataLog, file);

@@ -1,8 +1,8 @@
 #include "Debugging/PerformanceInfo.h"
 
 #include "Debugging/AssertCheck.h"
-#include "Foundation/Helpers.h"
 #include "Platform/PlatformTime.h"
+#include "Platform/Text.h"
 
 #include <chrono>
 #include <fstream>

@@ -6,7 +6,6 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
-#include <cstdarg>
 #include <cstring>
 #include <ctime>
 #include <glob.h>
@@ -185,27 +184,6 @@ int ReadNumber(const char* text)
 
 } // namespace
 
-void SafeStringCopy(char* destination, const char* source, size_t size)
-{
-    if (!destination || !source || size == 0)
-        return;
-    size_t length = 0;
-    while (length + 1 < size && source[length])
-        ++length;
-    std::memmove(destination, source, length);
-    destination[length] = '\0';
-}
-
-void SafeStringAppend(char* destination, const char* source, size_t size)
-{
-    if (!destination || !source || size == 0)
-        return;
-    size_t length = strnlen(destination, size);
-    if (length + 1 >= size)
-        return;
-    SafeStringCopy(destination + length, source, size - length);
-}
-
 void TrimRight(char* text)
 {
     if (!text)
@@ -231,18 +209,6 @@ void Trim(char* text)
 {
     TrimLeft(text);
     TrimRight(text);
-}
-
-std::string FormatString(const char* format, ...)
-{
-    if (!format)
-        return std::string();
-    char buffer[1025];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(buffer, sizeof(buffer), format, arguments);
-    va_end(arguments);
-    return std::string(buffer);
 }
 
 void FormatInt(char* destination, int value, int width)
