@@ -7,6 +7,7 @@
 #include "Debugging/ThreadDatabase.h"
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTException.h"
+#include "Platform/Clock.h"
 #include "Platform/PlatformTime.h"
 
 #include <atomic>
@@ -76,9 +77,8 @@ void FormatStringEventLogEntry(StringEventLogEntry& entry, const char* format, v
 
 void GetAssertionReportPath(char* destination, size_t size)
 {
-    std::time_t now = std::time(nullptr);
     std::tm local{};
-    ::localtime_r(&now, &local);
+    Clock::Get().GetLocalNow(local);
     char date[16];
     char time[16];
     std::strftime(date, sizeof(date), "%Y%m%d", &local);

@@ -2,6 +2,7 @@
 
 #include "Debugging/AssertCheck.h"
 #include "Foundation/KVTException.h"
+#include "Platform/Clock.h"
 
 #include <cctype>
 #include <climits>
@@ -651,9 +652,8 @@ void GetLocalTimeText(char* destination, size_t size)
 {
     if (!destination || size == 0)
         return;
-    std::time_t now = std::time(nullptr);
     std::tm local{};
-    if (!localtime_r(&now, &local)) {
+    if (!Clock::Get().GetLocalNow(local)) {
         destination[0] = '\0';
         return;
     }
@@ -667,9 +667,8 @@ void GetLocalDateText(char* destination, size_t size)
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     if (!destination || size == 0)
         return;
-    std::time_t now = std::time(nullptr);
     std::tm local{};
-    if (!localtime_r(&now, &local)) {
+    if (!Clock::Get().GetLocalNow(local)) {
         destination[0] = '\0';
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "DecoderTestSupport.h"
 #include "HardwareIO/AMB20Interface.h"
+#include "support/ManualClock.h"
 
 namespace {
 struct Parsed
@@ -115,12 +116,11 @@ TEST(AMB20Interface, TimesCountFromTheOpeningOfTheLinkAcrossMidnight)
 {
     FakePort port;
     AMB20Interface decoder(&port);
-    uint32_t tick = 100000;
-    decoder.SetTickSourceForTesting([&] { return tick; });
+    ManualClock clock(100000);
     port.onConnect = [&] { Parse(decoder, "@S0000000\r\n"); };
     ASSERT_TRUE(decoder.Connect());
     // The first passing 30 s after the link opened fixes the offset...
-    tick = 130000;
+    clock.Advance(30000);
     Parsed first = Parse(decoder, Passing(3, 23, 59, 50, 0, 10));
     ASSERT_EQ(1u, first.hits.size());
     EXPECT_EQ(3000u, first.hits[0].time);
@@ -131,8 +131,8 @@ TEST(AMB20Interface, TimesCountFromTheOpeningOfTheLinkAcrossMidnight)
 
     // A new link fixes a new offset.
     decoder.Disconnect();
-    tick = 200000;
+    clock.Advance(70000);
     ASSERT_TRUE(decoder.Connect());
-    tick = 200500;
+    clock.Advance(500);
     EXPECT_EQ(50u, Parse(decoder, Passing(3, 10, 0, 0, 0, 10)).hits.at(0).time);
 }

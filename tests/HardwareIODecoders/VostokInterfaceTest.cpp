@@ -2,6 +2,7 @@
 
 #include "DecoderTestSupport.h"
 #include "HardwareIO/VostokInterface.h"
+#include "support/ManualClock.h"
 
 namespace {
 Bytes VostokPassing(const std::string& transponder, const std::string& seconds, int strength, int hits)
@@ -24,12 +25,11 @@ TEST(VostokInterface, FirstPassingFixesTheOffsetToTheLinkOpening)
 {
     FakePort port;
     VostokInterface decoder(&port);
-    uint32_t tick = 100000;
-    decoder.SetTickSourceForTesting([&] { return tick; });
+    ManualClock clock(100000);
     ASSERT_TRUE(decoder.Connect());
     EXPECT_FALSE(port.lastRaiseRts);
     HitLog log;
-    tick = 130000;
+    clock.Advance(30000);
     ASSERT_TRUE(Parse(decoder, VostokPassing("1234567", "500.00", 25, 3), log));
     ASSERT_TRUE(Parse(decoder, VostokPassing("1234567", "531.25", 49, 2), log));
     std::vector<Hit> hits = log.Hits();
@@ -42,10 +42,9 @@ TEST(VostokInterface, DecoderTimeBelowElapsedIsPassedOnUnchanged)
 {
     FakePort port;
     VostokInterface decoder(&port);
-    uint32_t tick = 0;
-    decoder.SetTickSourceForTesting([&] { return tick; });
+    ManualClock clock(0);
     ASSERT_TRUE(decoder.Connect());
-    tick = 60000;
+    clock.Advance(60000);
     HitLog log;
     ASSERT_TRUE(Parse(decoder, VostokPassing("2000000", "12.34", 50, 0), log));
     ASSERT_TRUE(Parse(decoder, VostokPassing("2000000", "25.00", 255, 0), log));
@@ -59,11 +58,10 @@ TEST(VostokInterface, TimeBeforeTheOffsetIsRefusedNotWrapped)
 {
     FakePort port;
     VostokInterface decoder(&port);
-    uint32_t tick = 0;
-    decoder.SetTickSourceForTesting([&] { return tick; });
+    ManualClock clock(0);
     ASSERT_TRUE(decoder.Connect());
     HitLog log;
-    tick = 1000;
+    clock.Advance(1000);
     ASSERT_TRUE(Parse(decoder, VostokPassing("2000000", "500.00", 50, 0), log)); // offset 49900
     std::string error;
     EXPECT_FALSE(Parse(decoder, VostokPassing("2000000", "100.00", 50, 0), log, &error));
