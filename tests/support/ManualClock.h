@@ -6,7 +6,8 @@
 // read the clock, sleep on it and wait on ClockConditions. Advance wakes all of them.
 //
 // A thread that sleeps or waits sets its deadline from the time it reads when it starts, so a
-// test that moves time past a wait first lets the thread reach it: WaitForWaiters.
+// test that moves time past a wait first lets the thread reach it: WaitForWaiters. A thread woken
+// by a move counts again only once it has waited anew.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -36,8 +37,9 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_now += milliseconds;
         m_advanced.notify_all();
-        for (std::condition_variable_any* condition : m_conditions)
-            condition->notify_all();
+        for (const Waiting* waiting : m_waiting)
+            if (waiting->condition)
+                waiting->condition->notify_all();
     }
 
     // The local date and time now; it moves on with Advance.
@@ -62,17 +64,20 @@ public:
         m_random.seed(seed);
     }
 
-    // Waits in real time until at least count threads sleep or wait on the clock.
+    // Waits in real time until at least count threads sleep or wait on the clock since its last move.
     bool WaitForWaiters(size_t count, uint32_t realTimeoutMs = 10000)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_waitersChanged.wait_for(lock, std::chrono::milliseconds(realTimeoutMs),
-                                         [&] { return m_waiting >= count; });
+        return m_waitersChanged.wait_for(lock, std::chrono::milliseconds(realTimeoutMs), [&] {
+            return std::count_if(m_waiting.begin(), m_waiting.end(),
+                                 [this](const Waiting* waiting) { return waiting->since == m_now; }) >=
+                   static_cast<std::ptrdiff_t>(count);
+        });
     }
     size_t GetWaiterCount()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_waiting;
+        return m_waiting.size();
     }
 
     uint64_t GetNowMs() override
@@ -85,11 +90,12 @@ public:
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         const uint64_t deadline = m_now + milliseconds;
-        if (m_now >= deadline)
-            return;
-        AddWaiter();
-        m_advanced.wait(lock, [&] { return m_now >= deadline; });
-        --m_waiting;
+        while (m_now < deadline) {
+            Waiting waiting{nullptr, m_now};
+            AddWaiter(waiting);
+            m_advanced.wait(lock);
+            RemoveWaiter(waiting);
+        }
     }
 
     bool GetLocalNow(std::tm& local) override
@@ -114,12 +120,11 @@ public:
         std::unique_lock<std::mutex> own(m_mutex);
         if (m_now >= deadlineMs)
             return false;
-        m_conditions.push_back(&condition);
-        AddWaiter();
+        Waiting waiting{&condition, m_now};
+        AddWaiter(waiting);
         BothLocks both{lock, own};
         condition.wait(both);
-        m_conditions.erase(std::find(m_conditions.begin(), m_conditions.end(), &condition));
-        --m_waiting;
+        RemoveWaiter(waiting);
         return true;
     }
 
@@ -140,17 +145,27 @@ private:
         }
     };
 
-    void AddWaiter()
+    // One thread in a sleep or a wait, from the time it started waiting.
+    struct Waiting
     {
-        ++m_waiting;
+        std::condition_variable_any* condition;
+        uint64_t since;
+    };
+
+    void AddWaiter(const Waiting& waiting)
+    {
+        m_waiting.push_back(&waiting);
         m_waitersChanged.notify_all();
+    }
+    void RemoveWaiter(const Waiting& waiting)
+    {
+        m_waiting.erase(std::find(m_waiting.begin(), m_waiting.end(), &waiting));
     }
 
     std::mutex m_mutex;
     std::condition_variable m_advanced;
     std::condition_variable m_waitersChanged;
-    std::vector<std::condition_variable_any*> m_conditions;
-    size_t m_waiting = 0;
+    std::vector<const Waiting*> m_waiting;
     uint64_t m_now;
     std::time_t m_localBase = 0;
     uint64_t m_localBaseMs = 0;
