@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "DecoderTestSupport.h"
 #include "HardwareIO/AMB20Interface.h"
 #include "support/ManualClock.h"
@@ -135,4 +138,38 @@ TEST(AMB20Interface, TimesCountFromTheOpeningOfTheLinkAcrossMidnight)
     ASSERT_TRUE(decoder.Connect());
     clock.Advance(500);
     EXPECT_EQ(50u, Parse(decoder, Passing(3, 10, 0, 0, 0, 10)).hits.at(0).time);
+}
+
+// The port's receive thread goes on converting passings while the link is opened again.
+TEST(AMB20Interface, RestartsWhilePassingsArriveKeepOneTimeBase)
+{
+    FakePort port;
+    AMB20Interface decoder(&port);
+    ManualClock clock; // time stands still: every passing fixes or meets an offset of its own time
+    port.onConnect = [&] { Parse(decoder, "@S0000000\r\n"); };
+    ASSERT_TRUE(decoder.Connect());
+    std::atomic<bool> stop{false};
+    std::atomic<int> converted{0};
+    std::atomic<int> wrong{0};
+    std::thread receiver([&] {
+        Bytes bytes = ToBytes(Passing(3, 10, 0, 0, 0, 10));
+        auto callback = [&](uint8_t, int32_t, uint32_t time, uint16_t) {
+            ++converted;
+            wrong += time != 0 ? 1 : 0;
+        };
+        char error[cTimerErrorTextSize];
+        while (!stop)
+            decoder.HandleMessage(bytes.data(), static_cast<int16_t>(bytes.size()), callback, error);
+    });
+    for (int n = 0; n < 100 || (converted < 100 && n < 100000); ++n) {
+        decoder.Disconnect();
+        if (!decoder.Connect()) {
+            ADD_FAILURE() << "restart " << n;
+            break;
+        }
+    }
+    stop = true;
+    receiver.join();
+    EXPECT_GE(converted.load(), 100);
+    EXPECT_EQ(0, wrong.load());
 }
