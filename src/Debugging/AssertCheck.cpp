@@ -5,6 +5,7 @@
 #include "Debugging/Mutex.h"
 #include "Debugging/PerformanceInfo.h"
 #include "Debugging/ThreadDatabase.h"
+#include "Platform/Clock.h"
 #include "Platform/PlatformTime.h"
 #include "Platform/Text.h"
 
@@ -75,9 +76,8 @@ void FormatStringEventLogEntry(StringEventLogEntry& entry, const char* format, v
 
 void GetAssertionReportPath(char* destination, size_t size)
 {
-    std::time_t now = std::time(nullptr);
     std::tm local{};
-    ::localtime_r(&now, &local);
+    Clock::Get().GetLocalNow(local);
     char date[16];
     char time[16];
     std::strftime(date, sizeof(date), "%Y%m%d", &local);

@@ -110,7 +110,7 @@ void FibreThread::WorkerLoop()
         }
         if (AssertCheck(fibre != nullptr, "pFibre != NULL", __FILE__, __LINE__, ""))
             fibre->Execute();
-        SleepMs(1);
+        PauseMs(1);
     }
 }
 

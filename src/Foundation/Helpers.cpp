@@ -2,6 +2,7 @@
 
 #include "Debugging/AssertCheck.h"
 #include "Foundation/KVTException.h"
+#include "Platform/Clock.h"
 
 #include <cctype>
 #include <climits>
@@ -617,9 +618,8 @@ void GetLocalTimeText(char* destination, size_t size)
 {
     if (!destination || size == 0)
         return;
-    std::time_t now = std::time(nullptr);
     std::tm local{};
-    if (!localtime_r(&now, &local)) {
+    if (!Clock::Get().GetLocalNow(local)) {
         destination[0] = '\0';
         return;
     }
@@ -633,9 +633,8 @@ void GetLocalDateText(char* destination, size_t size)
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     if (!destination || size == 0)
         return;
-    std::time_t now = std::time(nullptr);
     std::tm local{};
-    if (!localtime_r(&now, &local)) {
+    if (!Clock::Get().GetLocalNow(local)) {
         destination[0] = '\0';
         return;
     }

@@ -9,8 +9,8 @@
 // so a race running over the decoder's midnight keeps counting up.
 #include <atomic>
 #include <cstdint>
-#include <functional>
 
+#include "HardwareIO/LinkTimeBase.h"
 #include "HardwareIO/PortEvent.h"
 #include "HardwareIO/TimerInterface.h"
 
@@ -30,8 +30,6 @@ public:
     bool HandleMessage(const uint8_t* bytes, int16_t length, const HitCallback& callback, char* errorText) override;
 
     bool IsConnected() const { return m_connected; }
-    // Only for tests: the millisecond tick that dates the opening of the link.
-    void SetTickSourceForTesting(std::function<uint32_t()> tickSource) { m_tickSource = std::move(tickSource); }
 
 private:
     bool HandlePassing(const uint8_t* bytes, int16_t length, const HitCallback& callback, char* errorText);
@@ -39,10 +37,5 @@ private:
 
     std::atomic<bool> m_connected{false};
     PortEvent m_connectedEvent{false};
-    std::function<uint32_t()> m_tickSource;
-    // Written by Connect before the port delivers anything, then only by the receive thread.
-    std::atomic<bool> m_linkOpened{false};
-    uint32_t m_linkTick = 0;
-    bool m_offsetKnown = false;
-    int64_t m_clockOffset = 0;
+    LinkTimeBase m_linkTime{"AMB20InterfaceLinkMutex"};
 };

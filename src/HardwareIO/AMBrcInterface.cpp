@@ -91,7 +91,7 @@ void AMBrcInterface::SendMessages()
             DebugLog("&&& AMBrcInterface::SendMessages. Forcing failed callback");
             CompletePending(false);
         }
-        SleepMs(1);
+        PauseMs(1);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "Foundation/Region.h"
 #include "Model/Settings.h"
 #include "Archive/Archive.h"
+#include "Platform/Clock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -39,9 +40,8 @@ MeetingSaveStateHook CopySaveStateHook()
 // "dd/mm/yyyy", or "mm/dd/yyyy" in the USA & Canada region.
 void FormatToday(char* text, size_t size)
 {
-    std::time_t now = std::time(nullptr);
     std::tm local{};
-    if (!localtime_r(&now, &local)) {
+    if (!Clock::Get().GetLocalNow(local)) {
         text[0] = '\0';
         return;
     }

@@ -2,6 +2,7 @@
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTException.h"
 #include "Foundation/KeyFilter.h"
+#include "support/ManualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -408,6 +409,26 @@ TEST(LocalTextTest, Pictures)
     EXPECT_TRUE(std::regex_match(text, std::regex("[0-3][0-9] (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
                                                   "[0-9]{4}")))
         << text;
+}
+
+TEST(LocalTextTest, PinnedDateAndTime)
+{
+    ManualClock clock;
+    struct Case
+    {
+        int month, day, hour, minute;
+        const char* time;
+        const char* date;
+    };
+    for (const Case& c : {Case{4, 3, 0, 5, "12:05 AM", "03 Apr 2025"}, Case{12, 31, 12, 0, "12:00 PM", "31 Dec 2025"},
+                          Case{1, 9, 13, 59, "1:59 PM", "09 Jan 2025"}, Case{7, 20, 11, 30, "11:30 AM", "20 Jul 2025"}}) {
+        clock.SetLocalNow(2025, c.month, c.day, c.hour, c.minute);
+        char text[32];
+        GetLocalTimeText(text, sizeof(text));
+        EXPECT_STREQ(c.time, text);
+        GetLocalDateText(text, sizeof(text));
+        EXPECT_STREQ(c.date, text);
+    }
 }
 
 TEST(KeyFilterTest, NumericKeys)
