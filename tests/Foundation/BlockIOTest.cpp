@@ -197,7 +197,7 @@ TEST(BlockIOTest, EveryTruncationRaisesFileLoadExceptionWithTheFileType)
         const std::string path = folder.File("cut.kar");
         WriteWholeFile(path, std::vector<uint8_t>(whole.begin(), whole.begin() + cut));
         try {
-            BinaryReader reader = BinaryReader::FromFile(path, eArchiveFile);
+            BinaryReader reader = BinaryReader::FromFile(path, eArchiveFile, whole.size());
             Record r;
             ReadRecord(reader, r, true);
             ADD_FAILURE() << "no exception at cut " << cut;
@@ -255,12 +255,12 @@ TEST(BlockIOTest, MissingFileRaisesFileLoadException)
 {
     TempFolder folder;
     try {
-        BinaryReader::FromFile(folder.File("missing.kmt"), eMeetingFile);
+        BinaryReader::FromFile(folder.File("missing.kmt"), eMeetingFile, 100);
         FAIL() << "no exception";
     } catch (FileLoadException& e) {
         EXPECT_EQ(eMeetingFile, e.GetFileType());
     }
-    EXPECT_THROW(BinaryReader::FromFile(folder.Path(), eMeetingFile), FileLoadException); // a folder
+    EXPECT_THROW(BinaryReader::FromFile(folder.Path(), eMeetingFile, 100), FileLoadException); // a folder
 }
 
 TEST(BlockIOTest, SaveIntoMissingFolderRaisesFileSaveException)
