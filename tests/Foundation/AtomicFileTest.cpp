@@ -217,20 +217,22 @@ TEST(AtomicFileTest, SavesThroughSymbolicLinksWriteTheFileTheyPointTo)
     EXPECT_TRUE(fs::is_symlink(folder.File("links/fresh.kar")));
     EXPECT_EQ(ReadText(folder.File("real/fresh.kar")), "fresh");
 
-    // Links in a loop, and a link to a device, are refused and stay as they were.
+    // Links in a loop, and a link to what is no regular file, are refused and stay as they
+    // were. (A FIFO of our own stands for a device: a test must not risk a real one.)
     fs::create_symlink("loop2.kar", folder.File("links/loop1.kar"));
     fs::create_symlink("loop1.kar", folder.File("links/loop2.kar"));
     EXPECT_EQ(ResolveFileLinks(folder.File("links/loop1.kar")), "");
     EXPECT_FALSE(Save(folder.File("links/loop1.kar"), "x"));
     EXPECT_TRUE(fs::is_symlink(folder.File("links/loop1.kar")));
-    fs::create_symlink("/dev/null", folder.File("links/null.kar"));
-    EXPECT_FALSE(Save(folder.File("links/null.kar"), "x"));
-    EXPECT_TRUE(fs::is_symlink(folder.File("links/null.kar")));
-    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    ASSERT_EQ(::mkfifo(folder.File("real/pipe").c_str(), 0600), 0);
+    fs::create_symlink("../real/pipe", folder.File("links/pipe.kar"));
+    EXPECT_FALSE(Save(folder.File("links/pipe.kar"), "x"));
+    EXPECT_TRUE(fs::is_symlink(folder.File("links/pipe.kar")));
+    EXPECT_TRUE(fs::is_fifo(folder.File("real/pipe")));
 
     EXPECT_EQ(Names(folder.File("links")),
-              (std::set<std::string>{"club.kar", "again.kar", "fresh.kar", "loop1.kar", "loop2.kar", "null.kar"}));
-    EXPECT_EQ(Names(folder.File("real")), (std::set<std::string>{"club.kar", "fresh.kar"}));
+              (std::set<std::string>{"club.kar", "again.kar", "fresh.kar", "loop1.kar", "loop2.kar", "pipe.kar"}));
+    EXPECT_EQ(Names(folder.File("real")), (std::set<std::string>{"club.kar", "fresh.kar", "pipe"}));
 }
 
 } // namespace

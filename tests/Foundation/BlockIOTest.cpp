@@ -285,7 +285,7 @@ TEST(BlockIOTest, FromFileReadsRegularFilesOnlyAndNoMoreThanTheBound)
     fs::create_symlink("/dev/zero", zeroLink);
     for (const std::string& notAFile : {std::string("/dev/zero"), zeroLink, fifo}) {
         try {
-            BinaryReader::FromFile(notAFile, eArchiveFile, 1u << 30);
+            BinaryReader::FromFile(notAFile, eArchiveFile, 1u << 20);
             ADD_FAILURE() << "read " << notAFile;
         } catch (FileLoadException& e) {
             EXPECT_EQ(eArchiveFile, e.GetFileType()) << notAFile;

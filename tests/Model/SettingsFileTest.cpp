@@ -138,12 +138,12 @@ TEST(SettingsAtStartTest, AFirstStartIsNoFaultButADamagedFileIs)
 
     // A settings file that cannot be read is reported; it is not saved over either.
     fs::remove(ini);
-    fs::create_symlink("/dev/zero", ini);
+    fs::create_directories(ini);
     ProgramRun damaged = RunProgram(folder);
     EXPECT_TRUE(Contains(damaged.output, "Could not load '" + ini + "'.\nFile is damaged or missing"))
         << damaged.output;
     EXPECT_TRUE(Contains(damaged.output, "Using default settings")) << damaged.output;
-    EXPECT_TRUE(fs::is_symlink(ini));
+    EXPECT_TRUE(fs::is_directory(ini));
 }
 
 } // namespace
