@@ -82,12 +82,12 @@ BinaryReader::BinaryReader(std::vector<uint8_t> data, std::string fileName, int1
 
 BinaryReader BinaryReader::FromFile(const std::string& path, int16_t fileType, size_t maxSize)
 {
-    RemoveStaleTemporaryFile(path);
     // Checked before opening too, as merely opening some devices does something, and opened
     // non-blocking, so that a FIFO put there meanwhile does not wait for a writer.
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         throw FileLoadException(path.c_str(), fileType);
+    RemoveStaleTemporaryFile(path);
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         throw FileLoadException(path.c_str(), fileType);

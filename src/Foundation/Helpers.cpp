@@ -71,7 +71,8 @@ struct LexicalPath
     std::vector<std::string> parts;
 };
 
-// With backslashSeparates false only '/' separates, as in a path of this system, whose names may hold '\'.
+// With backslashSeparates false only '/' separates, as in a path of this system, whose names
+// may hold '\'.
 LexicalPath SplitPath(const std::string& path, bool backslashSeparates = true)
 {
     auto isSeparator = [backslashSeparates](char c) { return c == '/' || (backslashSeparates && c == '\\'); };
@@ -175,6 +176,43 @@ void ClimbOut(std::string& folder)
     folder.erase(start);
     if (last == ".")
         ClimbOut(folder);
+}
+
+// A relative path against a base of this system: the base's folder is kept byte for byte ('\'
+// is part of a name there), and only the stored part, which may use either separator, is
+// taken apart.
+void GetAbsolutePathOfOwnBase(const char* path, const char* base, bool baseIsFolder, char* destination, size_t size)
+{
+    std::string folder;
+    if (baseIsFolder) {
+        folder = base;
+    } else if (const char* slash = std::strrchr(base, '/')) {
+        folder.assign(base, static_cast<size_t>(slash - base) + 1);
+    }
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    const size_t joinedLength = folder.size() + std::strlen(path);
+    LexicalPath relative = SplitPath(path);
+    std::string result = folder;
+    for (const std::string& part : relative.parts) {
+        if (part == "..") {
+            ClimbOut(result);
+        } else {
+            result += part;
+            result += '/';
+        }
+    }
+    const bool endsInName = !relative.parts.empty() && relative.parts.back() != "..";
+    if (result.size() > 1 && result.back() == '/' && !(endsInName && relative.trailingSeparator))
+        result.pop_back();
+    if (result.empty())
+        result = ".";
+    if (joinedLength > cMaxPathLength || result.size() >= size) {
+        AssertCheck(false, "PathCanonicalize(destination, combined)", __FILE__, __LINE__, path);
+        SafeStringCopy(destination, path, size);
+        return;
+    }
+    SafeStringCopy(destination, result.c_str(), size);
 }
 
 bool IsRelativePath(const char* path)
@@ -456,57 +494,26 @@ void GetAbsolutePath(const char* path, const char* base, bool baseIsFolder, char
         SafeStringCopy(destination, path, size);
         return;
     }
-    if (SplitPath(base).windowsRoot) {
-        char folder[cMaxPathLength + 1] = {};
-        if (baseIsFolder)
-            SafeStringCopy(folder, base, sizeof(folder));
-        else
-            GetFolderPart(base, folder, sizeof(folder));
-        std::string joined = folder;
-        if (!joined.empty() && !IsSeparator(joined.back()))
-            joined += '/';
-        joined += path;
-        std::string canonical = JoinPath(SplitPath(joined));
-        if (joined.size() > cMaxPathLength || canonical.size() >= size) {
-            AssertCheck(false, "PathCanonicalize(destination, combined)", __FILE__, __LINE__, path);
-            SafeStringCopy(destination, path, size);
-            return;
-        }
-        SafeStringCopy(destination, canonical.c_str(), size);
+    if (!SplitPath(base).windowsRoot) {
+        GetAbsolutePathOfOwnBase(path, base, baseIsFolder, destination, size);
         return;
     }
-    // A base of this system: its folder is kept byte for byte ('\' is part of a name there),
-    // and only the stored part, which may use either separator, is taken apart.
-    std::string folder;
-    if (baseIsFolder) {
-        folder = base;
-    } else if (const char* slash = std::strrchr(base, '/')) {
-        folder.assign(base, static_cast<size_t>(slash - base) + 1);
-    }
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    const size_t joinedLength = folder.size() + std::strlen(path);
-    LexicalPath relative = SplitPath(path);
-    std::string result = folder;
-    for (const std::string& part : relative.parts) {
-        if (part == "..") {
-            ClimbOut(result);
-        } else {
-            result += part;
-            result += '/';
-        }
-    }
-    const bool endsInName = !relative.parts.empty() && relative.parts.back() != "..";
-    if (result.size() > 1 && result.back() == '/' && !(endsInName && relative.trailingSeparator))
-        result.pop_back();
-    if (result.empty())
-        result = ".";
-    if (joinedLength > cMaxPathLength || result.size() >= size) {
+    char folder[cMaxPathLength + 1] = {};
+    if (baseIsFolder)
+        SafeStringCopy(folder, base, sizeof(folder));
+    else
+        GetFolderPart(base, folder, sizeof(folder));
+    std::string joined = folder;
+    if (!joined.empty() && !IsSeparator(joined.back()))
+        joined += '/';
+    joined += path;
+    std::string canonical = JoinPath(SplitPath(joined));
+    if (joined.size() > cMaxPathLength || canonical.size() >= size) {
         AssertCheck(false, "PathCanonicalize(destination, combined)", __FILE__, __LINE__, path);
         SafeStringCopy(destination, path, size);
         return;
     }
-    SafeStringCopy(destination, result.c_str(), size);
+    SafeStringCopy(destination, canonical.c_str(), size);
 }
 
 bool ReadTextLine(FILE* file, char* destination, size_t size)
