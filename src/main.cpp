@@ -30,9 +30,10 @@ int main(int argc, char** argv)
         // The defaults stand and are written at close. A first start has no settings file,
         // which is no fault to report; one that is there and cannot be read is.
         struct stat st;
-        if (::lstat(Settings::GetFileName().c_str(), &st) == 0 || errno != ENOENT)
+        if (::lstat(Settings::GetFileName().c_str(), &st) == 0 || errno != ENOENT) {
+            DebugLog("Settings: %s", e.GetMessage().c_str());
             std::printf("%s\n", e.GetMessage().c_str());
-        DebugLog("Settings: %s", e.GetMessage().c_str());
+        }
         std::printf("Using default settings\n");
     }
 
