@@ -8,7 +8,9 @@
 #include "Model/Settings.h"
 #include "Platform/DataFolder.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
 
 int main(int argc, char** argv)
 {
@@ -25,8 +27,14 @@ int main(int argc, char** argv)
     try {
         settings.Load();
     } catch (KVTException& e) {
-        // First start, or a damaged file: the defaults stand and are written at close.
-        std::printf("%s\n", e.GetMessage().c_str());
+        // The defaults stand and are written at close. A first start has no settings file,
+        // which is no fault to report; one that is there and cannot be read is.
+        struct stat st;
+        if (::lstat(Settings::GetFileName().c_str(), &st) == 0 || errno != ENOENT) {
+            DebugLog("Settings: %s", e.GetMessage().c_str());
+            std::printf("%s\n", e.GetMessage().c_str());
+        }
+        std::printf("Using default settings\n");
     }
 
     std::printf("Zorvel %s\n", ApplicationInfo::Get().GetVersionString(true).c_str());

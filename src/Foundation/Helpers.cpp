@@ -71,40 +71,43 @@ struct LexicalPath
     std::vector<std::string> parts;
 };
 
-LexicalPath SplitPath(const std::string& path)
+// With backslashSeparates false only '/' separates, as in a path of this system, whose names
+// may hold '\'.
+LexicalPath SplitPath(const std::string& path, bool backslashSeparates = true)
 {
+    auto isSeparator = [backslashSeparates](char c) { return c == '/' || (backslashSeparates && c == '\\'); };
     LexicalPath result;
     size_t pos = 0;
     if (path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':') {
         result.windowsRoot = true;
         result.root = std::string(1, ToAsciiUpper(path[0])) + ":";
         pos = 2;
-        if (pos < path.size() && IsSeparator(path[pos])) {
+        if (pos < path.size() && isSeparator(path[pos])) {
             result.root += '\\';
             ++pos;
         }
-    } else if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+    } else if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) {
         // \\server\share counts as the root, as on Windows.
         result.windowsRoot = true;
         pos = 2;
         std::string root = "\\\\";
         for (int field = 0; field < 2 && pos < path.size(); ++field) {
             size_t end = pos;
-            while (end < path.size() && !IsSeparator(path[end]))
+            while (end < path.size() && !isSeparator(path[end]))
                 ++end;
             root += path.substr(pos, end - pos);
             root += '\\';
             pos = end < path.size() ? end + 1 : end;
         }
         result.root = root;
-    } else if (!path.empty() && IsSeparator(path[0])) {
+    } else if (!path.empty() && isSeparator(path[0])) {
         result.root = "/";
         pos = 1;
     }
-    result.trailingSeparator = !path.empty() && IsSeparator(path.back()) && pos < path.size();
+    result.trailingSeparator = !path.empty() && isSeparator(path.back()) && pos < path.size();
     while (pos < path.size()) {
         size_t end = pos;
-        while (end < path.size() && !IsSeparator(path[end]))
+        while (end < path.size() && !isSeparator(path[end]))
             ++end;
         std::string part = path.substr(pos, end - pos);
         if (part.empty() || part == ".") {
@@ -149,6 +152,67 @@ bool SamePart(const std::string& a, const std::string& b, bool ignoreCase)
         if (ToAsciiLower(a[i]) != ToAsciiLower(b[i]))
             return false;
     return true;
+}
+
+// Drops the last folder of a folder path that ends with '/'. A root stays a root; a relative
+// path with no folder left climbs further with "../".
+void ClimbOut(std::string& folder)
+{
+    size_t end = folder.size();
+    while (end > 0 && folder[end - 1] == '/')
+        --end;
+    if (end == 0) {
+        if (folder.empty())
+            folder = "../";
+        return;
+    }
+    size_t slash = folder.rfind('/', end - 1);
+    size_t start = slash == std::string::npos ? 0 : slash + 1;
+    std::string last = folder.substr(start, end - start);
+    if (last == "..") {
+        folder += "../";
+        return;
+    }
+    folder.erase(start);
+    if (last == ".")
+        ClimbOut(folder);
+}
+
+// A relative path against a base of this system: the base's folder is kept byte for byte ('\'
+// is part of a name there), and only the stored part, which may use either separator, is
+// taken apart.
+void GetAbsolutePathOfOwnBase(const char* path, const char* base, bool baseIsFolder, char* destination, size_t size)
+{
+    std::string folder;
+    if (baseIsFolder) {
+        folder = base;
+    } else if (const char* slash = std::strrchr(base, '/')) {
+        folder.assign(base, static_cast<size_t>(slash - base) + 1);
+    }
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    const size_t joinedLength = folder.size() + std::strlen(path);
+    LexicalPath relative = SplitPath(path);
+    std::string result = folder;
+    for (const std::string& part : relative.parts) {
+        if (part == "..") {
+            ClimbOut(result);
+        } else {
+            result += part;
+            result += '/';
+        }
+    }
+    const bool endsInName = !relative.parts.empty() && relative.parts.back() != "..";
+    if (result.size() > 1 && result.back() == '/' && !(endsInName && relative.trailingSeparator))
+        result.pop_back();
+    if (result.empty())
+        result = ".";
+    if (joinedLength > cMaxPathLength || result.size() >= size) {
+        AssertCheck(false, "PathCanonicalize(destination, combined)", __FILE__, __LINE__, path);
+        SafeStringCopy(destination, path, size);
+        return;
+    }
+    SafeStringCopy(destination, result.c_str(), size);
 }
 
 bool IsRelativePath(const char* path)
@@ -345,6 +409,12 @@ void GetRelativePath(const char* target, const char* base, bool targetIsFolder, 
     LexicalPath to = SplitPath(target);
     LexicalPath from = SplitPath(base);
     bool ignoreCase = to.windowsRoot || from.windowsRoot;
+    // In paths of this system a '\' belongs to a name.
+    const bool ownPaths = !ignoreCase;
+    if (ownPaths) {
+        to = SplitPath(target, false);
+        from = SplitPath(base, false);
+    }
     // Different roots (another drive, or absolute against relative): no relative form.
     if (to.root.empty() != from.root.empty() || !SamePart(to.root, from.root, ignoreCase)) {
         SafeStringCopy(destination, target, size);
@@ -366,8 +436,15 @@ void GetRelativePath(const char* target, const char* base, bool targetIsFolder, 
         }
         relative.parts.push_back("..");
     }
-    for (size_t i = common; i < to.parts.size(); ++i)
+    for (size_t i = common; i < to.parts.size(); ++i) {
+        // Stored relative paths are read back with '\' as a separator: such a name only
+        // survives in the whole path.
+        if (ownPaths && to.parts[i].find('\\') != std::string::npos) {
+            SafeStringCopy(destination, target, size);
+            return;
+        }
         relative.parts.push_back(to.parts[i]);
+    }
     relative.trailingSeparator = to.trailingSeparator;
     SafeStringCopy(destination, JoinPath(relative).c_str(), size);
 }
@@ -382,6 +459,10 @@ void GetAbsolutePath(const char* path, const char* base, bool baseIsFolder, char
     }
     if (!path[0] || !base[0] || !IsRelativePath(path)) {
         SafeStringCopy(destination, path, size);
+        return;
+    }
+    if (!SplitPath(base).windowsRoot) {
+        GetAbsolutePathOfOwnBase(path, base, baseIsFolder, destination, size);
         return;
     }
     char folder[cMaxPathLength + 1] = {};

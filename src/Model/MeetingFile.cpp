@@ -26,6 +26,8 @@ constexpr uint32_t cTemplateFixedSize = 1053;
 constexpr uint32_t cMeetingFixedSize = 1362;
 // Fields 32 to 43, the practice race length counted as 4.
 constexpr uint32_t cPracticeGroupSize = 16;
+// Far beyond the largest meeting: 4,096 drivers with 50 rounds of 100 laps are under 200 MiB.
+constexpr size_t cMaxMeetingFileSize = 256 * 1024 * 1024;
 
 enum class FileKind
 {
@@ -161,7 +163,7 @@ void Meeting::WriteTemplateFile(const char* fileName)
 
 void Meeting::ReadFile(const char* fileName, bool isTemplate)
 {
-    BinaryReader reader = BinaryReader::FromFile(fileName, FileTypeOf(isTemplate));
+    BinaryReader reader = BinaryReader::FromFile(fileName, FileTypeOf(isTemplate), cMaxMeetingFileSize);
     try {
         ReadBlock(fileName, reader, isTemplate);
         if (!isTemplate)

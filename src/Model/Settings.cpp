@@ -167,8 +167,9 @@ void Settings::Load()
 
 void Settings::Load(const std::string& path)
 {
-    BinaryReader reader = BinaryReader::FromFile(path, eSettingsFile);
-    reader.ReadBytes(m_record, std::min(reader.GetSize(), cRecordSize));
+    // Bytes beyond the record are of no use.
+    BinaryReader reader = BinaryReader::FromFile(path, eSettingsFile, cRecordSize);
+    reader.ReadBytes(m_record, reader.GetSize());
     TerminateTexts();
 
     if (GetHeatBoardType() == 0)

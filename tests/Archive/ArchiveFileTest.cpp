@@ -377,6 +377,20 @@ TEST_F(ArchiveFileTest, SaveAndSaveIfModified)
     EXPECT_TRUE(loaded.MemberExists(1));
 }
 
+TEST_F(ArchiveFileTest, SaveThroughASymbolicLinkUpdatesTheFileItNames)
+{
+    FillArchive(archive);
+    std::filesystem::create_directories(Path("real"));
+    archive.SaveToFile(Path("real/club.kar").c_str());
+    std::filesystem::create_symlink("real/club.kar", Path("club.kar"));
+    archive.AddMember(MakeMember(7, "New One"), false);
+    archive.SaveToFile(Path("club.kar").c_str());
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("club.kar")));
+    Archive loaded;
+    loaded.Load(Path("real/club.kar").c_str(), false);
+    EXPECT_TRUE(loaded.MemberExists(7));
+}
+
 TEST_F(ArchiveFileTest, LoadOfAMissingFileLeavesTheArchiveAlone)
 {
     FillArchive(archive);

@@ -197,7 +197,7 @@ TEST(BlockIOTest, EveryTruncationRaisesFileLoadExceptionWithTheFileType)
         const std::string path = folder.File("cut.kar");
         WriteWholeFile(path, std::vector<uint8_t>(whole.begin(), whole.begin() + cut));
         try {
-            BinaryReader reader = BinaryReader::FromFile(path, eArchiveFile);
+            BinaryReader reader = BinaryReader::FromFile(path, eArchiveFile, whole.size());
             Record r;
             ReadRecord(reader, r, true);
             ADD_FAILURE() << "no exception at cut " << cut;
@@ -255,12 +255,43 @@ TEST(BlockIOTest, MissingFileRaisesFileLoadException)
 {
     TempFolder folder;
     try {
-        BinaryReader::FromFile(folder.File("missing.kmt"), eMeetingFile);
+        BinaryReader::FromFile(folder.File("missing.kmt"), eMeetingFile, 100);
         FAIL() << "no exception";
     } catch (FileLoadException& e) {
         EXPECT_EQ(eMeetingFile, e.GetFileType());
     }
-    EXPECT_THROW(BinaryReader::FromFile(folder.Path(), eMeetingFile), FileLoadException); // a folder
+    EXPECT_THROW(BinaryReader::FromFile(folder.Path(), eMeetingFile, 100), FileLoadException); // a folder
+}
+
+// A device or a pipe under a file's name would be read for ever (or wait for a writer), and a
+// huge file read whole: only regular files are read, and never beyond the bound given.
+TEST(BlockIOTest, FromFileReadsRegularFilesOnlyAndNoMoreThanTheBound)
+{
+    TempFolder folder;
+    const std::string path = folder.File("long.kmt");
+    std::vector<uint8_t> bytes(1000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i);
+    WriteWholeFile(path, bytes);
+    EXPECT_EQ(BinaryReader::FromFile(path, eMeetingFile, 5000).GetSize(), 1000u);
+    BinaryReader bounded = BinaryReader::FromFile(path, eMeetingFile, 100);
+    ASSERT_EQ(bounded.GetSize(), 100u);
+    EXPECT_EQ(bounded.ReadU32(), 0x03020100u);
+    EXPECT_EQ(BinaryReader::FromFile(path, eMeetingFile, 0).GetSize(), 0u);
+
+    const std::string fifo = folder.File("pipe.kmt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zeroLink = folder.File("zero.kar");
+    fs::create_symlink("/dev/zero", zeroLink);
+    for (const std::string& notAFile : {std::string("/dev/zero"), zeroLink, fifo}) {
+        try {
+            BinaryReader::FromFile(notAFile, eArchiveFile, 1u << 20);
+            ADD_FAILURE() << "read " << notAFile;
+        } catch (FileLoadException& e) {
+            EXPECT_EQ(eArchiveFile, e.GetFileType()) << notAFile;
+            EXPECT_NE(std::string::npos, e.GetMessage().find(notAFile)) << notAFile;
+        }
+    }
 }
 
 TEST(BlockIOTest, SaveIntoMissingFolderRaisesFileSaveException)

@@ -181,6 +181,10 @@ TEST(PathTest, RelativePaths)
         {"C:\\Race Data\\club.kar", "c:\\race data\\Champs\\champ.kch", false, false, "..\\club.kar"},
         {"D:\\Race Data\\club.kar", "C:\\Race Data\\champ.kch", false, false, "D:\\Race Data\\club.kar"},
         {"club.kar", "/home/u/champ.kch", false, false, "club.kar"},
+        // A '\\' in a name of this system: no relative form would read back as the same file.
+        {"/home/a\\b/club.kar", "/home/a\\b/meet.kmt", false, false, "club.kar"},
+        {"/home/a\\b/club.kar", "/home/m/meet.kmt", false, false, "/home/a\\b/club.kar"},
+        {"/home/a/club.kar", "/home/x\\y/meet.kmt", false, false, "../a/club.kar"},
     };
     for (const Case& c : cases) {
         char text[1025] = {};
@@ -209,6 +213,13 @@ TEST(PathTest, AbsolutePaths)
         {"C:\\abs\\club.kar", "/home/u/champ.kch", false, "C:\\abs\\club.kar"},
         {"", "/home/u/champ.kch", false, ""},
         {"club.kar", "", false, "club.kar"},
+        // The base's folder stays as it is; only the stored part uses either separator.
+        {"club.kar", "/home/a\\b/meet.kmt", false, "/home/a\\b/club.kar"},
+        {"sub\\club.kar", "/home/a\\b/./meet.kmt", false, "/home/a\\b/./sub/club.kar"},
+        {"..\\club.kar", "/home/a\\b/c/meet.kmt", false, "/home/a\\b/club.kar"},
+        {"../../club.kar", "/home/x/./meet.kmt", false, "/club.kar"},
+        {"../club.kar", "meet.kmt", false, "../club.kar"},
+        {"..", "/home/u/c.kch", false, "/home"},
     };
     for (const Case& c : cases) {
         char text[1025] = {};
@@ -244,7 +255,8 @@ TEST(PathTest, OverlongJoinIsReportedAndThePathKept)
 TEST(PathTest, RelativeThenAbsoluteRoundTrips)
 {
     const char* base = "/srv/club/champs/2024.kch";
-    const char* targets[] = {"/srv/club/champs/a.kar", "/srv/club/archive/a.kar", "/other/place/a.kar"};
+    const char* targets[] = {"/srv/club/champs/a.kar", "/srv/club/archive/a.kar", "/other/place/a.kar",
+                             "/srv/club/champs/a\\b/a.kar", "/srv/club\\2024/a.kar"};
     for (const char* target : targets) {
         char relative[1025];
         char absolute[1025];

@@ -226,6 +226,54 @@ TEST_F(MeetingFilesTest, LinkedPathsAreStoredRelativeAndFollowAMovedTree)
     EXPECT_FALSE(meeting.IsModified());
 }
 
+// On Linux a '\\' is part of a folder's name, while stored relative paths use it as a separator.
+TEST_F(MeetingFilesTest, LinkedArchivesInFoldersWithABackslashAreFoundAgain)
+{
+    std::filesystem::create_directories(File("a\\b"));
+    std::filesystem::create_directories(File("m"));
+    const std::string archivePath = File("a\\b/club.kar");
+    GetArchive().SaveToFile(archivePath.c_str());
+    for (const std::string& meetingPath : {File("a\\b/meet.kmt"), File("m/meet.kmt")}) {
+        meeting.NewMeeting(false);
+        meeting.SetArchiveFile(archivePath.c_str());
+        meeting.SaveAs(meetingPath.c_str());
+        try {
+            meeting.Load(meetingPath.c_str());
+        } catch (KVTException& e) {
+            FAIL() << meetingPath << ": " << e.GetMessage();
+        }
+        EXPECT_STREQ(meeting.GetArchiveFile(), archivePath.c_str()) << meetingPath;
+        EXPECT_STREQ(GetArchive().GetFileName(), archivePath.c_str()) << meetingPath;
+    }
+    std::vector<uint8_t> bytes = ReadBytes(File("a\\b/meet.kmt"));
+    EXPECT_STREQ(reinterpret_cast<const char*>(&bytes[80]), "club.kar");
+}
+
+// A meeting file can name any path as its archive: a device there fails the load at once
+// instead of being read for ever.
+TEST_F(MeetingFilesTest, ALinkedArchiveThatIsNoRegularFileFailsTheLoad)
+{
+    std::filesystem::create_symlink("/dev/zero", File("zero.kar"));
+    for (const std::string& archivePath : {std::string("/dev/zero"), File("zero.kar")}) {
+        meeting.NewMeeting(false);
+        meeting.SetArchiveFile(archivePath.c_str());
+        meeting.SaveAs(File("hostile.kmt").c_str());
+        EXPECT_EQ(FileTypeOfLoad(meeting, File("hostile.kmt")), eArchiveFile) << archivePath;
+    }
+}
+
+TEST_F(MeetingFilesTest, SavingThroughASymbolicLinkUpdatesTheFileItNames)
+{
+    std::filesystem::create_directories(File("real"));
+    meeting.SaveAs(File("real/day.kmt").c_str());
+    std::filesystem::create_symlink("real/day.kmt", File("day.kmt"));
+    meeting.SetDescription("Changed");
+    meeting.SaveAs(File("day.kmt").c_str());
+    EXPECT_TRUE(std::filesystem::is_symlink(File("day.kmt")));
+    std::vector<uint8_t> bytes = ReadBytes(File("real/day.kmt"));
+    EXPECT_STREQ(reinterpret_cast<const char*>(&bytes[15]), "Changed");
+}
+
 TEST_F(MeetingFilesTest, ExtensionsFileNamesAndSaveRules)
 {
     meeting.SaveAs(File("CAPS.KMT").c_str());
