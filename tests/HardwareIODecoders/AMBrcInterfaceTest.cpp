@@ -35,12 +35,10 @@ struct AnsweringDecoder
     size_t next = 0;
 };
 
-// Commands are written by the send thread: wait until count writes arrived.
-std::vector<Bytes> WaitForWrites(FakePort& port, size_t count)
+// Commands are written by the send thread: once it is idle, these are all it ever sends.
+std::vector<Bytes> SentCommands(AMBrcInterface& decoder, FakePort& port)
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (port.Writes().size() < count && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(decoder.WaitUntilIdle(5000));
     return port.Writes();
 }
 } // namespace
@@ -169,7 +167,7 @@ TEST(AMBrcInterface, InitialiseAndConnectSendTheirCommands)
     ASSERT_TRUE(decoder.Connect());
     EXPECT_FALSE(answering.port.lastRaiseRts);
     decoder.SetClock(125);
-    std::vector<Bytes> writes = WaitForWrites(answering.port, 3);
+    std::vector<Bytes> writes = SentCommands(decoder, answering.port);
     ASSERT_EQ(3u, writes.size());
     EXPECT_EQ(ToBytes("\x01?,1,0,37,0,\r\n"), writes[0]);
     EXPECT_EQ(ToBytes("\x01?,1,0,11,\r\n"), writes[1]);
@@ -194,7 +192,7 @@ TEST(AMBrcInterface, RefusedCommandIsSentOnceMoreAheadOfTheQueue)
         Parse(decoder, ToBytes(number == 1 ? "\x01$,7,0,0,\r\n" : "\x01$,7,0,37,\r\n"), ignored);
     };
     ASSERT_TRUE(decoder.Initialise());
-    std::vector<Bytes> writes = WaitForWrites(port, 3);
+    std::vector<Bytes> writes = SentCommands(decoder, port);
     ASSERT_EQ(3u, writes.size());
     EXPECT_EQ(ToBytes("\x01?,1,0,37,0,\r\n"), writes[0]);
     EXPECT_EQ(ToBytes("\x01?,7,0,37,0,\r\n"), writes[1]);
@@ -207,7 +205,7 @@ TEST(AMBrcInterface, SecondRefusalFailsTheCommand)
     AnsweringDecoder answering(decoder, {0, 0});
     decoder.SetPort(&answering.port);
     EXPECT_FALSE(decoder.Initialise());
-    EXPECT_EQ(2u, WaitForWrites(answering.port, 2).size());
+    EXPECT_EQ(2u, SentCommands(decoder, answering.port).size());
     EXPECT_EQ(0, decoder.GetQueuedCount());
 }
 
