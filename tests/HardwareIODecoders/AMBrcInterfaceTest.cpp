@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "DecoderTestSupport.h"
@@ -228,6 +229,23 @@ TEST(AMBrcInterface, UnansweredCommandFailsAfterTheReplyWait)
     auto waited = std::chrono::steady_clock::now() - started;
     EXPECT_GE(waited, std::chrono::milliseconds(AMBrcInterface::cReplyWaitMs));
     EXPECT_LT(waited, std::chrono::milliseconds(AMBrcInterface::cHandshakeWaitMs));
+}
+
+TEST(AMBrcInterface, NotIdleWhileACommandAwaitsItsReply)
+{
+    FakePort port;
+    std::promise<void> written;
+    port.onWrite = [&](const Bytes&) { written.set_value(); };
+    AMBrcInterface decoder(&port);
+    EXPECT_TRUE(decoder.WaitUntilIdle(0));
+    std::thread controller([&] { EXPECT_FALSE(decoder.Initialise()); }); // nobody answers
+    EXPECT_EQ(written.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    // Nothing is queued, yet the command still waits for its reply.
+    EXPECT_EQ(0, decoder.GetQueuedCount());
+    EXPECT_FALSE(decoder.WaitUntilIdle(20));
+    EXPECT_TRUE(decoder.WaitUntilIdle(AMBrcInterface::cReplyWaitMs + 3000));
+    controller.join();
+    EXPECT_EQ(1u, port.Writes().size());
 }
 
 TEST(AMBrcInterface, DecimalTimesDoNotLoseAHundredth)
