@@ -4,10 +4,11 @@
 // written whole when the program closes.
 //
 // Threads: the GUI thread (the Settings screen, and the timing-hardware controller's hardware
-// choice made from it) writes the live record and reads it directly. A worker never reads the
-// live record: a race or practice takes a Snapshot when it starts (the timing-hardware
-// controller when a client connects) and reads only that copy for the whole run, so a change
-// made on the Settings screen meanwhile reaches the next run, never half of this one.
+// choice made from it) writes the live record and reads it directly. Race and practice
+// workers never read the live record: a race or practice takes a Snapshot when it starts (the
+// timing-hardware controller when a client connects) and reads only that copy for the whole
+// run, so a change made on the Settings screen meanwhile reaches the next run, never half of
+// this one.
 // "SettingsMutex" guards the record and the last folder: every public setter holds it while it
 // writes, Snapshot while it copies. It is the innermost lock: nothing else is called or locked
 // under it. Load runs before any worker starts; Dump (the diagnostic report) reads without the
