@@ -186,7 +186,7 @@ void TimingHardwareController::Release(uint8_t client)
 void TimingHardwareController::Connect(uint8_t client, HitCallback callback)
 {
     // The run reads this copy, never the record the Settings screen writes; taken before the
-    // controller's lock so the two locks are never held together.
+    // controller's lock, so a connect never holds both.
     const std::unique_ptr<const Settings> settings = m_settings.Snapshot();
     MutexLock lock(m_pMutex);
     if (!m_settingsApplied) {
