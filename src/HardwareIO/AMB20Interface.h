@@ -7,6 +7,10 @@
 // the timing link, like every other decoder: the first passing after Connect fixes an offset
 // (its decoder time less the time since Connect), and later times are counted modulo one day,
 // so a race running over the decoder's midnight keeps counting up.
+//
+// Threads: Connect and Disconnect run on the controller's caller's thread, HandleMessage on the
+// serial receive thread; the flags shared between them are atomics and the link-time offset
+// belongs to the receive thread once the link is open. No lock.
 #include <atomic>
 #include <cstdint>
 

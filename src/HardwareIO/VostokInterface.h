@@ -2,6 +2,10 @@
 // Decoder type 4, "Vostok": a serial decoder that sends AMBrc passing records and is never sent
 // anything. The first passing after the link opens fixes a clock offset that makes the
 // decoder's times count from the moment the link opened.
+//
+// Threads: Connect and Disconnect run on the controller's caller's thread, HandleMessage on the
+// serial receive thread. No lock: Connect sets the link's tick and offset before the atomic
+// connected flag, and the receive thread touches them only after it saw the flag set.
 #include <atomic>
 #include <cstdint>
 

@@ -182,9 +182,10 @@ TEST_F(TcpIpClientTest, ExchangesBytesLosesTheServerAndReconnectsWithANewNumber)
         EXPECT_LE(size, 512u);
 
     // The decoder drops the link: reported once; the client counts as connected until Disconnect.
+    // A second report could only come from this link's thread, which ends after the first; the
+    // count is checked again once Disconnect has waited for that thread.
     peer.CloseConnection();
     WaitForClosedCall(2000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(closedCalls, 1);
     EXPECT_TRUE(client.IsConnected());
     client.Disconnect(false);
@@ -210,7 +211,7 @@ TEST_F(TcpIpClientTest, OwnDisconnectIsNotReportedAsTheServerClosing)
     client.Disconnect(false);
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
     EXPECT_TRUE(peer.SeesEndOfStream(1000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Disconnect returned once the receive thread finished, after any report it would make.
     EXPECT_EQ(closedCalls, 0);
     EXPECT_EQ(errorCalls, 0);
 }

@@ -233,7 +233,7 @@ TEST(DecoderRace, AmbRc3OverLoopbackTcp)
     rig.controller->Stop(cRace);
     rig.controller->Disconnect(cRace);
     // After the stop the link is closed: the decoder cannot reach the program.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(decoder.WaitForNoClient(2000));
     EXPECT_FALSE(decoder.SendPassing({4000010, 300, 152, 0}) && second.WaitFor(2, 300));
     EXPECT_EQ(1u, second.Count());
 }
