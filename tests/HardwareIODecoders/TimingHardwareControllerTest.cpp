@@ -3,9 +3,10 @@
 #include <chrono>
 #include <thread>
 
-#include "ControllerRig.h"
+#include "support/ControllerRig.h"
 #include "DecoderTestSupport.h"
 #include "Foundation/KVTException.h"
+#include "support/Raised.h"
 
 using decsim::SerialProtocol;
 
@@ -46,16 +47,6 @@ std::vector<int32_t> Transponders(HitLog& log)
     for (const Hit& hit : log.Hits())
         numbers.push_back(hit.transponder);
     return numbers;
-}
-
-uint8_t CodeOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (KVTException& e) {
-        return e.GetTypeCode();
-    }
-    return 0;
 }
 
 // A started Vostok decoder on COM1: Vostok needs no answer to open its link.
