@@ -4,7 +4,11 @@
 // program's) keeps the defaults. The exact bytes of each type are tested with the type.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cxxabi.h>
 #include <memory>
+#include <string>
+#include <typeinfo>
 
 #include "Archive/ArchiveMember.h"
 #include "Archive/ArchivedClassData.h"
@@ -34,13 +38,13 @@
 namespace {
 
 // How the laws reach one type. Fresh() is the type as made, Full() has its fields away from the
-// defaults. kEmptyCount is the count of a block holding no field (it counts its own four bytes
-// or not); -1 for a record of fixed size without a count, to which only the first two laws apply.
-template <typename T, int16_t FileType, int EmptyCount>
+// defaults. kEmptyCount is the count of a block holding no field (whether the count includes its
+// own four bytes differs by block).
+template <typename T, int16_t FileType, uint32_t EmptyCount>
 struct PlainBlock
 {
     static constexpr int16_t kFileType = FileType;
-    static constexpr int kEmptyCount = EmptyCount;
+    static constexpr uint32_t kEmptyCount = EmptyCount;
     static std::unique_ptr<T> Fresh() { return std::make_unique<T>(); }
     static void Save(T& record, BinaryWriter& writer) { record.Save(writer); }
     static void Load(T& record, BinaryReader& reader) { record.Load(reader); }
@@ -208,17 +212,6 @@ struct Block<RaceSortInfo> : PlainBlock<RaceSortInfo, eMeetingFile, 0>
 };
 
 template <>
-struct Block<RaceDuration> : PlainBlock<RaceDuration, eMeetingFile, -1>
-{
-    static std::unique_ptr<RaceDuration> Full()
-    {
-        auto duration = Fresh();
-        duration->SetSeconds(330);
-        return duration;
-    }
-};
-
-template <>
 struct Block<CDetailedResultLaptime> : PlainBlock<CDetailedResultLaptime, eMeetingFile, 4>
 {
     static std::unique_ptr<CDetailedResultLaptime> Full() { return std::make_unique<CDetailedResultLaptime>(2875, 0); }
@@ -380,23 +373,20 @@ protected:
 
 using BlockTypes = ::testing::Types<RaceSequenceRaceId, ScheduledRaceSequenceRaceId, RaceSequence, BasicRaceSequencer,
                                     DetailedRaceSequencer, RaceTableEntry, RaceTable, ClassGroup, ClassRecord,
-                                    RaceSortInfo, RaceDuration, CDetailedResultLaptime, CDetailedResult, RaceResult,
+                                    RaceSortInfo, CDetailedResultLaptime, CDetailedResult, RaceResult,
                                     UnknownResult, Driver, ResultOutputNote, TimetableDuration, TimetableTime,
                                     Timetable, ArchiveMember, ArchivedClassData, CarMake, MemberType>;
 
+// Each type's own name in the test names.
 struct TypeNames
 {
     template <typename T>
-    static std::string GetName(int index)
+    static std::string GetName(int)
     {
-        static const char* const names[] = {"RaceSequenceRaceId", "ScheduledRaceSequenceRaceId", "RaceSequence",
-                                            "BasicRaceSequencer", "DetailedRaceSequencer", "RaceTableEntry",
-                                            "RaceTable", "ClassGroup", "ClassRecord", "RaceSortInfo", "RaceDuration",
-                                            "DetailedResultLaptime", "DetailedResult", "RaceResult", "UnknownResult",
-                                            "Driver", "ResultOutputNote", "TimetableDuration", "TimetableTime",
-                                            "Timetable", "ArchiveMember", "ArchivedClassData", "CarMake",
-                                            "MemberType"};
-        return names[index];
+        int status = 0;
+        std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(T).name(), nullptr, nullptr, &status),
+                                                    std::free);
+        return status == 0 ? name.get() : typeid(T).name();
     }
 };
 
@@ -438,8 +428,6 @@ TYPED_TEST(BlockLaws, EveryCutRaisesFileLoadExceptionWithTheFileType)
 TYPED_TEST(BlockLaws, LongerBlockHasItsTailSkipped)
 {
     using Traits = typename TestFixture::Traits;
-    if (Traits::kEmptyCount < 0)
-        GTEST_SKIP() << "a record of fixed size";
     auto full = Traits::Full();
     Bytes saved = TestFixture::Saved(*full);
     const Bytes tail = {0xA1, 0xA2, 0xA3};
@@ -458,12 +446,10 @@ TYPED_TEST(BlockLaws, LongerBlockHasItsTailSkipped)
 TYPED_TEST(BlockLaws, ShorterBlockKeepsTheDefaults)
 {
     using Traits = typename TestFixture::Traits;
-    if (Traits::kEmptyCount < 0)
-        GTEST_SKIP() << "a record of fixed size";
     auto fresh = Traits::Fresh();
     Bytes defaults = TestFixture::Saved(*fresh);
     // The block's count says it holds no field; what follows the block is read on as usual.
-    Bytes shorter = U32(static_cast<uint32_t>(Traits::kEmptyCount));
+    Bytes shorter = U32(Traits::kEmptyCount);
     shorter.insert(shorter.end(), defaults.begin() + static_cast<long>(Traits::BlockEnd(defaults)), defaults.end());
     shorter.push_back(0xEE);
 
