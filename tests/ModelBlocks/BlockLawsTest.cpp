@@ -40,20 +40,18 @@ namespace {
 // How the laws reach one type. Fresh() is the type as made, Full() has its fields away from the
 // defaults. kEmptyCount is the count of a block holding no field (whether the count includes its
 // own four bytes differs by block).
-template <typename T, int16_t FileType, uint32_t EmptyCount>
-struct PlainBlock
+template <typename T, int16_t FileType, uint32_t EmptyCount> struct PlainBlock
 {
     static constexpr int16_t kFileType = FileType;
     static constexpr uint32_t kEmptyCount = EmptyCount;
     static std::unique_ptr<T> Fresh() { return std::make_unique<T>(); }
-    static void Save(T& record, BinaryWriter& writer) { record.Save(writer); }
-    static void Load(T& record, BinaryReader& reader) { record.Load(reader); }
+    static void Save(T &record, BinaryWriter &writer) { record.Save(writer); }
+    static void Load(T &record, BinaryReader &reader) { record.Load(reader); }
     // Where the block's own bytes end (a newer program's fields go there).
-    static size_t BlockEnd(const Bytes& saved) { return saved.size(); }
+    static size_t BlockEnd(const Bytes &saved) { return saved.size(); }
 };
 
-template <typename T>
-struct Block;
+template <typename T> struct Block;
 
 LapTimeList Laps(std::initializer_list<uint32_t> times)
 {
@@ -66,20 +64,18 @@ LapTimeList Laps(std::initializer_list<uint32_t> times)
     return laps;
 }
 
-FakeRaceMeeting& SequencerMeeting()
+FakeRaceMeeting &SequencerMeeting()
 {
     static FakeRaceMeeting meeting;
     return meeting;
 }
 
-template <>
-struct Block<RaceSequenceRaceId> : PlainBlock<RaceSequenceRaceId, eMeetingFile, 4>
+template <> struct Block<RaceSequenceRaceId> : PlainBlock<RaceSequenceRaceId, eMeetingFile, 4>
 {
     static std::unique_ptr<RaceSequenceRaceId> Full() { return std::make_unique<RaceSequenceRaceId>(3, 1, 2); }
 };
 
-template <>
-struct Block<ScheduledRaceSequenceRaceId> : PlainBlock<ScheduledRaceSequenceRaceId, eMeetingFile, 4>
+template <> struct Block<ScheduledRaceSequenceRaceId> : PlainBlock<ScheduledRaceSequenceRaceId, eMeetingFile, 4>
 {
     static std::unique_ptr<ScheduledRaceSequenceRaceId> Full()
     {
@@ -89,7 +85,7 @@ struct Block<ScheduledRaceSequenceRaceId> : PlainBlock<ScheduledRaceSequenceRace
     }
 };
 
-void FillSequence(RaceSequence& sequence)
+void FillSequence(RaceSequence &sequence)
 {
     ScheduledRaceSequenceRaceId first(2, 0, 0);
     first.SetMarshalsFrom(RaceSequenceRaceId(2, 1, 0));
@@ -98,8 +94,7 @@ void FillSequence(RaceSequence& sequence)
     sequence.AddRace(ScheduledRaceSequenceRaceId(2, 0, 1));
 }
 
-template <>
-struct Block<RaceSequence> : PlainBlock<RaceSequence, eMeetingFile, 4>
+template <> struct Block<RaceSequence> : PlainBlock<RaceSequence, eMeetingFile, 4>
 {
     static std::unique_ptr<RaceSequence> Full()
     {
@@ -109,16 +104,17 @@ struct Block<RaceSequence> : PlainBlock<RaceSequence, eMeetingFile, 4>
     }
 };
 
-template <>
-struct Block<BasicRaceSequencer> : PlainBlock<BasicRaceSequencer, eMeetingFile, 4>
+template <> struct Block<BasicRaceSequencer> : PlainBlock<BasicRaceSequencer, eMeetingFile, 4>
 {
-    static std::unique_ptr<BasicRaceSequencer> Fresh() { return std::make_unique<BasicRaceSequencer>(SequencerMeeting()); }
+    static std::unique_ptr<BasicRaceSequencer> Fresh()
+    {
+        return std::make_unique<BasicRaceSequencer>(SequencerMeeting());
+    }
     // Holds nothing but its count.
     static std::unique_ptr<BasicRaceSequencer> Full() { return Fresh(); }
 };
 
-template <>
-struct Block<DetailedRaceSequencer> : PlainBlock<DetailedRaceSequencer, eMeetingFile, 4>
+template <> struct Block<DetailedRaceSequencer> : PlainBlock<DetailedRaceSequencer, eMeetingFile, 4>
 {
     static std::unique_ptr<DetailedRaceSequencer> Fresh()
     {
@@ -132,8 +128,7 @@ struct Block<DetailedRaceSequencer> : PlainBlock<DetailedRaceSequencer, eMeeting
     }
 };
 
-template <>
-struct Block<RaceTableEntry> : PlainBlock<RaceTableEntry, eMeetingFile, 0>
+template <> struct Block<RaceTableEntry> : PlainBlock<RaceTableEntry, eMeetingFile, 0>
 {
     static std::unique_ptr<RaceTableEntry> Full()
     {
@@ -144,12 +139,11 @@ struct Block<RaceTableEntry> : PlainBlock<RaceTableEntry, eMeetingFile, 0>
     }
 };
 
-template <>
-struct Block<RaceTable> : PlainBlock<RaceTable, eMeetingFile, 0>
+template <> struct Block<RaceTable> : PlainBlock<RaceTable, eMeetingFile, 0>
 {
     static std::unique_ptr<RaceTable> Full()
     {
-        FakeRaceMeeting& meeting = SequencerMeeting();
+        FakeRaceMeeting &meeting = SequencerMeeting();
         auto table = Fresh();
         table->SetMeetingQueries(&meeting);
         for (uint8_t race = 0; race < 3; ++race) {
@@ -160,8 +154,7 @@ struct Block<RaceTable> : PlainBlock<RaceTable, eMeetingFile, 0>
     }
 };
 
-template <>
-struct Block<ClassGroup> : PlainBlock<ClassGroup, eMeetingFile, 0>
+template <> struct Block<ClassGroup> : PlainBlock<ClassGroup, eMeetingFile, 0>
 {
     static std::unique_ptr<ClassGroup> Full()
     {
@@ -175,8 +168,7 @@ struct Block<ClassGroup> : PlainBlock<ClassGroup, eMeetingFile, 0>
     }
 };
 
-template <>
-struct Block<ClassRecord> : PlainBlock<ClassRecord, eMeetingFile, 0>
+template <> struct Block<ClassRecord> : PlainBlock<ClassRecord, eMeetingFile, 0>
 {
     static std::unique_ptr<ClassRecord> Full()
     {
@@ -196,11 +188,10 @@ struct Block<ClassRecord> : PlainBlock<ClassRecord, eMeetingFile, 0>
         record->SetStartType(1);
         return record;
     }
-    static void Save(ClassRecord& record, BinaryWriter& writer) { record.Save(writer, "Touring"); }
+    static void Save(ClassRecord &record, BinaryWriter &writer) { record.Save(writer, "Touring"); }
 };
 
-template <>
-struct Block<RaceSortInfo> : PlainBlock<RaceSortInfo, eMeetingFile, 0>
+template <> struct Block<RaceSortInfo> : PlainBlock<RaceSortInfo, eMeetingFile, 0>
 {
     static std::unique_ptr<RaceSortInfo> Full()
     {
@@ -211,14 +202,12 @@ struct Block<RaceSortInfo> : PlainBlock<RaceSortInfo, eMeetingFile, 0>
     }
 };
 
-template <>
-struct Block<CDetailedResultLaptime> : PlainBlock<CDetailedResultLaptime, eMeetingFile, 4>
+template <> struct Block<CDetailedResultLaptime> : PlainBlock<CDetailedResultLaptime, eMeetingFile, 4>
 {
     static std::unique_ptr<CDetailedResultLaptime> Full() { return std::make_unique<CDetailedResultLaptime>(2875, 0); }
 };
 
-template <>
-struct Block<CDetailedResult> : PlainBlock<CDetailedResult, eMeetingFile, 4>
+template <> struct Block<CDetailedResult> : PlainBlock<CDetailedResult, eMeetingFile, 4>
 {
     static std::unique_ptr<CDetailedResult> Full()
     {
@@ -228,8 +217,7 @@ struct Block<CDetailedResult> : PlainBlock<CDetailedResult, eMeetingFile, 4>
     }
 };
 
-template <>
-struct Block<RaceResult> : PlainBlock<RaceResult, eMeetingFile, 0>
+template <> struct Block<RaceResult> : PlainBlock<RaceResult, eMeetingFile, 0>
 {
     static std::unique_ptr<RaceResult> Full()
     {
@@ -241,8 +229,7 @@ struct Block<RaceResult> : PlainBlock<RaceResult, eMeetingFile, 0>
     }
 };
 
-template <>
-struct Block<UnknownResult> : PlainBlock<UnknownResult, eMeetingFile, 0>
+template <> struct Block<UnknownResult> : PlainBlock<UnknownResult, eMeetingFile, 0>
 {
     static std::unique_ptr<UnknownResult> Fresh() { return std::make_unique<UnknownResult>(0, 0, 0); }
     static std::unique_ptr<UnknownResult> Full()
@@ -252,11 +239,10 @@ struct Block<UnknownResult> : PlainBlock<UnknownResult, eMeetingFile, 0>
         return result;
     }
     // Its own block comes first; the race result's block follows it.
-    static size_t BlockEnd(const Bytes& saved) { return 4 + U32At(saved, 0); }
+    static size_t BlockEnd(const Bytes &saved) { return 4 + U32At(saved, 0); }
 };
 
-template <>
-struct Block<Driver> : PlainBlock<Driver, eMeetingFile, 0>
+template <> struct Block<Driver> : PlainBlock<Driver, eMeetingFile, 0>
 {
     static std::unique_ptr<Driver> Full()
     {
@@ -270,8 +256,7 @@ struct Block<Driver> : PlainBlock<Driver, eMeetingFile, 0>
     }
 };
 
-template <>
-struct Block<ResultOutputNote> : PlainBlock<ResultOutputNote, eMeetingFile, 0>
+template <> struct Block<ResultOutputNote> : PlainBlock<ResultOutputNote, eMeetingFile, 0>
 {
     static std::unique_ptr<ResultOutputNote> Full()
     {
@@ -282,20 +267,17 @@ struct Block<ResultOutputNote> : PlainBlock<ResultOutputNote, eMeetingFile, 0>
     }
 };
 
-template <>
-struct Block<TimetableDuration> : PlainBlock<TimetableDuration, eMeetingFile, 4>
+template <> struct Block<TimetableDuration> : PlainBlock<TimetableDuration, eMeetingFile, 4>
 {
     static std::unique_ptr<TimetableDuration> Full() { return std::make_unique<TimetableDuration>(600); }
 };
 
-template <>
-struct Block<TimetableTime> : PlainBlock<TimetableTime, eMeetingFile, 4>
+template <> struct Block<TimetableTime> : PlainBlock<TimetableTime, eMeetingFile, 4>
 {
     static std::unique_ptr<TimetableTime> Full() { return std::make_unique<TimetableTime>(34200); }
 };
 
-template <>
-struct Block<Timetable> : PlainBlock<Timetable, eMeetingFile, 4>
+template <> struct Block<Timetable> : PlainBlock<Timetable, eMeetingFile, 4>
 {
     static std::unique_ptr<Timetable> Full()
     {
@@ -311,8 +293,7 @@ struct Block<Timetable> : PlainBlock<Timetable, eMeetingFile, 4>
     }
 };
 
-template <>
-struct Block<ArchiveMember> : PlainBlock<ArchiveMember, eArchiveFile, 0>
+template <> struct Block<ArchiveMember> : PlainBlock<ArchiveMember, eArchiveFile, 0>
 {
     static std::unique_ptr<ArchiveMember> Full()
     {
@@ -322,8 +303,7 @@ struct Block<ArchiveMember> : PlainBlock<ArchiveMember, eArchiveFile, 0>
     }
 };
 
-template <>
-struct Block<ArchivedClassData> : PlainBlock<ArchivedClassData, eArchiveFile, 0>
+template <> struct Block<ArchivedClassData> : PlainBlock<ArchivedClassData, eArchiveFile, 0>
 {
     static std::unique_ptr<ArchivedClassData> Full()
     {
@@ -334,8 +314,7 @@ struct Block<ArchivedClassData> : PlainBlock<ArchivedClassData, eArchiveFile, 0>
     }
 };
 
-template <>
-struct Block<CarMake> : PlainBlock<CarMake, eArchiveFile, 0>
+template <> struct Block<CarMake> : PlainBlock<CarMake, eArchiveFile, 0>
 {
     static std::unique_ptr<CarMake> Full()
     {
@@ -345,8 +324,7 @@ struct Block<CarMake> : PlainBlock<CarMake, eArchiveFile, 0>
     }
 };
 
-template <>
-struct Block<MemberType> : PlainBlock<MemberType, eArchiveFile, 0>
+template <> struct Block<MemberType> : PlainBlock<MemberType, eArchiveFile, 0>
 {
     static std::unique_ptr<MemberType> Full()
     {
@@ -356,13 +334,12 @@ struct Block<MemberType> : PlainBlock<MemberType, eArchiveFile, 0>
     }
 };
 
-template <typename T>
-class BlockLaws : public ::testing::Test
+template <typename T> class BlockLaws : public ::testing::Test
 {
 protected:
     using Traits = Block<T>;
 
-    static Bytes Saved(T& record)
+    static Bytes Saved(T &record)
     {
         BinaryWriter writer("", Traits::kFileType);
         Traits::Save(record, writer);
@@ -373,19 +350,18 @@ protected:
 
 using BlockTypes = ::testing::Types<RaceSequenceRaceId, ScheduledRaceSequenceRaceId, RaceSequence, BasicRaceSequencer,
                                     DetailedRaceSequencer, RaceTableEntry, RaceTable, ClassGroup, ClassRecord,
-                                    RaceSortInfo, CDetailedResultLaptime, CDetailedResult, RaceResult,
-                                    UnknownResult, Driver, ResultOutputNote, TimetableDuration, TimetableTime,
-                                    Timetable, ArchiveMember, ArchivedClassData, CarMake, MemberType>;
+                                    RaceSortInfo, CDetailedResultLaptime, CDetailedResult, RaceResult, UnknownResult,
+                                    Driver, ResultOutputNote, TimetableDuration, TimetableTime, Timetable,
+                                    ArchiveMember, ArchivedClassData, CarMake, MemberType>;
 
 // Each type's own name in the test names.
 struct TypeNames
 {
-    template <typename T>
-    static std::string GetName(int)
+    template <typename T> static std::string GetName(int)
     {
         int status = 0;
-        std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(T).name(), nullptr, nullptr, &status),
-                                                    std::free);
+        std::unique_ptr<char, void (*)(void *)> name(abi::__cxa_demangle(typeid(T).name(), nullptr, nullptr, &status),
+                                                     std::free);
         return status == 0 ? name.get() : typeid(T).name();
     }
 };
@@ -419,7 +395,7 @@ TYPED_TEST(BlockLaws, EveryCutRaisesFileLoadExceptionWithTheFileType)
         try {
             Traits::Load(*record, reader);
             ADD_FAILURE() << "nothing raised with " << kept << " of " << saved.size() << " bytes";
-        } catch (const FileLoadException& e) {
+        } catch (const FileLoadException &e) {
             EXPECT_EQ(e.GetFileType(), Traits::kFileType) << kept << " bytes";
         }
     }

@@ -26,5 +26,5 @@ protected:
 
     void TearDown() override { meeting.UnlockRunningRace(); }
 
-    Meeting& meeting = GetMeeting();
+    Meeting &meeting = GetMeeting();
 };

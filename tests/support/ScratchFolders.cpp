@@ -31,10 +31,10 @@ struct ScratchFolders
     {
         try {
             root = TempFolder::Make("zorvel-tests");
-            for (const char* folder : {"/home", "/data", "/program"})
+            for (const char *folder : {"/home", "/data", "/program"})
                 if (!std::filesystem::create_directory(root + folder))
                     throw std::runtime_error("cannot make " + root + folder);
-        } catch (const std::exception& e) {
+        } catch (const std::exception &e) {
             std::error_code ignored;
             if (!root.empty())
                 std::filesystem::remove_all(root, ignored);
@@ -55,4 +55,4 @@ struct ScratchFolders
     }
     std::string root;
 } g_scratchFolders;
-}
+} // namespace
