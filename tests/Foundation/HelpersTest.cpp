@@ -2,6 +2,7 @@
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTException.h"
 #include "Foundation/KeyFilter.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,24 +17,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder
+// A scratch folder that takes text files.
+class TextFolder : public TempFolder
 {
 public:
-    TempFolder()
-    {
-        char pattern[] = "/tmp/zorvel-helpers-XXXXXX";
-        m_path = ::mkdtemp(pattern);
-    }
-    ~TempFolder() { fs::remove_all(m_path); }
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
     void Write(const std::string& name, const std::string& content) const
     {
         std::ofstream(File(name), std::ios::binary) << content;
     }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
 };
 
 TEST(SafeStringTest, CopyKeepsRoomForTerminator)
@@ -221,7 +212,7 @@ TEST(PathTest, AbsolutePaths)
 
 TEST(PathTest, OverlongJoinIsReportedAndThePathKept)
 {
-    TempFolder reports;
+    TextFolder reports;
     const char* old = std::getenv("XDG_DATA_HOME");
     std::string oldValue = old ? old : "";
     ::setenv("XDG_DATA_HOME", reports.Path().c_str(), 1);
@@ -255,7 +246,7 @@ TEST(PathTest, RelativeThenAbsoluteRoundTrips)
 
 TEST(ReadTextLineTest, CrLfLinesAndEmptyLinesSkipped)
 {
-    TempFolder folder;
+    TextFolder folder;
     folder.Write("lines.txt", "first\r\n\r\nsecond\r\nthird");
     FILE* file = std::fopen(folder.File("lines.txt").c_str(), "rb");
     ASSERT_NE(nullptr, file);
@@ -273,7 +264,7 @@ TEST(ReadTextLineTest, CrLfLinesAndEmptyLinesSkipped)
 
 TEST(ReadTextLineTest, LongLineIsCutAndReported)
 {
-    TempFolder folder;
+    TextFolder folder;
     folder.Write("long.txt", "abcd\nabcde\n");
     FILE* file = std::fopen(folder.File("long.txt").c_str(), "rb");
     ASSERT_NE(nullptr, file);
@@ -287,7 +278,7 @@ TEST(ReadTextLineTest, LongLineIsCutAndReported)
 
 TEST(FileHelpersTest, LengthAndSkip)
 {
-    TempFolder folder;
+    TextFolder folder;
     folder.Write("data.bin", "0123456789");
     FILE* file = std::fopen(folder.File("data.bin").c_str(), "rb");
     ASSERT_NE(nullptr, file);
@@ -305,7 +296,7 @@ TEST(FileHelpersTest, LengthAndSkip)
 
 TEST(FileHelpersTest, ListMatchingFilesGivesFileNamesOnly)
 {
-    TempFolder folder;
+    TextFolder folder;
     folder.Write("a.wav", "");
     folder.Write("b.wav", "");
     folder.Write("c.txt", "");

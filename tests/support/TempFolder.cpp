@@ -25,5 +25,8 @@ TempFolder::TempFolder() : m_path(Make("zorvel-test") + "/") {}
 TempFolder::~TempFolder()
 {
     std::error_code ignored;
+    // A test may have made the folder read-only.
+    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 ignored);
     std::filesystem::remove_all(m_path, ignored);
 }
