@@ -2,7 +2,7 @@
 // program folder of the settings, trace and reports) point into one scratch folder for the
 // whole run, so no test writes into the real ones. Set during start-up, before any test or
 // test environment runs, so a test program's own environment may still narrow it down.
-// When the scratch folder cannot be made, every test of the program fails with the reason and
+// When the scratch folder cannot be made, every run of the program fails with the reason and
 // the real folders are left as they are.
 #include <cstdlib>
 #include <filesystem>
@@ -15,11 +15,14 @@
 #include "support/TempFolder.h"
 
 namespace {
+constexpr const char *cMissingFolder = "/nonexistent/zorvel-tests";
+
 class ScratchFoldersFailed : public ::testing::Environment
 {
 public:
     explicit ScratchFoldersFailed(std::string reason) : m_reason(std::move(reason)) {}
-    void SetUp() override { FAIL() << "cannot make the scratch folders for the tests: " << m_reason; }
+    // Not a fatal failure: that would only skip the tests, which ctest does not count as failed.
+    void SetUp() override { ADD_FAILURE() << "cannot make the scratch folders for the tests: " << m_reason; }
 
 private:
     std::string m_reason;
@@ -41,11 +44,13 @@ struct ScratchFolders
             root.clear();
             // Owned by the test framework.
             ::testing::AddGlobalTestEnvironment(new ScratchFoldersFailed(e.what()));
-            return;
         }
-        ::setenv("HOME", (root + "/home").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-        ApplicationInfo::Get().SetDirectory((root + "/program/").c_str());
+        // Without a scratch folder the tests still run, failed, against folders that do not
+        // exist rather than the user's own.
+        std::string base = root.empty() ? std::string(cMissingFolder) : root;
+        ::setenv("HOME", (base + "/home").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (base + "/data").c_str(), 1);
+        ApplicationInfo::Get().SetDirectory((base + "/program/").c_str());
     }
     ~ScratchFolders()
     {
