@@ -1,5 +1,7 @@
 #include "Foundation/BlockIO.h"
 #include "Foundation/KVTException.h"
+#include "support/Bytes.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,37 +17,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        char pattern[] = "/tmp/zorvel-blockio-XXXXXX";
-        m_path = ::mkdtemp(pattern);
-    }
-    ~TempFolder()
-    {
-        ::chmod(m_path.c_str(), 0700);
-        fs::remove_all(m_path);
-    }
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
-std::vector<uint8_t> ReadWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data)
-{
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), data.size());
-}
 
 // A record as a newer program version might write it: fields the older reader below knows
 // (a, b, name, the nested lap block) followed by one it does not (extra).
@@ -190,12 +161,12 @@ TEST(BlockIOTest, EveryTruncationRaisesFileLoadExceptionWithTheFileType)
     BinaryWriter writer(folder.File("club.kar"), eArchiveFile);
     WriteRecord(writer, Sample(1), 5, true);
     writer.SaveToFile();
-    const std::vector<uint8_t> whole = ReadWholeFile(folder.File("club.kar"));
+    const std::vector<uint8_t> whole = ReadFileBytes(folder.File("club.kar"));
     ASSERT_EQ(writer.GetData(), whole);
 
     for (size_t cut = 0; cut < whole.size(); ++cut) {
         const std::string path = folder.File("cut.kar");
-        WriteWholeFile(path, std::vector<uint8_t>(whole.begin(), whole.begin() + cut));
+        WriteFileBytes(path, std::vector<uint8_t>(whole.begin(), whole.begin() + cut));
         try {
             BinaryReader reader = BinaryReader::FromFile(path, eArchiveFile, whole.size());
             Record r;
@@ -272,7 +243,7 @@ TEST(BlockIOTest, FromFileReadsRegularFilesOnlyAndNoMoreThanTheBound)
     std::vector<uint8_t> bytes(1000);
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<uint8_t>(i);
-    WriteWholeFile(path, bytes);
+    WriteFileBytes(path, bytes);
     EXPECT_EQ(BinaryReader::FromFile(path, eMeetingFile, 5000).GetSize(), 1000u);
     BinaryReader bounded = BinaryReader::FromFile(path, eMeetingFile, 100);
     ASSERT_EQ(bounded.GetSize(), 100u);
@@ -335,13 +306,13 @@ TEST(BlockIOTest, SaveIntoReadOnlyFolderKeepsTheOldFile)
         GTEST_SKIP() << "folder permissions do not bind root";
     TempFolder folder;
     const std::string path = folder.File("club.kar");
-    WriteWholeFile(path, {1, 2, 3});
+    WriteFileBytes(path, {1, 2, 3});
     ::chmod(folder.Path().c_str(), 0555);
     ::chmod(path.c_str(), 0644);
     int result = TrySaveIntoReadOnlyFolder(path);
     ::chmod(folder.Path().c_str(), 0755);
     EXPECT_EQ(0, result);
-    EXPECT_EQ((std::vector<uint8_t>{1, 2, 3}), ReadWholeFile(path));
+    EXPECT_EQ((std::vector<uint8_t>{1, 2, 3}), ReadFileBytes(path));
     EXPECT_EQ(1, std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()));
 }
 
@@ -349,7 +320,7 @@ TEST(BlockIOTest, FailedWriteKeepsTheOldFile)
 {
     TempFolder folder;
     const std::string path = folder.File("club.kar");
-    WriteWholeFile(path, {1, 2, 3});
+    WriteFileBytes(path, {1, 2, 3});
     BinaryWriter writer(path, eArchiveFile);
     writer.WriteBytes(std::vector<uint8_t>(64 * 1024, 0x55).data(), 64 * 1024);
 
@@ -370,7 +341,7 @@ TEST(BlockIOTest, FailedWriteKeepsTheOldFile)
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_TRUE(raised);
-    EXPECT_EQ((std::vector<uint8_t>{1, 2, 3}), ReadWholeFile(path));
+    EXPECT_EQ((std::vector<uint8_t>{1, 2, 3}), ReadFileBytes(path));
     EXPECT_EQ(1, std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()))
         << "temporary file left behind";
 }

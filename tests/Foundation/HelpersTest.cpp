@@ -3,6 +3,7 @@
 #include "Foundation/KVTException.h"
 #include "Foundation/KeyFilter.h"
 #include "support/ManualClock.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,24 +18,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder
+// A scratch folder that takes text files.
+class TextFolder : public TempFolder
 {
 public:
-    TempFolder()
-    {
-        char pattern[] = "/tmp/zorvel-helpers-XXXXXX";
-        m_path = ::mkdtemp(pattern);
-    }
-    ~TempFolder() { fs::remove_all(m_path); }
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
     void Write(const std::string& name, const std::string& content) const
     {
         std::ofstream(File(name), std::ios::binary) << content;
     }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
 };
 
 TEST(SafeStringTest, CopyKeepsRoomForTerminator)
@@ -233,7 +224,7 @@ TEST(PathTest, AbsolutePaths)
 
 TEST(PathTest, OverlongJoinIsReportedAndThePathKept)
 {
-    TempFolder reports;
+    TextFolder reports;
     const char* old = std::getenv("XDG_DATA_HOME");
     std::string oldValue = old ? old : "";
     ::setenv("XDG_DATA_HOME", reports.Path().c_str(), 1);
@@ -268,7 +259,7 @@ TEST(PathTest, RelativeThenAbsoluteRoundTrips)
 
 TEST(ReadTextLineTest, CrLfLinesAndEmptyLinesSkipped)
 {
-    TempFolder folder;
+    TextFolder folder;
     folder.Write("lines.txt", "first\r\n\r\nsecond\r\nthird");
     FILE* file = std::fopen(folder.File("lines.txt").c_str(), "rb");
     ASSERT_NE(nullptr, file);
@@ -286,7 +277,7 @@ TEST(ReadTextLineTest, CrLfLinesAndEmptyLinesSkipped)
 
 TEST(ReadTextLineTest, LongLineIsCutAndReported)
 {
-    TempFolder folder;
+    TextFolder folder;
     folder.Write("long.txt", "abcd\nabcde\n");
     FILE* file = std::fopen(folder.File("long.txt").c_str(), "rb");
     ASSERT_NE(nullptr, file);
@@ -300,7 +291,7 @@ TEST(ReadTextLineTest, LongLineIsCutAndReported)
 
 TEST(FileHelpersTest, LengthAndSkip)
 {
-    TempFolder folder;
+    TextFolder folder;
     folder.Write("data.bin", "0123456789");
     FILE* file = std::fopen(folder.File("data.bin").c_str(), "rb");
     ASSERT_NE(nullptr, file);
@@ -318,7 +309,7 @@ TEST(FileHelpersTest, LengthAndSkip)
 
 TEST(FileHelpersTest, ListMatchingFilesGivesFileNamesOnly)
 {
-    TempFolder folder;
+    TextFolder folder;
     folder.Write("a.wav", "");
     folder.Write("b.wav", "");
     folder.Write("c.txt", "");

@@ -9,7 +9,7 @@
 #include "Foundation/KVTException.h"
 #include "HardwareIO/CommControl.h"
 #include "Platform/SerialDevice.h"
-#include "PortTestSupport.h"
+#include "support/PortTestSupport.h"
 
 namespace {
 constexpr uint8_t cPort = 3;

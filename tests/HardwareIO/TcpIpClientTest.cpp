@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -13,7 +14,7 @@
 #include "Foundation/KVTException.h"
 #include "HardwareIO/TcpIpClient.h"
 #include "Platform/TcpSocket.h"
-#include "PortTestSupport.h"
+#include "support/PortTestSupport.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -234,14 +235,18 @@ TEST_F(TcpIpClientTest, DisconnectDuringTheCallbackReturnsAndTheOldThreadLeavesT
     std::promise<void> inCallback;
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
+    // Held by the old thread's copy of the callback, so it outlives the test body if need be.
+    auto leftCallback = std::make_shared<std::promise<void>>();
+    std::future<void> oldThreadLeft = leftCallback->get_future();
     std::atomic<int> calls{0};
     client.Configure(
         "127.0.0.1", peer.Port(), nullptr,
-        [&](const uint8_t *bytes, int32_t count) {
+        [&, released, leftCallback](const uint8_t *bytes, int32_t count) {
             received.Add(bytes, count);
             if (calls++ == 0) {
                 inCallback.set_value();
                 released.wait_for(std::chrono::seconds(3));
+                leftCallback->set_value();
             }
         },
         [&](void *) { ++closedCalls; }, {});
@@ -267,6 +272,8 @@ TEST_F(TcpIpClientTest, DisconnectDuringTheCallbackReturnsAndTheOldThreadLeavesT
 
     secondPeer.Send({2, 3});
     EXPECT_EQ(received.WaitFor(3, 2000), (std::vector<uint8_t>{1, 2, 3}));
+    // The old thread must be out of the callback before the test's locals go.
+    ASSERT_EQ(oldThreadLeft.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     start = Clock::now();
     client.Disconnect(false);
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "ControllerRig.h"
+#include "support/ControllerRig.h"
 #include "DecoderTestSupport.h"
 #include "Foundation/KVTException.h"
 #include "HardwareIO/TcpIpClient.h"

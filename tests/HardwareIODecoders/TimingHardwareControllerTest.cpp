@@ -4,10 +4,11 @@
 #include <chrono>
 #include <thread>
 
-#include "ControllerRig.h"
+#include "support/ControllerRig.h"
 #include "DecoderTestSupport.h"
 #include "Debugging/AssertCheck.h"
 #include "Foundation/KVTException.h"
+#include "support/Raised.h"
 
 using decsim::SerialProtocol;
 
@@ -48,16 +49,6 @@ std::vector<int32_t> Transponders(HitLog& log)
     for (const Hit& hit : log.Hits())
         numbers.push_back(hit.transponder);
     return numbers;
-}
-
-uint8_t CodeOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (KVTException& e) {
-        return e.GetTypeCode();
-    }
-    return 0;
 }
 
 // A started Vostok decoder on COM1: Vostok needs no answer to open its link.
