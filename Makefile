@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 TEST_BUILD_DIR ?= build-test
 TSAN_BUILD_DIR ?= build-tsan
 # Test folders whose threads are checked under ThreadSanitizer as well.
-TSAN_TEST_DIRS ?= Debugging;Foundation;HardwareIO;HardwareIODecoders
+TSAN_TEST_DIRS ?= Debugging;Foundation;HardwareIO;HardwareIODecoders;PersonalBests
 
 .PHONY: all deps build build-test run test tsan clean
 

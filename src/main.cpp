@@ -1,11 +1,13 @@
 // Entry point. The main window is not built yet: start the foundation, read the settings
 // and say so.
+#include "Championship/Championship.h"
 #include "Debugging/AssertCheck.h"
 #include "Debugging/DebugLog.h"
 #include "Debugging/DiagnosticInfo.h"
 #include "Debugging/PerformanceInfo.h"
 #include "Foundation/KVTException.h"
 #include "Model/Settings.h"
+#include "PersonalBests/PersonalBestManager.h"
 #include "Platform/DataFolder.h"
 
 #include <cstdio>
@@ -21,12 +23,19 @@ int main(int argc, char** argv)
     OpenDebugLog();
     DebugLog("Zorvel %s starting", ApplicationInfo::Get().GetVersionString(false).c_str());
 
+    Championship::InstallHooks();
+
     Settings& settings = Settings::Get();
     try {
         settings.Load();
     } catch (KVTException& e) {
         // First start, or a damaged file: the defaults stand and are written at close.
         std::printf("%s\n", e.GetMessage().c_str());
+    }
+    try {
+        GetPersonalBestManager().Init(settings.GetPersonalBestFile());
+    } catch (KVTException&) {
+        // No file yet on a first start; a damaged one is kept aside at the first save.
     }
 
     std::printf("Zorvel %s\n", ApplicationInfo::Get().GetVersionString(true).c_str());
