@@ -121,6 +121,9 @@ protected:
     {
         SetRecordsResultsOutput(nullptr);
         SetRecordsBroadcast(nullptr);
+        // The tests' callbacks capture their locals: gone before the clearing below calls them.
+        Championship::SetStateCallback(nullptr);
+        Championship::SetSaveQueryCallback(nullptr);
         Championship::SetAbilitiesQuestionCallback(nullptr);
         meeting.UnlockRunningRace();
         meeting.Reset(false);
