@@ -1,11 +1,13 @@
 // Entry point. The main window is not built yet: start the foundation, read the settings
 // and say so.
+#include "Championship/Championship.h"
 #include "Debugging/AssertCheck.h"
 #include "Debugging/DebugLog.h"
 #include "Debugging/DiagnosticInfo.h"
 #include "Debugging/PerformanceInfo.h"
 #include "Foundation/KVTException.h"
 #include "Model/Settings.h"
+#include "PersonalBests/PersonalBestManager.h"
 #include "Platform/DataFolder.h"
 
 #include <cerrno>
@@ -23,6 +25,8 @@ int main(int argc, char** argv)
     OpenDebugLog();
     DebugLog("Zorvel %s starting", ApplicationInfo::Get().GetVersionString(false).c_str());
 
+    Championship::InstallHooks();
+
     Settings& settings = Settings::Get();
     try {
         settings.Load();
@@ -35,6 +39,11 @@ int main(int argc, char** argv)
             std::printf("%s\n", e.GetMessage().c_str());
         }
         std::printf("Using default settings\n");
+    }
+    try {
+        GetPersonalBestManager().Init(settings.GetPersonalBestFile());
+    } catch (KVTException&) {
+        // No file yet on a first start; a damaged one is kept aside at the first save.
     }
 
     std::printf("Zorvel %s\n", ApplicationInfo::Get().GetVersionString(true).c_str());

@@ -10,6 +10,8 @@
 #include "Model/Settings.h"
 #include "Archive/Archive.h"
 
+#include <cstring>
+#include <string>
 #include <strings.h>
 
 namespace
@@ -88,10 +90,30 @@ void Meeting::LoadMeetingFile(const char* fileName)
     SetSaved();
     for (auto& driver : m_drivers)
         m_raceTable.PlaceDriver(*driver);
-    // The championship is loaded by its own subsystem from the stored path; until it is
-    // present only its file name is kept. The archive is loaded here.
-    if (HasArchiveFile())
-        GetArchive().Load(m_archiveFile, false);
+    // The championship brings its own archive. When it fails, the meeting's archive is still
+    // loaded and the championship's error goes on; the meeting stays loaded and saved.
+    if (HasChampionshipFile()) {
+        if (MeetingFileLoadHook loadChampionship = GetChampionshipLoadHook()) {
+            const std::string championship = m_championshipFile;
+            try {
+                loadChampionship(championship.c_str());
+            } catch (const KVTException&) {
+                if (HasArchiveFile()) {
+                    try {
+                        GetArchive().Load(m_archiveFile, false);
+                    } catch (const KVTException&) {
+                        // Already in the exception log; the championship's error is the one shown.
+                    }
+                }
+                throw;
+            }
+        }
+    }
+    // Not again when the championship has just loaded this archive: a second load would drop
+    // the abilities it may have set.
+    Archive& archive = GetArchive();
+    if (HasArchiveFile() && !(archive.IsLoaded() && std::strcmp(archive.GetFileName(), m_archiveFile) == 0))
+        archive.Load(m_archiveFile, false);
 }
 
 void Meeting::LoadTemplateFile(const char* fileName)
