@@ -76,9 +76,8 @@ const PrintFieldInfo cPrintFields[ePrintFieldCount] = {
 };
 
 const uint8_t cDefaultOrder[ePrintFieldCount] = {
-    0,  1,  43, 2,  31, 40, 34, 35, 3,  32, 33, 44, 41, 42, 39, 36, 37, 38, 21, 13,
-    26, 28, 4,  5,  6,  9,  10, 12, 19, 11, 18, 7,  16, 8,  17, 22, 23, 24, 25, 49,
-    50, 51, 52, 53, 54, 55, 56, 57, 58, 0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
+    0,  1, 43, 2, 31, 40, 34, 35, 3,  32, 33, 44, 41, 42, 39, 36, 37, 38, 21, 13, 26, 28, 4, 5, 6, 9, 10, 12, 19, 11,
+    18, 7, 16, 8, 17, 22, 23, 24, 25, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 0,  0,  0,  0, 0, 0, 0, 0,  0,  0,
 };
 
 bool CheckField(uint8_t printField)
@@ -98,7 +97,7 @@ PrintFieldInfo GetPrintFieldInfo(uint8_t printField)
     return info;
 }
 
-const char* GetPrintFieldName(uint8_t printField)
+const char *GetPrintFieldName(uint8_t printField)
 {
     if (!CheckField(printField))
         return "";
@@ -114,7 +113,7 @@ uint8_t GetPrintFieldByOrder(uint8_t orderPos)
     return cDefaultOrder[orderPos];
 }
 
-std::vector<uint8_t> GetOrderedPrintFields(const PrintFieldList& list)
+std::vector<uint8_t> GetOrderedPrintFields(const PrintFieldList &list)
 {
     std::vector<uint8_t> fields;
     for (uint8_t pos = 0; pos < ePrintFieldCount; ++pos) {

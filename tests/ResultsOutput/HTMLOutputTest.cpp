@@ -27,10 +27,10 @@ protected:
         std::error_code ignored;
         fs::remove_all(webFolder, ignored);
     }
-    std::string Page(const std::string& name) const { return webFolder + "/" + name; }
+    std::string Page(const std::string &name) const { return webFolder + "/" + name; }
 
     // One table with a header row of the given cells and one data row.
-    void WriteTable(const char* title, const char* cell)
+    void WriteTable(const char *title, const char *cell)
     {
         out.StartTable(1, title, "");
         out.StartHeaderRow();
@@ -49,7 +49,8 @@ protected:
 TEST_F(HTMLOutputTest, ScriptedHeatListingGivesTheExpectedPageInTheWebFolder)
 {
     ASSERT_FALSE(fs::exists(webFolder));
-    ASSERT_TRUE(out.StartJob(Headings("Spring Meeting:  01/05/2025", "Heat Listing", "", "").lines, nullptr, "heat.html", 1, 0));
+    ASSERT_TRUE(out.StartJob(Headings("Spring Meeting:  01/05/2025", "Heat Listing", "", "").lines, nullptr,
+                             "heat.html", 1, 0));
     out.StartTable(2, "Heat 1 - Round 1", "Buggy");
     out.StartHeaderRow();
     EXPECT_TRUE(out.WriteCell(2, "Car", true, false, false));
@@ -82,13 +83,12 @@ TEST_F(HTMLOutputTest, HeadingLinesUseTheirStylesAndEmptyOnesAreSkipped)
 {
     ASSERT_TRUE(out.StartJob(Headings("", "Results", "", "Race <3> & more").lines, nullptr, "h.html", 1, 0));
     ASSERT_TRUE(out.EndJob());
-    EXPECT_EQ(ReadWholeFile(Page("h.html")),
-              "<html>\n<head>\n<title></title>\n</head>\n<body>\n"
-              "<font face=\"Arial\" size=\"2\" color = \"#DD0000\">\n"
-              "<h2>Results</h2>\n"
-              "<h3><i>Race &lt;3&gt; &amp; more</i></h3>\n"
-              "</font>\n<font face=\"Arial\" size=\"2\" color = \"#0000CC\">\n"
-              "</font>\n</body>\n</html>\n");
+    EXPECT_EQ(ReadWholeFile(Page("h.html")), "<html>\n<head>\n<title></title>\n</head>\n<body>\n"
+                                             "<font face=\"Arial\" size=\"2\" color = \"#DD0000\">\n"
+                                             "<h2>Results</h2>\n"
+                                             "<h3><i>Race &lt;3&gt; &amp; more</i></h3>\n"
+                                             "</font>\n<font face=\"Arial\" size=\"2\" color = \"#0000CC\">\n"
+                                             "</font>\n</body>\n</html>\n");
 }
 
 TEST_F(HTMLOutputTest, AnchorsCountTablesByPositionButNotLapTimeTables)
@@ -199,7 +199,7 @@ TEST_F(HTMLOutputTest, PageThatCannotBeOpenedRaisesWithTheFullPathAndKeepsTheOld
     try {
         out.StartJob(Headings("M").lines, nullptr, (name + ".html").c_str(), 1, 0);
         FAIL() << "no exception";
-    } catch (FileSaveException& e) {
+    } catch (FileSaveException &e) {
         EXPECT_EQ(e.GetFileType(), eResultsTextFile);
         EXPECT_NE(e.GetMessage().find("'" + path + "'"), std::string::npos) << e.GetMessage();
     }
@@ -214,7 +214,7 @@ TEST_F(HTMLOutputTest, PageThatCannotBeOpenedRaisesWithTheFullPathAndKeepsTheOld
     try {
         out.StartJob(Headings("M").lines, nullptr, blocked.c_str(), 1, 0);
         FAIL() << "no exception";
-    } catch (FileSaveException& e) {
+    } catch (FileSaveException &e) {
         EXPECT_EQ(e.GetFileType(), eResultsTextFile);
         EXPECT_NE(e.GetMessage().find(blocked), std::string::npos) << e.GetMessage();
     }

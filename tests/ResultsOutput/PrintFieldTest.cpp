@@ -23,21 +23,24 @@ TEST(PrintFieldTest, TableRows)
     struct Row
     {
         uint8_t field;
-        const char* name;
+        const char *name;
         uint32_t width;
         uint8_t alignment;
         uint32_t colour;
     };
     const Row rows[] = {
-        {0, "", 0, 1, grey},          {1, "Pos", 4, 1, grey},        {3, "Name", 20, 0, grey},
-        {5, "Best Run", 11, 0, pink}, {8, "Best", 6, 1, pink},       {9, "Last Run", 11, 0, green},
-        {12, "Best", 6, 1, green},    {14, "Lap", 5, 1, grey},       {17, "BestN", 6, 1, grey},
-        {23, "R%i", 2, 1, grey},      {24, "R%i", 2, 0, grey},       {25, "B%i", 2, 1, grey},
-        {32, "Class", 21, 0, grey},   {42, "Member Type No", 14, 1, grey}, {44, "Paid?", 6, 0, grey},
-        {46, "", 20, 0, grey},        {49, "Date", 10, 0, grey},     {50, "Car", 4, 1, grey},
-        {51, "R1", 6, 0, grey},       {58, "R8", 6, 0, grey},
+        {0, "", 0, 1, grey},        {1, "Pos", 4, 1, grey},
+        {3, "Name", 20, 0, grey},   {5, "Best Run", 11, 0, pink},
+        {8, "Best", 6, 1, pink},    {9, "Last Run", 11, 0, green},
+        {12, "Best", 6, 1, green},  {14, "Lap", 5, 1, grey},
+        {17, "BestN", 6, 1, grey},  {23, "R%i", 2, 1, grey},
+        {24, "R%i", 2, 0, grey},    {25, "B%i", 2, 1, grey},
+        {32, "Class", 21, 0, grey}, {42, "Member Type No", 14, 1, grey},
+        {44, "Paid?", 6, 0, grey},  {46, "", 20, 0, grey},
+        {49, "Date", 10, 0, grey},  {50, "Car", 4, 1, grey},
+        {51, "R1", 6, 0, grey},     {58, "R8", 6, 0, grey},
     };
-    for (const Row& row : rows) {
+    for (const Row &row : rows) {
         SCOPED_TRACE(static_cast<int>(row.field));
         PrintFieldInfo info = GetPrintFieldInfo(row.field);
         EXPECT_STREQ(info.name, row.name);
@@ -50,7 +53,7 @@ TEST(PrintFieldTest, TableRows)
 
 TEST(PrintFieldTest, Field40IsHeadedByTheRegionsNationalBody)
 {
-    const char* const expected[] = {"BRCA", "ROAR", "COMP"};
+    const char *const expected[] = {"BRCA", "ROAR", "COMP"};
     for (int region = 0; region < 3; ++region) {
         Settings::Get().SetRegion(region);
         EXPECT_STREQ(GetPrintFieldName(40), expected[region]);
@@ -99,7 +102,7 @@ TEST(PrintFieldTest, SameSetPrintsInTheSameOrderWithoutField0OrUnorderedFields)
 std::string ReadReports()
 {
     std::string all;
-    for (const auto& entry : std::filesystem::directory_iterator(ApplicationInfo::Get().GetDirectory())) {
+    for (const auto &entry : std::filesystem::directory_iterator(ApplicationInfo::Get().GetDirectory())) {
         if (entry.path().extension() != ".dmp")
             continue;
         std::ifstream in(entry.path());
