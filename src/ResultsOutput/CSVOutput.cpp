@@ -14,6 +14,8 @@ bool CSVOutput::StartJob(const HeadingLines &, const std::vector<const char *> *
     // A job left open is dropped with its temporary file; its file stays as it was.
     m_file.reset();
     const char *name = fileName ? fileName : "";
+    if (!*name)
+        throw FileSaveException(name, eResultsTextFile);
     auto file = std::make_unique<AtomicFileWriter>(name);
     if (!file->IsOpen())
         throw FileSaveException(name, eResultsTextFile);

@@ -91,6 +91,9 @@ bool HTMLOutput::StartJob(const HeadingLines &headingLines, const std::vector<co
     if (folderEnd != std::string::npos && folderEnd > 0)
         ::mkdir(path.substr(0, folderEnd).c_str(), 0777); // one level; failure shows when the page is opened
 
+    // A name that ends in a folder would put the page in place of that folder.
+    if (path.back() == '/')
+        throw FileSaveException(path.c_str(), eResultsTextFile);
     auto file = std::make_unique<AtomicFileWriter>(path);
     if (!file->IsOpen())
         throw FileSaveException(path.c_str(), eResultsTextFile);

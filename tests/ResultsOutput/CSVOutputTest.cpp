@@ -108,6 +108,8 @@ TEST_F(CSVOutputTest, FileThatCannotBeOpenedRaisesAndUnfinishedJobsKeepTheOldFil
         EXPECT_NE(e.GetMessage().find("'" + missing + "'"), std::string::npos) << e.GetMessage();
     }
     EXPECT_FALSE(std::filesystem::exists(temp.File("no-such-folder")));
+    EXPECT_THROW(out.StartJob(Headings().lines, nullptr, "", 1, 0), FileSaveException);
+    EXPECT_THROW(out.StartJob(Headings().lines, nullptr, nullptr, 1, 0), FileSaveException);
     EXPECT_FALSE(out.EndJob());
 
     WriteWholeFile(path, "old");

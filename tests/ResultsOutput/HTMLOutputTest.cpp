@@ -192,8 +192,8 @@ TEST_F(HTMLOutputTest, EndJobWithoutAPageAnswersFalse)
 TEST_F(HTMLOutputTest, PageThatCannotBeOpenedRaisesWithTheFullPathAndKeepsTheOldPage)
 {
     fs::create_directories(webFolder);
-    // The target name is valid, but no temporary file can be made beside it.
-    const std::string name(240, 'p');
+    // The target name (250 characters) is valid, but a temporary name made from it is too long.
+    const std::string name(245, 'p');
     const std::string path = Page(name + ".html");
     WriteWholeFile(path, "old page");
     try {
@@ -218,6 +218,16 @@ TEST_F(HTMLOutputTest, PageThatCannotBeOpenedRaisesWithTheFullPathAndKeepsTheOld
         EXPECT_EQ(e.GetFileType(), eResultsTextFile);
         EXPECT_NE(e.GetMessage().find(blocked), std::string::npos) << e.GetMessage();
     }
+
+    // No file name, or only a folder: there is no page to write.
+    for (const std::string &folderOnly : {std::string(), temp.Path(), temp.Path() + "sub\\"}) {
+        SCOPED_TRACE(folderOnly);
+        EXPECT_THROW(out.StartJob(Headings("M").lines, nullptr, folderOnly.c_str(), 1, 0), FileSaveException);
+        EXPECT_FALSE(out.EndJob());
+    }
+    EXPECT_THROW(out.StartJob(Headings("M").lines, nullptr, nullptr, 1, 0), FileSaveException);
+    EXPECT_TRUE(fs::is_directory(webFolder));
+    EXPECT_EQ(std::distance(fs::directory_iterator(webFolder), fs::directory_iterator()), 1);
 }
 
 TEST_F(HTMLOutputTest, JobThatIsNotCompletedKeepsThePreviousPage)
