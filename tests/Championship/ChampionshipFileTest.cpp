@@ -1,7 +1,7 @@
 // The championship file: its layout, the archive path kept relative to it, and loads of missing,
 // foreign and damaged files.
 #include "ChampionshipTestSupport.h"
-#include "FailingWrites.h"
+#include "support/FailingWrites.h"
 
 #include <filesystem>
 #include <random>

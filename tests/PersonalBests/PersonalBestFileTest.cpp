@@ -2,7 +2,7 @@
 // records stay, the damaged file is kept aside at the first save) and failed saves.
 #include "PersonalBestTestSupport.h"
 
-#include "Championship/FailingWrites.h"
+#include "support/FailingWrites.h"
 
 #include <filesystem>
 #include <sys/stat.h>

@@ -192,8 +192,8 @@ TEST_F(HTMLOutputTest, EndJobWithoutAPageAnswersFalse)
 TEST_F(HTMLOutputTest, PageThatCannotBeOpenedRaisesWithTheFullPathAndKeepsTheOldPage)
 {
     fs::create_directories(webFolder);
-    // The target name (250 characters) is valid, but a temporary name made from it is too long.
-    const std::string name(245, 'p');
+    // The target name (253 characters) is valid, but its temporary name is too long.
+    const std::string name(248, 'p');
     const std::string path = Page(name + ".html");
     WriteWholeFile(path, "old page");
     try {
@@ -244,9 +244,9 @@ TEST_F(HTMLOutputTest, JobThatIsNotCompletedKeepsThePreviousPage)
     ASSERT_TRUE(out.EndJob());
     EXPECT_EQ(std::distance(fs::directory_iterator(webFolder), fs::directory_iterator()), 2);
 
-    // A page whose name is taken by a folder cannot be completed; the folder stays.
+    // A page whose name is taken by a folder is refused when the job starts; the folder stays.
     fs::create_directories(Page("taken.html"));
-    ASSERT_TRUE(out.StartJob(Headings("M").lines, nullptr, "taken.html", 1, 0));
+    EXPECT_THROW(out.StartJob(Headings("M").lines, nullptr, "taken.html", 1, 0), FileSaveException);
     EXPECT_FALSE(out.EndJob());
     EXPECT_TRUE(fs::is_directory(Page("taken.html")));
 }
