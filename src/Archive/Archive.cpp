@@ -59,12 +59,6 @@ public:
     ScreenNotificationsOff() { Statics().screenNotifications = false; }
     ~ScreenNotificationsOff() { Statics().screenNotifications = true; }
 };
-
-void CopyZeroFilled(char* destination, const char* source, size_t size)
-{
-    std::memset(destination, 0, size);
-    SafeStringCopy(destination, source ? source : "", size);
-}
 }
 
 Archive::Archive()
@@ -504,12 +498,8 @@ void Archive::SetSaved()
 
 void Archive::SetAbilitiesChampionship(const char* fileName)
 {
-    char name[cArchiveFileNameSize];
-    CopyZeroFilled(name, fileName, sizeof(name));
-    if (std::strcmp(name, m_abilitiesChampionship) == 0)
-        return;
-    std::memcpy(m_abilitiesChampionship, name, sizeof(name));
-    SetModified();
+    if (ReplaceZeroFilled(m_abilitiesChampionship, fileName))
+        SetModified();
 }
 
 void Archive::SetStateCallback(StateCallback callback)

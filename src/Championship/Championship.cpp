@@ -57,12 +57,6 @@ public:
     ~ScreenNotificationsOff() { Statics().screenNotifications = true; }
 };
 
-void CopyZeroFilled(char* destination, const char* source, size_t size)
-{
-    std::memset(destination, 0, size);
-    SafeStringCopy(destination, source ? source : "", size);
-}
-
 bool HasChampionshipExtension(const char* fileName)
 {
     const char* dot = std::strrchr(fileName, '.');
@@ -115,22 +109,14 @@ Championship::~Championship()
 
 void Championship::SetDescription(const char* text)
 {
-    char value[cChampDescriptionSize];
-    CopyZeroFilled(value, text, sizeof(value));
-    if (std::strcmp(value, m_description) == 0)
-        return;
-    std::memcpy(m_description, value, sizeof(value));
-    SetModified();
+    if (ReplaceZeroFilled(m_description, text))
+        SetModified();
 }
 
 void Championship::SetArchiveFileName(const char* text)
 {
-    char value[cChampFileNameSize];
-    CopyZeroFilled(value, text, sizeof(value));
-    if (std::strcmp(value, m_archiveFileName) == 0)
-        return;
-    std::memcpy(m_archiveFileName, value, sizeof(value));
-    SetModified();
+    if (ReplaceZeroFilled(m_archiveFileName, text))
+        SetModified();
 }
 
 namespace {

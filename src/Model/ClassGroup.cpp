@@ -36,9 +36,7 @@ void ClassGroup::Notify(uint8_t what) const
 
 void ClassGroup::Reset()
 {
-    // The whole array is written to the file: no tail of an older name may stay in it.
-    std::memset(m_name, 0, sizeof(m_name));
-    SafeStringCopy(m_name, cDefaultName, sizeof(m_name));
+    CopyZeroFilled(m_name, cDefaultName, sizeof(m_name));
     m_classes = Bitmap(cClassBits);
     m_timesFromClass = cNone;
     m_runningOrder = cNone;
@@ -53,8 +51,7 @@ void ClassGroup::SetName(const char* name, bool allowDefault)
         throw KVTException(cClassGroupNameCode);
     if (std::strcmp(text, m_name) == 0)
         return;
-    std::memset(m_name, 0, sizeof(m_name));
-    SafeStringCopy(m_name, text, sizeof(m_name));
+    CopyZeroFilled(m_name, text, sizeof(m_name));
     Notify(0);
 }
 

@@ -3,16 +3,6 @@
 #include "Foundation/BlockIO.h"
 #include "Foundation/Helpers.h"
 
-#include <cstring>
-
-namespace {
-void CopyZeroFilled(char* destination, const char* source, size_t size)
-{
-    std::memset(destination, 0, size);
-    SafeStringCopy(destination, source ? source : "", size);
-}
-}
-
 void CPersonalBestClass::SetName(const char* name)
 {
     CopyZeroFilled(m_name, name, sizeof(m_name));

@@ -25,6 +25,12 @@ void SafeStringAppend(char* destination, const char* source, size_t size)
     SafeStringCopy(destination + length, source, size - length);
 }
 
+void CopyZeroFilled(char* destination, const char* source, size_t size)
+{
+    std::memset(destination, 0, size);
+    SafeStringCopy(destination, source ? source : "", size);
+}
+
 std::string FormatString(const char* format, ...)
 {
     if (!format)

@@ -55,6 +55,31 @@ TEST(SafeStringTest, AppendFillsOnlyTheRoomLeft)
     EXPECT_STREQ("abcdefg", text);
 }
 
+TEST(SafeStringTest, ZeroFilledCopyLeavesNoOlderTail)
+{
+    char text[8];
+    std::memset(text, 'x', sizeof(text));
+    CopyZeroFilled(text, "abcdefghij", sizeof(text));
+    EXPECT_EQ(0, std::memcmp("abcdefg\0", text, sizeof(text)));
+    CopyZeroFilled(text, "ab", sizeof(text));
+    EXPECT_EQ(0, std::memcmp("ab\0\0\0\0\0\0", text, sizeof(text)));
+    std::memset(text, 'x', sizeof(text));
+    CopyZeroFilled(text, nullptr, sizeof(text));
+    EXPECT_EQ(0, std::memcmp("\0\0\0\0\0\0\0\0", text, sizeof(text)));
+}
+
+// The setters mark their document modified only on a real change.
+TEST(SafeStringTest, ReplaceZeroFilledAnswersWhetherTheTextChanged)
+{
+    char field[6] = "abc";
+    EXPECT_FALSE(ReplaceZeroFilled(field, "abc"));
+    EXPECT_TRUE(ReplaceZeroFilled(field, "abcdefgh"));
+    EXPECT_STREQ("abcde", field);
+    EXPECT_FALSE(ReplaceZeroFilled(field, "abcdeXYZ")); // the same once cut to the field
+    EXPECT_TRUE(ReplaceZeroFilled(field, nullptr));
+    EXPECT_EQ(0, std::memcmp("\0\0\0\0\0\0", field, sizeof(field)));
+}
+
 TEST(TrimTest, OnlyBlanksAreRemoved)
 {
     char both[] = "  a b \t ";
