@@ -31,13 +31,10 @@ const char* const cDefaultMemberTypes[] = {"Junior", "Senior", "Non-Member"};
 
 struct ArchiveStatics
 {
-    bool screenNotifications = true;
-    Archive::StateCallback stateCallback;
-    Archive::SaveQueryCallback saveQuery;
+    DocumentNotifications notifications;
     Archive::FileNamePassOn passOn;
     Archive::MembersOutput membersList;
     Archive::MembersOutput driverList;
-    Archive* changeOwner = nullptr;
 };
 
 ArchiveStatics& Statics()
@@ -45,39 +42,17 @@ ArchiveStatics& Statics()
     static ArchiveStatics statics;
     return statics;
 }
-
-void OnRecordChanged(bool stored)
-{
-    if (!stored && Statics().changeOwner)
-        Statics().changeOwner->SetModified();
-}
-
-// Turns the screen notifications back on however Clear ends.
-class ScreenNotificationsOff
-{
-public:
-    ScreenNotificationsOff() { Statics().screenNotifications = false; }
-    ~ScreenNotificationsOff() { Statics().screenNotifications = true; }
-};
 }
 
 Archive::Archive()
 {
     std::fill(std::begin(m_numberIndex), std::end(m_numberIndex), int16_t{-1});
-    // Own the record callbacks before clearing, so clearing this archive never marks another.
-    m_previousChangeOwner = Statics().changeOwner;
-    Statics().changeOwner = this;
+    // m_changeOwner already owns the record callbacks, so clearing this archive never marks another.
     Clear(false);
-    ArchiveMember::SetChangeCallback(OnRecordChanged);
-    CarMake::SetChangeCallback(OnRecordChanged);
-    MemberType::SetChangeCallback(OnRecordChanged);
-    ArchivedClassData::SetChangeCallback(OnRecordChanged);
-}
-
-Archive::~Archive()
-{
-    if (Statics().changeOwner == this)
-        Statics().changeOwner = m_previousChangeOwner;
+    ArchiveMember::SetChangeCallback(DocumentChangeOwner<Archive>::OnRecordChanged);
+    CarMake::SetChangeCallback(DocumentChangeOwner<Archive>::OnRecordChanged);
+    MemberType::SetChangeCallback(DocumentChangeOwner<Archive>::OnRecordChanged);
+    ArchivedClassData::SetChangeCallback(DocumentChangeOwner<Archive>::OnRecordChanged);
 }
 
 Archive& GetArchive()
@@ -421,19 +396,13 @@ void Archive::SetDefaultMemberTypes()
 
 // ---- Document -------------------------------------------------------------------------------
 
-void Archive::NotifyState(bool saved)
-{
-    if (Statics().screenNotifications && Statics().stateCallback)
-        Statics().stateCallback(saved);
-}
-
 void Archive::Clear(bool passOn)
 {
     // Refuse before switching the screen notifications off, so a refused clear leaves them on.
     if (m_locked)
         throw KVTException(cLockedCode);
     {
-        ScreenNotificationsOff quiet;
+        DocumentNotifications::Quiet quiet(Statics().notifications);
         SetFileName("", passOn);
         for (auto& carMake : m_carMakes)
             carMake.Clear();
@@ -449,15 +418,14 @@ void Archive::Clear(bool passOn)
         SetDefaults();
         m_state = eDocumentNotLoaded;
     }
-    NotifyState(true);
+    Statics().notifications.Notify(true);
 }
 
 void Archive::Reset(bool passOn)
 {
     if (m_locked)
         throw KVTException(cLockedCode);
-    if (m_state == eDocumentModified && Statics().saveQuery)
-        Statics().saveQuery();
+    Statics().notifications.QuerySave(m_state);
     Clear(passOn);
 }
 
@@ -482,18 +450,12 @@ void Archive::SetFileName(const char* fileName, bool passOn)
 
 void Archive::SetModified()
 {
-    if (m_state == eDocumentModified)
-        return;
-    m_state = eDocumentModified;
-    NotifyState(false);
+    Statics().notifications.SetModified(m_state);
 }
 
 void Archive::SetSaved()
 {
-    if (m_state == eDocumentSaved)
-        return;
-    m_state = eDocumentSaved;
-    NotifyState(true);
+    Statics().notifications.SetSaved(m_state);
 }
 
 void Archive::SetAbilitiesChampionship(const char* fileName)
@@ -504,12 +466,12 @@ void Archive::SetAbilitiesChampionship(const char* fileName)
 
 void Archive::SetStateCallback(StateCallback callback)
 {
-    Statics().stateCallback = std::move(callback);
+    Statics().notifications.SetStateCallback(std::move(callback));
 }
 
 void Archive::SetSaveQueryCallback(SaveQueryCallback callback)
 {
-    Statics().saveQuery = std::move(callback);
+    Statics().notifications.SetSaveQueryCallback(std::move(callback));
 }
 
 void Archive::SetFileNamePassOn(FileNamePassOn passOn)

@@ -7,7 +7,7 @@
 #include "Archive/ArchiveMember.h"
 #include "Archive/ArchivedClassData.h"
 #include "Archive/CarMake.h"
-#include "Archive/DocumentState.h"
+#include "Archive/DocumentNotifications.h"
 #include "Archive/MemberType.h"
 
 #include <cstdint>
@@ -27,8 +27,8 @@ class Archive
 {
 public:
     // true = saved or cleared, false = modified.
-    using StateCallback = std::function<void(bool saved)>;
-    using SaveQueryCallback = std::function<void()>;
+    using StateCallback = DocumentNotifications::StateCallback;
+    using SaveQueryCallback = DocumentNotifications::SaveQueryCallback;
     // Receives the archive's new file name when it is passed on to the loaded meeting and
     // championship; the installer decides which of them is loaded.
     using FileNamePassOn = std::function<void(const char* fileName)>;
@@ -37,7 +37,6 @@ public:
                                              const std::vector<ArchiveMember*>& members)>;
 
     Archive();
-    ~Archive();
     Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;
 
@@ -119,7 +118,6 @@ public:
 
 private:
     void AppendMember(std::unique_ptr<ArchiveMember> member);
-    void NotifyState(bool saved);
 
     std::vector<std::unique_ptr<ArchiveMember>> m_members;
     CarMake m_carMakes[cMaxNoOfCarMakes];
@@ -130,7 +128,7 @@ private:
     DocumentState m_state = eDocumentNotLoaded;
     int16_t m_numberIndex[cMaxNoOfArchiveMembers];
     bool m_locked = false;
-    Archive* m_previousChangeOwner = nullptr;
+    DocumentChangeOwner<Archive> m_changeOwner{this};
 };
 
 // The program's one archive, built on first use.

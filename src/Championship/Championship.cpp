@@ -31,11 +31,8 @@ constexpr uint32_t cFixedSavedSize = 1166;
 
 struct ChampionshipStatics
 {
-    bool screenNotifications = true;
-    Championship::StateCallback stateCallback;
-    Championship::SaveQueryCallback saveQuery;
+    DocumentNotifications notifications;
     Championship::AbilitiesQuestionCallback abilitiesQuestion;
-    Championship* changeOwner = nullptr;
 };
 
 ChampionshipStatics& Statics()
@@ -43,19 +40,6 @@ ChampionshipStatics& Statics()
     static ChampionshipStatics statics;
     return statics;
 }
-
-void OnTableChanged(bool stored)
-{
-    if (!stored && Statics().changeOwner)
-        Statics().changeOwner->SetModified();
-}
-
-class ScreenNotificationsOff
-{
-public:
-    ScreenNotificationsOff() { Statics().screenNotifications = false; }
-    ~ScreenNotificationsOff() { Statics().screenNotifications = true; }
-};
 
 bool HasChampionshipExtension(const char* fileName)
 {
@@ -93,16 +77,8 @@ Championship& GetChampionship()
 
 Championship::Championship()
 {
-    m_previousChangeOwner = Statics().changeOwner;
-    Statics().changeOwner = this;
     Clear(false);
-    ChampTable::SetChangeCallback(OnTableChanged);
-}
-
-Championship::~Championship()
-{
-    if (Statics().changeOwner == this)
-        Statics().changeOwner = m_previousChangeOwner;
+    ChampTable::SetChangeCallback(DocumentChangeOwner<Championship>::OnRecordChanged);
 }
 
 // ---- Rules -------------------------------------------------------------------------------------
@@ -407,16 +383,10 @@ void Championship::UpdateAbilities()
 
 // ---- Document --------------------------------------------------------------------------------------
 
-void Championship::NotifyState(bool saved)
-{
-    if (Statics().screenNotifications && Statics().stateCallback)
-        Statics().stateCallback(saved);
-}
-
 void Championship::Clear(bool passOn)
 {
     {
-        ScreenNotificationsOff quiet;
+        DocumentNotifications::Quiet quiet(Statics().notifications);
         for (auto& table : m_classTables) {
             table.Clear();
             table.SetPointsForWinner(cClassTablePointsForWinner);
@@ -440,13 +410,12 @@ void Championship::Clear(bool passOn)
         std::memset(m_memberTypes, 1, sizeof(m_memberTypes));
         m_state = eDocumentNotLoaded;
     }
-    NotifyState(true);
+    Statics().notifications.Notify(true);
 }
 
 void Championship::Reset(bool passOn)
 {
-    if (m_state == eDocumentModified && Statics().saveQuery)
-        Statics().saveQuery();
+    Statics().notifications.QuerySave(m_state);
     Clear(passOn);
 }
 
@@ -471,28 +440,22 @@ void Championship::SetFileName(const char* fileName, bool passOn)
 
 void Championship::SetModified()
 {
-    if (m_state == eDocumentModified)
-        return;
-    m_state = eDocumentModified;
-    NotifyState(false);
+    Statics().notifications.SetModified(m_state);
 }
 
 void Championship::SetSaved()
 {
-    if (m_state == eDocumentSaved)
-        return;
-    m_state = eDocumentSaved;
-    NotifyState(true);
+    Statics().notifications.SetSaved(m_state);
 }
 
 void Championship::SetStateCallback(StateCallback callback)
 {
-    Statics().stateCallback = std::move(callback);
+    Statics().notifications.SetStateCallback(std::move(callback));
 }
 
 void Championship::SetSaveQueryCallback(SaveQueryCallback callback)
 {
-    Statics().saveQuery = std::move(callback);
+    Statics().notifications.SetSaveQueryCallback(std::move(callback));
 }
 
 void Championship::SetAbilitiesQuestionCallback(AbilitiesQuestionCallback callback)

@@ -5,7 +5,7 @@
 // relative to itself. It has no lock: the screens and the meeting's results publishing use it
 // on the GUI thread. Printing and broadcasting go through the installed records output and
 // broadcast (Model/OutputServices.h).
-#include "Archive/DocumentState.h"
+#include "Archive/DocumentNotifications.h"
 #include "Championship/ChampTable.h"
 
 #include <cstdint>
@@ -47,14 +47,13 @@ class Championship
 {
 public:
     // true = saved or cleared, false = modified.
-    using StateCallback = std::function<void(bool saved)>;
-    using SaveQueryCallback = std::function<void()>;
+    using StateCallback = DocumentNotifications::StateCallback;
+    using SaveQueryCallback = DocumentNotifications::SaveQueryCallback;
     // (championship that last set the abilities, this championship), both without folders;
     // true = update the abilities.
     using AbilitiesQuestionCallback = std::function<bool(const char* abilitiesFrom, const char* loaded)>;
 
     Championship();
-    ~Championship();
     Championship(const Championship&) = delete;
     Championship& operator=(const Championship&) = delete;
 
@@ -153,8 +152,6 @@ public:
     static void InstallHooks();
 
 private:
-    void NotifyState(bool saved);
-
     char m_description[cChampDescriptionSize] = {};
     char m_archiveFileName[cChampFileNameSize] = {};
     uint8_t m_pointsForQualifying = 0;
@@ -172,7 +169,7 @@ private:
     uint8_t m_memberTypes[cMaxChampMemberTypes] = {};
     char m_fileName[cChampFileNameSize] = {};
     DocumentState m_state = eDocumentNotLoaded;
-    Championship* m_previousChangeOwner = nullptr;
+    DocumentChangeOwner<Championship> m_changeOwner{this};
 };
 
 // The program's one championship, built on first use.
