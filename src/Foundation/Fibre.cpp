@@ -90,22 +90,7 @@ bool FibreThread::WaitUntilIdle(uint32_t timeoutMs)
 {
     if (m_thread && m_thread->IsCurrent())
         return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        uint64_t finished;
-        {
-            std::lock_guard<std::mutex> lock(m_idleMutex);
-            finished = m_finishedCount;
-        }
-        if (IsIdle())
-            return true;
-        // Busy: it can only become idle as an item finishes.
-        std::unique_lock<std::mutex> lock(m_idleMutex);
-        if (!m_itemFinished.wait_until(lock, deadline, [&] { return m_finishedCount != finished; })) {
-            lock.unlock();
-            return IsIdle();
-        }
-    }
+    return m_idle.WaitUntilIdle(timeoutMs, [this] { return IsIdle(); });
 }
 
 void FibreThread::WorkerLoop()
@@ -141,11 +126,7 @@ void FibreThread::WorkerLoop()
         if (AssertCheck(fibre != nullptr, "pFibre != NULL", __FILE__, __LINE__, ""))
             fibre->Execute();
         m_executing = false;
-        {
-            std::lock_guard<std::mutex> idleLock(m_idleMutex);
-            ++m_finishedCount;
-        }
-        m_itemFinished.notify_all();
+        m_idle.ItemFinished();
         PauseMs(1);
     }
 }

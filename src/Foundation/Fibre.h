@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "Foundation/IdleTracker.h"
 #include "Platform/PlatformThread.h"
 
 class Mutex;
@@ -37,7 +38,7 @@ enum class FibrePriority
 // Threads: any thread posts, locks the queue or waits for idle; only the worker ("name") runs
 // items. "<name>Mutex" guards m_queue and is held only to add, take or prune items, never while
 // an item runs. m_wakeMutex guards m_wakeCount and m_stop and is taken inside the queue lock,
-// never the other way round. m_idleMutex guards m_finishedCount; nothing is locked inside it.
+// never the other way round. m_idle locks only its own count; nothing is locked inside it.
 // m_executing is set under the queue lock as the worker takes an item, so a waiter holding that
 // lock sees the item either still queued or running.
 class FibreThread
@@ -74,9 +75,7 @@ private:
     bool m_stop = false;
     std::deque<Fibre*> m_queue;
     std::atomic<bool> m_executing{false};
-    std::mutex m_idleMutex;
-    std::condition_variable m_itemFinished;
-    uint64_t m_finishedCount = 0;
+    IdleTracker m_idle;
     ThreadHandle m_thread;
 };
 

@@ -65,21 +65,7 @@ bool AMBrcInterface::WaitUntilIdle(uint32_t timeoutMs)
 {
     if (m_thread && m_thread->IsCurrent())
         return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        uint64_t finished;
-        {
-            std::lock_guard<std::mutex> lock(m_idleMutex);
-            finished = m_finishedCount;
-        }
-        if (IsIdle())
-            return true;
-        std::unique_lock<std::mutex> lock(m_idleMutex);
-        if (!m_commandFinished.wait_until(lock, deadline, [&] { return m_finishedCount != finished; })) {
-            lock.unlock();
-            return IsIdle();
-        }
-    }
+    return m_idle.WaitUntilIdle(timeoutMs, [this] { return IsIdle(); });
 }
 
 void AMBrcInterface::QueueMessage(const AMBrcMessage& message, bool atFront)
@@ -120,11 +106,7 @@ void AMBrcInterface::SendMessages()
             CompletePending(false);
         }
         m_sending = false;
-        {
-            std::lock_guard<std::mutex> lock(m_idleMutex);
-            ++m_finishedCount;
-        }
-        m_commandFinished.notify_all();
+        m_idle.ItemFinished();
         PauseMs(1);
     }
 }

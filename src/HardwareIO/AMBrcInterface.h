@@ -9,15 +9,15 @@
 // thread; Initialise and Connect wait there for the handshake); "AMBrcMessageSendThread" writes
 // the commands and waits for the replies; HandleMessage runs on the port's receive thread and
 // completes the pending command. "AMBrcInterfaceQueueMutex" guards m_queue; m_pendingLock guards
-// m_pending and is never held while a completion runs (it may open the port); m_idleMutex
-// guards m_finishedCount. No two of them are held together. The flags are atomics.
+// m_pending and is never held while a completion runs (it may open the port); m_idle locks only
+// its own count. No two of them are held together. The flags are atomics.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
 #include <semaphore>
 
+#include "Foundation/IdleTracker.h"
 #include "HardwareIO/AMBrcMessage.h"
 #include "HardwareIO/PortEvent.h"
 #include "HardwareIO/TimerInterface.h"
@@ -81,8 +81,6 @@ private:
     std::atomic<bool> m_stopThread{false};
     // Set under the queue lock as a command is taken, cleared once its exchange is over.
     std::atomic<bool> m_sending{false};
-    std::mutex m_idleMutex;
-    std::condition_variable m_commandFinished;
-    uint64_t m_finishedCount = 0;
+    IdleTracker m_idle;
     ThreadHandle m_thread;
 };
