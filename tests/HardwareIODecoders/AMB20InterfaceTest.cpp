@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
-
 #include "DecoderTestSupport.h"
 #include "HardwareIO/AMB20Interface.h"
 #include "support/ManualClock.h"
@@ -148,28 +145,8 @@ TEST(AMB20Interface, RestartsWhilePassingsArriveKeepOneTimeBase)
     ManualClock clock; // time stands still: every passing fixes or meets an offset of its own time
     port.onConnect = [&] { Parse(decoder, "@S0000000\r\n"); };
     ASSERT_TRUE(decoder.Connect());
-    std::atomic<bool> stop{false};
-    std::atomic<int> converted{0};
-    std::atomic<int> wrong{0};
-    std::thread receiver([&] {
-        Bytes bytes = ToBytes(Passing(3, 10, 0, 0, 0, 10));
-        auto callback = [&](uint8_t, int32_t, uint32_t time, uint16_t) {
-            ++converted;
-            wrong += time != 0 ? 1 : 0;
-        };
-        char error[cTimerErrorTextSize];
-        while (!stop)
-            decoder.HandleMessage(bytes.data(), static_cast<int16_t>(bytes.size()), callback, error);
-    });
-    for (int n = 0; n < 100 || (converted < 100 && n < 100000); ++n) {
-        decoder.Disconnect();
-        if (!decoder.Connect()) {
-            ADD_FAILURE() << "restart " << n;
-            break;
-        }
-    }
-    stop = true;
-    receiver.join();
-    EXPECT_GE(converted.load(), 100);
-    EXPECT_EQ(0, wrong.load());
+    RestartRun run = RestartWhilePassingsArrive(decoder, ToBytes(Passing(3, 10, 0, 0, 0, 10)));
+    EXPECT_EQ(-1, run.failedRestart) << "restart " << run.failedRestart;
+    EXPECT_GE(run.converted, 100);
+    EXPECT_EQ(0, run.wrong);
 }

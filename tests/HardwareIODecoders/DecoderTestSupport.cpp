@@ -1,12 +1,15 @@
 #include "DecoderTestSupport.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <unistd.h>
 
 #include "Debugging/DiagnosticInfo.h"
+#include "HardwareIO/TimerInterface.h"
 
 
 Bytes ToBytes(const std::string& text)
@@ -93,4 +96,33 @@ bool HitLog::WaitFor(size_t count, int timeoutMs)
 {
     std::unique_lock<std::mutex> lock(m_lock);
     return m_added.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_hits.size() >= count; });
+}
+
+RestartRun RestartWhilePassingsArrive(TimerInterface& decoder, const Bytes& passing)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> converted{0};
+    std::atomic<int> wrong{0};
+    std::thread receiver([&] {
+        auto callback = [&](uint8_t, int32_t, uint32_t time, uint16_t) {
+            ++converted;
+            wrong += time != 0 ? 1 : 0;
+        };
+        char error[cTimerErrorTextSize];
+        while (!stop)
+            decoder.HandleMessage(passing.data(), static_cast<int16_t>(passing.size()), callback, error);
+    });
+    RestartRun run;
+    for (int n = 0; n < 100 || (converted < 100 && n < 100000); ++n) {
+        decoder.Disconnect();
+        if (!decoder.Connect()) {
+            run.failedRestart = n;
+            break;
+        }
+    }
+    stop = true;
+    receiver.join();
+    run.converted = converted.load();
+    run.wrong = wrong.load();
+    return run;
 }

@@ -10,6 +10,8 @@
 
 #include "HardwareIO/IOPort.h"
 
+class TimerInterface;
+
 using Bytes = std::vector<uint8_t>;
 
 Bytes ToBytes(const std::string& text);
@@ -61,3 +63,13 @@ private:
     std::condition_variable m_added;
     std::vector<Hit> m_hits;
 };
+
+// Closes and opens the decoder's link at least 100 times (more, up to 100000, until 100
+// passings are in) while another thread keeps handing it the passing.
+struct RestartRun
+{
+    int converted = 0;      // passings reported
+    int wrong = 0;          // of them, reported with a time other than 0
+    int failedRestart = -1; // the restart whose Connect failed, -1 when none did
+};
+RestartRun RestartWhilePassingsArrive(TimerInterface& decoder, const Bytes& passing);
