@@ -145,36 +145,27 @@ void TestService::Serve(int fd, int connection)
 {
     std::string pending;
     char buffer[65536];
+    // Receives until enough is pending; false once the peer has closed.
+    const auto receiveUntil = [&](const auto& enough) {
+        while (!enough())
+        {
+            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return false;
+            pending.append(buffer, static_cast<size_t>(n));
+        }
+        return true;
+    };
     bool open = true;
     while (open)
     {
         // One request: headers up to the blank line, then Content-Length bytes of body.
-        size_t headerEnd;
-        while ((headerEnd = pending.find("\r\n\r\n")) == std::string::npos)
-        {
-            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0)
-            {
-                open = false;
-                break;
-            }
-            pending.append(buffer, static_cast<size_t>(n));
-        }
-        if (!open)
+        size_t headerEnd = std::string::npos;
+        if (!receiveUntil([&] { return (headerEnd = pending.find("\r\n\r\n")) != std::string::npos; }))
             break;
         const std::string headers = pending.substr(0, headerEnd + 2);
         const size_t bodyLength = std::stoul("0" + HeaderValue(headers, "Content-Length"));
-        while (pending.size() < headerEnd + 4 + bodyLength)
-        {
-            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0)
-            {
-                open = false;
-                break;
-            }
-            pending.append(buffer, static_cast<size_t>(n));
-        }
-        if (!open)
+        if (!receiveUntil([&] { return pending.size() >= headerEnd + 4 + bodyLength; }))
             break;
         Recorded record{connection, pending.substr(0, headerEnd + 4 + bodyLength), headers,
                         pending.substr(headerEnd + 4, bodyLength)};
