@@ -7,38 +7,14 @@
 #include "Model/Meeting.h"
 #include "Model/Settings.h"
 #include "PersonalBests/PersonalBestManager.h"
+#include "support/Bytes.h"
 #include "support/TempFolder.h"
+#include "support/TimedResult.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
-
-inline std::vector<uint8_t> ReadFileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline uint32_t U32At(const std::vector<uint8_t>& bytes, size_t offset)
-{
-    return bytes[offset] | (bytes[offset + 1] << 8) | (bytes[offset + 2] << 16) |
-           (static_cast<uint32_t>(bytes[offset + 3]) << 24);
-}
-
-inline void PutU32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
-}
 
 inline BasicResult Result(uint16_t laps, uint32_t time, uint32_t fastest = 1500)
 {
@@ -88,15 +64,6 @@ protected:
                 GiveResult(meeting.GetDriver(m), meeting.GetOverallRoundNo(eQualifyingRound, round),
                            static_cast<uint16_t>(20 - m + round), 30000);
         }
-    }
-
-    static void GiveResult(Driver& driver, uint8_t overallRound, uint16_t laps, uint32_t time)
-    {
-        LapTimeList lapTimes;
-        uint32_t lap = time / (laps ? laps : 1);
-        for (uint16_t i = 0; i < laps; i++)
-            lapTimes.emplace_back(lap, 1);
-        driver.GetRaceResult(overallRound).Set(time, laps, lap, lapTimes);
     }
 
     static std::vector<std::string> Names(const std::vector<PersonalBestResultRef>& results)
