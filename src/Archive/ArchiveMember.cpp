@@ -61,12 +61,8 @@ void ArchiveMember::SetNumber(uint16_t number)
 
 void ArchiveMember::SetName(const char* name)
 {
-    char newName[cNameSize] = {};
-    SafeStringCopy(newName, name ? name : "", sizeof(newName));
-    if (std::strcmp(newName, m_name) == 0)
-        return;
-    std::memcpy(m_name, newName, sizeof(m_name));
-    Notify(false);
+    if (ReplaceZeroFilled(m_name, name))
+        Notify(false);
 }
 
 void ArchiveMember::SetClass(uint8_t classIndex)

@@ -23,12 +23,8 @@ void ArchivedClassData::Clear()
 
 void ArchivedClassData::SetName(const char* name)
 {
-    char newName[cNameSize] = {};
-    SafeStringCopy(newName, name ? name : "", sizeof(newName));
-    if (std::strcmp(newName, m_name) == 0)
-        return;
-    std::memcpy(m_name, newName, sizeof(m_name));
-    Notifier::Notify(false);
+    if (ReplaceZeroFilled(m_name, name))
+        Notifier::Notify(false);
 }
 
 void ArchivedClassData::SetRunningOrder(uint8_t runningOrder)

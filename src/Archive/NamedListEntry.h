@@ -34,12 +34,8 @@ public:
     // At most 12 characters are kept.
     void SetName(const char* name)
     {
-        char newName[cNameSize] = {};
-        SafeStringCopy(newName, name ? name : "", sizeof(newName));
-        if (std::strcmp(newName, m_name) == 0)
-            return;
-        std::memcpy(m_name, newName, sizeof(m_name));
-        Notifier::Notify(false);
+        if (ReplaceZeroFilled(m_name, name))
+            Notifier::Notify(false);
     }
     const char* GetName() const { return m_name; }
 
