@@ -695,15 +695,25 @@ int RoundToInt(double number)
     return static_cast<int>(std::floor(number + 0.5));
 }
 
-void GetLocalTimeText(char* destination, size_t size)
+namespace {
+// The local time for a text; without one the destination is left empty and false answered.
+bool GetLocalNowForText(char* destination, size_t size, std::tm& local)
 {
     if (!destination || size == 0)
-        return;
-    std::tm local{};
+        return false;
     if (!Clock::Get().GetLocalNow(local)) {
         destination[0] = '\0';
-        return;
+        return false;
     }
+    return true;
+}
+} // namespace
+
+void GetLocalTimeText(char* destination, size_t size)
+{
+    std::tm local{};
+    if (!GetLocalNowForText(destination, size, local))
+        return;
     int hour = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
     std::snprintf(destination, size, "%i:%02i %s", hour, local.tm_min, local.tm_hour < 12 ? "AM" : "PM");
 }
@@ -712,12 +722,8 @@ void GetLocalDateText(char* destination, size_t size)
 {
     static const char* const cMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    if (!destination || size == 0)
-        return;
     std::tm local{};
-    if (!Clock::Get().GetLocalNow(local)) {
-        destination[0] = '\0';
+    if (!GetLocalNowForText(destination, size, local))
         return;
-    }
     std::snprintf(destination, size, "%02i %s %04i", local.tm_mday, cMonths[local.tm_mon], local.tm_year + 1900);
 }
