@@ -211,15 +211,26 @@ std::string Championship::GetRulesText() const
     return FormatString("Best %i Rounds To Count. Tie Break: %s", m_roundsToCount, tieBreak);
 }
 
-void Championship::GetClassTablesForPrint(std::vector<PrintableChampTable>& tables)
+namespace {
+// The archive's class order; an index beyond the championship's classes is reported and left out.
+std::vector<uint8_t> GetChampClassOrder()
 {
     std::vector<uint8_t> order;
     GetArchive().GetClassOrder(order);
+    std::vector<uint8_t> known;
     for (uint8_t classIndex : order) {
-        if (classIndex >= cMaxChampClasses) {
+        if (classIndex < cMaxChampClasses)
+            known.push_back(classIndex);
+        else
             AssertCheck(false, "false", "Championship", __LINE__, "");
-            continue;
-        }
+    }
+    return known;
+}
+}
+
+void Championship::GetClassTablesForPrint(std::vector<PrintableChampTable>& tables)
+{
+    for (uint8_t classIndex : GetChampClassOrder()) {
         if (!m_classTables[classIndex].HasDrivers())
             continue;
         PrintableChampTable printable;
@@ -232,13 +243,7 @@ void Championship::GetClassTablesForPrint(std::vector<PrintableChampTable>& tabl
 
 void Championship::GetFormulaTablesForPrint(std::vector<PrintableChampTable>& tables)
 {
-    std::vector<uint8_t> order;
-    GetArchive().GetClassOrder(order);
-    for (uint8_t classIndex : order) {
-        if (classIndex >= cMaxChampClasses) {
-            AssertCheck(false, "false", "Championship", __LINE__, "");
-            continue;
-        }
+    for (uint8_t classIndex : GetChampClassOrder()) {
         for (uint8_t formula = 0; formula < cMaxChampFormulas; ++formula) {
             if (!m_formulaTables[classIndex][formula].HasDrivers())
                 continue;
