@@ -3,6 +3,7 @@
 #include "Model/Settings.h"
 
 #include "Foundation/KVTException.h"
+#include "support/Bytes.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -22,12 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<uint8_t> ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 long PeakMemoryKiB()
 {
@@ -128,7 +121,7 @@ TEST(SettingsAtStartTest, AFirstStartIsNoFaultButADamagedFileIs)
     EXPECT_EQ(first.exitCode, 0) << first.output;
     EXPECT_FALSE(Contains(first.output, "Could not load")) << first.output;
     EXPECT_TRUE(Contains(first.output, "Using default settings")) << first.output;
-    EXPECT_EQ(ReadFile(ini).size(), Settings::cRecordSize);
+    EXPECT_EQ(ReadFileBytes(ini).size(), Settings::cRecordSize);
     EXPECT_TRUE(fs::is_directory(folder.File("home/Race Data")));
 
     ProgramRun second = RunProgram(folder);

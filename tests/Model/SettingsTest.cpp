@@ -5,6 +5,7 @@
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTException.h"
 #include "Foundation/Region.h"
+#include "support/Bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,30 +53,6 @@ std::string TempFoldersEnvironment::s_root;
 std::string Home()
 {
     return TempFoldersEnvironment::s_root + "/home/";
-}
-
-std::vector<uint8_t> ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-void PutU16(std::vector<uint8_t>& image, size_t offset, uint16_t value)
-{
-    image[offset] = static_cast<uint8_t>(value);
-    image[offset + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-void PutU32(std::vector<uint8_t>& image, size_t offset, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        image[offset + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 void PutText(std::vector<uint8_t>& image, size_t offset, const std::string& text)
@@ -165,7 +140,7 @@ protected:
 TEST_F(SettingsTest, DefaultsSaveAsTheDocumentedImage)
 {
     m_settings->Save(m_path);
-    std::vector<uint8_t> file = ReadFile(m_path);
+    std::vector<uint8_t> file = ReadFileBytes(m_path);
     ASSERT_EQ(file.size(), 36344u);
     std::vector<uint8_t> expected = ExpectedDefaultImage();
     for (size_t i = 0; i < expected.size(); ++i)
@@ -190,11 +165,11 @@ TEST_F(SettingsTest, SaveLoadSaveKeepsEveryByteIncludingReserved)
     // Loan entry padding and the bytes after the texts' terminators travel too.
     image[2300 + 5] = 0xEE;
     image[3101 + 500] = 'q';
-    WriteFile(m_path, image);
+    WriteFileBytes(m_path, image);
 
     m_settings->Load(m_path);
     m_settings->Save(m_path);
-    EXPECT_EQ(ReadFile(m_path), image);
+    EXPECT_EQ(ReadFileBytes(m_path), image);
 
     Settings again;
     again.Load(m_path);
@@ -205,7 +180,7 @@ TEST_F(SettingsTest, ShortFileChangesOnlyTheBytesItHolds)
 {
     std::vector<uint8_t> defaults = Record(*m_settings);
     std::vector<uint8_t> shortFile(1000, 0xAB);
-    WriteFile(m_path, shortFile);
+    WriteFileBytes(m_path, shortFile);
 
     m_settings->Load(m_path);
     std::vector<uint8_t> record = Record(*m_settings);
@@ -221,19 +196,19 @@ TEST_F(SettingsTest, ShortFileChangesOnlyTheBytesItHolds)
 TEST_F(SettingsTest, EmptyFileKeepsDefaultsAndLongerFileLoadsOnlyTheRecord)
 {
     std::vector<uint8_t> defaults = Record(*m_settings);
-    WriteFile(m_path, {});
+    WriteFileBytes(m_path, {});
     m_settings->Load(m_path);
     EXPECT_EQ(Record(*m_settings), defaults);
 
     std::vector<uint8_t> image = ExpectedDefaultImage();
     image[6204] = 2;
     image.resize(36344 + 500, 0x5A);
-    WriteFile(m_path, image);
+    WriteFileBytes(m_path, image);
     m_settings->Load(m_path);
     EXPECT_EQ(m_settings->GetRegion(), 2);
     m_settings->Save(m_path);
     image.resize(36344);
-    EXPECT_EQ(ReadFile(m_path), image);
+    EXPECT_EQ(ReadFileBytes(m_path), image);
 }
 
 TEST_F(SettingsTest, MissingOrUnreadableFileRaisesAndKeepsTheRecord)
@@ -276,7 +251,7 @@ TEST_F(SettingsTest, LoadFixesDecoderTypeVersionAndPortsOfAbsentDevices)
         image[4135] = 3;  // ... but a port
         image[4139] = 1;  // lights present keep their port
         image[4140] = 4;
-        WriteFile(m_path, image);
+        WriteFileBytes(m_path, image);
         Settings settings;
         settings.Load(m_path);
         EXPECT_EQ(settings.GetLapCounterType(), c.expectedType) << int(c.type) << "/" << int(c.version);
@@ -284,14 +259,14 @@ TEST_F(SettingsTest, LoadFixesDecoderTypeVersionAndPortsOfAbsentDevices)
         EXPECT_EQ(settings.GetHeatBoardPort(), 255);
         EXPECT_EQ(settings.GetLightsPort(), 4);
         settings.Save(m_path);
-        EXPECT_EQ(ReadFile(m_path)[2297], 1);
+        EXPECT_EQ(ReadFileBytes(m_path)[2297], 1);
     }
     std::vector<uint8_t> image = ExpectedDefaultImage();
     image[4134] = 2;
     image[4135] = 6;
     image[4139] = 0;
     image[4140] = 1;
-    WriteFile(m_path, image);
+    WriteFileBytes(m_path, image);
     m_settings->Load(m_path);
     EXPECT_EQ(m_settings->GetHeatBoardPort(), 6);
     EXPECT_EQ(m_settings->GetLightsPort(), 255);
@@ -307,7 +282,7 @@ TEST_F(SettingsTest, UnterminatedTextsInADamagedFileEndInsideTheirArrays)
     std::memset(image.data() + 33643 + 52 * 29, 'T', 52); // last track, flag included
     std::memset(image.data() + 35203, 'I', 50);     // decoder address
     std::memset(image.data() + 35308, 'B', 1025);   // personal-best file
-    WriteFile(m_path, image);
+    WriteFileBytes(m_path, image);
 
     m_settings->Load(m_path);
     EXPECT_EQ(std::strlen(m_settings->GetStoredDataFolder()), 1024u);
@@ -322,7 +297,7 @@ TEST_F(SettingsTest, UnterminatedTextsInADamagedFileEndInsideTheirArrays)
     EXPECT_EQ(track.countFinalsForPbs, 'T');
     // The unused text is never read, so it stays exactly as the file held it.
     std::memset(image.data() + 4143, 'U', 1025);
-    WriteFile(m_path, image);
+    WriteFileBytes(m_path, image);
     m_settings->Load(m_path);
     EXPECT_EQ(m_settings->GetRecord()[4143 + 1024], 'U');
 }
@@ -581,7 +556,7 @@ TEST_F(SettingsTest, DumpWritesTheReportSection)
     m_settings->Dump(file);
     m_settings->Dump(nullptr);
     std::fclose(file);
-    std::vector<uint8_t> bytes = ReadFile(path);
+    std::vector<uint8_t> bytes = ReadFileBytes(path);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "\n---- Settings ----\n\n"
                                                        "   AMB Type:         3\n"
                                                        "   AMB Port:         5\n"
@@ -604,7 +579,7 @@ TEST(SettingsProgramWide, FileLivesInTheApplicationFolder)
     EXPECT_THROW(settings.Load(), FileLoadException);
     settings.SetPrintTopMargin(-3);
     settings.Save();
-    EXPECT_EQ(ReadFile(Settings::GetFileName()).size(), 36344u);
+    EXPECT_EQ(ReadFileBytes(Settings::GetFileName()).size(), 36344u);
     Settings other;
     other.Load();
     EXPECT_EQ(other.GetPrintTopMargin(), -3);
@@ -633,7 +608,7 @@ TEST(SettingsProgramWide, DamagedStoredRegionNeverReadsOutsideTheWordTable)
     std::vector<uint8_t> image = ExpectedDefaultImage();
     image[6204] = 7;
     const std::string path = TempFoldersEnvironment::s_root + "/damaged-region.ini";
-    WriteFile(path, image);
+    WriteFileBytes(path, image);
     settings.Load(path);
     EXPECT_EQ(settings.GetRegion(), 7);
     ResetAssertionReportCountForTesting();
@@ -655,7 +630,7 @@ TEST(SettingsProgramWide, DiagnosticReportsCarryTheSettingsSection)
     std::string report;
     for (const auto& entry : fs::directory_iterator(folder))
         if (entry.path().extension() == ".dmp") {
-            std::vector<uint8_t> bytes = ReadFile(entry.path().string());
+            std::vector<uint8_t> bytes = ReadFileBytes(entry.path().string());
             report.assign(bytes.begin(), bytes.end());
         }
     EXPECT_NE(report.find("---- Settings ----"), std::string::npos);
