@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <termios.h>
 #include <fstream>
 #include <thread>
 #include <unistd.h>
@@ -141,22 +142,30 @@ TEST_F(HeatBoardTest, AtMostTenCarsAndAFailedReadKeepsWhatCameBeforeIt)
 TEST_F(HeatBoardTest, SevenUpdatesOnABlockedPortQueueSixFrames)
 {
     OpenRide();
-    // Fill the device's input so that the board's first write stalls.
-    int filler = ::open(device.SlavePath().c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY);
-    ASSERT_GE(filler, 0);
-    size_t filled = 0;
-    const std::string chunk(256, 'x');
-    for (ssize_t written; (written = ::write(filler, chunk.data(), chunk.size())) > 0;)
-        filled += static_cast<size_t>(written);
-    ::close(filler);
+    // The device stops the port's output with XOFF, so that the board's first write stalls.
+    int port = ::open(device.SlavePath().c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY);
+    ASSERT_GE(port, 0);
+    termios settings{};
+    ASSERT_EQ(::tcgetattr(port, &settings), 0);
+    settings.c_iflag |= IXON;
+    ASSERT_EQ(::tcsetattr(port, TCSANOW, &settings), 0);
+    device.Write({0x13});
+    // Bytes written until the XOFF took effect reach the device ahead of the frames.
+    size_t early = 0;
+    for (int tries = 0; tries < 1000 && ::write(port, "x", 1) == 1; ++tries) {
+        ++early;
+        ::usleep(1000);
+    }
+    ::close(port);
 
     std::vector<std::thread> requesters;
     for (int t = 0; t < 7; ++t)
         requesters.emplace_back([this, t] { board->SetClock(t); });
     for (std::thread& requester : requesters)
         requester.join();
+    device.Write({0x11});
 
-    std::string sent = Sent(filled + 6 * std::string("[1:1:0:0::::]").size());
+    std::string sent = Sent(early + 6 * std::string("[1:1:0:0::::]").size());
     EXPECT_EQ(std::count(sent.begin(), sent.end(), '['), 6);
     EXPECT_TRUE(NothingMoreSent());
 
