@@ -16,13 +16,14 @@ struct Measured
     double seconds = 0;
 };
 
-Measured Measure(const std::string& name)
+Measured Measure(const std::string &name)
 {
     std::ifstream in(std::string(ZORVEL_SOUNDS_DIR) + name, std::ios::binary);
     std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     WaveSound sound;
     Measured measured;
-    measured.playable = !IsWaveImageCut(image.data(), image.size()) && ParseWaveImage(image.data(), image.size(), sound);
+    measured.playable =
+        !IsWaveImageCut(image.data(), image.size()) && ParseWaveImage(image.data(), image.size(), sound);
     if (measured.playable)
         measured.seconds = double(sound.size) / (sound.sampleRate * sound.channels * (sound.bitsPerSample / 8));
     return measured;
