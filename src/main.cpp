@@ -6,9 +6,13 @@
 #include "Debugging/DiagnosticInfo.h"
 #include "Debugging/PerformanceInfo.h"
 #include "Foundation/KVTException.h"
+#include "HardwareIO/TimingHardwareController.h"
 #include "Model/Settings.h"
 #include "PersonalBests/PersonalBestManager.h"
 #include "Platform/DataFolder.h"
+#include "Timing/AudioOut.h"
+#include "Timing/HeatBoard.h"
+#include "Timing/LightsControl.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -46,9 +50,35 @@ int main(int argc, char** argv)
         // No file yet on a first start; a damaged one is kept aside at the first save.
     }
 
+    // Track-side outputs. Each opens in its own guard: one that fails is shown and the next still
+    // runs. The audio threads run from here on; the decoder-lost alarm plays through them.
+    AudioOut::Get().Start();
+    AudioOut::Get().InstallAlarm(TimingHardwareController::Get());
+    try {
+        HeatBoard::Get().InitFromSettings();
+    } catch (KVTException& e) {
+        e.Show();
+    }
+    try {
+        LightsControl::Get().InitFromSettings();
+    } catch (KVTException& e) {
+        e.Show();
+    }
+    try {
+        AudioOut::Get().LoadSounds();
+    } catch (KVTException& e) {
+        e.Show();
+    }
+    // End of the track-side outputs' start-up.
+
     std::printf("Zorvel %s\n", ApplicationInfo::Get().GetVersionString(true).c_str());
     std::printf("The foundation started (data folder %s). The main window is not built yet.\n",
                 ApplicationInfo::Get().GetDirectory());
+
+    // Track-side outputs: their threads end before the settings are saved.
+    HeatBoard::Get().Shutdown();
+    LightsControl::Get().Shutdown();
+    AudioOut::Get().Stop();
 
     int result = 0;
     try {

@@ -49,3 +49,14 @@ bool EnsureUserDataFolder()
 {
     return MakeFolders(GetUserDataFolder());
 }
+
+std::string GetProgramFolder()
+{
+    char path[4096];
+    ssize_t length = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length <= 0)
+        return "";
+    std::string program(path, static_cast<size_t>(length));
+    size_t slash = program.rfind('/');
+    return slash == std::string::npos ? "" : program.substr(0, slash + 1);
+}

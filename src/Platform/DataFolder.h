@@ -9,3 +9,7 @@ bool EnsureUserDataFolder();
 
 // The user's home folder, ending with '/'; the place of defaults that Windows put on C:\.
 std::string GetHomeFolder();
+
+// The folder of the running program (from /proc/self/exe), ending with '/'; what ships with the
+// program (the Sounds folder) is found there. Empty when it cannot be read.
+std::string GetProgramFolder();

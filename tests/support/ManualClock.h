@@ -74,6 +74,23 @@ public:
                    static_cast<std::ptrdiff_t>(count);
         });
     }
+    // Moves time on to the earliest deadline of the threads sleeping or waiting now and wakes them;
+    // false, and time stays, when none waits.
+    bool AdvanceToNextDeadline()
+    {
+        uint64_t next = UINT64_MAX;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (const Waiting* waiting : m_waiting)
+                next = std::min(next, waiting->deadline);
+            if (next == UINT64_MAX)
+                return false;
+            if (next < m_now)
+                next = m_now;
+        }
+        Advance(static_cast<uint32_t>(next - GetNowMs()));
+        return true;
+    }
     size_t GetWaiterCount()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -91,7 +108,7 @@ public:
         std::unique_lock<std::mutex> lock(m_mutex);
         const uint64_t deadline = m_now + milliseconds;
         while (m_now < deadline) {
-            Waiting waiting{nullptr, m_now};
+            Waiting waiting{nullptr, m_now, deadline};
             AddWaiter(waiting);
             m_advanced.wait(lock);
             RemoveWaiter(waiting);
@@ -120,7 +137,7 @@ public:
         std::unique_lock<std::mutex> own(m_mutex);
         if (m_now >= deadlineMs)
             return false;
-        Waiting waiting{&condition, m_now};
+        Waiting waiting{&condition, m_now, deadlineMs};
         AddWaiter(waiting);
         BothLocks both{lock, own};
         condition.wait(both);
@@ -150,6 +167,7 @@ private:
     {
         std::condition_variable_any* condition;
         uint64_t since;
+        uint64_t deadline;
     };
 
     void AddWaiter(const Waiting& waiting)

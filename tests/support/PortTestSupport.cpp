@@ -1,5 +1,6 @@
 #include "support/PortTestSupport.h"
 #include "support/TempFolder.h"
+#include "Platform/Clock.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -109,8 +110,10 @@ bool RecordingModemLines::Change(int fd, ModemLine line, bool raise)
 {
     char name[256] = {};
     std::string device = ::ttyname_r(fd, name, sizeof name) == 0 ? name : "?";
+    const uint64_t now = Clock::Get().GetNowMs();
     std::lock_guard<std::mutex> lock(m_lock);
     m_changes.push_back({device, line, raise});
+    m_times.push_back(now);
     return true;
 }
 
@@ -119,6 +122,18 @@ std::vector<ModemLineChange> RecordingModemLines::Take()
     std::lock_guard<std::mutex> lock(m_lock);
     std::vector<ModemLineChange> changes;
     changes.swap(m_changes);
+    m_times.clear();
+    return changes;
+}
+
+std::vector<TimedModemLineChange> RecordingModemLines::TakeTimed()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    std::vector<TimedModemLineChange> changes;
+    for (size_t i = 0; i < m_changes.size(); ++i)
+        changes.push_back({m_changes[i], m_times[i]});
+    m_changes.clear();
+    m_times.clear();
     return changes;
 }
 

@@ -55,15 +55,24 @@ struct ModemLineChange
     bool operator==(const ModemLineChange &) const = default;
 };
 
+// A line change and the time on the installed clock (Platform/Clock.h) when it was made.
+struct TimedModemLineChange
+{
+    ModemLineChange change;
+    uint64_t timeMs;
+};
+
 class RecordingModemLines : public ModemLines
 {
 public:
     bool Change(int fd, ModemLine line, bool raise) override;
     std::vector<ModemLineChange> Take();
+    std::vector<TimedModemLineChange> TakeTimed();
 
 private:
     std::mutex m_lock;
     std::vector<ModemLineChange> m_changes;
+    std::vector<uint64_t> m_times;
 };
 
 // A scratch folder without the trailing '/' of TempFolder.
