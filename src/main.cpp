@@ -1,45 +1,54 @@
-// Entry point. The main window is not built yet: start the foundation, read the settings
-// and say so.
-#include "Debugging/AssertCheck.h"
-#include "Debugging/DebugLog.h"
+// Entry point: the application, the main window (which runs the start-up sequence), the
+// dialogs, then the message loop until the main window closes.
+#include "Components/QtFileDialogService.h"
 #include "Debugging/DiagnosticInfo.h"
-#include "Debugging/PerformanceInfo.h"
-#include "Foundation/KVTException.h"
-#include "Model/Settings.h"
+#include "Forms/MainForm.h"
+#include "Forms/QtMessageBoxService.h"
+#include "Forms/RegionChangeForm.h"
 #include "Platform/DataFolder.h"
+#include "Platform/MessageBoxService.h"
 
+#include <QApplication>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+namespace {
+bool HasDisplay()
+{
+    auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
-    (void)argc;
-    (void)argv;
     EnsureUserDataFolder();
     ApplicationInfo::Get().SetDirectory(GetUserDataFolder().c_str());
-    SystemInfo::Get().Read();
-    PerformanceInfo::Get().Initialise(SystemInfo::Get().GetOsVersion());
-    OpenDebugLog();
-    DebugLog("Zorvel %s starting", ApplicationInfo::Get().GetVersionString(false).c_str());
-
-    Settings& settings = Settings::Get();
-    try {
-        settings.Load();
-    } catch (KVTException& e) {
-        // First start, or a damaged file: the defaults stand and are written at close.
-        std::printf("%s\n", e.GetMessage().c_str());
+    if (!HasDisplay()) {
+        std::printf("Zorvel needs a display. Without one, run it under a virtual X server:\n"
+                    "    xvfb-run -s \"-screen 0 1280x800x24\" %s\n"
+                    "(Debian package xvfb), or set QT_QPA_PLATFORM=offscreen.\n",
+                    argv[0]);
+        return 1;
     }
 
-    std::printf("Zorvel %s\n", ApplicationInfo::Get().GetVersionString(true).c_str());
-    std::printf("The foundation started (data folder %s). The main window is not built yet.\n",
-                ApplicationInfo::Get().GetDirectory());
-
-    int result = 0;
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("Zorvel");
+    QtMessageBoxService messageBoxes;
+    QtFileDialogService fileDialogs;
     try {
-        settings.Save();
-    } catch (KVTException& e) {
-        std::printf("%s\n", e.GetMessage().c_str());
-        result = 1;
+        TMainDlg mainDlg;
+        TRegionChangeDlg regionChangeDlg(&mainDlg);
+        RegionChangeDlg = &regionChangeDlg;
+        mainDlg.show();
+        application.exec();
+        RegionChangeDlg = nullptr;
+    } catch (std::exception& e) {
+        ShowMessageBox({e.what(), "Zorvel", MessageBoxIcon::Error, MessageBoxButtons::Ok, IDOK});
     }
-    CloseDebugLog();
-    return result;
+    return 0;
 }
