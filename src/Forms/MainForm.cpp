@@ -317,6 +317,13 @@ void TMainDlg::FormShow()
     SwitchToScreen(MeetingScr);
     PressButton("ShowMeetingScreen");
     UpdateRegionTexts();
+    // The region question and the command-line file wait until the window has been drawn, so
+    // the official sees what the dialog and any error message belong to.
+    QMetaObject::invokeMethod(this, [this] { FormShowAfterDrawn(); }, Qt::QueuedConnection);
+}
+
+void TMainDlg::FormShowAfterDrawn()
+{
     if (m_settingsFailed && RegionChangeDlg)
         ExecModal(*RegionChangeDlg);
     try {
@@ -514,7 +521,10 @@ void TMainDlg::OpenCommandLineFile()
 void TMainDlg::HandleDeviceChange()
 {
     // The kernel's notifications are already narrowed to USB and tty arrivals and removals.
-    m_hardware->CheckUsbDevice();
+    if (m_deps.deviceChangeAction)
+        m_deps.deviceChangeAction();
+    else
+        m_hardware->CheckUsbDevice();
 }
 
 void TMainDlg::TakeDumpActionItemExecute()

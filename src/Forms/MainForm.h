@@ -36,6 +36,8 @@ public:
         bool useQtGuiRunner = true;                   // tests install their own runner
         bool listenForDevices = true;
         int deviceChangeSocketForTesting = -1;        // -1: the kernel's notifications
+        // Run on the GUI thread for each device change; the controller's USB check by default.
+        std::function<void()> deviceChangeAction;
         bool suspendThreadsAtClose = true;
         std::optional<QStringList> arguments;         // the command line by default
     };
@@ -100,6 +102,7 @@ protected:
 
 private:
     void FormShow();
+    void FormShowAfterDrawn();
     void BuildWindow();
     void CreateScreens();
     QAction* AddScreenAction(const char* actionName, const char* buttonName, const char* caption,
