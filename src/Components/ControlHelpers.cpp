@@ -2,6 +2,7 @@
 
 #include "Components/KVTStringGrid.h"
 #include "Debugging/AssertCheck.h"
+#include "Foundation/KeyFilter.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -52,6 +53,30 @@ private:
     std::function<void()> m_handler;
 };
 
+class NumericKeyFilter : public QObject
+{
+public:
+    explicit NumericKeyFilter(QWidget* control) : QObject(control)
+    {
+        setObjectName("NumericKeyFilter");
+        control->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        QString text = key->text();
+        if (text.isEmpty())
+            return false;
+        bool ctrlOrAlt = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+        char16_t c = text.at(0).unicode();
+        return !IsNumericKey(c < 0x80 ? static_cast<char>(c) : '\0', ctrlOrAlt);
+    }
+};
+
 ExitFilter* FindExitFilter(QWidget* control)
 {
     for (QObject* child : control->children()) {
@@ -93,6 +118,17 @@ void TriggerOnExit(QWidget* control)
         return;
     if (ExitFilter* filter = FindExitFilter(control))
         filter->Run();
+}
+
+void SetNumericKeyFilter(QWidget* control)
+{
+    if (!control)
+        return;
+    for (QObject* child : control->children()) {
+        if (dynamic_cast<NumericKeyFilter*>(child))
+            return;
+    }
+    new NumericKeyFilter(control);
 }
 
 void ClearGridSelection(TKVTStringGrid* grid)

@@ -17,6 +17,11 @@ void SetOnExit(QWidget* control, std::function<void()> handler);
 // Runs the control's exit handler when it has one.
 void TriggerOnExit(QWidget* control);
 
+// Numeric boxes: only digits, Backspace, Escape and Return are typed in, and any key with Ctrl
+// or Alt held (shortcuts). Keys that type nothing (arrows, Delete) are not filtered, and a
+// paste stays possible, as in the boxes this replaces.
+void SetNumericKeyFilter(QWidget* control);
+
 void ClearGridSelection(TKVTStringGrid* grid);
 // Reports a rectangle whose bottom is above its top or right left of its left, then selects it.
 void SelectGridRect(TKVTStringGrid* grid, int left, int top, int right, int bottom);

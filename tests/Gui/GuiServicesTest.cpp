@@ -214,3 +214,20 @@ TEST(ControlHelpersTest, EnableAndDisableSetTheStateAndTheBackground)
     EXPECT_TRUE(edit.isEnabled());
     EXPECT_EQ(edit.palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
 }
+
+TEST(ControlHelpersTest, NumericBoxesTakeDigitsAndEditingKeysOnly)
+{
+    QLineEdit edit;
+    SetNumericKeyFilter(&edit);
+    SetNumericKeyFilter(&edit); // once is enough
+    QTest::keyClicks(&edit, "1a2-3 ");
+    EXPECT_EQ(edit.text(), "123");
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit.text(), "12");
+    QTest::keyClick(&edit, Qt::Key_Left);
+    QTest::keyClick(&edit, Qt::Key_Delete);
+    EXPECT_EQ(edit.text(), "1");
+    QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier); // select all passes
+    QTest::keyClicks(&edit, "7");
+    EXPECT_EQ(edit.text(), "7");
+}
