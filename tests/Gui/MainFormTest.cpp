@@ -18,6 +18,7 @@
 #include "Forms/RegionChangeForm.h"
 #include "Foundation/Fibre.h"
 #include "Frames/KVTBaseScr.h"
+#include "Frames/ChampFrame.h"
 #include "Frames/MeetingFrame.h"
 #include "Gui/GuiTestSupport.h"
 #include "HardwareIO/TimingHardwareController.h"
@@ -315,6 +316,24 @@ TEST_F(MainFormTest, ASwitchShowsAndActivatesTheNewScreenBeforeHidingTheOld)
     EXPECT_EQ(m_main->CurrentScreen(), second);
     m_main->SwitchToScreen(nullptr);
     EXPECT_EQ(m_main->CurrentScreen(), second);
+
+    // The meeting's update-championship action goes to the Championship screen from any thread.
+    ThreadHandle worker = CreateNamedThread("ActionPoster", [] { PostGoToChampScreen(); });
+    worker->Join();
+    Drain();
+    EXPECT_EQ(m_main->CurrentScreen(), ChampScr);
+    EXPECT_TRUE(Action("ShowChampScreen")->isChecked());
+    EXPECT_FALSE(second->isVisible());
+}
+
+TEST_F(MainFormTest, CaptionTextIsTheTitleWithTheDescriptionAfterADash)
+{
+    Settings::Get().Save();
+    Create();
+    m_main->SetCaptionText(m_main.get(), "Club \xe9t\xe9 Meeting");
+    EXPECT_EQ(m_main->windowTitle(), QString::fromUtf8("Zorvel - Club \u00e9t\u00e9 Meeting"));
+    m_main->SetCaptionText(m_main.get(), "");
+    EXPECT_EQ(m_main->windowTitle(), "Zorvel");
 }
 
 TEST_F(MainFormTest, SubScreensSwitchInTheSameOrder)
