@@ -1,6 +1,7 @@
 #include "Forms/MainForm.h"
 
 #include "Archive/Archive.h"
+#include "Components/Guarded.h"
 #include "Components/ModalRunner.h"
 #include "Components/TextCodec.h"
 #include "Debugging/AssertCheck.h"
@@ -215,7 +216,7 @@ void TMainDlg::BuildWindow()
     dump->setObjectName("TakeDumpActionItem");
     dump->setShortcut(QKeySequence("Ctrl+Alt+D"));
     dump->setShortcutContext(Qt::ApplicationShortcut);
-    connect(dump, &QAction::triggered, this, [this] { TakeDumpActionItemExecute(); });
+    connect(dump, &QAction::triggered, this, [this] { Guarded([&] { TakeDumpActionItemExecute(); }); });
     addAction(dump);
 
     QStatusBar* bar = statusBar();
@@ -250,13 +251,7 @@ QAction* TMainDlg::AddScreenAction(const char* actionName, const char* buttonNam
     m_toolBar->addAction(action);
     if (QWidget* button = m_toolBar->widgetForAction(action))
         button->setObjectName(buttonName);
-    connect(action, &QAction::triggered, this, [this, handler] {
-        try {
-            (this->*handler)();
-        } catch (KVTException& e) {
-            e.Show();
-        }
-    });
+    connect(action, &QAction::triggered, this, [this, handler] { Guarded([&] { (this->*handler)(); }); });
     return action;
 }
 
@@ -326,11 +321,7 @@ void TMainDlg::FormShowAfterDrawn()
 {
     if (m_settingsFailed && RegionChangeDlg)
         ExecModal(*RegionChangeDlg);
-    try {
-        OpenCommandLineFile();
-    } catch (KVTException& e) {
-        e.Show();
-    }
+    Guarded([this] { OpenCommandLineFile(); });
 }
 
 void TMainDlg::PressButton(const char* actionName)
@@ -636,25 +627,13 @@ void GoToChampScreen()
 void PostGoToDriversScreen()
 {
     if (pVisualThread)
-        pVisualThread->Post([] {
-            try {
-                GoToDriversScreen();
-            } catch (KVTException& e) {
-                e.Show();
-            }
-        });
+        pVisualThread->Post([] { Guarded(GoToDriversScreen); });
 }
 
 void PostGoToChampScreen()
 {
     if (pVisualThread)
-        pVisualThread->Post([] {
-            try {
-                GoToChampScreen();
-            } catch (KVTException& e) {
-                e.Show();
-            }
-        });
+        pVisualThread->Post([] { Guarded(GoToChampScreen); });
 }
 
 void ShowMainStatusText(const std::string& text)

@@ -1,5 +1,6 @@
 #include "Forms/RegionChangeForm.h"
 
+#include "Components/Guarded.h"
 #include "Components/ModalRunner.h"
 #include "Forms/MainForm.h"
 #include "Foundation/KVTException.h"
@@ -58,7 +59,8 @@ void TRegionChangeDlg::FormShow()
 
 void TRegionChangeDlg::OkBtnClick()
 {
-    try {
+    // A refused region is shown and the dialog stays open.
+    Guarded([this] {
         int region = m_regionCombo->currentIndex();
         Settings& settings = Settings::Get();
         settings.SetRegion(region);
@@ -66,9 +68,7 @@ void TRegionChangeDlg::OkBtnClick()
         if (MainDlg)
             MainDlg->UpdateRegionTexts();
         done(mrOk);
-    } catch (KVTException& e) {
-        e.Show();
-    }
+    });
 }
 
 void TRegionChangeDlg::CancelBtnClick()

@@ -43,6 +43,11 @@ bool GuiHandOver::Run(const std::function<void()>& function)
         QMetaObject::invokeMethod(
             m_context.data(),
             [this, state, function] {
+                // Taking the lock once orders everything the handing thread wrote before it
+                // posted (Qt's own queue lock is invisible to ThreadSanitizer).
+                {
+                    std::lock_guard<std::mutex> postedLock(m_mutex);
+                }
                 function();
                 std::lock_guard<std::mutex> doneLock(m_mutex);
                 state->done = true;

@@ -15,16 +15,21 @@
 #include <vector>
 
 #include "Components/ControlHelpers.h"
+#include "Components/Guarded.h"
 #include "Components/ModalRunner.h"
 #include "Components/QtFileDialogService.h"
 #include "Components/TextCodec.h"
 #include "Debugging/ThreadDatabase.h"
 #include "Forms/QtMessageBoxService.h"
+#include "Foundation/KVTException.h"
 #include "Foundation/Fibre.h"
 #include "Frames/GuiHandOver.h"
 #include "Gui/GuiTestSupport.h"
 #include "Platform/PlatformThread.h"
 #include "Platform/PlatformTime.h"
+#include "support/ScriptedMessageBox.h"
+
+#include <stdexcept>
 
 TEST(TextCodecTest, EveryByteOfTheUpperHalfRoundTripsTheUnassignedOnesIncluded)
 {
@@ -230,4 +235,18 @@ TEST(ControlHelpersTest, NumericBoxesTakeDigitsAndEditingKeysOnly)
     QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier); // select all passes
     QTest::keyClicks(&edit, "7");
     EXPECT_EQ(edit.text(), "7");
+}
+
+TEST(GuardedTest, ExceptionsOfHandlersAreShownAndGoNoFurther)
+{
+    ScriptedMessageBox boxes;
+    EXPECT_EQ(Guarded([] {}), 0);
+    EXPECT_EQ(Guarded([] { throw KVTException(28); }), IDOK);
+    EXPECT_EQ(Guarded([] { throw std::runtime_error("disk full"); }), IDOK);
+    auto shown = boxes.Shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].text, "Please stop the race, countdown or practice first.");
+    EXPECT_EQ(shown[0].caption, "Error");
+    EXPECT_EQ(shown[1].text, "disk full");
+    EXPECT_EQ(shown[1].icon, MessageBoxIcon::Error);
 }

@@ -233,6 +233,15 @@ TEST_F(MainFormTest, ARegionChosenSetsItsRulesTypeWordingAndDateFormat)
     m_dialogs.SetScript("RegionChangeDlg", [&](QDialog& dialog) { ChooseRegion(dialog, 2, "CancelBtn"); });
     EXPECT_EQ(ExecModal(*RegionChangeDlg), mrCancel);
     EXPECT_EQ(Settings::Get().GetRegion(), 1);
+
+    // A region the settings refuse is shown and the dialog stays open.
+    m_dialogs.SetScript("RegionChangeDlg", [&](QDialog& dialog) { ChooseRegion(dialog, -1, "OkBtn"); });
+    EXPECT_EQ(ExecModal(*RegionChangeDlg), mrCancel);
+    EXPECT_EQ(m_dialogs.StayedOpen(), std::vector<std::string>{"RegionChangeDlg"});
+    ASSERT_EQ(m_boxes.Shown().size(), 1u);
+    EXPECT_EQ(m_boxes.Shown()[0].caption, "Error");
+    EXPECT_NE(m_boxes.Shown()[0].text.find("region"), std::string::npos);
+    EXPECT_EQ(Settings::Get().GetRegion(), 1);
 }
 
 TEST_F(MainFormTest, StatusTextsFromAnyThreadAreCutAt79AndTheLaterPostWins)
