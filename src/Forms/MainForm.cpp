@@ -47,13 +47,13 @@
 #include <QToolBar>
 #include <QToolButton>
 
-TMainDlg* MainDlg = nullptr;
+TMainDlg *MainDlg = nullptr;
 
 namespace {
 constexpr uint8_t cStopTimingFirstCode = 28;
 constexpr int cStatusPanelWidths[TMainDlg::cStatusPanels] = {52, 200, 280, 90};
 
-bool CheckGuiThread(const char* file, int line)
+bool CheckGuiThread(const char *file, int line)
 {
     return AssertCheck(pVisualThread && pVisualThread->AmOnVisualThread(),
                        "pVisualThread && pVisualThread->AmOnVisualThread()", file, line, "");
@@ -61,11 +61,9 @@ bool CheckGuiThread(const char* file, int line)
 #define CHECK_GUI_THREAD() CheckGuiThread(__FILE__, __LINE__)
 } // namespace
 
-TMainDlg::TMainDlg(QWidget* owner) : TMainDlg(Dependencies(), owner)
-{
-}
+TMainDlg::TMainDlg(QWidget *owner) : TMainDlg(Dependencies(), owner) {}
 
-TMainDlg::TMainDlg(const Dependencies& dependencies, QWidget* owner)
+TMainDlg::TMainDlg(const Dependencies &dependencies, QWidget *owner)
     : QMainWindow(owner), m_deps(dependencies),
       m_hardware(dependencies.hardware ? dependencies.hardware : &TimingHardwareController::Get())
 {
@@ -192,8 +190,8 @@ void TMainDlg::BuildWindow()
     m_screenActions->setExclusive(true);
 
     // Region texts of the Meeting button are placeholders until UpdateRegionTexts.
-    AddScreenAction("ShowMeetingScreen", "MeetingScreenBtn", "&Meeting", "Alt+M", true, "Create, load and save Meetings",
-                    &TMainDlg::MeetingScreenBtnClick);
+    AddScreenAction("ShowMeetingScreen", "MeetingScreenBtn", "&Meeting", "Alt+M", true,
+                    "Create, load and save Meetings", &TMainDlg::MeetingScreenBtnClick);
     AddScreenAction("ShowDriversScreen", "DriversScreenBtn", "&Drivers", "Alt+D", false,
                     "Book drivers in, sort races, correct results", &TMainDlg::DriversScreenBtnClick);
     AddScreenAction("ShowRaceScreen", "RaceScreenBtn", "&Race", "Alt+R", false, "Run races",
@@ -212,14 +210,14 @@ void TMainDlg::BuildWindow()
     AddScreenAction("ShowSettingsScreen", "SettingsScreenBtn", "Sett&ings", "Alt+I", true, "Modify Zorvel settings",
                     &TMainDlg::SettingsScreenBtnClick);
 
-    auto* dump = new QAction("Take Dump", this);
+    auto *dump = new QAction("Take Dump", this);
     dump->setObjectName("TakeDumpActionItem");
     dump->setShortcut(QKeySequence("Ctrl+Alt+D"));
     dump->setShortcutContext(Qt::ApplicationShortcut);
     connect(dump, &QAction::triggered, this, [this] { Guarded([&] { TakeDumpActionItemExecute(); }); });
     addAction(dump);
 
-    QStatusBar* bar = statusBar();
+    QStatusBar *bar = statusBar();
     bar->setObjectName("StatusBar");
     bar->setSizeGripEnabled(false);
     for (int panel = 0; panel < cStatusPanels; ++panel) {
@@ -230,17 +228,17 @@ void TMainDlg::BuildWindow()
         bar->addWidget(m_statusPanels[panel]);
     }
 
-    auto* host = new QWidget(this);
+    auto *host = new QWidget(this);
     host->setObjectName("ScreenHost");
-    auto* layout = new QGridLayout(host);
+    auto *layout = new QGridLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
     setCentralWidget(host);
 }
 
-QAction* TMainDlg::AddScreenAction(const char* actionName, const char* buttonName, const char* caption,
-                                   const char* shortcut, bool enabled, const char* hint, void (TMainDlg::*handler)())
+QAction *TMainDlg::AddScreenAction(const char *actionName, const char *buttonName, const char *caption,
+                                   const char *shortcut, bool enabled, const char *hint, void (TMainDlg::*handler)())
 {
-    auto* action = new QAction(caption, this);
+    auto *action = new QAction(caption, this);
     action->setObjectName(actionName);
     action->setCheckable(true);
     action->setEnabled(enabled);
@@ -249,21 +247,21 @@ QAction* TMainDlg::AddScreenAction(const char* actionName, const char* buttonNam
         action->setShortcut(QKeySequence(shortcut));
     m_screenActions->addAction(action);
     m_toolBar->addAction(action);
-    if (QWidget* button = m_toolBar->widgetForAction(action))
+    if (QWidget *button = m_toolBar->widgetForAction(action))
         button->setObjectName(buttonName);
     connect(action, &QAction::triggered, this, [this, handler] { Guarded([&] { (this->*handler)(); }); });
     return action;
 }
 
-QAction* TMainDlg::ScreenAction(const char* actionName) const
+QAction *TMainDlg::ScreenAction(const char *actionName) const
 {
-    return findChild<QAction*>(actionName, Qt::FindDirectChildrenOnly);
+    return findChild<QAction *>(actionName, Qt::FindDirectChildrenOnly);
 }
 
 void TMainDlg::CreateScreens()
 {
-    QWidget* host = centralWidget();
-    auto* layout = static_cast<QGridLayout*>(host->layout());
+    QWidget *host = centralWidget();
+    auto *layout = static_cast<QGridLayout *>(host->layout());
     MeetingScr = new TMeetingScr(host);
     DriversScr = new TDriversScr(host);
     PracticeScr = new TPracticeScr(host);
@@ -275,9 +273,9 @@ void TMainDlg::CreateScreens()
     SettingsScr = new TSettingsScr(host);
     // All in one cell: the shown one fills the host, so the new one can be shown before the
     // old one is hidden.
-    for (TKVTBaseScr* screen : std::initializer_list<TKVTBaseScr*>{MeetingScr, DriversScr, PracticeScr, RaceScr,
-                                                                   ResultsScr, ArchiveScr, ChampScr, PersonalBestScr,
-                                                                   SettingsScr}) {
+    for (TKVTBaseScr *screen :
+         std::initializer_list<TKVTBaseScr *>{MeetingScr, DriversScr, PracticeScr, RaceScr, ResultsScr, ArchiveScr,
+                                              ChampScr, PersonalBestScr, SettingsScr}) {
         screen->setEnabled(false);
         layout->addWidget(screen, 0, 0);
     }
@@ -288,17 +286,17 @@ void TMainDlg::LoadSettings()
     try {
         Settings::Get().Load();
         m_settingsFailed = false;
-    } catch (KVTException&) {
+    } catch (KVTException &) {
         m_settingsFailed = true;
         SetStatusText("Using default settings");
     }
-    PlatformSettings& platform = PlatformSettings::Get();
+    PlatformSettings &platform = PlatformSettings::Get();
     platform.Load(PlatformSettings::GetFileName());
     for (uint8_t port = 1; port <= PlatformSettings::cComPorts; ++port)
         ComPortMap::Get().SetDevicePath(port, platform.GetComPortPath(port));
 }
 
-void TMainDlg::showEvent(QShowEvent* event)
+void TMainDlg::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     if (m_shown)
@@ -314,7 +312,8 @@ void TMainDlg::FormShow()
     UpdateRegionTexts();
     // The region question and the command-line file wait until the window has been drawn, so
     // the official sees what the dialog and any error message belong to.
-    QMetaObject::invokeMethod(this, [this] { FormShowAfterDrawn(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { FormShowAfterDrawn(); }, Qt::QueuedConnection);
 }
 
 void TMainDlg::FormShowAfterDrawn()
@@ -324,13 +323,13 @@ void TMainDlg::FormShowAfterDrawn()
     Guarded([this] { OpenCommandLineFile(); });
 }
 
-void TMainDlg::PressButton(const char* actionName)
+void TMainDlg::PressButton(const char *actionName)
 {
-    if (QAction* action = ScreenAction(actionName))
+    if (QAction *action = ScreenAction(actionName))
         action->setChecked(true);
 }
 
-void TMainDlg::SwitchToScreen(TKVTBaseScr* screen)
+void TMainDlg::SwitchToScreen(TKVTBaseScr *screen)
 {
     CHECK_GUI_THREAD();
     if (!isVisible() || !screen || screen == m_currentScreen)
@@ -399,7 +398,7 @@ void TMainDlg::SettingsScreenBtnClick()
     PressButton("ShowSettingsScreen");
 }
 
-void TMainDlg::SetStatusText(const std::string& text)
+void TMainDlg::SetStatusText(const std::string &text)
 {
     {
         MutexLock lock(*m_pStatusTextMutex);
@@ -409,7 +408,7 @@ void TMainDlg::SetStatusText(const std::string& text)
         pVisualThread->Post(this, &TMainDlg::ShowStatusTexts);
 }
 
-void TMainDlg::SetHintText(const std::string& text)
+void TMainDlg::SetHintText(const std::string &text)
 {
     {
         MutexLock lock(*m_pStatusTextMutex);
@@ -427,10 +426,10 @@ void TMainDlg::ShowStatusTexts()
         SetStatusPanelText(panel, m_statusTexts[panel - 1]);
 }
 
-void TMainDlg::SetStatusPanelText(int panelNo, const std::string& text)
+void TMainDlg::SetStatusPanelText(int panelNo, const std::string &text)
 {
-    if (!AssertCheck(panelNo >= 0 && panelNo < cStatusPanels, "panelNo < StatusBar->Panels->Count", __FILE__,
-                     __LINE__, ""))
+    if (!AssertCheck(panelNo >= 0 && panelNo < cStatusPanels, "panelNo < StatusBar->Panels->Count", __FILE__, __LINE__,
+                     ""))
         return;
     m_statusPanels[panelNo]->setText(FromWindows1252(text));
 }
@@ -440,7 +439,7 @@ QString TMainDlg::StatusPanelText(int panelNo) const
     return panelNo >= 0 && panelNo < cStatusPanels ? m_statusPanels[panelNo]->text() : QString();
 }
 
-void TMainDlg::SetCaptionText(QWidget* control, const std::string& text)
+void TMainDlg::SetCaptionText(QWidget *control, const std::string &text)
 {
     if (!control)
         return;
@@ -455,7 +454,7 @@ void TMainDlg::SetCaptionText(QWidget* control, const std::string& text)
 void TMainDlg::UpdateRegionTexts()
 {
     CHECK_GUI_THREAD();
-    QAction* meeting = ScreenAction("ShowMeetingScreen");
+    QAction *meeting = ScreenAction("ShowMeetingScreen");
     meeting->setText(FromWindows1252(Region::GetString(eRegionMeetingMenu)));
     meeting->setToolTip("Create, load and save " + FromWindows1252(Region::GetString(eRegionMeetings)));
     meeting->setShortcut(QKeySequence("Alt+" + FromWindows1252(Region::GetString(eRegionMeetingKey))));
@@ -469,10 +468,10 @@ void TMainDlg::UpdateSaveAllButtons()
     CHECK_GUI_THREAD();
     // Championships join the unsaved documents once they are built.
     bool unsaved = GetMeeting().IsModified() || GetArchive().IsModified();
-    for (QWidget* button : m_saveAllButtons)
+    for (QWidget *button : m_saveAllButtons)
         button->setEnabled(unsaved);
     bool loaded = GetMeeting().IsLoaded();
-    for (const char* name : {"ShowDriversScreen", "ShowRaceScreen", "ShowResultsScreen"})
+    for (const char *name : {"ShowDriversScreen", "ShowRaceScreen", "ShowResultsScreen"})
         ScreenAction(name)->setEnabled(loaded);
 }
 
@@ -518,10 +517,7 @@ void TMainDlg::HandleDeviceChange()
         m_hardware->CheckUsbDevice();
 }
 
-void TMainDlg::TakeDumpActionItemExecute()
-{
-    WriteAssertionReport("MainForm", 567, "", "Forced Dump", false);
-}
+void TMainDlg::TakeDumpActionItemExecute() { WriteAssertionReport("MainForm", 567, "", "Forced Dump", false); }
 
 void TMainDlg::SetDocumentSaver(Document document, std::function<void()> saver)
 {
@@ -530,22 +526,19 @@ void TMainDlg::SetDocumentSaver(Document document, std::function<void()> saver)
 
 void TMainDlg::SaveAllData()
 {
-    for (auto& saver : m_savers) {
+    for (auto &saver : m_savers) {
         if (saver)
             saver();
     }
 }
 
-void TMainDlg::AddSaveAllButton(QWidget* button)
+void TMainDlg::AddSaveAllButton(QWidget *button)
 {
     if (button)
         m_saveAllButtons.push_back(button);
 }
 
-void TMainDlg::AddCloseQueryHook(std::function<bool()> hook)
-{
-    m_closeQueryHooks.push_back(std::move(hook));
-}
+void TMainDlg::AddCloseQueryHook(std::function<bool()> hook) { m_closeQueryHooks.push_back(std::move(hook)); }
 
 bool TMainDlg::FormCloseQuery()
 {
@@ -560,13 +553,13 @@ bool TMainDlg::FormCloseQuery()
         GetMeeting().New(false);
         GetArchive().Reset(true);
         canClose = true;
-        for (auto& hook : m_closeQueryHooks) {
+        for (auto &hook : m_closeQueryHooks) {
             if (hook && !hook()) {
                 canClose = false;
                 break;
             }
         }
-    } catch (KVTException& e) {
+    } catch (KVTException &e) {
         e.Show();
         canClose = false;
     }
@@ -582,13 +575,13 @@ void TMainDlg::FormClose()
         PlatformSettings::Get().Save(PlatformSettings::GetFileName());
         if (m_deps.suspendThreadsAtClose)
             SuspendAllThreads();
-    } catch (KVTException&) {
+    } catch (KVTException &) {
         // Nothing is shown: the program closes all the same.
     }
     DebugLog("TMainDlg::FormClose - Complete");
 }
 
-void TMainDlg::closeEvent(QCloseEvent* event)
+void TMainDlg::closeEvent(QCloseEvent *event)
 {
     if (!FormCloseQuery()) {
         event->ignore();
@@ -609,7 +602,7 @@ void GoToDriversScreen()
     if (!MainDlg || !DriversScr)
         return;
     MainDlg->SwitchToScreen(DriversScr);
-    if (QAction* action = MainDlg->ScreenAction("ShowDriversScreen"))
+    if (QAction *action = MainDlg->ScreenAction("ShowDriversScreen"))
         action->setChecked(true);
     DriversScr->SortRaces();
 }
@@ -619,7 +612,7 @@ void GoToChampScreen()
     if (!MainDlg || !ChampScr)
         return;
     MainDlg->SwitchToScreen(ChampScr);
-    if (QAction* action = MainDlg->ScreenAction("ShowChampScreen"))
+    if (QAction *action = MainDlg->ScreenAction("ShowChampScreen"))
         action->setChecked(true);
     ChampScr->AddPoints();
 }
@@ -636,7 +629,7 @@ void PostGoToChampScreen()
         pVisualThread->Post([] { Guarded(GoToChampScreen); });
 }
 
-void ShowMainStatusText(const std::string& text)
+void ShowMainStatusText(const std::string &text)
 {
     if (MainDlg)
         MainDlg->SetStatusText(text);

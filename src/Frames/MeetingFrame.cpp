@@ -5,13 +5,13 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-TMeetingScr* MeetingScr = nullptr;
+TMeetingScr *MeetingScr = nullptr;
 
-TMeetingScr::TMeetingScr(QWidget* owner) : TKVTBaseScr(owner)
+TMeetingScr::TMeetingScr(QWidget *owner) : TKVTBaseScr(owner)
 {
     setObjectName("MeetingScr");
-    auto* layout = new QVBoxLayout(this);
-    auto* placeholder = new QLabel("Meeting screen (not built yet)", this);
+    auto *layout = new QVBoxLayout(this);
+    auto *placeholder = new QLabel("Meeting screen (not built yet)", this);
     placeholder->setObjectName("PlaceholderLabel");
     placeholder->setAlignment(Qt::AlignCenter);
     layout->addWidget(placeholder);
@@ -22,12 +22,9 @@ TMeetingScr::TMeetingScr(QWidget* owner) : TKVTBaseScr(owner)
     });
 }
 
-TMeetingScr::~TMeetingScr()
-{
-    Meeting::SetSaveStateHook(nullptr);
-}
+TMeetingScr::~TMeetingScr() { Meeting::SetSaveStateHook(nullptr); }
 
-void TMeetingScr::LoadMeetingFile(const char* fileName)
+void TMeetingScr::LoadMeetingFile(const char *fileName)
 {
     GetMeeting().Load(fileName);
     if (MainDlg)

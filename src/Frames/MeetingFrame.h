@@ -8,10 +8,10 @@ class TMeetingScr : public TKVTBaseScr
     Q_OBJECT
 
 public:
-    explicit TMeetingScr(QWidget* owner);
+    explicit TMeetingScr(QWidget *owner);
     ~TMeetingScr() override;
     // Loads a meeting or template file (a failure raises the program's exception).
-    void LoadMeetingFile(const char* fileName);
+    void LoadMeetingFile(const char *fileName);
 };
 
-extern TMeetingScr* MeetingScr;
+extern TMeetingScr *MeetingScr;

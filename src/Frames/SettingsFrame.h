@@ -8,7 +8,7 @@ class TSettingsScr : public TKVTBaseScr
     Q_OBJECT
 
 public:
-    explicit TSettingsScr(QWidget* owner);
+    explicit TSettingsScr(QWidget *owner);
 };
 
-extern TSettingsScr* SettingsScr;
+extern TSettingsScr *SettingsScr;

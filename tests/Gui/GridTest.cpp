@@ -2,9 +2,9 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QHeaderView>
 #include <QImage>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <vector>
@@ -225,7 +225,7 @@ protected:
     }
 
     QWidget m_host;
-    TKVTStringGrid* m_grid = nullptr;
+    TKVTStringGrid *m_grid = nullptr;
 };
 
 TEST_F(GridViewTest, AFiftyPercentBarInA102PixelCellIsFiftyPixelsWide)
@@ -250,11 +250,11 @@ TEST_F(GridViewTest, PressesOnTheHeadingRowRaiseSortWithAlternatingDirection)
 {
     m_grid->SetColCount(5);
     std::vector<std::pair<int, bool>> sorts;
-    m_grid->OnSort = [&](TKVTStringGrid* sender, int col, bool ascending) {
+    m_grid->OnSort = [&](TKVTStringGrid *sender, int col, bool ascending) {
         EXPECT_EQ(sender, m_grid);
         sorts.emplace_back(col, ascending);
     };
-    QHeaderView* header = m_grid->horizontalHeader();
+    QHeaderView *header = m_grid->horizontalHeader();
     auto press = [&](int col) {
         int section = col - 1;
         QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
@@ -275,7 +275,7 @@ TEST_F(GridViewTest, ComboCellsAreChosenFromAListWhoseArrowKeysMoveToTheNeighbou
     m_grid->AddColComboItem(1, "Stagger", 10);
     m_grid->AddColComboItem(1, "Grid", 20);
     m_grid->SelectComboItemWithItemData(1, 3, 20);
-    QComboBox* combo = m_host.findChild<QComboBox*>("ClassesGrid_ComboBox");
+    QComboBox *combo = m_host.findChild<QComboBox *>("ClassesGrid_ComboBox");
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(combo, m_grid->ComboBox());
 
@@ -348,7 +348,7 @@ TEST_F(GridViewTest, TypedTextGoesIntoTheGridData)
     m_grid->OnCellTextChanged = [&](int, int) { ++changes; };
     // The first key opens the editor, which takes the rest.
     QTest::keyClick(m_grid, 'J');
-    QWidget* editor = QApplication::focusWidget();
+    QWidget *editor = QApplication::focusWidget();
     ASSERT_NE(editor, m_grid);
     QTest::keyClicks(editor, "ones");
     QKeyEvent accented(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(0xE9)));

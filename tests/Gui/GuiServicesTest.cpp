@@ -21,8 +21,8 @@
 #include "Components/TextCodec.h"
 #include "Debugging/ThreadDatabase.h"
 #include "Forms/QtMessageBoxService.h"
-#include "Foundation/KVTException.h"
 #include "Foundation/Fibre.h"
+#include "Foundation/KVTException.h"
 #include "Frames/GuiHandOver.h"
 #include "Gui/GuiTestSupport.h"
 #include "Platform/PlatformThread.h"
@@ -57,11 +57,11 @@ namespace {
 class BoxAnswerer : public QObject
 {
 public:
-    explicit BoxAnswerer(std::function<void(QMessageBox*)> answer) : m_answer(std::move(answer))
+    explicit BoxAnswerer(std::function<void(QMessageBox *)> answer) : m_answer(std::move(answer))
     {
         m_timer.setInterval(5);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             if (!box || !box->isVisible())
                 return;
             m_timer.stop();
@@ -74,7 +74,7 @@ public:
 
 private:
     QTimer m_timer;
-    std::function<void(QMessageBox*)> m_answer;
+    std::function<void(QMessageBox *)> m_answer;
 };
 } // namespace
 
@@ -82,13 +82,14 @@ TEST(QtMessageBoxTest, ABoxAskedOnAWorkerIsShownAndAnsweredOnTheGuiThread)
 {
     QtMessageBoxService service;
     QString shownText;
-    BoxAnswerer answerer([&](QMessageBox* box) {
+    BoxAnswerer answerer([&](QMessageBox *box) {
         shownText = box->text();
         box->button(QMessageBox::Yes)->click();
     });
     std::atomic<int> answer{-1};
     ThreadHandle worker = CreateNamedThread("BoxAskingThread", [&] {
-        answer = ShowMessageBox({"Continue anyway?", "Question", MessageBoxIcon::Question, MessageBoxButtons::YesNo, IDNO});
+        answer =
+            ShowMessageBox({"Continue anyway?", "Question", MessageBoxIcon::Question, MessageBoxButtons::YesNo, IDNO});
     });
     ASSERT_TRUE(ProcessEventsUntil([&] { return answer != -1; }));
     worker->Join();
@@ -109,8 +110,8 @@ TEST(QtMessageBoxTest, EscapeAnswersNoOnYesNoAndCancelOnYesNoCancel)
         {MessageBoxButtons::YesNoCancel, IDYES, IDCANCEL},
         {MessageBoxButtons::Ok, IDOK, IDOK},
     };
-    for (const Case& c : cases) {
-        BoxAnswerer answerer([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
+    for (const Case &c : cases) {
+        BoxAnswerer answerer([](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Escape); });
         int answer = ShowQtMessageBox({"Sure?", "Confirm", MessageBoxIcon::Question, c.buttons, c.defaultButton});
         EXPECT_EQ(answer, c.expected) << static_cast<int>(c.buttons);
     }
@@ -118,7 +119,7 @@ TEST(QtMessageBoxTest, EscapeAnswersNoOnYesNoAndCancelOnYesNoCancel)
 
 TEST(QtMessageBoxTest, ReturnPressesTheDefaultButton)
 {
-    BoxAnswerer answerer([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
+    BoxAnswerer answerer([](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Return); });
     EXPECT_EQ(ShowQtMessageBox({"Stop?", "Confirm", MessageBoxIcon::Question, MessageBoxButtons::YesNo, IDNO}), IDNO);
 }
 
@@ -152,7 +153,8 @@ TEST(QtGuiRunnerTest, StoppingReleasesAWorkerWaitingForTheGuiThread)
     GuiHandOver handOver;
     std::atomic<int> result{-1};
     bool ran = false;
-    ThreadHandle worker = CreateNamedThread("HandOverWaiter", [&] { result = handOver.Run([&] { ran = true; }) ? 1 : 0; });
+    ThreadHandle worker =
+        CreateNamedThread("HandOverWaiter", [&] { result = handOver.Run([&] { ran = true; }) ? 1 : 0; });
     // The GUI thread does not run its events: the hand-over waits until it is stopped.
     handOver.Stop();
     worker->Join();
@@ -182,8 +184,8 @@ TEST(FileDialogTest, FiltersAndWindowsStartFoldersAreTranslated)
 TEST(ControlHelpersTest, ExitHandlerRunsOnLeavingAndReturnButNotWhenABoxTakesTheFocus)
 {
     QWidget window;
-    auto* edit = new QLineEdit(&window);
-    auto* other = new QLineEdit(&window);
+    auto *edit = new QLineEdit(&window);
+    auto *other = new QLineEdit(&window);
     other->move(0, 40);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));

@@ -41,13 +41,14 @@ protected:
         option.initFrom(m_button);
         option.features = QStyleOptionToolButton::MenuButtonPopup;
         option.subControls = QStyle::SC_ToolButton | QStyle::SC_ToolButtonMenu;
-        QRect arrow = m_button->style()->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButtonMenu, m_button);
+        QRect arrow =
+            m_button->style()->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButtonMenu, m_button);
         QTest::mouseClick(m_button, Qt::LeftButton, Qt::NoModifier, arrow.center());
     }
 
     QWidget m_host;
-    TToolListButton* m_button = nullptr;
-    QMenu* m_menu = nullptr;
+    TToolListButton *m_button = nullptr;
+    QMenu *m_menu = nullptr;
     int m_clicks = 0;
     int m_menuShown = 0;
 };

@@ -9,7 +9,7 @@
 #include "support/TempFolder.h"
 
 namespace {
-std::string ReadAll(const std::string& path)
+std::string ReadAll(const std::string &path)
 {
     std::ifstream file(path, std::ios::binary);
     std::stringstream text;
@@ -74,8 +74,7 @@ TEST(PlatformSettingsTest, DamagedLinesAreTracedAndTheRestLoads)
              << "COM2=\n"
              << std::string(5000, 'x') << "\n"
              << "Unknown=1\n"
-             << std::string("COM4=/dev/tty\x01S3\n")
-             << "\n"
+             << std::string("COM4=/dev/tty\x01S3\n") << "\n"
              << "  COM5 = /dev/ttyACM0  \n"
              << "ResultsServiceHost=results.example.net\n"
              << "COM6=/dev/ttyUSB1"; // no line end
