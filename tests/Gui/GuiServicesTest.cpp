@@ -27,6 +27,7 @@
 #include "Gui/GuiTestSupport.h"
 #include "Platform/PlatformThread.h"
 #include "Platform/PlatformTime.h"
+#include "support/RecordingFileDialogs.h"
 #include "support/ScriptedMessageBox.h"
 
 #include <stdexcept>
@@ -179,6 +180,28 @@ TEST(FileDialogTest, FiltersAndWindowsStartFoldersAreTranslated)
     EXPECT_EQ(ToLocalFolder("C:\\Race Data\\Web"), QDir::home().filePath("Race Data/Web"));
     EXPECT_EQ(ToLocalFolder("C:\\"), QDir::home().filePath(""));
     EXPECT_EQ(ToLocalFolder("/srv/races"), "/srv/races");
+}
+
+TEST(FileDialogTest, DialogsGoThroughTheInstalledServiceAndAreCancelledWithoutOne)
+{
+    FileDialogRequest request;
+    request.title = "Load Archive";
+    request.filters = "Archive Files|*.kar";
+    request.initialDir = "C:\\Race Data\\";
+    EXPECT_FALSE(ShowOpenFileDialog(request).has_value());
+    {
+        RecordingFileDialogs dialogs;
+        dialogs.SetNextPath("/home/club/members.kar");
+        EXPECT_EQ(ShowOpenFileDialog(request), std::optional<std::string>("/home/club/members.kar"));
+        EXPECT_FALSE(ShowSaveFileDialog(request).has_value());
+        auto shown = dialogs.AllShown();
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_FALSE(shown[0].save);
+        EXPECT_EQ(shown[0].request.title, "Load Archive");
+        EXPECT_EQ(shown[0].request.initialDir, "C:\\Race Data\\");
+        EXPECT_TRUE(shown[1].save);
+    }
+    EXPECT_FALSE(ShowOpenFileDialog(request).has_value());
 }
 
 TEST(ControlHelpersTest, ExitHandlerRunsOnLeavingAndReturnButNotWhenABoxTakesTheFocus)
