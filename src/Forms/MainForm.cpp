@@ -165,8 +165,8 @@ TMainDlg::~TMainDlg()
     delete SettingsScr;
     SettingsScr = nullptr;
     DeleteMutex(m_pStatusTextMutex);
-    if (MainDlg == this)
-        MainDlg = nullptr;
+    TMainDlg* self = this;
+    MainDlg.compare_exchange_strong(self, nullptr);
 }
 
 void TMainDlg::BuildWindow()
@@ -594,15 +594,15 @@ void TMainDlg::closeEvent(QCloseEvent *event)
 void SaveAllData()
 {
     if (MainDlg)
-        MainDlg->SaveAllData();
+        MainDlg.load()->SaveAllData();
 }
 
 void GoToDriversScreen()
 {
     if (!MainDlg || !DriversScr)
         return;
-    MainDlg->SwitchToScreen(DriversScr);
-    if (QAction *action = MainDlg->ScreenAction("ShowDriversScreen"))
+    MainDlg.load()->SwitchToScreen(DriversScr);
+    if (QAction *action = MainDlg.load()->ScreenAction("ShowDriversScreen"))
         action->setChecked(true);
     DriversScr->SortRaces();
 }
@@ -611,8 +611,8 @@ void GoToChampScreen()
 {
     if (!MainDlg || !ChampScr)
         return;
-    MainDlg->SwitchToScreen(ChampScr);
-    if (QAction *action = MainDlg->ScreenAction("ShowChampScreen"))
+    MainDlg.load()->SwitchToScreen(ChampScr);
+    if (QAction *action = MainDlg.load()->ScreenAction("ShowChampScreen"))
         action->setChecked(true);
     ChampScr->AddPoints();
 }
@@ -631,14 +631,14 @@ void PostGoToChampScreen()
 
 void ShowMainStatusText(const std::string &text)
 {
-    if (MainDlg)
-        MainDlg->SetStatusText(text);
+    if (TMainDlg *main = MainDlg.load())
+        main->SetStatusText(text);
 }
 
 void ClearStatusTexts()
 {
-    if (MainDlg) {
-        MainDlg->SetStatusText("");
-        MainDlg->SetHintText("");
+    if (TMainDlg *main = MainDlg.load()) {
+        main->SetStatusText("");
+        main->SetHintText("");
     }
 }

@@ -5,6 +5,7 @@
 // any thread, Save All and the regional texts of the Meeting button.
 #include <QMainWindow>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>

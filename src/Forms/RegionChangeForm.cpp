@@ -63,7 +63,7 @@ void TRegionChangeDlg::OkBtnClick()
         settings.SetRegion(region);
         settings.SetDefaultRulesType(region == 1 ? RulesType_Roar : RulesType_BrcaOnRoad);
         if (MainDlg)
-            MainDlg->UpdateRegionTexts();
+            MainDlg.load()->UpdateRegionTexts();
         done(mrOk);
     });
 }

@@ -16,8 +16,8 @@ TArchiveScr::TArchiveScr(QWidget *owner) : TKVTBaseScr(owner)
     placeholder->setAlignment(Qt::AlignCenter);
     layout->addWidget(placeholder);
     Archive::SetStateCallback([](bool) {
-        if (MainDlg)
-            MainDlg->PostUpdateSaveAllButtons();
+        if (TMainDlg *main = MainDlg.load())
+            main->PostUpdateSaveAllButtons();
     });
 }
 

@@ -17,8 +17,8 @@ TMeetingScr::TMeetingScr(QWidget *owner) : TKVTBaseScr(owner)
     layout->addWidget(placeholder);
     // The meeting's document state reaches the main window's Save All buttons.
     Meeting::SetSaveStateHook([](uint8_t) {
-        if (MainDlg)
-            MainDlg->PostUpdateSaveAllButtons();
+        if (TMainDlg *main = MainDlg.load())
+            main->PostUpdateSaveAllButtons();
     });
 }
 
@@ -28,5 +28,5 @@ void TMeetingScr::LoadMeetingFile(const char *fileName)
 {
     GetMeeting().Load(fileName);
     if (MainDlg)
-        MainDlg->PostUpdateSaveAllButtons();
+        MainDlg.load()->PostUpdateSaveAllButtons();
 }

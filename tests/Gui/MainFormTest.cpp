@@ -255,9 +255,9 @@ TEST_F(MainFormTest, StatusTextsFromAnyThreadAreCutAt79AndTheLaterPostWins)
     EXPECT_EQ(Panel(1), QString(79, 'x'));
 
     ThreadHandle worker = CreateNamedThread("StatusPoster", [] {
-        MainDlg->SetStatusText("first");
-        MainDlg->SetStatusText("second");
-        MainDlg->SetHintText("F2 to edit");
+        MainDlg.load()->SetStatusText("first");
+        MainDlg.load()->SetStatusText("second");
+        MainDlg.load()->SetHintText("F2 to edit");
     });
     worker->Join();
     Drain();
