@@ -47,7 +47,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-TMainDlg *MainDlg = nullptr;
+std::atomic<TMainDlg *> MainDlg{nullptr};
 
 namespace {
 constexpr uint8_t cStopTimingFirstCode = 28;
@@ -165,7 +165,7 @@ TMainDlg::~TMainDlg()
     delete SettingsScr;
     SettingsScr = nullptr;
     DeleteMutex(m_pStatusTextMutex);
-    TMainDlg* self = this;
+    TMainDlg *self = this;
     MainDlg.compare_exchange_strong(self, nullptr);
 }
 
@@ -593,26 +593,28 @@ void TMainDlg::closeEvent(QCloseEvent *event)
 
 void SaveAllData()
 {
-    if (MainDlg)
-        MainDlg.load()->SaveAllData();
+    if (TMainDlg *main = MainDlg.load())
+        main->SaveAllData();
 }
 
 void GoToDriversScreen()
 {
-    if (!MainDlg || !DriversScr)
+    TMainDlg *main = MainDlg.load();
+    if (!main || !DriversScr)
         return;
-    MainDlg.load()->SwitchToScreen(DriversScr);
-    if (QAction *action = MainDlg.load()->ScreenAction("ShowDriversScreen"))
+    main->SwitchToScreen(DriversScr);
+    if (QAction *action = main->ScreenAction("ShowDriversScreen"))
         action->setChecked(true);
     DriversScr->SortRaces();
 }
 
 void GoToChampScreen()
 {
-    if (!MainDlg || !ChampScr)
+    TMainDlg *main = MainDlg.load();
+    if (!main || !ChampScr)
         return;
-    MainDlg.load()->SwitchToScreen(ChampScr);
-    if (QAction *action = MainDlg.load()->ScreenAction("ShowChampScreen"))
+    main->SwitchToScreen(ChampScr);
+    if (QAction *action = main->ScreenAction("ShowChampScreen"))
         action->setChecked(true);
     ChampScr->AddPoints();
 }

@@ -129,8 +129,8 @@ private:
     std::vector<std::function<bool()>> m_closeQueryHooks;
 };
 
-// The main window, set while it exists.
-extern TMainDlg *MainDlg;
+// The main window, set while it exists; read from any thread by the status-text functions.
+extern std::atomic<TMainDlg *> MainDlg;
 
 // Save All of the screens' buttons.
 void SaveAllData();

@@ -27,6 +27,6 @@ TMeetingScr::~TMeetingScr() { Meeting::SetSaveStateHook(nullptr); }
 void TMeetingScr::LoadMeetingFile(const char *fileName)
 {
     GetMeeting().Load(fileName);
-    if (MainDlg)
-        MainDlg.load()->PostUpdateSaveAllButtons();
+    if (TMainDlg *main = MainDlg.load())
+        main->PostUpdateSaveAllButtons();
 }
