@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QToolBar>
 #include <filesystem>
+#include <fstream>
+#include <pty.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,7 +24,9 @@
 #include "Frames/KVTBaseScr.h"
 #include "Frames/MeetingFrame.h"
 #include "Gui/GuiTestSupport.h"
+#include "HardwareIO/DevicePortRegistry.h"
 #include "HardwareIO/TimingHardwareController.h"
+#include "HardwareIO/USBControl.h"
 #include "Model/Meeting.h"
 #include "Model/PlatformSettings.h"
 #include "Model/Settings.h"
@@ -31,6 +35,7 @@
 #include "Platform/PlatformThread.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/ScriptedModalRunner.h"
+#include "support/TempFolder.h"
 #include "support/TestGuiRunner.h"
 
 namespace {
@@ -448,6 +453,59 @@ TEST_F(MainFormTest, ADeviceEventReachesTheUsbCheckOnTheGuiThread)
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(onGuiThread);
     ::close(ends[0]);
+}
+
+TEST_F(MainFormTest, APluggedDecoderInAFakeSysfsTreeIsOpenedByTheUsbCheck)
+{
+    // A sysfs tree with a USB decoder whose tty node is a pseudo-terminal.
+    TempFolder folder;
+    std::string sys = folder.Path() + "sys";
+    std::string dev = folder.Path() + "dev";
+    std::filesystem::create_directories(sys + "/bus/usb/devices");
+    std::filesystem::create_directories(dev);
+    int master = -1;
+    int slave = -1;
+    char slaveName[128] = {};
+    ASSERT_EQ(::openpty(&master, &slave, slaveName, nullptr, nullptr), 0);
+
+    Settings hardwareSettings;
+    TimingHardwareController::Dependencies hardwareDeps;
+    hardwareDeps.settings = &hardwareSettings;
+    hardwareDeps.usbRoots = {sys, dev};
+    TimingHardwareController hardware(hardwareDeps);
+    hardware.SelectHardware(eDecoderAmbRc, cPortCodeUsb);
+    auto *usb = dynamic_cast<USBControl *>(hardware.GetCurrentPort());
+    ASSERT_NE(usb, nullptr);
+    EXPECT_FALSE(usb->IsDeviceOpen());
+
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, ends), 0);
+    Settings::Get().Save();
+    TMainDlg::Dependencies deps;
+    deps.hardware = &hardware;
+    deps.listenForDevices = true;
+    deps.deviceChangeSocketForTesting = ends[1];
+    Create(deps);
+    Show();
+
+    // Plugged in: the device appears in sysfs, then the kernel says so.
+    std::string device = sys + "/devices/pci0000:00/usb1/1-2";
+    std::filesystem::create_directories(device + "/1-2:1.0/tty/ttyUSB0");
+    std::ofstream(device + "/product") << "AMB Decoder\n";
+    std::ofstream(device + "/1-2:1.0/tty/ttyUSB0/uevent") << "MAJOR=188\nMINOR=0\nDEVNAME=ttyUSB0\n";
+    std::filesystem::create_directory_symlink(device, sys + "/bus/usb/devices/1-2");
+    std::filesystem::create_symlink(slaveName, dev + "/ttyUSB0");
+    std::string message = std::string("add@/devices/usb1/1-2") + '\0' + "ACTION=add" + '\0' + "SUBSYSTEM=tty" + '\0';
+    ASSERT_GT(::send(ends[0], message.data(), message.size(), 0), 0);
+    for (int i = 0; i < 50 && !usb->IsDeviceOpen(); ++i)
+        m_gui.Pump(1, std::chrono::milliseconds(100));
+    EXPECT_TRUE(usb->IsDeviceOpen());
+
+    Destroy();
+    hardware.SelectHardware(eDecoderNone, cPortCodeNone);
+    ::close(ends[0]);
+    ::close(master);
+    ::close(slave);
 }
 
 TEST_F(MainFormTest, CloseIsRefusedWhilePracticeHoldsTheHardwareThenTheSaveQuestionsFollow)
