@@ -95,6 +95,7 @@ TMainDlg::TMainDlg(const Dependencies &dependencies, QWidget *owner)
     EnsureUserDataFolder();
     ApplicationInfo::Get().SetDirectory(GetUserDataFolder().c_str());
     OpenDebugLog();
+    DebugLog("Zorvel %s starting", ApplicationInfo::Get().GetVersionString(false).c_str());
     SystemInfo::Get().Read();
     PerformanceInfo::Get().Initialise(SystemInfo::Get().GetOsVersion());
 
