@@ -474,6 +474,11 @@ void TKVTStringGrid::SelectCell(int col, int row)
         m_combo->setFocus();
     } else {
         HideComboBox();
+        // A grid that always shows its editor opens it on every cell it moves to.
+        QModelIndex index = IndexOf(col, row);
+        if (m_data.AlwaysShowEditor() && m_data.Editing() && m_data.IsEnabled() && index.isValid() &&
+            (m_model->flags(index) & Qt::ItemIsEditable) && state() != QAbstractItemView::EditingState)
+            edit(index);
     }
     Redraw();
 }

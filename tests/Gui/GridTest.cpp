@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <vector>
@@ -358,4 +359,19 @@ TEST_F(GridViewTest, TypedTextGoesIntoTheGridData)
     QCoreApplication::processEvents();
     EXPECT_EQ(m_grid->Cell(1, 1), "Jones\xe9");
     EXPECT_EQ(changes, 1);
+}
+
+TEST_F(GridViewTest, AGridThatAlwaysShowsItsEditorOpensItOnTheCellItMovesTo)
+{
+    m_grid->SetColCount(3);
+    m_grid->SetRowCount(3);
+    m_grid->SetCell(2, 1, "12");
+    m_host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_host));
+    m_grid->SetAlwaysShowEditor(true);
+    m_grid->setFocus();
+    m_grid->SetCurrentCell(2, 1);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "12");
 }
