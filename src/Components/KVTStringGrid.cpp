@@ -3,6 +3,7 @@
 #include "Components/TextCodec.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -280,16 +281,24 @@ void TKVTStringGrid::Enable()
 {
     m_data.Enable();
     setEnabled(true);
-    if (m_data.AlwaysShowEditor() && m_data.Editing())
-        setEditTriggers(QAbstractItemView::AllEditTriggers);
+    QModelIndex index = currentIndex();
+    if (m_data.AlwaysShowEditor() && m_data.Editing() && index.isValid() &&
+        (m_model->flags(index) & Qt::ItemIsEditable))
+        edit(index);
     Redraw();
 }
 
 void TKVTStringGrid::Disable()
 {
     HideComboBox();
-    if (state() == QAbstractItemView::EditingState)
-        closePersistentEditor(currentIndex());
+    // The editor goes, keeping what was typed in it.
+    if (state() == QAbstractItemView::EditingState) {
+        QWidget *editor = QApplication::focusWidget();
+        if (editor && editor != this && isAncestorOf(editor)) {
+            commitData(editor);
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+    }
     m_data.Disable();
     setEnabled(false);
     Redraw();
