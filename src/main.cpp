@@ -1,92 +1,58 @@
-// Entry point. The main window is not built yet: start the foundation, read the settings
-// and say so.
+// Entry point: the application, the main window (which runs the start-up sequence), the
+// dialogs, then the message loop until the main window closes.
 #include "Championship/Championship.h"
-#include "Debugging/AssertCheck.h"
-#include "Debugging/DebugLog.h"
+#include "Components/QtFileDialogService.h"
 #include "Debugging/DiagnosticInfo.h"
-#include "Debugging/PerformanceInfo.h"
-#include "Foundation/KVTException.h"
-#include "HardwareIO/TimingHardwareController.h"
-#include "Model/Settings.h"
-#include "PersonalBests/PersonalBestManager.h"
+#include "Forms/MainForm.h"
+#include "Forms/QtMessageBoxService.h"
+#include "Forms/RegionChangeForm.h"
 #include "Platform/DataFolder.h"
-#include "Timing/AudioOut.h"
-#include "Timing/HeatBoard.h"
-#include "Timing/LightsControl.h"
+#include "Platform/MessageBoxService.h"
 
-#include <cerrno>
+#include <QApplication>
 #include <cstdio>
-#include <sys/stat.h>
+#include <cstdlib>
+#include <exception>
 
-int main(int argc, char** argv)
+namespace {
+bool HasDisplay()
 {
-    (void)argc;
-    (void)argv;
+    auto set = [](const char *name) {
+        const char *value = std::getenv(name);
+        return value && *value;
+    };
+    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
     EnsureUserDataFolder();
     ApplicationInfo::Get().SetDirectory(GetUserDataFolder().c_str());
-    SystemInfo::Get().Read();
-    PerformanceInfo::Get().Initialise(SystemInfo::Get().GetOsVersion());
-    OpenDebugLog();
-    DebugLog("Zorvel %s starting", ApplicationInfo::Get().GetVersionString(false).c_str());
+    if (!HasDisplay()) {
+        std::printf("Zorvel needs a display. Without one, run it under a virtual X server:\n"
+                    "    xvfb-run -s \"-screen 0 1280x800x24\" %s\n"
+                    "(Debian package xvfb), or set QT_QPA_PLATFORM=offscreen.\n",
+                    argv[0]);
+        return 1;
+    }
 
+    // The championship follows the archive and meeting it is linked with.
     Championship::InstallHooks();
 
-    Settings& settings = Settings::Get();
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("Zorvel");
+    QtMessageBoxService messageBoxes;
+    QtFileDialogService fileDialogs;
     try {
-        settings.Load();
-    } catch (KVTException& e) {
-        // The defaults stand and are written at close. A first start has no settings file,
-        // which is no fault to report; one that is there and cannot be read is.
-        struct stat st;
-        if (::lstat(Settings::GetFileName().c_str(), &st) == 0 || errno != ENOENT) {
-            DebugLog("Settings: %s", e.GetMessage().c_str());
-            std::printf("%s\n", e.GetMessage().c_str());
-        }
-        std::printf("Using default settings\n");
+        TMainDlg mainDlg;
+        TRegionChangeDlg regionChangeDlg(&mainDlg);
+        RegionChangeDlg = &regionChangeDlg;
+        mainDlg.show();
+        application.exec();
+        RegionChangeDlg = nullptr;
+    } catch (std::exception &e) {
+        ShowMessageBox({e.what(), "Zorvel", MessageBoxIcon::Error, MessageBoxButtons::Ok, IDOK});
     }
-    try {
-        GetPersonalBestManager().Init(settings.GetPersonalBestFile());
-    } catch (KVTException&) {
-        // No file yet on a first start; a damaged one is kept aside at the first save.
-    }
-
-    // Track-side outputs. Each opens in its own guard: one that fails is shown and the next still
-    // runs. The audio threads run from here on; the decoder-lost alarm plays through them.
-    AudioOut::Get().Start();
-    AudioOut::Get().InstallAlarm(TimingHardwareController::Get());
-    try {
-        HeatBoard::Get().InitFromSettings();
-    } catch (KVTException& e) {
-        e.Show();
-    }
-    try {
-        LightsControl::Get().InitFromSettings();
-    } catch (KVTException& e) {
-        e.Show();
-    }
-    try {
-        AudioOut::Get().LoadSounds();
-    } catch (KVTException& e) {
-        e.Show();
-    }
-    // End of the track-side outputs' start-up.
-
-    std::printf("Zorvel %s\n", ApplicationInfo::Get().GetVersionString(true).c_str());
-    std::printf("The foundation started (data folder %s). The main window is not built yet.\n",
-                ApplicationInfo::Get().GetDirectory());
-
-    // Track-side outputs: their threads end before the settings are saved.
-    HeatBoard::Get().Shutdown();
-    LightsControl::Get().Shutdown();
-    AudioOut::Get().Stop();
-
-    int result = 0;
-    try {
-        settings.Save();
-    } catch (KVTException& e) {
-        std::printf("%s\n", e.GetMessage().c_str());
-        result = 1;
-    }
-    CloseDebugLog();
-    return result;
+    return 0;
 }

@@ -53,6 +53,14 @@ int ThreadDatabase::GetThreadHandles(ThreadHandle* destination)
     return m_count;
 }
 
+void ThreadDatabase::ClearForTesting()
+{
+    MutexLock lock(*m_pMutex);
+    for (Entry& entry : m_entries)
+        entry = Entry();
+    m_count = 0;
+}
+
 int ThreadDatabase::GetCount()
 {
     MutexLock lock(*m_pMutex);

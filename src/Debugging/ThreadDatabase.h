@@ -24,6 +24,9 @@ public:
     int GetThreadHandles(ThreadHandle* destination);
     int GetCount();
     void Dump(FILE* file);
+    // Only for tests that start and end many threaded objects in one program: forgets every
+    // entry, so the registry's limit counts what one test starts.
+    void ClearForTesting();
 
 private:
     ThreadDatabase();

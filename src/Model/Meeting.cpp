@@ -1,4 +1,5 @@
 #include "Model/Meeting.h"
+#include "Model/ShortDateFormat.h"
 
 #include "Debugging/AssertCheck.h"
 #include "Foundation/Helpers.h"
@@ -36,23 +37,6 @@ MeetingSaveStateHook CopySaveStateHook()
 {
     std::lock_guard<std::mutex> lock(g_hookMutex);
     return g_saveStateHook;
-}
-
-// "dd/mm/yyyy", or "mm/dd/yyyy" in the USA & Canada region.
-void FormatToday(char* text, size_t size)
-{
-    std::tm local{};
-    if (!Clock::Get().GetLocalNow(local)) {
-        text[0] = '\0';
-        return;
-    }
-    int day = local.tm_mday;
-    int month = local.tm_mon + 1;
-    if (Settings::Get().GetRegion() == eRegionUsaCanada)
-        std::swap(day, month);
-    // Each part is held to its width, so the text always fits the date field.
-    std::snprintf(text, size, "%02u/%02u/%04u", static_cast<unsigned>(day) % 100u, static_cast<unsigned>(month) % 100u,
-                  static_cast<unsigned>(local.tm_year + 1900) % 10000u);
 }
 
 } // namespace

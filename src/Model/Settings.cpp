@@ -10,6 +10,8 @@
 #include "Foundation/Region.h"
 #include "Platform/DataFolder.h"
 
+#include <sys/stat.h>
+#include <cerrno>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -202,6 +204,20 @@ std::string Settings::GetFileName()
 void Settings::Load()
 {
     Load(GetFileName());
+}
+
+bool Settings::LoadAtStart(const std::string& path, std::string& report)
+{
+    report.clear();
+    try {
+        Load(path);
+        return true;
+    } catch (KVTException& e) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0 || errno != ENOENT)
+            report = e.GetMessage();
+        return false;
+    }
 }
 
 void Settings::Load(const std::string& path)

@@ -86,6 +86,10 @@ public:
     // keeps what it held. Reads at most the record's size; a shorter file leaves the tail.
     void Load();
     void Load(const std::string& path);
+    // The start-up load: true when the file was read. A missing file is a first start, not a
+    // fault, and leaves report empty; a file that is there but cannot be read puts its error in
+    // report. Either way the defaults stand when it answers false.
+    bool LoadAtStart(const std::string& path, std::string& report);
     // Raises FileSaveException (settings file); the previous file stays then.
     void Save() const;
     void Save(const std::string& path) const;

@@ -81,61 +81,29 @@ TEST(SettingsFileTest, SavingThroughASymbolicLinkUpdatesTheFileItNames)
     EXPECT_EQ(loaded.GetPrintTopMargin(), 33);
 }
 
-// The program run with its home and data folders in a scratch folder: its output and status.
-struct ProgramRun
-{
-    std::string output;
-    int exitCode = -1;
-};
-
-ProgramRun RunProgram(const TempFolder& folder)
-{
-    ProgramRun run;
-    const std::string command = "env HOME='" + folder.File("home") + "' XDG_DATA_HOME='" + folder.File("data") +
-                                "' '" + ZORVEL_PROGRAM + "' 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        run.output.append(buffer, n);
-    int status = ::pclose(pipe);
-    if (WIFEXITED(status))
-        run.exitCode = WEXITSTATUS(status);
-    return run;
-}
-
-bool Contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 TEST(SettingsAtStartTest, AFirstStartIsNoFaultButADamagedFileIs)
 {
     TempFolder folder;
-    fs::create_directories(folder.File("home"));
-    const std::string ini = folder.File("data/Zorvel/Zorvel.ini");
+    const std::string ini = folder.File("Zorvel.ini");
+    std::string report = "stale";
 
-    ProgramRun first = RunProgram(folder);
-    EXPECT_EQ(first.exitCode, 0) << first.output;
-    EXPECT_FALSE(Contains(first.output, "Could not load")) << first.output;
-    EXPECT_TRUE(Contains(first.output, "Using default settings")) << first.output;
-    EXPECT_EQ(ReadFileBytes(ini).size(), Settings::cRecordSize);
-    EXPECT_TRUE(fs::is_directory(folder.File("home/Race Data")));
+    Settings first;
+    EXPECT_FALSE(first.LoadAtStart(ini, report));
+    EXPECT_EQ(report, "");
+    first.SetPrintTopMargin(33);
+    first.Save(ini);
 
-    ProgramRun second = RunProgram(folder);
-    EXPECT_EQ(second.exitCode, 0) << second.output;
-    EXPECT_FALSE(Contains(second.output, "Could not load")) << second.output;
-    EXPECT_FALSE(Contains(second.output, "Using default settings")) << second.output;
+    Settings second;
+    EXPECT_TRUE(second.LoadAtStart(ini, report));
+    EXPECT_EQ(report, "");
+    EXPECT_EQ(second.GetPrintTopMargin(), 33);
 
-    // A settings file that cannot be read is reported; it is not saved over either.
+    // A settings file that cannot be read is reported; it is not touched either.
     fs::remove(ini);
     fs::create_directories(ini);
-    ProgramRun damaged = RunProgram(folder);
-    EXPECT_TRUE(Contains(damaged.output, "Could not load '" + ini + "'.\nFile is damaged or missing"))
-        << damaged.output;
-    EXPECT_TRUE(Contains(damaged.output, "Using default settings")) << damaged.output;
+    Settings damaged;
+    EXPECT_FALSE(damaged.LoadAtStart(ini, report));
+    EXPECT_NE(report.find("Could not load '" + ini + "'.\nFile is damaged or missing"), std::string::npos) << report;
     EXPECT_TRUE(fs::is_directory(ini));
 }
 

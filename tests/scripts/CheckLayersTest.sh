@@ -50,6 +50,16 @@ expect_fail() {
 make_tree
 expect_pass "allowed includes"
 
+# Screens and the main window may call each other; a control may call neither.
+make_tree
+mkdir -p "$work/tree/src/Frames" "$work/tree/src/Components"
+echo '#include "Forms/Main.h"' >"$work/tree/src/Frames/Screen.cpp"
+echo '#include "Frames/Screen.h"' >>"$work/tree/src/Forms/Main.cpp"
+expect_pass "screens and main window are peers"
+echo '#include "Frames/Screen.h"' >"$work/tree/src/Components/Grid.cpp"
+expect_fail "a control includes a screen" \
+    'src/Components/Grid.cpp:1: includes "Frames/Screen.h": Frames is above Components'
+
 make_tree
 echo '#include "Foundation/Helpers.h"' >>"$work/tree/src/Debugging/Log.h"
 expect_fail "lower folder includes a higher one" \

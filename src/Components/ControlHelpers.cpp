@@ -1,0 +1,186 @@
+#include "Components/ControlHelpers.h"
+
+#include "Components/KVTStringGrid.h"
+#include "Debugging/AssertCheck.h"
+#include "Foundation/KeyFilter.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace {
+void SetBaseColour(QWidget *control, QPalette::ColorRole role)
+{
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::Base, QApplication::palette().color(role));
+    control->setPalette(palette);
+}
+
+class ExitFilter : public QObject
+{
+public:
+    ExitFilter(QWidget *control, std::function<void()> handler) : QObject(control), m_handler(std::move(handler))
+    {
+        setObjectName("ExitFilter");
+        control->installEventFilter(this);
+    }
+    void Run()
+    {
+        if (m_handler)
+            m_handler();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusOut) {
+            Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            // A box opened by the handler itself would otherwise run it again.
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                Run();
+        } else if (event->type() == QEvent::KeyPress) {
+            int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                Run();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_handler;
+};
+
+class NumericKeyFilter : public QObject
+{
+public:
+    explicit NumericKeyFilter(QWidget *control) : QObject(control)
+    {
+        setObjectName("NumericKeyFilter");
+        control->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        QString text = key->text();
+        if (text.isEmpty())
+            return false;
+        bool ctrlOrAlt = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+        char16_t c = text.at(0).unicode();
+        return !IsNumericKey(c < 0x80 ? static_cast<char>(c) : '\0', ctrlOrAlt);
+    }
+};
+
+ExitFilter *FindExitFilter(QWidget *control)
+{
+    for (QObject *child : control->children()) {
+        if (auto *filter = dynamic_cast<ExitFilter *>(child))
+            return filter;
+    }
+    return nullptr;
+}
+} // namespace
+
+void EnableControl(QWidget *control)
+{
+    if (!control)
+        return;
+    control->setEnabled(true);
+    SetBaseColour(control, QPalette::Base);
+}
+
+void DisableControl(QWidget *control)
+{
+    if (!control)
+        return;
+    control->setEnabled(false);
+    SetBaseColour(control, QPalette::Button);
+}
+
+void SetOnExit(QWidget *control, std::function<void()> handler)
+{
+    if (!control)
+        return;
+    delete FindExitFilter(control);
+    if (handler)
+        new ExitFilter(control, std::move(handler));
+}
+
+void TriggerOnExit(QWidget *control)
+{
+    if (!control)
+        return;
+    if (ExitFilter *filter = FindExitFilter(control))
+        filter->Run();
+}
+
+void SetNumericKeyFilter(QWidget *control)
+{
+    if (!control)
+        return;
+    for (QObject *child : control->children()) {
+        if (dynamic_cast<NumericKeyFilter *>(child))
+            return;
+    }
+    new NumericKeyFilter(control);
+}
+
+void ClearGridSelection(TKVTStringGrid *grid)
+{
+    if (grid)
+        grid->SetSelection(TGridRect{-1, -1, -1, -1});
+}
+
+void SelectGridRect(TKVTStringGrid *grid, int left, int top, int right, int bottom)
+{
+    AssertCheck(bottom >= top, "bottom >= top", __FILE__, __LINE__, "");
+    AssertCheck(right >= left, "right >= left", __FILE__, __LINE__, "");
+    if (grid)
+        grid->SetSelection(TGridRect{left, top, right, bottom});
+}
+
+void SelectLastGridRow(TKVTStringGrid *grid)
+{
+    if (!grid)
+        return;
+    const KvtGridData &data = grid->Data();
+    int last = data.RowCount() - 1;
+    if (last < data.FixedRows())
+        return;
+    int first = data.FixedCols();
+    grid->SetCurrentCell(first, last);
+    if (data.RowSelect())
+        grid->SetSelection(TGridRect{first, last, data.ColCount() - 1, last});
+    else
+        grid->SetSelection(TGridRect{first, last, first, last});
+    grid->ScrollRowToBottom(last);
+}
+
+void FitGridWidth(TKVTStringGrid *grid)
+{
+    if (!grid)
+        return;
+    int width = 4;
+    for (int col = 0; col < grid->ColCount(); ++col)
+        width += grid->ColWidth(col) + 1;
+    grid->resize(width, grid->height());
+}
+
+void FitGridHeight(TKVTStringGrid *grid, int bottomLimit)
+{
+    if (!grid || bottomLimit <= 0)
+        return;
+    int step = grid->DefaultRowHeight() + 1;
+    auto rowsHidden = [&] { return grid->height() - 4 < grid->RowCount() * step; };
+    while (rowsHidden() && grid->y() + grid->height() + step + 5 < bottomLimit &&
+           grid->height() < grid->maximumHeight())
+        grid->resize(grid->width(), grid->height() + step);
+    while (grid->y() + grid->height() + 4 > bottomLimit && grid->height() - step >= grid->minimumHeight())
+        grid->resize(grid->width(), grid->height() - step);
+}

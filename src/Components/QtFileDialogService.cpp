@@ -1,0 +1,67 @@
+#include "Components/QtFileDialogService.h"
+
+#include "Components/TextCodec.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+
+QString ToQtNameFilters(const std::string &filters)
+{
+    QStringList parts = FromWindows1252(filters).split('|');
+    QStringList result;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        result << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
+    return result.join(";;");
+}
+
+QString ToLocalFolder(const std::string &folder)
+{
+    QString path = QFile::decodeName(folder.c_str());
+    if (path.size() >= 2 && path[1] == ':') {
+        path = path.mid(2).replace('\\', '/');
+        while (path.startsWith('/'))
+            path.remove(0, 1);
+        return QDir::home().filePath(path);
+    }
+    return path.replace('\\', '/');
+}
+
+namespace {
+std::optional<std::string> RunDialog(const FileDialogRequest &request, bool save)
+{
+    QFileDialog dialog(QApplication::activeWindow(), FromWindows1252(request.title), ToLocalFolder(request.initialDir));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile
+                            : (request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
+    QStringList filters = ToQtNameFilters(request.filters).split(";;", Qt::SkipEmptyParts);
+    dialog.setNameFilters(filters);
+    if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
+        dialog.selectNameFilter(filters[request.filterIndex - 1]);
+    if (!request.defaultSuffix.empty())
+        dialog.setDefaultSuffix(FromWindows1252(request.defaultSuffix));
+    if (!request.fileName.empty())
+        dialog.selectFile(QFile::decodeName(request.fileName.c_str()));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    // Paths are the file system's bytes, not model texts.
+    return std::string(QFile::encodeName(dialog.selectedFiles().first()).constData());
+}
+} // namespace
+
+QtFileDialogService::QtFileDialogService() { InstallFileDialogService(this); }
+
+QtFileDialogService::~QtFileDialogService() { InstallFileDialogService(nullptr); }
+
+std::optional<std::string> QtFileDialogService::Open(const FileDialogRequest &request)
+{
+    return RunDialog(request, false);
+}
+
+std::optional<std::string> QtFileDialogService::Save(const FileDialogRequest &request)
+{
+    return RunDialog(request, true);
+}

@@ -1,0 +1,698 @@
+#include "Forms/MainForm.h"
+
+#include "Archive/Archive.h"
+#include "Components/Guarded.h"
+#include "Components/ModalRunner.h"
+#include "Components/TextCodec.h"
+#include "Debugging/AssertCheck.h"
+#include "Debugging/DebugLog.h"
+#include "Debugging/DiagnosticInfo.h"
+#include "Debugging/Mutex.h"
+#include "Debugging/PerformanceInfo.h"
+#include "Debugging/ThreadDatabase.h"
+#include "Forms/RegionChangeForm.h"
+#include "Foundation/Fibre.h"
+#include "Foundation/Helpers.h"
+#include "Foundation/KVTException.h"
+#include "Foundation/Region.h"
+#include "Frames/ArchiveFrame.h"
+#include "Frames/ChampFrame.h"
+#include "Frames/DriversFrame.h"
+#include "Frames/GuiHandOver.h"
+#include "Frames/MeetingFrame.h"
+#include "Frames/PersonalBestFrame.h"
+#include "Frames/PracticeFrame.h"
+#include "Frames/RaceFrame.h"
+#include "Frames/ResultsFrame.h"
+#include "Frames/SettingsFrame.h"
+#include "HardwareIO/ComPortMap.h"
+#include "HardwareIO/DeviceChangeMonitor.h"
+#include "HardwareIO/TimingHardwareController.h"
+#include "Model/Meeting.h"
+#include "Model/PlatformSettings.h"
+#include "Model/Settings.h"
+#include "PersonalBests/PersonalBestManager.h"
+#include "Timing/AudioOut.h"
+#include "Timing/HeatBoard.h"
+#include "Timing/LightsControl.h"
+#include "Model/ShortDateFormat.h"
+#include "Platform/DataFolder.h"
+#include "Platform/MessageBoxService.h"
+#include "Platform/PlatformThread.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <cstdio>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGridLayout>
+#include <QLabel>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+std::atomic<TMainDlg *> MainDlg{nullptr};
+
+namespace {
+constexpr uint8_t cStopTimingFirstCode = 28;
+constexpr int cStatusPanelWidths[TMainDlg::cStatusPanels] = {52, 200, 280, 90};
+
+bool CheckGuiThread(const char *file, int line)
+{
+    return AssertCheck(pVisualThread && pVisualThread->AmOnVisualThread(),
+                       "pVisualThread && pVisualThread->AmOnVisualThread()", file, line, "");
+}
+#define CHECK_GUI_THREAD() CheckGuiThread(__FILE__, __LINE__)
+} // namespace
+
+TMainDlg::TMainDlg(QWidget *owner) : TMainDlg(Dependencies(), owner) {}
+
+TMainDlg::TMainDlg(const Dependencies &dependencies, QWidget *owner)
+    : QMainWindow(owner), m_deps(dependencies),
+      m_hardware(dependencies.hardware ? dependencies.hardware : &TimingHardwareController::Get())
+{
+    MainDlg = this;
+    // 1. The form, with the three status texts empty.
+    BuildWindow();
+
+    // 2-3. No priority class to raise without privileges on Linux, and a failed allocation
+    // raises std::bad_alloc here: both are only noted.
+    DebugLog("Process priority left at normal");
+
+    // 4-5. The status-text lock, then the GUI-thread queue with this thread as the GUI thread.
+    m_pStatusTextMutex = NewMutex("MainFormStatusTextMutex", true);
+    if (m_deps.useQtGuiRunner)
+        m_guiRunner = std::make_unique<QtGuiRunner>();
+    AssertCheck(pVisualThread == nullptr, "pVisualThread == NULL", __FILE__, __LINE__, "");
+    pVisualThread = new VisualThread();
+    pVisualThread->SetGuiThreadId(GetCurrentThreadId());
+
+    // 6-7. Linux has no screen-saver switch or display-required state for a program to set.
+    DebugLog("Screen saver and display-on state left to the desktop");
+
+    // 8. Hooks into the model.
+    StatusMessageHook::Install(ShowMainStatusText);
+    GetMeeting().SetSortFinalsAction(PostGoToDriversScreen);
+    GetMeeting().SetUpdateChampionshipAction(PostGoToChampScreen);
+
+    // 9-11. The per-user data folder stands for the program folder.
+    EnsureUserDataFolder();
+    ApplicationInfo::Get().SetDirectory(GetUserDataFolder().c_str());
+    OpenDebugLog();
+    DebugLog("Zorvel %s starting", ApplicationInfo::Get().GetVersionString(false).c_str());
+    SystemInfo::Get().Read();
+    PerformanceInfo::Get().Initialise(SystemInfo::Get().GetOsVersion());
+
+    // 12. The version in panel 0.
+    char version[64] = {};
+    ProgramVersion::Get().GetShortText(true, version, sizeof(version));
+    SetStatusPanelText(0, version);
+
+    // 13-14. The nine screens.
+    CreateScreens();
+    if (!MeetingScr || !DriversScr || !PracticeScr || !RaceScr || !ResultsScr || !ArchiveScr || !ChampScr ||
+        !PersonalBestScr || !SettingsScr) {
+        MessageBoxRequest request{"Insufficient Memory", "Error", MessageBoxIcon::Error, MessageBoxButtons::Ok, IDOK};
+        ShowMessageBox(request);
+        QCoreApplication::exit(1);
+    }
+
+    // 15. Settings, then the Linux-only settings beside them.
+    LoadSettings();
+
+    // 16-17. The track-side outputs and the personal bests, each in its own guard: one that fails
+    // is shown (the personal bests' error is dropped) and the next still runs. The practice timer
+    // and the spectator display join here once they are built.
+    if (m_deps.startOutputs)
+        StartOutputs();
+
+    // Device arrivals and removals reach the timing hardware on the GUI thread.
+    if (m_deps.listenForDevices) {
+        m_deviceMonitor = std::make_unique<DeviceChangeMonitor>(
+            [this] {
+                if (pVisualThread)
+                    pVisualThread->Post(this, &TMainDlg::HandleDeviceChange);
+            },
+            m_deps.deviceChangeSocketForTesting);
+        if (!m_deviceMonitor->IsListening())
+            DebugLog("Device changes cannot be watched");
+    }
+}
+
+TMainDlg::~TMainDlg()
+{
+    StopOutputs();
+    m_deviceMonitor.reset();
+    StatusMessageHook::Install(nullptr);
+    GetMeeting().SetSortFinalsAction(nullptr);
+    GetMeeting().SetUpdateChampionshipAction(nullptr);
+    // Work still queued for the window is dropped: the runner first lets go of the queue's
+    // worker, which may be waiting for the GUI thread.
+    if (m_guiRunner)
+        m_guiRunner->Stop();
+    delete pVisualThread;
+    pVisualThread = nullptr;
+    m_guiRunner.reset();
+    CloseDebugLog();
+    // The screens are children of the window; their pointers go with them.
+    delete MeetingScr;
+    MeetingScr = nullptr;
+    delete DriversScr;
+    DriversScr = nullptr;
+    delete PracticeScr;
+    PracticeScr = nullptr;
+    delete RaceScr;
+    RaceScr = nullptr;
+    delete ResultsScr;
+    ResultsScr = nullptr;
+    delete ArchiveScr;
+    ArchiveScr = nullptr;
+    delete ChampScr;
+    ChampScr = nullptr;
+    delete PersonalBestScr;
+    PersonalBestScr = nullptr;
+    delete SettingsScr;
+    SettingsScr = nullptr;
+    DeleteMutex(m_pStatusTextMutex);
+    TMainDlg *self = this;
+    MainDlg.compare_exchange_strong(self, nullptr);
+}
+
+void TMainDlg::BuildWindow()
+{
+    setObjectName("MainDlg");
+    setWindowTitle("Zorvel");
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setMinimumSize(884, 480);
+    setMaximumSize(1024, 768);
+    resize(956, 608);
+
+    m_toolBar = new QToolBar(this);
+    m_toolBar->setObjectName("ToolBar");
+    m_toolBar->setOrientation(Qt::Vertical);
+    m_toolBar->setMovable(false);
+    m_toolBar->setFloatable(false);
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    addToolBar(Qt::LeftToolBarArea, m_toolBar);
+    m_screenActions = new QActionGroup(this);
+    m_screenActions->setExclusive(true);
+
+    // Region texts of the Meeting button are placeholders until UpdateRegionTexts.
+    AddScreenAction("ShowMeetingScreen", "MeetingScreenBtn", "&Meeting", "Alt+M", true,
+                    "Create, load and save Meetings", &TMainDlg::MeetingScreenBtnClick);
+    AddScreenAction("ShowDriversScreen", "DriversScreenBtn", "&Drivers", "Alt+D", false,
+                    "Book drivers in, sort races, correct results", &TMainDlg::DriversScreenBtnClick);
+    AddScreenAction("ShowRaceScreen", "RaceScreenBtn", "&Race", "Alt+R", false, "Run races",
+                    &TMainDlg::RaceScreenBtnClick);
+    AddScreenAction("ShowResultsScreen", "ResultsScreenBtn", "R&esults", "Alt+E", false,
+                    "Print results, save results as HTML", &TMainDlg::ResultsScreenBtnClick);
+    AddScreenAction("ShowArchiveScreen", "ArchiveScreenBtn", "Arc&hive", "Alt+H", true,
+                    "Create and modify Archive members", &TMainDlg::ArchiveScreenBtnClick);
+    AddScreenAction("ShowChampScreen", "ChampScreenBtn", "&Champ", "Alt+C", true,
+                    "Create, load and save Championhsips. View, print and edit championship points",
+                    &TMainDlg::ChampScreenBtnClick);
+    AddScreenAction("ShowPbScreen", "PbScreenBtn", "PBs", nullptr, true, "Personal Best Times",
+                    &TMainDlg::PbScreenBtnClick);
+    AddScreenAction("ShowPracticeScreen", "PracticeScreenBtn", "Practice", nullptr, true, "Time free practice",
+                    &TMainDlg::PracticeScreenBtnClick);
+    AddScreenAction("ShowSettingsScreen", "SettingsScreenBtn", "Sett&ings", "Alt+I", true, "Modify Zorvel settings",
+                    &TMainDlg::SettingsScreenBtnClick);
+
+    auto *dump = new QAction("Take Dump", this);
+    dump->setObjectName("TakeDumpActionItem");
+    dump->setShortcut(QKeySequence("Ctrl+Alt+D"));
+    dump->setShortcutContext(Qt::ApplicationShortcut);
+    connect(dump, &QAction::triggered, this, [this] { Guarded([&] { TakeDumpActionItemExecute(); }); });
+    addAction(dump);
+
+    QStatusBar *bar = statusBar();
+    bar->setObjectName("StatusBar");
+    bar->setSizeGripEnabled(false);
+    for (int panel = 0; panel < cStatusPanels; ++panel) {
+        m_statusPanels[panel] = new QLabel(bar);
+        m_statusPanels[panel]->setObjectName(QString("StatusPanel%1").arg(panel));
+        m_statusPanels[panel]->setFixedWidth(cStatusPanelWidths[panel]);
+        m_statusPanels[panel]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        bar->addWidget(m_statusPanels[panel]);
+    }
+
+    auto *host = new QWidget(this);
+    host->setObjectName("ScreenHost");
+    auto *layout = new QGridLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    setCentralWidget(host);
+}
+
+QAction *TMainDlg::AddScreenAction(const char *actionName, const char *buttonName, const char *caption,
+                                   const char *shortcut, bool enabled, const char *hint, void (TMainDlg::*handler)())
+{
+    auto *action = new QAction(caption, this);
+    action->setObjectName(actionName);
+    action->setCheckable(true);
+    action->setEnabled(enabled);
+    action->setToolTip(hint);
+    if (shortcut)
+        action->setShortcut(QKeySequence(shortcut));
+    m_screenActions->addAction(action);
+    m_toolBar->addAction(action);
+    if (QWidget *button = m_toolBar->widgetForAction(action))
+        button->setObjectName(buttonName);
+    connect(action, &QAction::triggered, this, [this, handler] { Guarded([&] { (this->*handler)(); }); });
+    return action;
+}
+
+QAction *TMainDlg::ScreenAction(const char *actionName) const
+{
+    return findChild<QAction *>(actionName, Qt::FindDirectChildrenOnly);
+}
+
+void TMainDlg::CreateScreens()
+{
+    QWidget *host = centralWidget();
+    auto *layout = static_cast<QGridLayout *>(host->layout());
+    MeetingScr = new TMeetingScr(host);
+    DriversScr = new TDriversScr(host);
+    PracticeScr = new TPracticeScr(host);
+    RaceScr = new TRaceScr(host);
+    ResultsScr = new TResultsScr(host);
+    ArchiveScr = new TArchiveScr(host);
+    ChampScr = new TChampScr(host);
+    PersonalBestScr = new TPersonalBestScr(host);
+    SettingsScr = new TSettingsScr(host);
+    // All in one cell: the shown one fills the host, so the new one can be shown before the
+    // old one is hidden.
+    for (TKVTBaseScr *screen :
+         std::initializer_list<TKVTBaseScr *>{MeetingScr, DriversScr, PracticeScr, RaceScr, ResultsScr, ArchiveScr,
+                                              ChampScr, PersonalBestScr, SettingsScr}) {
+        screen->setEnabled(false);
+        layout->addWidget(screen, 0, 0);
+    }
+}
+
+void TMainDlg::StartOutputs()
+{
+    m_outputsStarted = true;
+    AudioOut::Get().Start();
+    AudioOut::Get().InstallAlarm(*m_hardware);
+    try {
+        HeatBoard::Get().InitFromSettings();
+    } catch (KVTException &e) {
+        e.Show();
+    }
+    try {
+        LightsControl::Get().InitFromSettings();
+    } catch (KVTException &e) {
+        e.Show();
+    }
+    try {
+        AudioOut::Get().LoadSounds();
+    } catch (KVTException &e) {
+        e.Show();
+    }
+    try {
+        GetPersonalBestManager().Init(Settings::Get().GetPersonalBestFile());
+    } catch (KVTException &) {
+        // No file yet on a first start; a damaged one is kept aside at the first save.
+    }
+}
+
+// Their threads end before the settings are saved.
+void TMainDlg::StopOutputs()
+{
+    if (!m_outputsStarted)
+        return;
+    m_outputsStarted = false;
+    HeatBoard::Get().Shutdown();
+    LightsControl::Get().Shutdown();
+    AudioOut::Get().Stop();
+}
+
+void TMainDlg::LoadSettings()
+{
+    // A first start has no settings file, which is no fault to report; one that is there and
+    // cannot be read is, besides the status text.
+    std::string report;
+    m_settingsFailed = !Settings::Get().LoadAtStart(Settings::GetFileName(), report);
+    if (!report.empty()) {
+        DebugLog("Settings: %s", report.c_str());
+        std::fprintf(stderr, "%s\n", report.c_str());
+    }
+    if (m_settingsFailed)
+        SetStatusText("Using default settings");
+    PlatformSettings &platform = PlatformSettings::Get();
+    platform.Load(PlatformSettings::GetFileName());
+    for (uint8_t port = 1; port <= PlatformSettings::cComPorts; ++port)
+        ComPortMap::Get().SetDevicePath(port, platform.GetComPortPath(port));
+}
+
+void TMainDlg::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    FormShow();
+}
+
+void TMainDlg::FormShow()
+{
+    SwitchToScreen(MeetingScr);
+    PressButton("ShowMeetingScreen");
+    UpdateRegionTexts();
+    // The region question and the command-line file wait until the window has been drawn, so
+    // the official sees what the dialog and any error message belong to.
+    QMetaObject::invokeMethod(
+        this, [this] { FormShowAfterDrawn(); }, Qt::QueuedConnection);
+}
+
+void TMainDlg::FormShowAfterDrawn()
+{
+    if (m_settingsFailed && RegionChangeDlg)
+        ExecModal(*RegionChangeDlg);
+    Guarded([this] { OpenCommandLineFile(); });
+}
+
+void TMainDlg::PressButton(const char *actionName)
+{
+    if (QAction *action = ScreenAction(actionName))
+        action->setChecked(true);
+}
+
+void TMainDlg::SwitchToScreen(TKVTBaseScr *screen)
+{
+    CHECK_GUI_THREAD();
+    if (!isVisible() || !screen || screen == m_currentScreen)
+        return;
+    SetHintText("");
+    screen->setEnabled(true);
+    screen->ShowScreen();
+    if (m_currentScreen) {
+        m_currentScreen->HideScreen();
+        m_currentScreen->setEnabled(false);
+    }
+    m_currentScreen = screen;
+}
+
+void TMainDlg::MeetingScreenBtnClick()
+{
+    SwitchToScreen(MeetingScr);
+    PressButton("ShowMeetingScreen");
+}
+
+void TMainDlg::DriversScreenBtnClick()
+{
+    SwitchToScreen(DriversScr);
+    PressButton("ShowDriversScreen");
+}
+
+void TMainDlg::PracticeScreenBtnClick()
+{
+    SwitchToScreen(PracticeScr);
+    PressButton("ShowPracticeScreen");
+}
+
+void TMainDlg::RaceScreenBtnClick()
+{
+    SwitchToScreen(RaceScr);
+    PressButton("ShowRaceScreen");
+}
+
+void TMainDlg::ResultsScreenBtnClick()
+{
+    SwitchToScreen(ResultsScr);
+    PressButton("ShowResultsScreen");
+}
+
+void TMainDlg::ArchiveScreenBtnClick()
+{
+    SwitchToScreen(ArchiveScr);
+    PressButton("ShowArchiveScreen");
+}
+
+void TMainDlg::ChampScreenBtnClick()
+{
+    SwitchToScreen(ChampScr);
+    PressButton("ShowChampScreen");
+}
+
+void TMainDlg::PbScreenBtnClick()
+{
+    SwitchToScreen(PersonalBestScr);
+    PressButton("ShowPbScreen");
+}
+
+void TMainDlg::SettingsScreenBtnClick()
+{
+    SwitchToScreen(SettingsScr);
+    PressButton("ShowSettingsScreen");
+}
+
+void TMainDlg::SetStatusText(const std::string &text)
+{
+    {
+        MutexLock lock(*m_pStatusTextMutex);
+        SafeStringCopy(m_statusTexts[0], text.c_str(), cStatusTextSize);
+    }
+    if (pVisualThread)
+        pVisualThread->Post(this, &TMainDlg::ShowStatusTexts);
+}
+
+void TMainDlg::SetHintText(const std::string &text)
+{
+    {
+        MutexLock lock(*m_pStatusTextMutex);
+        SafeStringCopy(m_statusTexts[1], text.c_str(), cStatusTextSize);
+    }
+    if (pVisualThread)
+        pVisualThread->Post(this, &TMainDlg::ShowStatusTexts);
+}
+
+void TMainDlg::ShowStatusTexts()
+{
+    CHECK_GUI_THREAD();
+    MutexLock lock(*m_pStatusTextMutex);
+    for (int panel = 1; panel < cStatusPanels; ++panel)
+        SetStatusPanelText(panel, m_statusTexts[panel - 1]);
+}
+
+void TMainDlg::SetStatusPanelText(int panelNo, const std::string &text)
+{
+    if (!AssertCheck(panelNo >= 0 && panelNo < cStatusPanels, "panelNo < StatusBar->Panels->Count", __FILE__, __LINE__,
+                     ""))
+        return;
+    m_statusPanels[panelNo]->setText(FromWindows1252(text));
+}
+
+QString TMainDlg::StatusPanelText(int panelNo) const
+{
+    return panelNo >= 0 && panelNo < cStatusPanels ? m_statusPanels[panelNo]->text() : QString();
+}
+
+void TMainDlg::SetCaptionText(QWidget *control, const std::string &text)
+{
+    if (!control)
+        return;
+    QString caption = QCoreApplication::applicationName();
+    if (caption.isEmpty())
+        caption = "Zorvel";
+    if (!text.empty())
+        caption += " - " + FromWindows1252(text);
+    control->setWindowTitle(caption);
+}
+
+void TMainDlg::UpdateRegionTexts()
+{
+    CHECK_GUI_THREAD();
+    QAction *meeting = ScreenAction("ShowMeetingScreen");
+    meeting->setText(FromWindows1252(Region::GetString(eRegionMeetingMenu)));
+    meeting->setToolTip("Create, load and save " + FromWindows1252(Region::GetString(eRegionMeetings)));
+    meeting->setShortcut(QKeySequence("Alt+" + FromWindows1252(Region::GetString(eRegionMeetingKey))));
+    // The short date format follows the region by itself (GetShortDateFormat); traced so the
+    // trace shows which one dates are read and written in.
+    DebugLog("Short date format %s", GetShortDateFormat());
+}
+
+void TMainDlg::UpdateSaveAllButtons()
+{
+    CHECK_GUI_THREAD();
+    // Championships join the unsaved documents once they are built.
+    bool unsaved = GetMeeting().IsModified() || GetArchive().IsModified();
+    for (QWidget *button : m_saveAllButtons)
+        button->setEnabled(unsaved);
+    bool loaded = GetMeeting().IsLoaded();
+    for (const char *name : {"ShowDriversScreen", "ShowRaceScreen", "ShowResultsScreen"})
+        ScreenAction(name)->setEnabled(loaded);
+}
+
+void TMainDlg::PostUpdateSaveAllButtons()
+{
+    if (pVisualThread)
+        pVisualThread->Post(this, &TMainDlg::UpdateSaveAllButtons);
+}
+
+void TMainDlg::OpenCommandLineFile()
+{
+    QStringList arguments = m_deps.arguments ? *m_deps.arguments : QCoreApplication::arguments();
+    for (int i = 0; i < arguments.size(); ++i)
+        DebugLog("Arg %i is %s", i, QFile::encodeName(arguments[i]).constData());
+    if (arguments.size() < 2)
+        return;
+    std::string path = QFile::encodeName(arguments[1]).toStdString();
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos)
+        return;
+    std::string extension = path.substr(dot + 1);
+    if (extension == "kmt" || extension == "ktp") {
+        SwitchToScreen(MeetingScr);
+        PressButton("ShowMeetingScreen");
+        MeetingScr->LoadMeetingFile(path.c_str());
+    } else if (extension == "kar") {
+        SwitchToScreen(ArchiveScr);
+        PressButton("ShowArchiveScreen");
+        ArchiveScr->LoadArchive(path.c_str());
+    } else if (extension == "kch") {
+        SwitchToScreen(ChampScr);
+        PressButton("ShowChampScreen");
+        ChampScr->LoadChampionship(path.c_str());
+    }
+}
+
+void TMainDlg::HandleDeviceChange()
+{
+    // The kernel's notifications are already narrowed to USB and tty arrivals and removals.
+    if (m_deps.deviceChangeAction)
+        m_deps.deviceChangeAction();
+    else
+        m_hardware->CheckUsbDevice();
+}
+
+void TMainDlg::TakeDumpActionItemExecute() { WriteAssertionReport("MainForm", 567, "", "Forced Dump", false); }
+
+void TMainDlg::SetDocumentSaver(Document document, std::function<void()> saver)
+{
+    m_savers[static_cast<int>(document)] = std::move(saver);
+}
+
+void TMainDlg::SaveAllData()
+{
+    for (auto &saver : m_savers) {
+        if (saver)
+            saver();
+    }
+}
+
+void TMainDlg::AddSaveAllButton(QWidget *button)
+{
+    if (button)
+        m_saveAllButtons.push_back(button);
+}
+
+void TMainDlg::AddCloseQueryHook(std::function<bool()> hook) { m_closeQueryHooks.push_back(std::move(hook)); }
+
+bool TMainDlg::FormCloseQuery()
+{
+    DebugLog("TMainDlg::FormCloseQuery");
+    bool canClose = false;
+    try {
+        if (!m_hardware->IsFree())
+            throw KVTException(cStopTimingFirstCode);
+        // An edit in progress is finished by its exit handler.
+        if (isVisible() && isEnabled())
+            setFocus();
+        GetMeeting().New(false);
+        GetArchive().Reset(true);
+        canClose = true;
+        for (auto &hook : m_closeQueryHooks) {
+            if (hook && !hook()) {
+                canClose = false;
+                break;
+            }
+        }
+    } catch (KVTException &e) {
+        e.Show();
+        canClose = false;
+    }
+    DebugLog("TMainDlg::FormCloseQuery - Complete");
+    return canClose;
+}
+
+void TMainDlg::FormClose()
+{
+    DebugLog("TMainDlg::FormClose");
+    StopOutputs();
+    try {
+        Settings::Get().Save();
+        PlatformSettings::Get().Save(PlatformSettings::GetFileName());
+        if (m_deps.suspendThreadsAtClose)
+            SuspendAllThreads();
+    } catch (KVTException &) {
+        // Nothing is shown: the program closes all the same.
+    }
+    DebugLog("TMainDlg::FormClose - Complete");
+}
+
+void TMainDlg::closeEvent(QCloseEvent *event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+void SaveAllData()
+{
+    if (TMainDlg *main = MainDlg.load())
+        main->SaveAllData();
+}
+
+void GoToDriversScreen()
+{
+    TMainDlg *main = MainDlg.load();
+    if (!main || !DriversScr)
+        return;
+    main->SwitchToScreen(DriversScr);
+    if (QAction *action = main->ScreenAction("ShowDriversScreen"))
+        action->setChecked(true);
+    DriversScr->SortRaces();
+}
+
+void GoToChampScreen()
+{
+    TMainDlg *main = MainDlg.load();
+    if (!main || !ChampScr)
+        return;
+    main->SwitchToScreen(ChampScr);
+    if (QAction *action = main->ScreenAction("ShowChampScreen"))
+        action->setChecked(true);
+    ChampScr->AddPoints();
+}
+
+void PostGoToDriversScreen()
+{
+    if (pVisualThread)
+        pVisualThread->Post([] { Guarded(GoToDriversScreen); });
+}
+
+void PostGoToChampScreen()
+{
+    if (pVisualThread)
+        pVisualThread->Post([] { Guarded(GoToChampScreen); });
+}
+
+void ShowMainStatusText(const std::string &text)
+{
+    if (TMainDlg *main = MainDlg.load())
+        main->SetStatusText(text);
+}
+
+void ClearStatusTexts()
+{
+    if (TMainDlg *main = MainDlg.load()) {
+        main->SetStatusText("");
+        main->SetHintText("");
+    }
+}
