@@ -3,6 +3,8 @@
 #include "Debugging/AssertCheck.h"
 #include "Foundation/KVTException.h"
 
+#include <algorithm>
+#include <exception>
 #include <random>
 
 namespace {
@@ -42,6 +44,52 @@ void DriverSorter::ApplyFilter(const DriverFilter &filter)
     m_drivers.swap(kept);
 }
 
+struct DriverSorter::Entry
+{
+    Driver *driver = nullptr;
+    const RaceResult *best = nullptr;
+    bool included = true;
+    size_t group = 0;
+    // Tie-break figures; only those of the sort's tie-breaks are taken.
+    BasicResult total;
+    BasicResult countedSum;
+    BasicResult bestRound;
+    BasicResult countedBest;
+    std::exception_ptr countedSumError;
+    std::exception_ptr bestRoundError;
+    std::exception_ptr countedBestError;
+    const RaceResult *fastest = nullptr;
+    std::vector<const RaceResult *> sortedResults;
+};
+
+namespace {
+
+bool UsesTieBreak(uint8_t tieBreak1, uint8_t tieBreak2, uint8_t tieBreak)
+{
+    return tieBreak1 == tieBreak || tieBreak2 == tieBreak;
+}
+
+// A figure that fails is raised again by the comparison that needs it, as the insertion sort
+// would raise it there.
+BasicResult TakeCountedResult(const Driver &driver, uint8_t firstRound, uint8_t countRounds, bool sumMode,
+                              std::exception_ptr &error)
+{
+    try {
+        return driver.GetCountedRoundsResult(firstRound, countRounds, sumMode);
+    } catch (const KVTException &) {
+        error = std::current_exception();
+        return BasicResult();
+    }
+}
+
+void RaiseIf(const std::exception_ptr &error)
+{
+    if (error)
+        std::rethrow_exception(error);
+}
+
+} // namespace
+
 void DriverSorter::Sort(std::vector<Driver *> &out)
 {
     if (m_sortType == eSortOnBestConsecLaps)
@@ -54,6 +102,28 @@ void DriverSorter::Sort(std::vector<Driver *> &out)
     else if (m_pointsMode == ePointsAllDrivers)
         AssignPointsAllDrivers();
 
+    if (CanRankByFigures()) {
+        std::vector<Entry> entries;
+        entries.reserve(m_drivers.size());
+        for (Driver *driver : m_drivers) {
+            if (!AssertCheck(driver != nullptr, "pDriver != NULL", "DriverSorter", __LINE__, "") || !driver)
+                continue;
+            Entry entry;
+            entry.driver = driver;
+            if (m_sortType == eSortOnLapsAndTime || m_sortType == eSortOnFastestLap)
+                entry.best = &driver->GetBestRaceResult(m_sortType, m_firstRound, m_lastRound, 0);
+            uint8_t round = 0;
+            entry.included =
+                m_includeDriversWithoutResults || driver->FindFirstRoundWithResult(m_firstRound, m_lastRound, round);
+            entries.push_back(std::move(entry));
+        }
+        if (IsTieBreakFree(m_tieBreak1) && IsTieBreakFree(m_tieBreak2))
+            RankStable(entries, out);
+        else
+            RankByInsertion(entries, out);
+        return;
+    }
+
     Driver::ResetTieCounter();
     for (Driver *driver : m_drivers) {
         try {
@@ -64,15 +134,253 @@ void DriverSorter::Sort(std::vector<Driver *> &out)
     }
 }
 
-void DriverSorter::InsertDriver(std::vector<Driver *> &out, Driver *driver)
+bool DriverSorter::CanRankByFigures() const
 {
-    if (!AssertCheck(driver != nullptr, "pDriver != NULL", "DriverSorter", __LINE__, "") || !driver)
-        return;
+    if (m_sortType != eSortOnLapsAndTime && m_sortType != eSortOnPoints && m_sortType != eSortOnFastestLap &&
+        m_sortType != eSortOnBestConsecLaps)
+        return false;
+    // Past the last round the insertion sort raises part-way through a driver's steps.
+    if (m_firstRound > m_lastRound || m_lastRound >= cMaxNoOfMeetingRounds)
+        return false;
+    std::vector<const Driver *> seen;
+    seen.reserve(m_drivers.size());
+    ComparePointsFunction compare = nullptr;
+    for (const Driver *driver : m_drivers) {
+        if (!driver)
+            continue;
+        seen.push_back(driver);
+        // The points order must be one order: each driver compares with its own function.
+        if (m_sortType == eSortOnPoints) {
+            ComparePointsFunction own = driver->GetRoundPointsRecord().GetCompareFunction();
+            if (!own || (compare && own != compare))
+                return false;
+            compare = own;
+        }
+    }
+    // A driver listed twice is reset while already placed.
+    std::sort(seen.begin(), seen.end());
+    return std::adjacent_find(seen.begin(), seen.end()) == seen.end();
+}
+
+bool DriverSorter::IsTieBreakFree(uint8_t tieBreak) const
+{
+    size_t needed = 0;
+    switch (tieBreak) {
+    case DriverTieBreak_None:
+    case DriverTieBreak_QualifyingPos:
+        return true;
+    case DriverTieBreak_BestPoints:
+        needed = m_countRounds;
+        break;
+    case DriverTieBreak_Countback: {
+        size_t span = static_cast<size_t>(m_lastRound - m_firstRound + 1);
+        needed = m_countRounds < span ? span : 0;
+        break;
+    }
+    case DriverTieBreak_SingleBestPoints:
+        needed = 1;
+        break;
+    default:
+        return false;
+    }
+    // Points positions compare as one order only when every driver has them all and all use
+    // the same points order; otherwise a missing position reads as level.
+    ComparePointsFunction compare = nullptr;
+    for (const Driver *driver : m_drivers) {
+        if (!driver)
+            continue;
+        const RoundPoints &points = driver->GetRoundPointsRecord();
+        ComparePointsFunction own = points.GetCompareFunction();
+        if (!own || (compare && own != compare))
+            return false;
+        compare = own;
+        size_t size = points.GetSortedPoints().size();
+        if (size < needed || size > 255)
+            return false;
+    }
+    return true;
+}
+
+void DriverSorter::StartDriver(Driver *driver)
+{
     driver->ResetOverall(m_firstRound, m_lastRound);
+    if (!m_updateImproved)
+        return;
     uint8_t improvedType = (m_sortType == eSortOnFastestLap || m_sortType == eSortOnBestConsecLaps)
                                ? m_sortType
                                : static_cast<uint8_t>(eSortOnLapsAndTime);
     driver->UpdateImproved(m_stageFirstRound, m_lastRound, improvedType, m_consecLapCnt);
+}
+
+uint8_t DriverSorter::ComparePrimary(const Entry &a, const Entry &b) const
+{
+    switch (m_sortType) {
+    case eSortOnLapsAndTime:
+    case eSortOnFastestLap:
+        return a.best->CompareDetailed(b.best, m_sortType, 0);
+    case eSortOnPoints:
+        return a.driver->GetRoundPointsRecord().CompareCounted(b.driver->GetRoundPointsRecord());
+    default:
+        return CompareLowerTime(a.driver->GetBestConsecLapsTime(), b.driver->GetBestConsecLapsTime());
+    }
+}
+
+void DriverSorter::RankStable(std::vector<Entry> &entries, std::vector<Driver *> &out)
+{
+    // Every comparison here is one strict weak order without side effects, and the insertion
+    // sort places a driver behind every driver it is not strictly ahead of: a stable sort.
+    auto ahead = [this](const Entry *a, const Entry *b) {
+        uint8_t answer = ComparePrimary(*a, *b);
+        if (answer == cCompareLevel)
+            answer = a->driver->CompareByTieBreak(b->driver, m_tieBreak1, m_firstRound, m_lastRound, m_countRounds);
+        if (answer == cCompareLevel)
+            answer = a->driver->CompareByTieBreak(b->driver, m_tieBreak2, m_firstRound, m_lastRound, m_countRounds);
+        return answer == cCompareFirstAhead;
+    };
+    std::vector<Entry *> order;
+    order.reserve(entries.size());
+    for (Entry &entry : entries)
+        order.push_back(&entry);
+    std::stable_sort(order.begin(), order.end(), ahead);
+    size_t groups = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (k == 0 || ahead(order[k - 1], order[k]))
+            ++groups;
+        order[k]->group = groups - 1;
+    }
+
+    // The marks as the insertion sort draws them: a driver level with a placed driver shares
+    // its marks, and the first such pair of a group draws them (one per round, in round order)
+    // when the second comes, whether or not that one is placed itself.
+    Driver::ResetTieCounter();
+    std::vector<Entry *> firstPlaced(groups, nullptr);
+    for (Entry &entry : entries) {
+        StartDriver(entry.driver);
+        Entry *placed = firstPlaced[entry.group];
+        if (placed) {
+            bool unmarked = placed->driver->GetTieMark(m_firstRound) == 0;
+            for (int round = m_firstRound; round <= m_lastRound; ++round) {
+                auto r = static_cast<uint8_t>(round);
+                uint8_t mark = unmarked ? Driver::NextTieMark() : placed->driver->GetTieMark(r);
+                placed->driver->SetTieMark(r, mark);
+                entry.driver->SetTieMark(r, mark);
+            }
+        } else if (entry.included) {
+            firstPlaced[entry.group] = &entry;
+        }
+    }
+    for (Entry *entry : order)
+        if (entry->included)
+            out.push_back(entry->driver);
+}
+
+uint8_t DriverSorter::CompareTieBreak(Entry &a, Entry &b, uint8_t tieBreak)
+{
+    auto setOverall = [](Entry &entry, const BasicResult &result) {
+        entry.driver->SetOverallResult(result.GetTime(), result.GetLaps(), result.GetFastestLap());
+    };
+    auto compareResults = [&](const BasicResult &mine, const BasicResult &theirs) {
+        setOverall(a, mine);
+        setOverall(b, theirs);
+        return mine.CompareLapsAndTime(&theirs);
+    };
+    switch (tieBreak) {
+    case DriverTieBreak_TotalLapsAndTimeAllRounds:
+        return compareResults(a.total, b.total);
+    case DriverTieBreak_TotalLapsAndTimeCountingRounds:
+        RaiseIf(a.countedSumError);
+        RaiseIf(b.countedSumError);
+        return compareResults(a.countedSum, b.countedSum);
+    case DriverTieBreak_LapsAndTimeBestRound:
+        RaiseIf(a.bestRoundError);
+        RaiseIf(b.bestRoundError);
+        return compareResults(a.bestRound, b.bestRound);
+    case DriverTieBreak_LapsAndTimeCountingRounds:
+        RaiseIf(a.countedBestError);
+        RaiseIf(b.countedBestError);
+        return compareResults(a.countedBest, b.countedBest);
+    case DriverTieBreak_Ftd:
+        setOverall(a, *a.fastest);
+        setOverall(b, *b.fastest);
+        return a.fastest->CompareDetailed(b.fastest, eSortOnLapsAndTime, 0);
+    case DriverTieBreak_CountbackLapsTimes:
+        for (size_t i = 0; i < a.sortedResults.size() && i < b.sortedResults.size(); ++i) {
+            uint8_t answer = a.sortedResults[i]->CompareDetailed(b.sortedResults[i], eSortOnLapsAndTime, 0);
+            if (answer != cCompareLevel) {
+                setOverall(a, *a.sortedResults[i]);
+                setOverall(b, *b.sortedResults[i]);
+                return answer;
+            }
+        }
+        return cCompareLevel;
+    default:
+        return a.driver->CompareByTieBreak(b.driver, tieBreak, m_firstRound, m_lastRound, m_countRounds);
+    }
+}
+
+void DriverSorter::RankByInsertion(std::vector<Entry> &entries, std::vector<Driver *> &out)
+{
+    // These tie-breaks leave overall results that depend on which pairs are compared, and in
+    // which order: the insertion sort's own comparisons are made, on figures taken once.
+    auto uses = [this](uint8_t tieBreak) { return UsesTieBreak(m_tieBreak1, m_tieBreak2, tieBreak); };
+    for (Entry &entry : entries) {
+        const Driver &driver = *entry.driver;
+        if (uses(DriverTieBreak_TotalLapsAndTimeAllRounds))
+            entry.total = driver.GetTotalResult(m_firstRound, m_lastRound);
+        if (uses(DriverTieBreak_TotalLapsAndTimeCountingRounds))
+            entry.countedSum = TakeCountedResult(driver, m_firstRound, m_countRounds, true, entry.countedSumError);
+        if (uses(DriverTieBreak_LapsAndTimeBestRound))
+            entry.bestRound = TakeCountedResult(driver, m_firstRound, 1, false, entry.bestRoundError);
+        if (uses(DriverTieBreak_LapsAndTimeCountingRounds))
+            entry.countedBest = TakeCountedResult(driver, m_firstRound, m_countRounds, false, entry.countedBestError);
+        if (uses(DriverTieBreak_Ftd))
+            entry.fastest = &driver.GetBestRaceResult(eSortOnLapsAndTime, m_firstRound, m_lastRound, 0);
+        if (uses(DriverTieBreak_CountbackLapsTimes))
+            driver.GetSortedRaceResults(eSortOnLapsAndTime, m_firstRound, m_lastRound, 0, entry.sortedResults);
+    }
+
+    Driver::ResetTieCounter();
+    std::vector<Entry *> placed;
+    placed.reserve(entries.size());
+    for (Entry &entry : entries) {
+        StartDriver(entry.driver);
+        try {
+            // The placed drivers stay in order of the main figure: those it decides against
+            // this driver are passed, or stop the scan, without any mark or overall result.
+            auto first = std::partition_point(placed.begin(), placed.end(), [&](const Entry *other) {
+                return ComparePrimary(entry, *other) == cCompareSecondAhead;
+            });
+            auto last = std::partition_point(first, placed.end(), [&](const Entry *other) {
+                return ComparePrimary(entry, *other) == cCompareLevel;
+            });
+            auto position = last;
+            for (auto it = first; it != last; ++it) {
+                Entry &other = **it;
+                uint8_t answer = CompareTieBreak(entry, other, m_tieBreak1);
+                if (answer == cCompareLevel)
+                    answer = CompareTieBreak(entry, other, m_tieBreak2);
+                if (answer == cCompareLevel)
+                    entry.driver->MarkTied(other.driver, m_firstRound, m_lastRound);
+                if (answer == cCompareFirstAhead) {
+                    position = it;
+                    break;
+                }
+            }
+            if (entry.included)
+                placed.insert(position, &entry);
+        } catch (const KVTException &) {
+            // A driver that cannot be ranked is left out of this ranking only.
+        }
+    }
+    for (Entry *entry : placed)
+        out.push_back(entry->driver);
+}
+
+void DriverSorter::InsertDriver(std::vector<Driver *> &out, Driver *driver)
+{
+    if (!AssertCheck(driver != nullptr, "pDriver != NULL", "DriverSorter", __LINE__, "") || !driver)
+        return;
+    StartDriver(driver);
 
     size_t position = out.size();
     if (m_sortType == eSortRandom) {
@@ -125,6 +433,9 @@ DriverSorter DriverSorter::MakeScoringSorter() const
     scoring.SetIncludeDriversWithoutResults(true);
     scoring.SetPointsMode(eNoPoints, m_pfQueryPointsForPos, m_pfComparePoints);
     scoring.SetNoResultGetsLastPoints(true);
+    // The ranking after the scoring sets every improved flag again unless its range reaches
+    // past the meeting's rounds.
+    scoring.m_updateImproved = m_lastRound >= cMaxNoOfMeetingRounds;
     return scoring;
 }
 

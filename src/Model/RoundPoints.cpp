@@ -28,8 +28,11 @@ void RoundPoints::SetCountRounds(uint8_t countRounds, ComparePointsFunction comp
 
 bool RoundPoints::HasCompareFunction() const
 {
-    return AssertCheck(m_pfComparePoints != nullptr, "pfComparePoints != NULL", "RoundPoints", __LINE__, "") &&
-           m_pfComparePoints != nullptr;
+    // Every points comparison passes through here: the check is only called when it fails.
+    if (m_pfComparePoints != nullptr)
+        return true;
+    AssertCheck(false, "pfComparePoints != NULL", "RoundPoints", __LINE__, "");
+    return false;
 }
 
 void RoundPoints::SortPoints()
@@ -64,11 +67,12 @@ uint8_t RoundPoints::CompareAtSortedPos(const RoundPoints &other, uint8_t sorted
 {
     if (!HasCompareFunction())
         return cCompareLevel;
-    bool inMine = AssertCheck(sortedPointsPos < static_cast<uint8_t>(m_sortedPoints.size()),
-                              "sortedPointsPos < (uint8)sortedPoints.size()", "RoundPoints", __LINE__, "");
-    bool inTheirs =
-        AssertCheck(sortedPointsPos < static_cast<uint8_t>(other.m_sortedPoints.size()),
-                    "sortedPointsPos < (uint8)pRoundPoints->sortedPoints.size()", "RoundPoints", __LINE__, "");
+    bool inMine = sortedPointsPos < static_cast<uint8_t>(m_sortedPoints.size());
+    if (!inMine)
+        AssertCheck(false, "sortedPointsPos < (uint8)sortedPoints.size()", "RoundPoints", __LINE__, "");
+    bool inTheirs = sortedPointsPos < static_cast<uint8_t>(other.m_sortedPoints.size());
+    if (!inTheirs)
+        AssertCheck(false, "sortedPointsPos < (uint8)pRoundPoints->sortedPoints.size()", "RoundPoints", __LINE__, "");
     // The byte-wide checks can pass for a list longer than 255; the element test is exact.
     if (!inMine || !inTheirs || sortedPointsPos >= m_sortedPoints.size() ||
         sortedPointsPos >= other.m_sortedPoints.size())
