@@ -466,48 +466,136 @@ void DriverSorter::AssignRoundPoints(uint8_t firstRound, uint8_t lastRound, uint
     if (!haveQuery || !haveCompare)
         return;
 
-    for (int round = firstRound; round <= lastRound; ++round) {
-        auto r = static_cast<uint8_t>(round);
-        m_firstRound = r;
-        m_lastRound = r;
-        m_countRounds = 1;
-        std::vector<Driver *> ranked;
-        Sort(ranked);
+    if (!ScoreRoundsByKeys(firstRound, lastRound)) {
+        for (int round = firstRound; round <= lastRound; ++round) {
+            auto r = static_cast<uint8_t>(round);
+            m_firstRound = r;
+            m_lastRound = r;
+            m_countRounds = 1;
+            std::vector<Driver *> ranked;
+            Sort(ranked);
 
-        uint16_t lastPoints = 0;
-        uint8_t lastMark = 0;
-        for (size_t j = 0; j < ranked.size(); ++j) {
-            Driver *driver = ranked[j];
-            if (!AssertCheck(driver != nullptr, "pDriver", "DriverSorter", __LINE__, "") || !driver)
-                continue;
-            uint16_t points = 0;
-            try {
-                const RaceResult &result = driver->GetRaceResult(r);
-                if (m_noResultGetsLastPoints && result.HasNoLaps()) {
-                    points = m_pfQueryPointsForPos(static_cast<uint16_t>(ranked.size() - 1));
-                } else {
-                    uint8_t mark = driver->GetTieMark(r);
-                    if (mark == 0) {
-                        points = m_pfQueryPointsForPos(static_cast<uint16_t>(j));
-                        lastPoints = points;
-                        lastMark = 0;
-                    } else if (mark == lastMark) {
-                        points = lastPoints;
+            uint16_t lastPoints = 0;
+            uint8_t lastMark = 0;
+            for (size_t j = 0; j < ranked.size(); ++j) {
+                Driver *driver = ranked[j];
+                if (!AssertCheck(driver != nullptr, "pDriver", "DriverSorter", __LINE__, "") || !driver)
+                    continue;
+                uint16_t points = 0;
+                try {
+                    const RaceResult &result = driver->GetRaceResult(r);
+                    if (m_noResultGetsLastPoints && result.HasNoLaps()) {
+                        points = m_pfQueryPointsForPos(static_cast<uint16_t>(ranked.size() - 1));
                     } else {
-                        points = m_pfQueryPointsForPos(static_cast<uint16_t>(j));
-                        lastPoints = points;
-                        lastMark = mark;
+                        uint8_t mark = driver->GetTieMark(r);
+                        if (mark == 0) {
+                            points = m_pfQueryPointsForPos(static_cast<uint16_t>(j));
+                            lastPoints = points;
+                            lastMark = 0;
+                        } else if (mark == lastMark) {
+                            points = lastPoints;
+                        } else {
+                            points = m_pfQueryPointsForPos(static_cast<uint16_t>(j));
+                            lastPoints = points;
+                            lastMark = mark;
+                        }
                     }
+                } catch (const KVTException &) {
+                    AssertCheck(false, "pResult", "DriverSorter", __LINE__, "");
                 }
-            } catch (const KVTException &) {
-                AssertCheck(false, "pResult", "DriverSorter", __LINE__, "");
+                driver->GetRoundPointsRecord().AddRoundPoints(points);
             }
-            driver->GetRoundPointsRecord().AddRoundPoints(points);
         }
     }
     for (Driver *driver : m_drivers)
         if (driver)
             driver->SetCountRounds(countRounds, m_pfComparePoints);
+}
+
+bool DriverSorter::ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound)
+{
+    // Of a scoring sort only the points (and, for a range past the meeting's rounds, the improved
+    // flag) outlive the ranking that follows it: that ranking resets every mark and overall
+    // result of the range. So each round is ranked on one key, and the marks the insertion sort
+    // would draw are only worked out to share points as it shares them.
+    if (m_sortType != eSortOnLapsAndTime || m_tieBreak1 != DriverTieBreak_None ||
+        m_tieBreak2 != DriverTieBreak_None || !m_includeDriversWithoutResults || !m_noResultGetsLastPoints)
+        return false;
+    std::vector<Driver *> drivers;
+    drivers.reserve(m_drivers.size());
+    for (Driver *driver : m_drivers)
+        if (driver)
+            drivers.push_back(driver);
+    std::vector<Driver *> unique(drivers);
+    std::sort(unique.begin(), unique.end());
+    if (std::adjacent_find(unique.begin(), unique.end()) != unique.end())
+        return false;
+    if (drivers.size() != m_drivers.size())
+        AssertCheck(false, "pDriver != NULL", "DriverSorter", __LINE__, "");
+
+    const size_t count = drivers.size();
+    // Laps (more first), then time (less first, none last): equal keys are level.
+    std::vector<std::pair<uint64_t, uint32_t>> ranked(count);
+    std::vector<std::pair<uint32_t, uint32_t>> groupsBySecond;
+    std::vector<uint8_t> groupMarks;
+    std::vector<uint32_t> groupOf(count);
+    int last = std::min<int>(lastRound, cMaxNoOfMeetingRounds - 1);
+    for (int round = firstRound; round <= last; ++round) {
+        auto r = static_cast<uint8_t>(round);
+        for (size_t i = 0; i < count; ++i) {
+            const RaceResult &result = drivers[i]->GetRaceResult(r);
+            uint64_t time = result.GetTime() == 0 ? (uint64_t{1} << 32) : result.GetTime();
+            ranked[i] = {(uint64_t{0xFFFFu - result.GetLaps()} << 33) | time, static_cast<uint32_t>(i)};
+        }
+        // The index breaks ties: the order of a stable sort.
+        std::sort(ranked.begin(), ranked.end());
+
+        // A group of level drivers draws its mark when its second driver is placed.
+        groupsBySecond.clear();
+        uint32_t groups = 0;
+        for (size_t j = 0; j < count; ++j) {
+            if (j > 0 && ranked[j].first == ranked[j - 1].first) {
+                if (j < 2 || ranked[j - 2].first != ranked[j].first)
+                    groupsBySecond.emplace_back(ranked[j].second, groups - 1);
+            } else {
+                ++groups;
+            }
+            groupOf[j] = groups - 1;
+        }
+        std::sort(groupsBySecond.begin(), groupsBySecond.end());
+        groupMarks.assign(groups, 0);
+        for (size_t k = 0; k < groupsBySecond.size(); ++k)
+            groupMarks[groupsBySecond[k].second] = static_cast<uint8_t>(1 + k % 255);
+
+        uint16_t lastPoints = 0;
+        uint8_t lastMark = 0;
+        for (size_t j = 0; j < count; ++j) {
+            Driver *driver = drivers[ranked[j].second];
+            uint16_t points = 0;
+            if (driver->GetRaceResult(r).HasNoLaps()) {
+                points = m_pfQueryPointsForPos(static_cast<uint16_t>(count - 1));
+            } else {
+                uint8_t mark = groupMarks[groupOf[j]];
+                if (mark == 0) {
+                    points = m_pfQueryPointsForPos(static_cast<uint16_t>(j));
+                    lastPoints = points;
+                    lastMark = 0;
+                } else if (mark == lastMark) {
+                    points = lastPoints;
+                } else {
+                    points = m_pfQueryPointsForPos(static_cast<uint16_t>(j));
+                    lastPoints = points;
+                    lastMark = mark;
+                }
+            }
+            driver->GetRoundPointsRecord().AddRoundPoints(points);
+        }
+    }
+    if (m_updateImproved && firstRound <= last) {
+        for (Driver *driver : drivers)
+            driver->UpdateImproved(m_stageFirstRound, static_cast<uint8_t>(last), eSortOnLapsAndTime, m_consecLapCnt);
+    }
+    return true;
 }
 
 uint8_t GetPrintFieldForSortType(uint8_t sortType, bool practice)

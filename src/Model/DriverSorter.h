@@ -65,6 +65,7 @@ private:
     void AssignPointsAllDrivers();
     DriverSorter MakeScoringSorter() const;
     void AssignRoundPoints(uint8_t firstRound, uint8_t lastRound, uint8_t countRounds);
+    bool ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound);
 
     std::vector<Driver *> m_drivers;
     uint8_t m_sortType = eSortNone;

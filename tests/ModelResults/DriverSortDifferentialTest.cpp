@@ -407,3 +407,36 @@ TEST_F(DriverSortDifferentialTest, LargeTiedFieldsOverManyRounds)
         ASSERT_TRUE(RunCase(reference, tested, s, order, caseNo));
     }
 }
+
+TEST_F(DriverSortDifferentialTest, MoreThan255TiedGroupsInOneRound)
+{
+    // The 8-bit marks come round again within one round: two neighbouring groups can share a
+    // mark, and so share points, exactly as the insertion sort has them do.
+    for (int caseNo = 0; caseNo < 3; ++caseNo) {
+        std::vector<Driver> meeting;
+        ClearArchive();
+        const size_t count = 700;
+        for (size_t i = 0; i < count; ++i) {
+            auto number = static_cast<uint16_t>(i + 1);
+            AddArchiveMember(number, "Same");
+            meeting.emplace_back(static_cast<int16_t>(number), false, 0, 0, 0);
+            // 350 pairs, and now and then a three.
+            auto value = static_cast<uint32_t>(1 + (m_random() % 20 == 0 ? m_random() % 350 : i / 2));
+            meeting.back().GetRaceResult(0).Set(value, 5, value / 5, {});
+        }
+        std::vector<Driver> reference = meeting;
+        std::vector<Driver> tested = meeting;
+        std::vector<size_t> order(count);
+        for (size_t i = 0; i < count; ++i)
+            order[i] = i;
+        std::shuffle(order.begin(), order.end(), m_random);
+        SortSettings s;
+        s.sortType = eSortOnPoints;
+        s.tieBreak1 = static_cast<uint8_t>(caseNo == 0 ? DriverTieBreak_None : DriverTieBreak_BestPoints);
+        s.countRounds = 1;
+        s.pointsMode = DriverSorter::ePointsAllDrivers;
+        s.query = &PointsFromOne;
+        s.compare = &LowerIsBetter;
+        ASSERT_TRUE(RunCase(reference, tested, s, order, caseNo));
+    }
+}
