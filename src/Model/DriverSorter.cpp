@@ -60,14 +60,10 @@ struct DriverSorter::Entry
     std::exception_ptr countedBestError;
     const RaceResult *fastest = nullptr;
     std::vector<const RaceResult *> sortedResults;
+    uint16_t taken = 0; // one bit per tie-break whose figures are taken
 };
 
 namespace {
-
-bool UsesTieBreak(uint8_t tieBreak1, uint8_t tieBreak2, uint8_t tieBreak)
-{
-    return tieBreak1 == tieBreak || tieBreak2 == tieBreak;
-}
 
 // A figure that fails is raised again by the comparison that needs it, as the insertion sort
 // would raise it there.
@@ -274,6 +270,37 @@ void DriverSorter::RankStable(std::vector<Entry> &entries, std::vector<Driver *>
             out.push_back(entry->driver);
 }
 
+void DriverSorter::TakeFigure(Entry &entry, uint8_t tieBreak) const
+{
+    const Driver &driver = *entry.driver;
+    uint16_t bit = static_cast<uint16_t>(1u << tieBreak);
+    if (entry.taken & bit)
+        return;
+    entry.taken = static_cast<uint16_t>(entry.taken | bit);
+    switch (tieBreak) {
+    case DriverTieBreak_TotalLapsAndTimeAllRounds:
+        entry.total = driver.GetTotalResult(m_firstRound, m_lastRound);
+        break;
+    case DriverTieBreak_TotalLapsAndTimeCountingRounds:
+        entry.countedSum = TakeCountedResult(driver, m_firstRound, m_countRounds, true, entry.countedSumError);
+        break;
+    case DriverTieBreak_LapsAndTimeBestRound:
+        entry.bestRound = TakeCountedResult(driver, m_firstRound, 1, false, entry.bestRoundError);
+        break;
+    case DriverTieBreak_LapsAndTimeCountingRounds:
+        entry.countedBest = TakeCountedResult(driver, m_firstRound, m_countRounds, false, entry.countedBestError);
+        break;
+    case DriverTieBreak_Ftd:
+        entry.fastest = &driver.GetBestRaceResult(eSortOnLapsAndTime, m_firstRound, m_lastRound, 0);
+        break;
+    case DriverTieBreak_CountbackLapsTimes:
+        driver.GetSortedRaceResults(eSortOnLapsAndTime, m_firstRound, m_lastRound, 0, entry.sortedResults);
+        break;
+    default:
+        break;
+    }
+}
+
 uint8_t DriverSorter::CompareTieBreak(Entry &a, Entry &b, uint8_t tieBreak)
 {
     auto setOverall = [](Entry &entry, const BasicResult &result) {
@@ -284,6 +311,10 @@ uint8_t DriverSorter::CompareTieBreak(Entry &a, Entry &b, uint8_t tieBreak)
         setOverall(b, theirs);
         return mine.CompareLapsAndTime(&theirs);
     };
+    if (tieBreak < DriverTieBreak_Count) {
+        TakeFigure(a, tieBreak);
+        TakeFigure(b, tieBreak);
+    }
     switch (tieBreak) {
     case DriverTieBreak_TotalLapsAndTimeAllRounds:
         return compareResults(a.total, b.total);
@@ -321,24 +352,8 @@ uint8_t DriverSorter::CompareTieBreak(Entry &a, Entry &b, uint8_t tieBreak)
 void DriverSorter::RankByInsertion(std::vector<Entry> &entries, std::vector<Driver *> &out)
 {
     // These tie-breaks leave overall results that depend on which pairs are compared, and in
-    // which order: the insertion sort's own comparisons are made, on figures taken once.
-    auto uses = [this](uint8_t tieBreak) { return UsesTieBreak(m_tieBreak1, m_tieBreak2, tieBreak); };
-    for (Entry &entry : entries) {
-        const Driver &driver = *entry.driver;
-        if (uses(DriverTieBreak_TotalLapsAndTimeAllRounds))
-            entry.total = driver.GetTotalResult(m_firstRound, m_lastRound);
-        if (uses(DriverTieBreak_TotalLapsAndTimeCountingRounds))
-            entry.countedSum = TakeCountedResult(driver, m_firstRound, m_countRounds, true, entry.countedSumError);
-        if (uses(DriverTieBreak_LapsAndTimeBestRound))
-            entry.bestRound = TakeCountedResult(driver, m_firstRound, 1, false, entry.bestRoundError);
-        if (uses(DriverTieBreak_LapsAndTimeCountingRounds))
-            entry.countedBest = TakeCountedResult(driver, m_firstRound, m_countRounds, false, entry.countedBestError);
-        if (uses(DriverTieBreak_Ftd))
-            entry.fastest = &driver.GetBestRaceResult(eSortOnLapsAndTime, m_firstRound, m_lastRound, 0);
-        if (uses(DriverTieBreak_CountbackLapsTimes))
-            driver.GetSortedRaceResults(eSortOnLapsAndTime, m_firstRound, m_lastRound, 0, entry.sortedResults);
-    }
-
+    // which order: the insertion sort's own comparisons are made, on figures taken once (when
+    // first needed).
     Driver::ResetTieCounter();
     std::vector<Entry *> placed;
     placed.reserve(entries.size());

@@ -58,6 +58,7 @@ private:
     void RankByInsertion(std::vector<Entry> &entries, std::vector<Driver *> &out);
     void StartDriver(Driver *driver);
     uint8_t ComparePrimary(const Entry &a, const Entry &b) const;
+    void TakeFigure(Entry &entry, uint8_t tieBreak) const;
     uint8_t CompareTieBreak(Entry &a, Entry &b, uint8_t tieBreak);
     void ComputeConsecLapsTimes();
     void ClearPoints();

@@ -3,6 +3,8 @@
 #include "Debugging/AssertCheck.h"
 #include "Model/DriverCompareType.h"
 
+#include <algorithm>
+
 void RoundPoints::Clear()
 {
     m_unsortedPoints.clear();
@@ -39,14 +41,11 @@ void RoundPoints::SortPoints()
 {
     if (!HasCompareFunction())
         return;
-    m_sortedPoints.clear();
-    m_sortedPoints.reserve(m_unsortedPoints.size());
-    for (uint16_t value : m_unsortedPoints) {
-        auto position = m_sortedPoints.begin();
-        while (position != m_sortedPoints.end() && m_pfComparePoints(value, *position) != cCompareFirstAhead)
-            ++position;
-        m_sortedPoints.insert(position, value);
-    }
+    // Each value goes before the first it is strictly ahead of: a stable sort.
+    m_sortedPoints = m_unsortedPoints;
+    ComparePointsFunction compare = m_pfComparePoints;
+    std::stable_sort(m_sortedPoints.begin(), m_sortedPoints.end(),
+                     [compare](uint16_t a, uint16_t b) { return compare(a, b) == cCompareFirstAhead; });
 }
 
 uint8_t RoundPoints::CompareCounted(const RoundPoints &other) const
