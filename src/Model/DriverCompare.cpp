@@ -237,39 +237,38 @@ BasicResult Driver::GetTotalResult(uint8_t firstRound, uint8_t lastRound) const
 
 BasicResult Driver::GetCountedRoundsResult(uint8_t firstRound, uint8_t countRounds, bool sumMode) const
 {
-    std::vector<uint16_t> unsortedPoints;
-    m_roundPoints.GetUnsortedPoints(unsortedPoints);
-    AssertCheck(countRounds <= static_cast<uint8_t>(unsortedPoints.size()),
-                "countRounds <= (uint8)unsortedPoints.size()", "Driver", __LINE__, "");
+    const std::vector<uint16_t> &unsortedPoints = m_roundPoints.GetUnsortedPointsList();
+    if (countRounds > static_cast<uint8_t>(unsortedPoints.size()))
+        AssertCheck(false, "countRounds <= (uint8)unsortedPoints.size()", "Driver", __LINE__, "");
 
-    // Rounds best first by points; equal points by the better race result, then round order.
-    std::vector<uint8_t> sortedRounds;
-    std::vector<uint16_t> sortedPoints;
+    // Rounds best first by points; equal points by the better race result, then round order:
+    // each round goes before the first it is strictly ahead of, which is a stable sort.
+    std::vector<uint8_t> sortedRounds(unsortedPoints.size());
+    std::vector<const RaceResult *> results(unsortedPoints.size());
     for (size_t i = 0; i < unsortedPoints.size(); ++i) {
-        auto round = static_cast<uint8_t>(firstRound + i);
-        const RaceResult &result = GetRaceResult(round);
-        size_t pos = 0;
-        for (; pos < sortedRounds.size(); ++pos) {
-            uint8_t byPoints = m_roundPoints.ComparePoints(unsortedPoints[i], sortedPoints[pos]);
-            if (byPoints == cCompareFirstAhead)
-                break;
-            if (byPoints == cCompareLevel &&
-                result.CompareLapsAndTime(&GetRaceResult(sortedRounds[pos])) == cCompareFirstAhead)
-                break;
-        }
-        sortedRounds.insert(sortedRounds.begin() + static_cast<std::ptrdiff_t>(pos), round);
-        sortedPoints.insert(sortedPoints.begin() + static_cast<std::ptrdiff_t>(pos), unsortedPoints[i]);
+        sortedRounds[i] = static_cast<uint8_t>(i);
+        results[i] = &GetRaceResult(static_cast<uint8_t>(firstRound + i));
     }
+    std::stable_sort(sortedRounds.begin(), sortedRounds.end(), [&](uint8_t a, uint8_t b) {
+        uint8_t byPoints = m_roundPoints.ComparePoints(unsortedPoints[a], unsortedPoints[b]);
+        return byPoints == cCompareFirstAhead ||
+               (byPoints == cCompareLevel && results[a]->CompareLapsAndTime(results[b]) == cCompareFirstAhead);
+    });
+    for (uint8_t &round : sortedRounds)
+        round = static_cast<uint8_t>(firstRound + round);
 
     BasicResult answer;
     for (int pos = 0; pos < countRounds; ++pos) {
-        if (!AssertCheck(pos < static_cast<uint8_t>(sortedRounds.size()), "sortedPos < (uint8)sortedRounds.size()",
-                         "Driver", __LINE__, "") ||
-            static_cast<size_t>(pos) >= sortedRounds.size())
+        bool inList = pos < static_cast<uint8_t>(sortedRounds.size());
+        if (!inList)
+            AssertCheck(false, "sortedPos < (uint8)sortedRounds.size()", "Driver", __LINE__, "");
+        if (!inList || static_cast<size_t>(pos) >= sortedRounds.size())
             break;
         uint8_t round = sortedRounds[pos];
-        if (!AssertCheck(round < cMaxNoOfMeetingRounds, "roundNo < cMaxNoOfMeetingRounds", "Driver", __LINE__, ""))
+        if (round >= cMaxNoOfMeetingRounds) {
+            AssertCheck(false, "roundNo < cMaxNoOfMeetingRounds", "Driver", __LINE__, "");
             break;
+        }
         const RaceResult &result = m_results[round];
         if (sumMode) {
             answer = BasicResult::Add(answer, result);

@@ -28,6 +28,7 @@ public:
     uint8_t CompareAtSortedPos(const RoundPoints &other, uint8_t sortedPointsPos) const;
     void GetUnsortedPoints(std::vector<uint16_t> &points) const;
     const std::vector<RoundPointsEntry> &GetSortedPoints() const { return m_sortedPoints; }
+    const std::vector<RoundPointsEntry> &GetUnsortedPointsList() const { return m_unsortedPoints; }
     size_t GetRoundCount() const { return m_unsortedPoints.size(); }
     uint16_t GetCountedTotal() const { return m_countedTotal; }
     uint16_t GetTotal() const { return m_total; }
