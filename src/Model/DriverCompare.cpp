@@ -243,19 +243,30 @@ BasicResult Driver::GetCountedRoundsResult(uint8_t firstRound, uint8_t countRoun
 
     // Rounds best first by points; equal points by the better race result, then round order:
     // each round goes before the first it is strictly ahead of, which is a stable sort.
-    std::vector<uint8_t> sortedRounds(unsortedPoints.size());
-    std::vector<const RaceResult *> results(unsortedPoints.size());
-    for (size_t i = 0; i < unsortedPoints.size(); ++i) {
-        sortedRounds[i] = static_cast<uint8_t>(i);
-        results[i] = &GetRaceResult(static_cast<uint8_t>(firstRound + i));
+    // A round beyond the meeting raises before anything is sorted, so at most 50 are.
+    const size_t count = unsortedPoints.size();
+    const RaceResult *results[cMaxNoOfMeetingRounds];
+    for (size_t i = 0; i < count; ++i) {
+        const RaceResult &result = GetRaceResult(static_cast<uint8_t>(firstRound + i));
+        if (i >= cMaxNoOfMeetingRounds)
+            CheckRound(cMaxNoOfMeetingRounds);
+        results[i] = &result;
     }
-    std::stable_sort(sortedRounds.begin(), sortedRounds.end(), [&](uint8_t a, uint8_t b) {
+    auto ahead = [&](size_t a, size_t b) {
         uint8_t byPoints = m_roundPoints.ComparePoints(unsortedPoints[a], unsortedPoints[b]);
         return byPoints == cCompareFirstAhead ||
                (byPoints == cCompareLevel && results[a]->CompareLapsAndTime(results[b]) == cCompareFirstAhead);
-    });
-    for (uint8_t &round : sortedRounds)
-        round = static_cast<uint8_t>(firstRound + round);
+    };
+    uint8_t order[cMaxNoOfMeetingRounds];
+    for (size_t i = 0; i < count; ++i) {
+        auto at = std::upper_bound(order, order + i, static_cast<uint8_t>(i),
+                                   [&](uint8_t value, uint8_t element) { return ahead(value, element); });
+        std::move_backward(at, order + i, order + i + 1);
+        *at = static_cast<uint8_t>(i);
+    }
+    std::vector<uint8_t> sortedRounds(count);
+    for (size_t i = 0; i < count; ++i)
+        sortedRounds[i] = static_cast<uint8_t>(firstRound + order[i]);
 
     BasicResult answer;
     for (int pos = 0; pos < countRounds; ++pos) {
@@ -292,6 +303,18 @@ uint8_t Driver::GetBestRoundNo(uint8_t compareType, uint8_t firstRound, uint8_t 
     if (lastRound >= cMaxNoOfMeetingRounds)
         CheckRound(std::max<uint8_t>(firstRound, cMaxNoOfMeetingRounds));
     uint8_t best = firstRound;
+    // The results are RaceResults themselves, so the two plain figures are compared directly.
+    if (compareType == eSortOnLapsAndTime || compareType == eSortOnFastestLap) {
+        bool byLaps = compareType == eSortOnLapsAndTime;
+        for (int round = firstRound; round <= lastRound; ++round) {
+            const RaceResult &result = m_results[round];
+            uint8_t answer = byLaps ? result.CompareLapsAndTime(&m_results[best])
+                                    : result.CompareFastestLap(&m_results[best]);
+            if (answer == cCompareFirstAhead)
+                best = static_cast<uint8_t>(round);
+        }
+        return best;
+    }
     for (int round = firstRound; round <= lastRound; ++round) {
         if (m_results[round].CompareDetailed(&m_results[best], compareType, lapCount) == cCompareFirstAhead)
             best = static_cast<uint8_t>(round);

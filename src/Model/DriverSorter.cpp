@@ -527,6 +527,112 @@ void DriverSorter::AssignRoundPoints(uint8_t firstRound, uint8_t lastRound, uint
             driver->SetCountRounds(countRounds, m_pfComparePoints);
 }
 
+namespace {
+
+// Laps (more first), then time (less first, none last): lower keys rank first, equal keys are
+// level, as the laps-and-time comparison has them.
+uint64_t RankKey(const RaceResult &result)
+{
+    uint64_t time = result.GetTime() == 0 ? (uint64_t{1} << 32) : result.GetTime();
+    return (uint64_t{0xFFFFu - result.GetLaps()} << 33) | time;
+}
+
+// One round's points for a list of drivers follow from nothing but the list, each driver's key
+// in that round and the points table. Standings ask for the same rounds again and again: the
+// answers are kept with the keys they came from and reused only where every key still matches.
+struct ScoredRound
+{
+    std::vector<Driver *> drivers;
+    QueryPointsForPosFunction query = nullptr;
+    std::vector<uint64_t> keys;
+    std::vector<uint16_t> points;
+};
+
+constexpr size_t cScoredRoundsKept = 48;
+
+struct ScoredRounds
+{
+    std::vector<ScoredRound> rounds[cMaxNoOfMeetingRounds];
+    size_t next[cMaxNoOfMeetingRounds] = {};
+};
+
+ScoredRounds &GetScoredRounds()
+{
+    thread_local ScoredRounds kept;
+    return kept;
+}
+
+} // namespace
+
+void DriverSorter::ScoreRound(const std::vector<Driver *> &drivers, uint8_t round, const std::vector<uint64_t> &keys,
+                              std::vector<uint16_t> &points) const
+{
+    ScoredRounds &kept = GetScoredRounds();
+    std::vector<ScoredRound> &candidates = kept.rounds[round];
+    for (const ScoredRound &scored : candidates) {
+        if (scored.query == m_pfQueryPointsForPos && scored.keys == keys && scored.drivers == drivers) {
+            points = scored.points;
+            return;
+        }
+    }
+
+    const size_t count = drivers.size();
+    std::vector<std::pair<uint64_t, uint32_t>> ranked(count);
+    for (size_t i = 0; i < count; ++i)
+        ranked[i] = {keys[i], static_cast<uint32_t>(i)};
+    // The index breaks ties: the order of a stable sort.
+    std::sort(ranked.begin(), ranked.end());
+
+    // A group of level drivers draws its mark when its second driver is placed.
+    std::vector<std::pair<uint32_t, uint32_t>> groupsBySecond;
+    std::vector<uint32_t> groupOf(count);
+    uint32_t groups = 0;
+    for (size_t j = 0; j < count; ++j) {
+        if (j > 0 && ranked[j].first == ranked[j - 1].first) {
+            if (j < 2 || ranked[j - 2].first != ranked[j].first)
+                groupsBySecond.emplace_back(ranked[j].second, groups - 1);
+        } else {
+            ++groups;
+        }
+        groupOf[j] = groups - 1;
+    }
+    std::sort(groupsBySecond.begin(), groupsBySecond.end());
+    std::vector<uint8_t> groupMarks(groups, 0);
+    for (size_t k = 0; k < groupsBySecond.size(); ++k)
+        groupMarks[groupsBySecond[k].second] = static_cast<uint8_t>(1 + k % 255);
+
+    uint16_t lastPoints = 0;
+    uint8_t lastMark = 0;
+    for (size_t j = 0; j < count; ++j) {
+        uint16_t value = 0;
+        if (drivers[ranked[j].second]->GetRaceResult(round).HasNoLaps()) {
+            value = m_pfQueryPointsForPos(static_cast<uint16_t>(count - 1));
+        } else {
+            uint8_t mark = groupMarks[groupOf[j]];
+            if (mark == 0) {
+                value = m_pfQueryPointsForPos(static_cast<uint16_t>(j));
+                lastPoints = value;
+                lastMark = 0;
+            } else if (mark == lastMark) {
+                value = lastPoints;
+            } else {
+                value = m_pfQueryPointsForPos(static_cast<uint16_t>(j));
+                lastPoints = value;
+                lastMark = mark;
+            }
+        }
+        points[ranked[j].second] = value;
+    }
+
+    ScoredRound scored{drivers, m_pfQueryPointsForPos, keys, points};
+    if (candidates.size() < cScoredRoundsKept) {
+        candidates.push_back(std::move(scored));
+    } else {
+        candidates[kept.next[round]] = std::move(scored);
+        kept.next[round] = (kept.next[round] + 1) % cScoredRoundsKept;
+    }
+}
+
 bool DriverSorter::ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound)
 {
     // Of a scoring sort only the points (and, for a range past the meeting's rounds, the improved
@@ -549,62 +655,18 @@ bool DriverSorter::ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound)
         AssertCheck(false, "pDriver != NULL", "DriverSorter", __LINE__, "");
 
     const size_t count = drivers.size();
-    // Laps (more first), then time (less first, none last): equal keys are level.
-    std::vector<std::pair<uint64_t, uint32_t>> ranked(count);
-    std::vector<std::pair<uint32_t, uint32_t>> groupsBySecond;
-    std::vector<uint8_t> groupMarks;
-    std::vector<uint32_t> groupOf(count);
+    std::vector<uint64_t> keys(count);
+    std::vector<uint16_t> points(count);
     int last = std::min<int>(lastRound, cMaxNoOfMeetingRounds - 1);
     for (int round = firstRound; round <= last; ++round) {
         auto r = static_cast<uint8_t>(round);
         for (size_t i = 0; i < count; ++i) {
             const RaceResult &result = drivers[i]->GetRaceResult(r);
-            uint64_t time = result.GetTime() == 0 ? (uint64_t{1} << 32) : result.GetTime();
-            ranked[i] = {(uint64_t{0xFFFFu - result.GetLaps()} << 33) | time, static_cast<uint32_t>(i)};
+            keys[i] = RankKey(result);
         }
-        // The index breaks ties: the order of a stable sort.
-        std::sort(ranked.begin(), ranked.end());
-
-        // A group of level drivers draws its mark when its second driver is placed.
-        groupsBySecond.clear();
-        uint32_t groups = 0;
-        for (size_t j = 0; j < count; ++j) {
-            if (j > 0 && ranked[j].first == ranked[j - 1].first) {
-                if (j < 2 || ranked[j - 2].first != ranked[j].first)
-                    groupsBySecond.emplace_back(ranked[j].second, groups - 1);
-            } else {
-                ++groups;
-            }
-            groupOf[j] = groups - 1;
-        }
-        std::sort(groupsBySecond.begin(), groupsBySecond.end());
-        groupMarks.assign(groups, 0);
-        for (size_t k = 0; k < groupsBySecond.size(); ++k)
-            groupMarks[groupsBySecond[k].second] = static_cast<uint8_t>(1 + k % 255);
-
-        uint16_t lastPoints = 0;
-        uint8_t lastMark = 0;
-        for (size_t j = 0; j < count; ++j) {
-            Driver *driver = drivers[ranked[j].second];
-            uint16_t points = 0;
-            if (driver->GetRaceResult(r).HasNoLaps()) {
-                points = m_pfQueryPointsForPos(static_cast<uint16_t>(count - 1));
-            } else {
-                uint8_t mark = groupMarks[groupOf[j]];
-                if (mark == 0) {
-                    points = m_pfQueryPointsForPos(static_cast<uint16_t>(j));
-                    lastPoints = points;
-                    lastMark = 0;
-                } else if (mark == lastMark) {
-                    points = lastPoints;
-                } else {
-                    points = m_pfQueryPointsForPos(static_cast<uint16_t>(j));
-                    lastPoints = points;
-                    lastMark = mark;
-                }
-            }
-            driver->GetRoundPointsRecord().AddRoundPoints(points);
-        }
+        ScoreRound(drivers, r, keys, points);
+        for (size_t i = 0; i < count; ++i)
+            drivers[i]->GetRoundPointsRecord().AddRoundPoints(points[i]);
     }
     if (m_updateImproved && firstRound <= last) {
         for (Driver *driver : drivers)
