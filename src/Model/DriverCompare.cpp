@@ -171,6 +171,16 @@ void Driver::MarkTied(Driver *other, uint8_t firstRound, uint8_t lastRound)
 {
     if (!other)
         return;
+    if (lastRound < cMaxNoOfMeetingRounds) {
+        for (int round = firstRound; round <= lastRound; ++round) {
+            uint8_t mark = other->m_tieMarks[round];
+            if (mark == 0)
+                mark = NextTieMark();
+            m_tieMarks[round] = mark;
+            other->m_tieMarks[round] = mark;
+        }
+        return;
+    }
     for (int round = firstRound; round <= lastRound; ++round) {
         auto r = static_cast<uint8_t>(round);
         uint8_t mark = other->GetTieMark(r);

@@ -13,8 +13,6 @@ void RoundPoints::Clear()
     m_total = 0;
 }
 
-void RoundPoints::AddRoundPoints(uint16_t points) { m_unsortedPoints.push_back(points); }
-
 void RoundPoints::SetCountRounds(uint8_t countRounds, ComparePointsFunction comparePoints)
 {
     m_pfComparePoints = comparePoints;

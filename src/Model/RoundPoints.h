@@ -17,7 +17,7 @@ class RoundPoints
 public:
     // Both lists empty, totals 0; the compare function is kept.
     void Clear();
-    void AddRoundPoints(uint16_t points);
+    void AddRoundPoints(uint16_t points) { m_unsortedPoints.push_back(points); }
     // Sorts with the function and adds up the best n values (counted) and all values (total).
     void SetCountRounds(uint8_t countRounds, ComparePointsFunction comparePoints);
     void SortPoints();
