@@ -39,11 +39,16 @@ void RoundPoints::SortPoints()
 {
     if (!HasCompareFunction())
         return;
-    // Each value goes before the first it is strictly ahead of: a stable sort.
-    m_sortedPoints = m_unsortedPoints;
+    // Each value goes before the first it is strictly ahead of, found by halving as the list
+    // is in order: the order of a stable sort.
+    m_sortedPoints.clear();
+    m_sortedPoints.reserve(m_unsortedPoints.size());
     ComparePointsFunction compare = m_pfComparePoints;
-    std::stable_sort(m_sortedPoints.begin(), m_sortedPoints.end(),
-                     [compare](uint16_t a, uint16_t b) { return compare(a, b) == cCompareFirstAhead; });
+    for (uint16_t value : m_unsortedPoints) {
+        auto position = std::upper_bound(m_sortedPoints.begin(), m_sortedPoints.end(), value,
+                                         [compare](uint16_t a, uint16_t b) { return compare(a, b) == cCompareFirstAhead; });
+        m_sortedPoints.insert(position, value);
+    }
 }
 
 uint8_t RoundPoints::CompareCounted(const RoundPoints &other) const
