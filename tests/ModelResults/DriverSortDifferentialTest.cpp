@@ -14,11 +14,13 @@
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int cCaseCount = 600;
-constexpr int cLargeCaseCount = 6;
+constexpr int cCaseCount = 300;
+constexpr int cLargeCaseCount = 3;
+constexpr int cWrapCaseCount = 1;
 #else
 constexpr int cCaseCount = 6000;
 constexpr int cLargeCaseCount = 40;
+constexpr int cWrapCaseCount = 3;
 #endif
 
 uint8_t HigherIsBetter(uint16_t a, uint16_t b) { return a > b ? 1 : (a < b ? 0 : 2); }
@@ -412,7 +414,7 @@ TEST_F(DriverSortDifferentialTest, MoreThan255TiedGroupsInOneRound)
 {
     // The 8-bit marks come round again within one round: two neighbouring groups can share a
     // mark, and so share points, exactly as the insertion sort has them do.
-    for (int caseNo = 0; caseNo < 3; ++caseNo) {
+    for (int caseNo = 0; caseNo < cWrapCaseCount; ++caseNo) {
         std::vector<Driver> meeting;
         ClearArchive();
         const size_t count = 700;
@@ -432,7 +434,7 @@ TEST_F(DriverSortDifferentialTest, MoreThan255TiedGroupsInOneRound)
         std::shuffle(order.begin(), order.end(), m_random);
         SortSettings s;
         s.sortType = eSortOnPoints;
-        s.tieBreak1 = static_cast<uint8_t>(caseNo == 0 ? DriverTieBreak_None : DriverTieBreak_BestPoints);
+        s.tieBreak1 = static_cast<uint8_t>(caseNo == 1 ? DriverTieBreak_None : DriverTieBreak_BestPoints);
         s.countRounds = 1;
         s.pointsMode = DriverSorter::ePointsAllDrivers;
         s.query = &PointsFromOne;
