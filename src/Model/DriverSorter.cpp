@@ -549,11 +549,38 @@ struct ScoredRound
 };
 
 constexpr size_t cScoredRoundsKept = 48;
+// Driver places kept over all rounds (about 18 bytes each): all is dropped when a new round
+// would pass this.
+constexpr size_t cScoredPlacesKept = 256 * 1024;
 
 struct ScoredRounds
 {
     std::vector<ScoredRound> rounds[cMaxNoOfMeetingRounds];
     size_t next[cMaxNoOfMeetingRounds] = {};
+    size_t places = 0;
+
+    void Keep(uint8_t round, ScoredRound scored)
+    {
+        std::vector<ScoredRound> &kept = rounds[round];
+        size_t replaced = kept.size() < cScoredRoundsKept ? 0 : kept[next[round]].drivers.size();
+        if (places - replaced + scored.drivers.size() > cScoredPlacesKept) {
+            for (int r = 0; r < cMaxNoOfMeetingRounds; ++r) {
+                rounds[r].clear();
+                next[r] = 0;
+            }
+            places = 0;
+            replaced = 0;
+            if (scored.drivers.size() > cScoredPlacesKept)
+                return;
+        }
+        places = places - replaced + scored.drivers.size();
+        if (kept.size() < cScoredRoundsKept) {
+            kept.push_back(std::move(scored));
+        } else {
+            kept[next[round]] = std::move(scored);
+            next[round] = (next[round] + 1) % cScoredRoundsKept;
+        }
+    }
 };
 
 ScoredRounds &GetScoredRounds()
@@ -624,13 +651,7 @@ void DriverSorter::ScoreRound(const std::vector<Driver *> &drivers, uint8_t roun
         points[ranked[j].second] = value;
     }
 
-    ScoredRound scored{drivers, m_pfQueryPointsForPos, keys, points};
-    if (candidates.size() < cScoredRoundsKept) {
-        candidates.push_back(std::move(scored));
-    } else {
-        candidates[kept.next[round]] = std::move(scored);
-        kept.next[round] = (kept.next[round] + 1) % cScoredRoundsKept;
-    }
+    kept.Keep(round, ScoredRound{drivers, m_pfQueryPointsForPos, keys, points});
 }
 
 bool DriverSorter::ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound)

@@ -367,6 +367,15 @@ TEST_F(DriverSortDifferentialTest, EverySortLeavesWhatTheInsertionSortLeaves)
             for (size_t i = 0; i < order.size(); ++i)
                 order[i] = i;
             std::shuffle(order.begin(), order.end(), m_random);
+            // Now and then a result changes between two sorts, as a race day goes on.
+            if (step > 0 && m_random() % 3 == 0) {
+                size_t who = m_random() % meeting.size();
+                auto round = static_cast<uint8_t>(m_random() % 12);
+                auto laps = static_cast<uint16_t>(m_random() % 4);
+                auto time = static_cast<uint32_t>(m_random() % 4) * 100;
+                reference[who].GetRaceResult(round).Set(time, laps, time / 4, {});
+                tested[who].GetRaceResult(round).Set(time, laps, time / 4, {});
+            }
             SortSettings s = RandomSettings();
             if (s.sortType <= eSortOnBestConsecLaps && s.firstRound <= s.lastRound &&
                 s.lastRound < cMaxNoOfMeetingRounds)
