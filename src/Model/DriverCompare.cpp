@@ -318,8 +318,8 @@ uint8_t Driver::GetBestRoundNo(uint8_t compareType, uint8_t firstRound, uint8_t 
         bool byLaps = compareType == eSortOnLapsAndTime;
         for (int round = firstRound; round <= lastRound; ++round) {
             const RaceResult &result = m_results[round];
-            uint8_t answer = byLaps ? result.CompareLapsAndTime(&m_results[best])
-                                    : result.CompareFastestLap(&m_results[best]);
+            uint8_t answer =
+                byLaps ? result.CompareLapsAndTime(&m_results[best]) : result.CompareFastestLap(&m_results[best]);
             if (answer == cCompareFirstAhead)
                 best = static_cast<uint8_t>(round);
         }

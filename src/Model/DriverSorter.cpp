@@ -660,8 +660,8 @@ bool DriverSorter::ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound)
     // flag) outlive the ranking that follows it: that ranking resets every mark and overall
     // result of the range. So each round is ranked on one key, and the marks the insertion sort
     // would draw are only worked out to share points as it shares them.
-    if (m_sortType != eSortOnLapsAndTime || m_tieBreak1 != DriverTieBreak_None ||
-        m_tieBreak2 != DriverTieBreak_None || !m_includeDriversWithoutResults || !m_noResultGetsLastPoints)
+    if (m_sortType != eSortOnLapsAndTime || m_tieBreak1 != DriverTieBreak_None || m_tieBreak2 != DriverTieBreak_None ||
+        !m_includeDriversWithoutResults || !m_noResultGetsLastPoints)
         return false;
     std::vector<Driver *> drivers;
     drivers.reserve(m_drivers.size());

@@ -45,8 +45,9 @@ void RoundPoints::SortPoints()
     m_sortedPoints.reserve(m_unsortedPoints.size());
     ComparePointsFunction compare = m_pfComparePoints;
     for (uint16_t value : m_unsortedPoints) {
-        auto position = std::upper_bound(m_sortedPoints.begin(), m_sortedPoints.end(), value,
-                                         [compare](uint16_t a, uint16_t b) { return compare(a, b) == cCompareFirstAhead; });
+        auto position =
+            std::upper_bound(m_sortedPoints.begin(), m_sortedPoints.end(), value,
+                             [compare](uint16_t a, uint16_t b) { return compare(a, b) == cCompareFirstAhead; });
         m_sortedPoints.insert(position, value);
     }
 }

@@ -49,9 +49,8 @@ struct SortSettings
     {
         std::ostringstream text;
         text << "type " << int(sortType) << " tie-breaks " << int(tieBreak1) << "/" << int(tieBreak2) << " include "
-             << include << " rounds " << int(firstRound) << ".." << int(lastRound) << " stage "
-             << int(stageFirstRound) << " count " << int(countRounds) << " consec " << int(consecLapCount)
-             << " points " << int(pointsMode);
+             << include << " rounds " << int(firstRound) << ".." << int(lastRound) << " stage " << int(stageFirstRound)
+             << " count " << int(countRounds) << " consec " << int(consecLapCount) << " points " << int(pointsMode);
         return text.str();
     }
 };
@@ -277,17 +276,17 @@ protected:
 
     SortSettings RandomSettings()
     {
-        static const uint8_t types[] = {eSortOnLapsAndTime, eSortOnLapsAndTime, eSortOnPoints,      eSortOnPoints,
+        static const uint8_t types[] = {eSortOnLapsAndTime, eSortOnLapsAndTime, eSortOnPoints,         eSortOnPoints,
                                         eSortOnPoints,      eSortOnFastestLap,  eSortOnBestConsecLaps, eSortNone,
-                                        eSortOnName,        eSortOnCarNo,       eSortOnClass,       eSortOnFormula};
+                                        eSortOnName,        eSortOnCarNo,       eSortOnClass,          eSortOnFormula};
         SortSettings s;
         s.sortType = types[m_random() % std::size(types)];
         s.tieBreak1 = static_cast<uint8_t>(m_random() % DriverTieBreak_Count);
         s.tieBreak2 = static_cast<uint8_t>(m_random() % DriverTieBreak_Count);
         s.include = m_random() % 2 == 0;
         s.firstRound = static_cast<uint8_t>(m_random() % 12 == 0 ? 40 + m_random() % 15 : m_random() % 10);
-        s.lastRound = static_cast<uint8_t>(m_random() % 12 == 0 ? 45 + m_random() % 10
-                                                                : s.firstRound + m_random() % 12);
+        s.lastRound =
+            static_cast<uint8_t>(m_random() % 12 == 0 ? 45 + m_random() % 10 : s.firstRound + m_random() % 12);
         s.stageFirstRound = static_cast<uint8_t>(m_random() % 12);
         s.countRounds = static_cast<uint8_t>(m_random() % 14);
         s.consecLapCount = static_cast<uint8_t>(1 + m_random() % 3);
