@@ -14,7 +14,7 @@ std::atomic<MutexDatabase*> g_mutexDatabase{nullptr};
 std::atomic<uint32_t> g_nextHandle{0x100};
 
 // The code location that used the lock, as an offset in the program's code; 0 when unknown.
-uint32_t CallingFunction(const void* returnAddress)
+uint32_t LookUpCallingFunction(const void* returnAddress)
 {
     char module[8];
     uint32_t section = 0;
@@ -23,6 +23,25 @@ uint32_t CallingFunction(const void* returnAddress)
     if (!StackTrace::Get().GetSectionOffset(entry, module, sizeof(module), section, offset))
         return 0;
     return offset;
+}
+
+// The look-up walks the loaded modules, and every lock and unlock asks it; the answer for one
+// return address stays the same while the program runs (it loads and unloads no modules), so
+// each thread keeps the answers for the places it locks from.
+uint32_t CallingFunction(const void* returnAddress)
+{
+    struct Slot
+    {
+        const void* address;
+        uint32_t offset;
+    };
+    constexpr size_t cSlotCount = 64;
+    thread_local Slot slots[cSlotCount] = {};
+    const auto bits = reinterpret_cast<uintptr_t>(returnAddress);
+    Slot& slot = slots[(bits ^ (bits >> 6) ^ (bits >> 12)) % cSlotCount];
+    if (slot.address != returnAddress || !returnAddress)
+        slot = {returnAddress, LookUpCallingFunction(returnAddress)};
+    return slot.offset;
 }
 
 // Runs once, on the first mutex ever built; the database's own mutex is built from inside
@@ -95,7 +114,8 @@ bool Mutex::Unlock()
     const uint32_t caller = CallingFunction(__builtin_return_address(0));
     const uint32_t thread = GetCurrentThreadId();
     if (m_owner == thread) {
-        AssertCheck(m_lockCount > 0, "lockCount > 0", __FILE__, __LINE__, "");
+        if (m_lockCount <= 0)
+            AssertCheck(false, "lockCount > 0", __FILE__, __LINE__, "");
         if (--m_lockCount <= 0) {
             m_lockCount = 0;
             m_owner = 0;
@@ -125,9 +145,12 @@ void Mutex::Trace(uint8_t kind, uint32_t callingFunction)
     record.callingFunction = callingFunction;
     record.time = GetTickMs();
     m_trace.Add(record);
+    // Every lock and unlock passes through here: the check is only called when it fails.
     MutexDatabase* database = g_mutexDatabase.load();
-    if (AssertCheck(database != nullptr, "mutexDatabase != NULL", __FILE__, __LINE__, ""))
+    if (database)
         database->RecordEvent(m_handle, kind, record.threadId, callingFunction, record.time);
+    else
+        AssertCheck(false, "mutexDatabase != NULL", __FILE__, __LINE__, "");
 }
 
 void Mutex::DumpTrace(FILE* file)

@@ -6,48 +6,47 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <new>
 
 BinaryWriter::BinaryWriter(std::string fileName, int16_t fileType)
     : m_fileName(std::move(fileName)), m_fileType(fileType)
 {
 }
 
-void BinaryWriter::WriteU8(uint8_t value)
+void BinaryWriter::Grow(size_t size)
 {
-    m_data.push_back(value);
+    if (size > SIZE_MAX - m_size)
+        throw std::bad_alloc();
+    size_t capacity = std::max({m_size + size, m_capacity * 2, size_t{64 * 1024}});
+    // A large image is moved by remapping its pages rather than copying them.
+    void* grown = std::realloc(m_image.get(), capacity);
+    if (!grown)
+        throw std::bad_alloc();
+    static_cast<void>(m_image.release());
+    m_image.reset(static_cast<uint8_t*>(grown));
+    m_capacity = capacity;
 }
 
-void BinaryWriter::WriteU16(uint16_t value)
+const std::vector<uint8_t>& BinaryWriter::GetData() const
 {
-    for (int i = 0; i < 2; ++i)
-        m_data.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-void BinaryWriter::WriteU32(uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        m_data.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-void BinaryWriter::WriteU64(uint64_t value)
-{
-    for (int i = 0; i < 8; ++i)
-        m_data.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    m_copy.assign(m_image.get(), m_image.get() + m_size);
+    return m_copy;
 }
 
 void BinaryWriter::WriteBytes(const void* data, size_t size)
 {
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    m_data.insert(m_data.end(), bytes, bytes + size);
+    if (size != 0)
+        Append(static_cast<const uint8_t*>(data), size);
 }
 
 void BinaryWriter::BeginBlock(bool countIncludesPrefix)
 {
-    m_openBlocks.push_back({m_data.size(), countIncludesPrefix});
+    m_openBlocks.push_back({m_size, countIncludesPrefix});
     WriteU32(0);
 }
 
@@ -57,10 +56,10 @@ uint32_t BinaryWriter::EndBlock()
         throw FileSaveException(m_fileName.c_str(), m_fileType);
     OpenBlock block = m_openBlocks.back();
     m_openBlocks.pop_back();
-    size_t length = m_data.size() - block.countOffset - (block.includesPrefix ? 0 : 4);
+    size_t length = m_size - block.countOffset - (block.includesPrefix ? 0 : 4);
     auto count = static_cast<uint32_t>(length);
     for (int i = 0; i < 4; ++i)
-        m_data[block.countOffset + i] = static_cast<uint8_t>(count >> (8 * i));
+        m_image.get()[block.countOffset + i] = static_cast<uint8_t>(count >> (8 * i));
     return count;
 }
 
@@ -71,7 +70,7 @@ void BinaryWriter::SaveToFile() const
 
 void BinaryWriter::SaveToFile(const std::string& path) const
 {
-    if (!m_openBlocks.empty() || !WriteFileAtomically(path, m_data.data(), m_data.size()))
+    if (!m_openBlocks.empty() || !WriteFileAtomically(path, m_image.get(), m_size))
         throw FileSaveException(path.c_str(), m_fileType);
 }
 

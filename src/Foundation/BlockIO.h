@@ -6,6 +6,9 @@
 // caller's choice, per block.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,13 +18,26 @@ class BinaryWriter
 public:
     BinaryWriter(std::string fileName, int16_t fileType);
 
-    void WriteU8(uint8_t value);
+    void WriteU8(uint8_t value) { Append(&value, 1); }
     void WriteI8(int8_t value) { WriteU8(static_cast<uint8_t>(value)); }
-    void WriteU16(uint16_t value);
+    void WriteU16(uint16_t value)
+    {
+        const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+        Append(bytes, 2);
+    }
     void WriteI16(int16_t value) { WriteU16(static_cast<uint16_t>(value)); }
-    void WriteU32(uint32_t value);
+    void WriteU32(uint32_t value)
+    {
+        const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                                  static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+        Append(bytes, 4);
+    }
     void WriteI32(int32_t value) { WriteU32(static_cast<uint32_t>(value)); }
-    void WriteU64(uint64_t value);
+    void WriteU64(uint64_t value)
+    {
+        WriteU32(static_cast<uint32_t>(value));
+        WriteU32(static_cast<uint32_t>(value >> 32));
+    }
     void WriteI64(int64_t value) { WriteU64(static_cast<uint64_t>(value)); }
     void WriteBool(bool value) { WriteU8(value ? 1 : 0); }
     void WriteBytes(const void* data, size_t size);
@@ -33,13 +49,30 @@ public:
     // Returns the count written.
     uint32_t EndBlock();
 
-    const std::vector<uint8_t>& GetData() const { return m_data; }
-    size_t GetSize() const { return m_data.size(); }
+    // A copy of the image so far, made on each call.
+    const std::vector<uint8_t>& GetData() const;
+    size_t GetSize() const { return m_size; }
     // Raises FileSaveException when the file cannot be written; the old file is kept then.
     void SaveToFile() const;
     void SaveToFile(const std::string& path) const;
 
 private:
+    // Fields are small and many: each is copied in whole into an image that grows in large
+    // steps, without clearing what it has not written yet.
+    void Append(const uint8_t* bytes, size_t size)
+    {
+        if (m_capacity - m_size < size)
+            Grow(size);
+        std::memcpy(m_image.get() + m_size, bytes, size);
+        m_size += size;
+    }
+    void Grow(size_t size);
+
+    struct FreeImage
+    {
+        void operator()(uint8_t* image) const { std::free(image); }
+    };
+
     struct OpenBlock
     {
         size_t countOffset;
@@ -47,7 +80,10 @@ private:
     };
     std::string m_fileName;
     int16_t m_fileType;
-    std::vector<uint8_t> m_data;
+    std::unique_ptr<uint8_t, FreeImage> m_image;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+    mutable std::vector<uint8_t> m_copy;
     std::vector<OpenBlock> m_openBlocks;
 };
 

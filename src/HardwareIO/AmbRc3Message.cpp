@@ -1,5 +1,6 @@
 #include "HardwareIO/AmbRc3Message.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Debugging/AssertCheck.h"
@@ -47,14 +48,27 @@ uint16_t GetU16(const uint8_t* source)
 }
 } // namespace
 
+CAmbRc3Message::Fields::const_iterator CAmbRc3Message::Find(uint32_t fieldNumber) const
+{
+    auto found = std::lower_bound(m_fields.begin(), m_fields.end(), fieldNumber,
+                                  [](const Fields::value_type& entry, uint32_t number) { return entry.first < number; });
+    return found != m_fields.end() && found->first == fieldNumber ? found : m_fields.end();
+}
+
 void CAmbRc3Message::AddField(uint32_t fieldNumber, const CAmbRc3MessageField& field)
 {
-    m_fields.emplace(fieldNumber, field);
+    if (m_fields.empty())
+        m_fields.reserve(8);
+    auto at = std::lower_bound(m_fields.begin(), m_fields.end(), fieldNumber,
+                               [](const Fields::value_type& entry, uint32_t number) { return entry.first < number; });
+    if (at != m_fields.end() && at->first == fieldNumber)
+        return;
+    m_fields.emplace(at, fieldNumber, field);
 }
 
 bool CAmbRc3Message::GetWord(uint32_t fieldNumber, uint16_t& value) const
 {
-    auto found = m_fields.find(fieldNumber);
+    auto found = Find(fieldNumber);
     if (found == m_fields.end() || found->second.GetDataType() != EAmbRc3MessageFieldDataType_Word)
         return false;
     value = found->second.GetWord();
@@ -63,7 +77,7 @@ bool CAmbRc3Message::GetWord(uint32_t fieldNumber, uint16_t& value) const
 
 bool CAmbRc3Message::GetDWord(uint32_t fieldNumber, uint32_t& value) const
 {
-    auto found = m_fields.find(fieldNumber);
+    auto found = Find(fieldNumber);
     if (found == m_fields.end() || found->second.GetDataType() != EAmbRc3MessageFieldDataType_DWord)
         return false;
     value = found->second.GetDWord();
@@ -72,7 +86,7 @@ bool CAmbRc3Message::GetDWord(uint32_t fieldNumber, uint32_t& value) const
 
 bool CAmbRc3Message::GetQWord(uint32_t fieldNumber, uint64_t& value) const
 {
-    auto found = m_fields.find(fieldNumber);
+    auto found = Find(fieldNumber);
     if (found == m_fields.end() || found->second.GetDataType() != EAmbRc3MessageFieldDataType_QWord)
         return false;
     value = found->second.GetQWord();
@@ -111,8 +125,12 @@ int32_t CAmbRc3Message::Encode(bool requestForm, int32_t byteCntMax, uint8_t* bu
 
 bool CAmbRc3Message::Decode(const uint8_t* bytes, int32_t count, char* errorText)
 {
-    bool ok = AssertCheck(bytes != nullptr, "aDataByte != NULL", __FILE__, __LINE__, "");
-    ok = AssertCheck(count <= cMaxRecordBytes, "dataByteCnt <= cIoPortBufferSize", __FILE__, __LINE__, "") && ok;
+    // Runs for every record: the checks are only called when they fail.
+    bool ok = true;
+    if (bytes == nullptr)
+        ok = AssertCheck(false, "aDataByte != NULL", __FILE__, __LINE__, "");
+    if (count > cMaxRecordBytes)
+        ok = AssertCheck(false, "dataByteCnt <= cIoPortBufferSize", __FILE__, __LINE__, "");
     if (!ok || count < 0)
         return false;
     if (count < cMinRecordBytes) {

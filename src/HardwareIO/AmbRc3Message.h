@@ -4,7 +4,8 @@
 // flags (u16; bit 0 set: field lengths take 4 bytes, else 1), message type (u16), the fields
 // (number, length, data), 0x8F. At most 512 bytes on the wire.
 #include <cstdint>
-#include <map>
+#include <utility>
+#include <vector>
 
 #include "HardwareIO/AmbRc3MessageField.h"
 
@@ -40,6 +41,10 @@ public:
     bool Decode(const uint8_t* bytes, int32_t count, char* errorText);
 
 private:
+    // In field-number order, as the wire form lists them; a record holds few fields.
+    using Fields = std::vector<std::pair<uint32_t, CAmbRc3MessageField>>;
+    Fields::const_iterator Find(uint32_t fieldNumber) const;
+
     int16_t m_type;
-    std::map<uint32_t, CAmbRc3MessageField> m_fields;
+    Fields m_fields;
 };

@@ -13,10 +13,17 @@ const uint8_t* FindMarker(const uint8_t* bytes, int32_t count, const char* marke
     size_t markerLength = std::strlen(marker);
     if (markerLength == 0 || count <= 0 || markerLength > static_cast<size_t>(count))
         return nullptr;
-    size_t lastStart = static_cast<size_t>(count) - markerLength;
-    for (size_t i = 0; i <= lastStart; ++i)
-        if (std::memcmp(bytes + i, marker, markerLength) == 0)
-            return bytes + i;
+    // The first place the marker's first byte stands, then the rest of it there.
+    const uint8_t* last = bytes + (static_cast<size_t>(count) - markerLength);
+    const uint8_t* at = bytes;
+    while (at <= last) {
+        at = static_cast<const uint8_t*>(std::memchr(at, static_cast<uint8_t>(marker[0]), last - at + 1));
+        if (!at)
+            return nullptr;
+        if (std::memcmp(at + 1, marker + 1, markerLength - 1) == 0)
+            return at;
+        ++at;
+    }
     return nullptr;
 }
 } // namespace
@@ -30,15 +37,22 @@ TimerInterface::TimerInterface(IOPort* port, const char* startMarker, const char
 
 const uint8_t* TimerInterface::FindMessageStart(const uint8_t* bytes, int32_t count) const
 {
-    bool ok = AssertCheck(bytes != nullptr, "aDataByte != NULL", __FILE__, __LINE__, "");
-    ok = AssertCheck(startString[0] != '\0', "startString != NULL", __FILE__, __LINE__, "") && ok;
+    // Runs for every delivery: the checks are only called when they fail.
+    bool ok = true;
+    if (bytes == nullptr)
+        ok = AssertCheck(false, "aDataByte != NULL", __FILE__, __LINE__, "");
+    if (startString[0] == '\0')
+        ok = AssertCheck(false, "startString != NULL", __FILE__, __LINE__, "");
     return ok ? FindMarker(bytes, count, startString) : nullptr;
 }
 
 const uint8_t* TimerInterface::FindMessageEnd(const uint8_t* bytes, int32_t count) const
 {
-    bool ok = AssertCheck(bytes != nullptr, "aDataByte != NULL", __FILE__, __LINE__, "");
-    ok = AssertCheck(endString[0] != '\0', "endString != NULL", __FILE__, __LINE__, "") && ok;
+    bool ok = true;
+    if (bytes == nullptr)
+        ok = AssertCheck(false, "aDataByte != NULL", __FILE__, __LINE__, "");
+    if (endString[0] == '\0')
+        ok = AssertCheck(false, "endString != NULL", __FILE__, __LINE__, "");
     return ok ? FindMarker(bytes, count, endString) : nullptr;
 }
 

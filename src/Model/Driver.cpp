@@ -5,6 +5,7 @@
 #include "Model/IDriverMeetingQueries.h"
 #include "Archive/Archive.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -296,8 +297,12 @@ void Driver::SetRaceResultFromUnknown(const UnknownResult &unknown, uint8_t roun
 void Driver::ResetOverall(uint8_t firstRound, uint8_t lastRound)
 {
     m_overallResult.Clear();
-    for (int round = firstRound; round <= lastRound; ++round)
-        SetTieMark(static_cast<uint8_t>(round), 0);
+    // Rounds inside the meeting are cleared; the first beyond it then raises.
+    int last = std::min<int>(lastRound, cMaxNoOfMeetingRounds - 1);
+    for (int round = firstRound; round <= last; ++round)
+        m_tieMarks[round] = 0;
+    if (lastRound >= cMaxNoOfMeetingRounds && firstRound <= lastRound)
+        CheckRound(std::max<uint8_t>(firstRound, cMaxNoOfMeetingRounds));
 }
 
 void Driver::UpdateImproved(uint8_t stageFirstRound, uint8_t lastRound, uint8_t compareType, uint8_t lapCount)
@@ -328,11 +333,19 @@ bool Driver::MatchesFilter(const DriverFilter &filter) const
         return false;
     if (m_excludeFromFinals && m_race != cNoRace && filter.excludeExcludedFromFinals)
         return false;
-    if (filter.formula != 255 && filter.formula != GetFormula())
+    // The rest asks the archive member, looked up once: every ranking tests every driver.
+    const ArchiveMember &member = LookUpMember(m_memberNo);
+    if (filter.formula != 255 && filter.formula != member.GetFormula())
         return false;
-    if (!filter.classes.IsEmpty() && !filter.classes.IsSet(GetClass()))
+    if (!filter.classes.IsEmpty() && !filter.classes.IsSet(member.GetClass()))
         return false;
-    return IsMemberTypeAllowed(filter.memberTypes);
+    uint8_t type = member.GetMemberType();
+    if (type < DriverFilter::cMemberTypeCount)
+        return filter.memberTypes[type] != 0;
+    for (int i = 0; i < DriverFilter::cMemberTypeCount; ++i)
+        if (filter.memberTypes[i] == 0)
+            return false;
+    return true;
 }
 
 // ---- File -----------------------------------------------------------------------------------

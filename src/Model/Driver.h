@@ -143,8 +143,10 @@ public:
     // (true, round) for the first round with laps; (false, last + 1) when none has any.
     bool FindFirstRoundWithResult(uint8_t firstRound, uint8_t lastRound, uint8_t &round) const;
 
-    // The shared tie counter; every sort starts it at 0.
+    // The shared tie counter; every sort starts it at 0. A sort that finds its ties without
+    // comparing pairs draws the marks itself, in the order the pairwise sort would.
     static void ResetTieCounter();
+    static uint8_t NextTieMark();
 
     // Block: u32 count = 16 + the counts of the 50 race-result blocks (so 200 less than the
     // bytes that follow it), i16 member, u8 paid, race, car slot, two reserved bytes, u16 round
@@ -166,7 +168,6 @@ private:
     void TestNotLocked() const;
     static void CheckRound(uint8_t round);
     static void ForwardResultChange(uint8_t what);
-    static uint8_t NextTieMark();
 
     int16_t m_memberNo = 0;
     bool m_paid = false;

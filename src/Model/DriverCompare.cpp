@@ -171,6 +171,16 @@ void Driver::MarkTied(Driver *other, uint8_t firstRound, uint8_t lastRound)
 {
     if (!other)
         return;
+    if (lastRound < cMaxNoOfMeetingRounds) {
+        for (int round = firstRound; round <= lastRound; ++round) {
+            uint8_t mark = other->m_tieMarks[round];
+            if (mark == 0)
+                mark = NextTieMark();
+            m_tieMarks[round] = mark;
+            other->m_tieMarks[round] = mark;
+        }
+        return;
+    }
     for (int round = firstRound; round <= lastRound; ++round) {
         auto r = static_cast<uint8_t>(round);
         uint8_t mark = other->GetTieMark(r);
@@ -237,39 +247,49 @@ BasicResult Driver::GetTotalResult(uint8_t firstRound, uint8_t lastRound) const
 
 BasicResult Driver::GetCountedRoundsResult(uint8_t firstRound, uint8_t countRounds, bool sumMode) const
 {
-    std::vector<uint16_t> unsortedPoints;
-    m_roundPoints.GetUnsortedPoints(unsortedPoints);
-    AssertCheck(countRounds <= static_cast<uint8_t>(unsortedPoints.size()),
-                "countRounds <= (uint8)unsortedPoints.size()", "Driver", __LINE__, "");
+    const std::vector<uint16_t> &unsortedPoints = m_roundPoints.GetUnsortedPointsList();
+    if (countRounds > static_cast<uint8_t>(unsortedPoints.size()))
+        AssertCheck(false, "countRounds <= (uint8)unsortedPoints.size()", "Driver", __LINE__, "");
 
-    // Rounds best first by points; equal points by the better race result, then round order.
-    std::vector<uint8_t> sortedRounds;
-    std::vector<uint16_t> sortedPoints;
-    for (size_t i = 0; i < unsortedPoints.size(); ++i) {
-        auto round = static_cast<uint8_t>(firstRound + i);
-        const RaceResult &result = GetRaceResult(round);
-        size_t pos = 0;
-        for (; pos < sortedRounds.size(); ++pos) {
-            uint8_t byPoints = m_roundPoints.ComparePoints(unsortedPoints[i], sortedPoints[pos]);
-            if (byPoints == cCompareFirstAhead)
-                break;
-            if (byPoints == cCompareLevel &&
-                result.CompareLapsAndTime(&GetRaceResult(sortedRounds[pos])) == cCompareFirstAhead)
-                break;
-        }
-        sortedRounds.insert(sortedRounds.begin() + static_cast<std::ptrdiff_t>(pos), round);
-        sortedPoints.insert(sortedPoints.begin() + static_cast<std::ptrdiff_t>(pos), unsortedPoints[i]);
+    // Rounds best first by points; equal points by the better race result, then round order:
+    // each round goes before the first it is strictly ahead of, which is a stable sort.
+    // A round beyond the meeting raises before anything is sorted, so at most 50 are.
+    const size_t count = unsortedPoints.size();
+    const RaceResult *results[cMaxNoOfMeetingRounds];
+    for (size_t i = 0; i < count; ++i) {
+        const RaceResult &result = GetRaceResult(static_cast<uint8_t>(firstRound + i));
+        if (i >= cMaxNoOfMeetingRounds)
+            CheckRound(cMaxNoOfMeetingRounds);
+        results[i] = &result;
     }
+    auto ahead = [&](size_t a, size_t b) {
+        uint8_t byPoints = m_roundPoints.ComparePoints(unsortedPoints[a], unsortedPoints[b]);
+        return byPoints == cCompareFirstAhead ||
+               (byPoints == cCompareLevel && results[a]->CompareLapsAndTime(results[b]) == cCompareFirstAhead);
+    };
+    uint8_t order[cMaxNoOfMeetingRounds];
+    for (size_t i = 0; i < count; ++i) {
+        auto at = std::upper_bound(order, order + i, static_cast<uint8_t>(i),
+                                   [&](uint8_t value, uint8_t element) { return ahead(value, element); });
+        std::move_backward(at, order + i, order + i + 1);
+        *at = static_cast<uint8_t>(i);
+    }
+    std::vector<uint8_t> sortedRounds(count);
+    for (size_t i = 0; i < count; ++i)
+        sortedRounds[i] = static_cast<uint8_t>(firstRound + order[i]);
 
     BasicResult answer;
     for (int pos = 0; pos < countRounds; ++pos) {
-        if (!AssertCheck(pos < static_cast<uint8_t>(sortedRounds.size()), "sortedPos < (uint8)sortedRounds.size()",
-                         "Driver", __LINE__, "") ||
-            static_cast<size_t>(pos) >= sortedRounds.size())
+        bool inList = pos < static_cast<uint8_t>(sortedRounds.size());
+        if (!inList)
+            AssertCheck(false, "sortedPos < (uint8)sortedRounds.size()", "Driver", __LINE__, "");
+        if (!inList || static_cast<size_t>(pos) >= sortedRounds.size())
             break;
         uint8_t round = sortedRounds[pos];
-        if (!AssertCheck(round < cMaxNoOfMeetingRounds, "roundNo < cMaxNoOfMeetingRounds", "Driver", __LINE__, ""))
+        if (round >= cMaxNoOfMeetingRounds) {
+            AssertCheck(false, "roundNo < cMaxNoOfMeetingRounds", "Driver", __LINE__, "");
             break;
+        }
         const RaceResult &result = m_results[round];
         if (sumMode) {
             answer = BasicResult::Add(answer, result);
@@ -293,6 +313,18 @@ uint8_t Driver::GetBestRoundNo(uint8_t compareType, uint8_t firstRound, uint8_t 
     if (lastRound >= cMaxNoOfMeetingRounds)
         CheckRound(std::max<uint8_t>(firstRound, cMaxNoOfMeetingRounds));
     uint8_t best = firstRound;
+    // The results are RaceResults themselves, so the two plain figures are compared directly.
+    if (compareType == eSortOnLapsAndTime || compareType == eSortOnFastestLap) {
+        bool byLaps = compareType == eSortOnLapsAndTime;
+        for (int round = firstRound; round <= lastRound; ++round) {
+            const RaceResult &result = m_results[round];
+            uint8_t answer =
+                byLaps ? result.CompareLapsAndTime(&m_results[best]) : result.CompareFastestLap(&m_results[best]);
+            if (answer == cCompareFirstAhead)
+                best = static_cast<uint8_t>(round);
+        }
+        return best;
+    }
     for (int round = firstRound; round <= lastRound; ++round) {
         if (m_results[round].CompareDetailed(&m_results[best], compareType, lapCount) == cCompareFirstAhead)
             best = static_cast<uint8_t>(round);

@@ -4,6 +4,9 @@
 #include "Foundation/KVTException.h"
 #include "Platform/Clock.h"
 
+#include <algorithm>
+#include <exception>
+
 DriverSorter::DriverSorter(const std::vector<Driver *> &drivers) : m_drivers(drivers) {}
 
 void DriverSorter::SetPointsMode(uint8_t mode, QueryPointsForPosFunction queryPointsForPos,
@@ -31,6 +34,48 @@ void DriverSorter::ApplyFilter(const DriverFilter &filter)
     m_drivers.swap(kept);
 }
 
+struct DriverSorter::Entry
+{
+    Driver *driver = nullptr;
+    const RaceResult *best = nullptr;
+    bool included = true;
+    size_t group = 0;
+    // Tie-break figures; only those of the sort's tie-breaks are taken.
+    BasicResult total;
+    BasicResult countedSum;
+    BasicResult bestRound;
+    BasicResult countedBest;
+    std::exception_ptr countedSumError;
+    std::exception_ptr bestRoundError;
+    std::exception_ptr countedBestError;
+    const RaceResult *fastest = nullptr;
+    std::vector<const RaceResult *> sortedResults;
+    uint16_t taken = 0; // one bit per tie-break whose figures are taken
+};
+
+namespace {
+
+// A figure that fails is raised again by the comparison that needs it, as the insertion sort
+// would raise it there.
+BasicResult TakeCountedResult(const Driver &driver, uint8_t firstRound, uint8_t countRounds, bool sumMode,
+                              std::exception_ptr &error)
+{
+    try {
+        return driver.GetCountedRoundsResult(firstRound, countRounds, sumMode);
+    } catch (const KVTException &) {
+        error = std::current_exception();
+        return BasicResult();
+    }
+}
+
+void RaiseIf(const std::exception_ptr &error)
+{
+    if (error)
+        std::rethrow_exception(error);
+}
+
+} // namespace
+
 void DriverSorter::Sort(std::vector<Driver *> &out)
 {
     if (m_sortType == eSortOnBestConsecLaps)
@@ -43,6 +88,28 @@ void DriverSorter::Sort(std::vector<Driver *> &out)
     else if (m_pointsMode == ePointsAllDrivers)
         AssignPointsAllDrivers();
 
+    if (CanRankByFigures()) {
+        std::vector<Entry> entries;
+        entries.reserve(m_drivers.size());
+        for (Driver *driver : m_drivers) {
+            if (!AssertCheck(driver != nullptr, "pDriver != NULL", "DriverSorter", __LINE__, "") || !driver)
+                continue;
+            Entry entry;
+            entry.driver = driver;
+            if (m_sortType == eSortOnLapsAndTime || m_sortType == eSortOnFastestLap)
+                entry.best = &driver->GetBestRaceResult(m_sortType, m_firstRound, m_lastRound, 0);
+            uint8_t round = 0;
+            entry.included =
+                m_includeDriversWithoutResults || driver->FindFirstRoundWithResult(m_firstRound, m_lastRound, round);
+            entries.push_back(std::move(entry));
+        }
+        if (IsTieBreakFree(m_tieBreak1) && IsTieBreakFree(m_tieBreak2))
+            RankStable(entries, out);
+        else
+            RankByInsertion(entries, out);
+        return;
+    }
+
     Driver::ResetTieCounter();
     for (Driver *driver : m_drivers) {
         try {
@@ -53,15 +120,272 @@ void DriverSorter::Sort(std::vector<Driver *> &out)
     }
 }
 
-void DriverSorter::InsertDriver(std::vector<Driver *> &out, Driver *driver)
+bool DriverSorter::CanRankByFigures() const
 {
-    if (!AssertCheck(driver != nullptr, "pDriver != NULL", "DriverSorter", __LINE__, "") || !driver)
-        return;
+    if (m_sortType != eSortOnLapsAndTime && m_sortType != eSortOnPoints && m_sortType != eSortOnFastestLap &&
+        m_sortType != eSortOnBestConsecLaps)
+        return false;
+    // Past the last round the insertion sort raises part-way through a driver's steps.
+    if (m_firstRound > m_lastRound || m_lastRound >= cMaxNoOfMeetingRounds)
+        return false;
+    std::vector<const Driver *> seen;
+    seen.reserve(m_drivers.size());
+    ComparePointsFunction compare = nullptr;
+    for (const Driver *driver : m_drivers) {
+        if (!driver)
+            continue;
+        seen.push_back(driver);
+        // The points order must be one order: each driver compares with its own function.
+        if (m_sortType == eSortOnPoints) {
+            ComparePointsFunction own = driver->GetRoundPointsRecord().GetCompareFunction();
+            if (!own || (compare && own != compare))
+                return false;
+            compare = own;
+        }
+    }
+    // A driver listed twice is reset while already placed.
+    std::sort(seen.begin(), seen.end());
+    return std::adjacent_find(seen.begin(), seen.end()) == seen.end();
+}
+
+bool DriverSorter::IsTieBreakFree(uint8_t tieBreak) const
+{
+    size_t needed = 0;
+    switch (tieBreak) {
+    case DriverTieBreak_None:
+    case DriverTieBreak_QualifyingPos:
+        return true;
+    case DriverTieBreak_BestPoints:
+        needed = m_countRounds;
+        break;
+    case DriverTieBreak_Countback: {
+        size_t span = static_cast<size_t>(m_lastRound - m_firstRound + 1);
+        needed = m_countRounds < span ? span : 0;
+        break;
+    }
+    case DriverTieBreak_SingleBestPoints:
+        needed = 1;
+        break;
+    default:
+        return false;
+    }
+    // Points positions compare as one order only when every driver has them all and all use
+    // the same points order; otherwise a missing position reads as level.
+    ComparePointsFunction compare = nullptr;
+    for (const Driver *driver : m_drivers) {
+        if (!driver)
+            continue;
+        const RoundPoints &points = driver->GetRoundPointsRecord();
+        ComparePointsFunction own = points.GetCompareFunction();
+        if (!own || (compare && own != compare))
+            return false;
+        compare = own;
+        size_t size = points.GetSortedPoints().size();
+        if (size < needed || size > 255)
+            return false;
+    }
+    return true;
+}
+
+void DriverSorter::StartDriver(Driver *driver)
+{
     driver->ResetOverall(m_firstRound, m_lastRound);
+    if (!m_updateImproved)
+        return;
     uint8_t improvedType = (m_sortType == eSortOnFastestLap || m_sortType == eSortOnBestConsecLaps)
                                ? m_sortType
                                : static_cast<uint8_t>(eSortOnLapsAndTime);
     driver->UpdateImproved(m_stageFirstRound, m_lastRound, improvedType, m_consecLapCnt);
+}
+
+uint8_t DriverSorter::ComparePrimary(const Entry &a, const Entry &b) const
+{
+    switch (m_sortType) {
+    case eSortOnLapsAndTime:
+    case eSortOnFastestLap:
+        return a.best->CompareDetailed(b.best, m_sortType, 0);
+    case eSortOnPoints:
+        return a.driver->GetRoundPointsRecord().CompareCounted(b.driver->GetRoundPointsRecord());
+    default:
+        return CompareLowerTime(a.driver->GetBestConsecLapsTime(), b.driver->GetBestConsecLapsTime());
+    }
+}
+
+void DriverSorter::RankStable(std::vector<Entry> &entries, std::vector<Driver *> &out)
+{
+    // Every comparison here is one strict weak order without side effects, and the insertion
+    // sort places a driver behind every driver it is not strictly ahead of: a stable sort.
+    auto ahead = [this](const Entry *a, const Entry *b) {
+        uint8_t answer = ComparePrimary(*a, *b);
+        if (answer == cCompareLevel)
+            answer = a->driver->CompareByTieBreak(b->driver, m_tieBreak1, m_firstRound, m_lastRound, m_countRounds);
+        if (answer == cCompareLevel)
+            answer = a->driver->CompareByTieBreak(b->driver, m_tieBreak2, m_firstRound, m_lastRound, m_countRounds);
+        return answer == cCompareFirstAhead;
+    };
+    std::vector<Entry *> order;
+    order.reserve(entries.size());
+    for (Entry &entry : entries)
+        order.push_back(&entry);
+    std::stable_sort(order.begin(), order.end(), ahead);
+    size_t groups = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (k == 0 || ahead(order[k - 1], order[k]))
+            ++groups;
+        order[k]->group = groups - 1;
+    }
+
+    // The marks as the insertion sort draws them: a driver level with a placed driver shares
+    // its marks, and the first such pair of a group draws them (one per round, in round order)
+    // when the second comes, whether or not that one is placed itself.
+    Driver::ResetTieCounter();
+    std::vector<Entry *> firstPlaced(groups, nullptr);
+    for (Entry &entry : entries) {
+        StartDriver(entry.driver);
+        Entry *placed = firstPlaced[entry.group];
+        if (placed) {
+            bool unmarked = placed->driver->GetTieMark(m_firstRound) == 0;
+            for (int round = m_firstRound; round <= m_lastRound; ++round) {
+                auto r = static_cast<uint8_t>(round);
+                uint8_t mark = unmarked ? Driver::NextTieMark() : placed->driver->GetTieMark(r);
+                placed->driver->SetTieMark(r, mark);
+                entry.driver->SetTieMark(r, mark);
+            }
+        } else if (entry.included) {
+            firstPlaced[entry.group] = &entry;
+        }
+    }
+    for (Entry *entry : order)
+        if (entry->included)
+            out.push_back(entry->driver);
+}
+
+void DriverSorter::TakeFigure(Entry &entry, uint8_t tieBreak) const
+{
+    const Driver &driver = *entry.driver;
+    uint16_t bit = static_cast<uint16_t>(1u << tieBreak);
+    if (entry.taken & bit)
+        return;
+    entry.taken = static_cast<uint16_t>(entry.taken | bit);
+    switch (tieBreak) {
+    case DriverTieBreak_TotalLapsAndTimeAllRounds:
+        entry.total = driver.GetTotalResult(m_firstRound, m_lastRound);
+        break;
+    case DriverTieBreak_TotalLapsAndTimeCountingRounds:
+        entry.countedSum = TakeCountedResult(driver, m_firstRound, m_countRounds, true, entry.countedSumError);
+        break;
+    case DriverTieBreak_LapsAndTimeBestRound:
+        entry.bestRound = TakeCountedResult(driver, m_firstRound, 1, false, entry.bestRoundError);
+        break;
+    case DriverTieBreak_LapsAndTimeCountingRounds:
+        entry.countedBest = TakeCountedResult(driver, m_firstRound, m_countRounds, false, entry.countedBestError);
+        break;
+    case DriverTieBreak_Ftd:
+        entry.fastest = &driver.GetBestRaceResult(eSortOnLapsAndTime, m_firstRound, m_lastRound, 0);
+        break;
+    case DriverTieBreak_CountbackLapsTimes:
+        driver.GetSortedRaceResults(eSortOnLapsAndTime, m_firstRound, m_lastRound, 0, entry.sortedResults);
+        break;
+    default:
+        break;
+    }
+}
+
+uint8_t DriverSorter::CompareTieBreak(Entry &a, Entry &b, uint8_t tieBreak)
+{
+    auto setOverall = [](Entry &entry, const BasicResult &result) {
+        entry.driver->SetOverallResult(result.GetTime(), result.GetLaps(), result.GetFastestLap());
+    };
+    auto compareResults = [&](const BasicResult &mine, const BasicResult &theirs) {
+        setOverall(a, mine);
+        setOverall(b, theirs);
+        return mine.CompareLapsAndTime(&theirs);
+    };
+    if (tieBreak < DriverTieBreak_Count) {
+        TakeFigure(a, tieBreak);
+        TakeFigure(b, tieBreak);
+    }
+    switch (tieBreak) {
+    case DriverTieBreak_TotalLapsAndTimeAllRounds:
+        return compareResults(a.total, b.total);
+    case DriverTieBreak_TotalLapsAndTimeCountingRounds:
+        RaiseIf(a.countedSumError);
+        RaiseIf(b.countedSumError);
+        return compareResults(a.countedSum, b.countedSum);
+    case DriverTieBreak_LapsAndTimeBestRound:
+        RaiseIf(a.bestRoundError);
+        RaiseIf(b.bestRoundError);
+        return compareResults(a.bestRound, b.bestRound);
+    case DriverTieBreak_LapsAndTimeCountingRounds:
+        RaiseIf(a.countedBestError);
+        RaiseIf(b.countedBestError);
+        return compareResults(a.countedBest, b.countedBest);
+    case DriverTieBreak_Ftd:
+        setOverall(a, *a.fastest);
+        setOverall(b, *b.fastest);
+        return a.fastest->CompareDetailed(b.fastest, eSortOnLapsAndTime, 0);
+    case DriverTieBreak_CountbackLapsTimes:
+        for (size_t i = 0; i < a.sortedResults.size() && i < b.sortedResults.size(); ++i) {
+            uint8_t answer = a.sortedResults[i]->CompareDetailed(b.sortedResults[i], eSortOnLapsAndTime, 0);
+            if (answer != cCompareLevel) {
+                setOverall(a, *a.sortedResults[i]);
+                setOverall(b, *b.sortedResults[i]);
+                return answer;
+            }
+        }
+        return cCompareLevel;
+    default:
+        return a.driver->CompareByTieBreak(b.driver, tieBreak, m_firstRound, m_lastRound, m_countRounds);
+    }
+}
+
+void DriverSorter::RankByInsertion(std::vector<Entry> &entries, std::vector<Driver *> &out)
+{
+    // These tie-breaks leave overall results that depend on which pairs are compared, and in
+    // which order: the insertion sort's own comparisons are made, on figures taken once (when
+    // first needed).
+    Driver::ResetTieCounter();
+    std::vector<Entry *> placed;
+    placed.reserve(entries.size());
+    for (Entry &entry : entries) {
+        StartDriver(entry.driver);
+        try {
+            // The placed drivers stay in order of the main figure: those it decides against
+            // this driver are passed, or stop the scan, without any mark or overall result.
+            auto first = std::partition_point(placed.begin(), placed.end(), [&](const Entry *other) {
+                return ComparePrimary(entry, *other) == cCompareSecondAhead;
+            });
+            auto last = std::partition_point(first, placed.end(), [&](const Entry *other) {
+                return ComparePrimary(entry, *other) == cCompareLevel;
+            });
+            auto position = last;
+            for (auto it = first; it != last; ++it) {
+                Entry &other = **it;
+                uint8_t answer = CompareTieBreak(entry, other, m_tieBreak1);
+                if (answer == cCompareLevel)
+                    answer = CompareTieBreak(entry, other, m_tieBreak2);
+                if (answer == cCompareLevel)
+                    entry.driver->MarkTied(other.driver, m_firstRound, m_lastRound);
+                if (answer == cCompareFirstAhead) {
+                    position = it;
+                    break;
+                }
+            }
+            if (entry.included)
+                placed.insert(position, &entry);
+        } catch (const KVTException &) {
+            // A driver that cannot be ranked is left out of this ranking only.
+        }
+    }
+    for (Entry *entry : placed)
+        out.push_back(entry->driver);
+}
+
+void DriverSorter::InsertDriver(std::vector<Driver *> &out, Driver *driver)
+{
+    if (!AssertCheck(driver != nullptr, "pDriver != NULL", "DriverSorter", __LINE__, "") || !driver)
+        return;
+    StartDriver(driver);
 
     size_t position = out.size();
     if (m_sortType == eSortRandom) {
@@ -114,6 +438,9 @@ DriverSorter DriverSorter::MakeScoringSorter() const
     scoring.SetIncludeDriversWithoutResults(true);
     scoring.SetPointsMode(eNoPoints, m_pfQueryPointsForPos, m_pfComparePoints);
     scoring.SetNoResultGetsLastPoints(true);
+    // The ranking after the scoring sets every improved flag again unless its range reaches
+    // past the meeting's rounds.
+    scoring.m_updateImproved = m_lastRound >= cMaxNoOfMeetingRounds;
     return scoring;
 }
 
@@ -144,48 +471,219 @@ void DriverSorter::AssignRoundPoints(uint8_t firstRound, uint8_t lastRound, uint
     if (!haveQuery || !haveCompare)
         return;
 
-    for (int round = firstRound; round <= lastRound; ++round) {
-        auto r = static_cast<uint8_t>(round);
-        m_firstRound = r;
-        m_lastRound = r;
-        m_countRounds = 1;
-        std::vector<Driver *> ranked;
-        Sort(ranked);
+    if (!ScoreRoundsByKeys(firstRound, lastRound)) {
+        for (int round = firstRound; round <= lastRound; ++round) {
+            auto r = static_cast<uint8_t>(round);
+            m_firstRound = r;
+            m_lastRound = r;
+            m_countRounds = 1;
+            std::vector<Driver *> ranked;
+            Sort(ranked);
 
-        uint16_t lastPoints = 0;
-        uint8_t lastMark = 0;
-        for (size_t j = 0; j < ranked.size(); ++j) {
-            Driver *driver = ranked[j];
-            if (!AssertCheck(driver != nullptr, "pDriver", "DriverSorter", __LINE__, "") || !driver)
-                continue;
-            uint16_t points = 0;
-            try {
-                const RaceResult &result = driver->GetRaceResult(r);
-                if (m_noResultGetsLastPoints && result.HasNoLaps()) {
-                    points = m_pfQueryPointsForPos(static_cast<uint16_t>(ranked.size() - 1));
-                } else {
-                    uint8_t mark = driver->GetTieMark(r);
-                    if (mark == 0) {
-                        points = m_pfQueryPointsForPos(static_cast<uint16_t>(j));
-                        lastPoints = points;
-                        lastMark = 0;
-                    } else if (mark == lastMark) {
-                        points = lastPoints;
+            uint16_t lastPoints = 0;
+            uint8_t lastMark = 0;
+            for (size_t j = 0; j < ranked.size(); ++j) {
+                Driver *driver = ranked[j];
+                if (!AssertCheck(driver != nullptr, "pDriver", "DriverSorter", __LINE__, "") || !driver)
+                    continue;
+                uint16_t points = 0;
+                try {
+                    const RaceResult &result = driver->GetRaceResult(r);
+                    if (m_noResultGetsLastPoints && result.HasNoLaps()) {
+                        points = m_pfQueryPointsForPos(static_cast<uint16_t>(ranked.size() - 1));
                     } else {
-                        points = m_pfQueryPointsForPos(static_cast<uint16_t>(j));
-                        lastPoints = points;
-                        lastMark = mark;
+                        uint8_t mark = driver->GetTieMark(r);
+                        if (mark == 0) {
+                            points = m_pfQueryPointsForPos(static_cast<uint16_t>(j));
+                            lastPoints = points;
+                            lastMark = 0;
+                        } else if (mark == lastMark) {
+                            points = lastPoints;
+                        } else {
+                            points = m_pfQueryPointsForPos(static_cast<uint16_t>(j));
+                            lastPoints = points;
+                            lastMark = mark;
+                        }
                     }
+                } catch (const KVTException &) {
+                    AssertCheck(false, "pResult", "DriverSorter", __LINE__, "");
                 }
-            } catch (const KVTException &) {
-                AssertCheck(false, "pResult", "DriverSorter", __LINE__, "");
+                driver->GetRoundPointsRecord().AddRoundPoints(points);
             }
-            driver->GetRoundPointsRecord().AddRoundPoints(points);
         }
     }
     for (Driver *driver : m_drivers)
         if (driver)
             driver->SetCountRounds(countRounds, m_pfComparePoints);
+}
+
+namespace {
+
+// Laps (more first), then time (less first, none last): lower keys rank first, equal keys are
+// level, as the laps-and-time comparison has them.
+uint64_t RankKey(const RaceResult &result)
+{
+    uint64_t time = result.GetTime() == 0 ? (uint64_t{1} << 32) : result.GetTime();
+    return (uint64_t{0xFFFFu - result.GetLaps()} << 33) | time;
+}
+
+// One round's points for a list of drivers follow from nothing but the list, each driver's key
+// in that round and the points table. Standings ask for the same rounds again and again: the
+// answers are kept with the keys they came from and reused only where every key still matches.
+struct ScoredRound
+{
+    std::vector<Driver *> drivers;
+    QueryPointsForPosFunction query = nullptr;
+    std::vector<uint64_t> keys;
+    std::vector<uint16_t> points;
+};
+
+constexpr size_t cScoredRoundsKept = 48;
+// Driver places kept over all rounds (about 18 bytes each): all is dropped when a new round
+// would pass this.
+constexpr size_t cScoredPlacesKept = 256 * 1024;
+
+struct ScoredRounds
+{
+    std::vector<ScoredRound> rounds[cMaxNoOfMeetingRounds];
+    size_t next[cMaxNoOfMeetingRounds] = {};
+    size_t places = 0;
+
+    void Keep(uint8_t round, ScoredRound scored)
+    {
+        std::vector<ScoredRound> &kept = rounds[round];
+        size_t replaced = kept.size() < cScoredRoundsKept ? 0 : kept[next[round]].drivers.size();
+        if (places - replaced + scored.drivers.size() > cScoredPlacesKept) {
+            for (int r = 0; r < cMaxNoOfMeetingRounds; ++r) {
+                rounds[r].clear();
+                next[r] = 0;
+            }
+            places = 0;
+            replaced = 0;
+            if (scored.drivers.size() > cScoredPlacesKept)
+                return;
+        }
+        places = places - replaced + scored.drivers.size();
+        if (kept.size() < cScoredRoundsKept) {
+            kept.push_back(std::move(scored));
+        } else {
+            kept[next[round]] = std::move(scored);
+            next[round] = (next[round] + 1) % cScoredRoundsKept;
+        }
+    }
+};
+
+ScoredRounds &GetScoredRounds()
+{
+    thread_local ScoredRounds kept;
+    return kept;
+}
+
+} // namespace
+
+void DriverSorter::ScoreRound(const std::vector<Driver *> &drivers, uint8_t round, const std::vector<uint64_t> &keys,
+                              std::vector<uint16_t> &points) const
+{
+    ScoredRounds &kept = GetScoredRounds();
+    std::vector<ScoredRound> &candidates = kept.rounds[round];
+    for (const ScoredRound &scored : candidates) {
+        if (scored.query == m_pfQueryPointsForPos && scored.keys == keys && scored.drivers == drivers) {
+            points = scored.points;
+            return;
+        }
+    }
+
+    const size_t count = drivers.size();
+    std::vector<std::pair<uint64_t, uint32_t>> ranked(count);
+    for (size_t i = 0; i < count; ++i)
+        ranked[i] = {keys[i], static_cast<uint32_t>(i)};
+    // The index breaks ties: the order of a stable sort.
+    std::sort(ranked.begin(), ranked.end());
+
+    // A group of level drivers draws its mark when its second driver is placed.
+    std::vector<std::pair<uint32_t, uint32_t>> groupsBySecond;
+    std::vector<uint32_t> groupOf(count);
+    uint32_t groups = 0;
+    for (size_t j = 0; j < count; ++j) {
+        if (j > 0 && ranked[j].first == ranked[j - 1].first) {
+            if (j < 2 || ranked[j - 2].first != ranked[j].first)
+                groupsBySecond.emplace_back(ranked[j].second, groups - 1);
+        } else {
+            ++groups;
+        }
+        groupOf[j] = groups - 1;
+    }
+    std::sort(groupsBySecond.begin(), groupsBySecond.end());
+    std::vector<uint8_t> groupMarks(groups, 0);
+    for (size_t k = 0; k < groupsBySecond.size(); ++k)
+        groupMarks[groupsBySecond[k].second] = static_cast<uint8_t>(1 + k % 255);
+
+    uint16_t lastPoints = 0;
+    uint8_t lastMark = 0;
+    for (size_t j = 0; j < count; ++j) {
+        uint16_t value = 0;
+        if (drivers[ranked[j].second]->GetRaceResult(round).HasNoLaps()) {
+            value = m_pfQueryPointsForPos(static_cast<uint16_t>(count - 1));
+        } else {
+            uint8_t mark = groupMarks[groupOf[j]];
+            if (mark == 0) {
+                value = m_pfQueryPointsForPos(static_cast<uint16_t>(j));
+                lastPoints = value;
+                lastMark = 0;
+            } else if (mark == lastMark) {
+                value = lastPoints;
+            } else {
+                value = m_pfQueryPointsForPos(static_cast<uint16_t>(j));
+                lastPoints = value;
+                lastMark = mark;
+            }
+        }
+        points[ranked[j].second] = value;
+    }
+
+    kept.Keep(round, ScoredRound{drivers, m_pfQueryPointsForPos, keys, points});
+}
+
+bool DriverSorter::ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound)
+{
+    // Of a scoring sort only the points (and, for a range past the meeting's rounds, the improved
+    // flag) outlive the ranking that follows it: that ranking resets every mark and overall
+    // result of the range. So each round is ranked on one key, and the marks the insertion sort
+    // would draw are only worked out to share points as it shares them.
+    if (m_sortType != eSortOnLapsAndTime || m_tieBreak1 != DriverTieBreak_None || m_tieBreak2 != DriverTieBreak_None ||
+        !m_includeDriversWithoutResults || !m_noResultGetsLastPoints)
+        return false;
+    std::vector<Driver *> drivers;
+    drivers.reserve(m_drivers.size());
+    for (Driver *driver : m_drivers)
+        if (driver)
+            drivers.push_back(driver);
+    std::vector<Driver *> unique(drivers);
+    std::sort(unique.begin(), unique.end());
+    if (std::adjacent_find(unique.begin(), unique.end()) != unique.end())
+        return false;
+    if (drivers.size() != m_drivers.size())
+        AssertCheck(false, "pDriver != NULL", "DriverSorter", __LINE__, "");
+
+    const size_t count = drivers.size();
+    std::vector<uint64_t> keys(count);
+    std::vector<uint16_t> points(count);
+    int last = std::min<int>(lastRound, cMaxNoOfMeetingRounds - 1);
+    for (int round = firstRound; round <= last; ++round) {
+        auto r = static_cast<uint8_t>(round);
+        for (size_t i = 0; i < count; ++i) {
+            const RaceResult &result = drivers[i]->GetRaceResult(r);
+            keys[i] = RankKey(result);
+        }
+        ScoreRound(drivers, r, keys, points);
+        for (size_t i = 0; i < count; ++i)
+            drivers[i]->GetRoundPointsRecord().AddRoundPoints(points[i]);
+    }
+    if (m_updateImproved && firstRound <= last) {
+        for (Driver *driver : drivers)
+            driver->UpdateImproved(m_stageFirstRound, static_cast<uint8_t>(last), eSortOnLapsAndTime, m_consecLapCnt);
+    }
+    return true;
 }
 
 uint8_t GetPrintFieldForSortType(uint8_t sortType, bool practice)

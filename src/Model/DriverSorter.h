@@ -3,6 +3,13 @@
 // places the drivers one by one (an insertion sort driven by Driver::Compare). Sorting writes
 // into the drivers: round points, best consecutive-laps times, overall results, tie marks and
 // the improved flag. The sorter does not own the drivers.
+//
+// Rankings on results or points work from each driver's figures taken once per sort and give
+// exactly what the insertion sort gives: a stable sort where no comparison leaves anything on
+// the drivers but tie marks (which are then drawn in the order the insertion sort draws them),
+// and otherwise the insertion sort's own comparisons, skipping only those the main figure
+// decides. Other rankings, and ranges that reach past the meeting's rounds, run the insertion
+// sort itself.
 #include "Model/Driver.h"
 #include "Model/DriverFilter.h"
 #include "Model/RoundPoints.h"
@@ -43,13 +50,25 @@ public:
     const std::vector<Driver *> &GetDrivers() const { return m_drivers; }
 
 private:
+    struct Entry;
     void InsertDriver(std::vector<Driver *> &out, Driver *driver);
+    bool CanRankByFigures() const;
+    bool IsTieBreakFree(uint8_t tieBreak) const;
+    void RankStable(std::vector<Entry> &entries, std::vector<Driver *> &out);
+    void RankByInsertion(std::vector<Entry> &entries, std::vector<Driver *> &out);
+    void StartDriver(Driver *driver);
+    uint8_t ComparePrimary(const Entry &a, const Entry &b) const;
+    void TakeFigure(Entry &entry, uint8_t tieBreak) const;
+    uint8_t CompareTieBreak(Entry &a, Entry &b, uint8_t tieBreak);
     void ComputeConsecLapsTimes();
     void ClearPoints();
     void AssignPointsPerRace();
     void AssignPointsAllDrivers();
     DriverSorter MakeScoringSorter() const;
     void AssignRoundPoints(uint8_t firstRound, uint8_t lastRound, uint8_t countRounds);
+    bool ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound);
+    void ScoreRound(const std::vector<Driver *> &drivers, uint8_t round, const std::vector<uint64_t> &keys,
+                    std::vector<uint16_t> &points) const;
 
     std::vector<Driver *> m_drivers;
     uint8_t m_sortType = eSortNone;
@@ -63,6 +82,8 @@ private:
     uint8_t m_countRounds = 0;
     uint8_t m_consecLapCnt = 0;
     uint8_t m_pointsMode = eNoPoints;
+    // False in the scoring sorts whose improved flags the ranking after them sets again.
+    bool m_updateImproved = true;
     QueryPointsForPosFunction m_pfQueryPointsForPos = nullptr;
     ComparePointsFunction m_pfComparePoints = nullptr;
 };

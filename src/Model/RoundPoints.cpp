@@ -3,6 +3,8 @@
 #include "Debugging/AssertCheck.h"
 #include "Model/DriverCompareType.h"
 
+#include <algorithm>
+
 void RoundPoints::Clear()
 {
     m_unsortedPoints.clear();
@@ -10,8 +12,6 @@ void RoundPoints::Clear()
     m_countedTotal = 0;
     m_total = 0;
 }
-
-void RoundPoints::AddRoundPoints(uint16_t points) { m_unsortedPoints.push_back(points); }
 
 void RoundPoints::SetCountRounds(uint8_t countRounds, ComparePointsFunction comparePoints)
 {
@@ -28,20 +28,26 @@ void RoundPoints::SetCountRounds(uint8_t countRounds, ComparePointsFunction comp
 
 bool RoundPoints::HasCompareFunction() const
 {
-    return AssertCheck(m_pfComparePoints != nullptr, "pfComparePoints != NULL", "RoundPoints", __LINE__, "") &&
-           m_pfComparePoints != nullptr;
+    // Every points comparison passes through here: the check is only called when it fails.
+    if (m_pfComparePoints != nullptr)
+        return true;
+    AssertCheck(false, "pfComparePoints != NULL", "RoundPoints", __LINE__, "");
+    return false;
 }
 
 void RoundPoints::SortPoints()
 {
     if (!HasCompareFunction())
         return;
+    // Each value goes before the first it is strictly ahead of, found by halving as the list
+    // is in order: the order of a stable sort.
     m_sortedPoints.clear();
     m_sortedPoints.reserve(m_unsortedPoints.size());
+    ComparePointsFunction compare = m_pfComparePoints;
     for (uint16_t value : m_unsortedPoints) {
-        auto position = m_sortedPoints.begin();
-        while (position != m_sortedPoints.end() && m_pfComparePoints(value, *position) != cCompareFirstAhead)
-            ++position;
+        auto position =
+            std::upper_bound(m_sortedPoints.begin(), m_sortedPoints.end(), value,
+                             [compare](uint16_t a, uint16_t b) { return compare(a, b) == cCompareFirstAhead; });
         m_sortedPoints.insert(position, value);
     }
 }
@@ -64,11 +70,12 @@ uint8_t RoundPoints::CompareAtSortedPos(const RoundPoints &other, uint8_t sorted
 {
     if (!HasCompareFunction())
         return cCompareLevel;
-    bool inMine = AssertCheck(sortedPointsPos < static_cast<uint8_t>(m_sortedPoints.size()),
-                              "sortedPointsPos < (uint8)sortedPoints.size()", "RoundPoints", __LINE__, "");
-    bool inTheirs =
-        AssertCheck(sortedPointsPos < static_cast<uint8_t>(other.m_sortedPoints.size()),
-                    "sortedPointsPos < (uint8)pRoundPoints->sortedPoints.size()", "RoundPoints", __LINE__, "");
+    bool inMine = sortedPointsPos < static_cast<uint8_t>(m_sortedPoints.size());
+    if (!inMine)
+        AssertCheck(false, "sortedPointsPos < (uint8)sortedPoints.size()", "RoundPoints", __LINE__, "");
+    bool inTheirs = sortedPointsPos < static_cast<uint8_t>(other.m_sortedPoints.size());
+    if (!inTheirs)
+        AssertCheck(false, "sortedPointsPos < (uint8)pRoundPoints->sortedPoints.size()", "RoundPoints", __LINE__, "");
     // The byte-wide checks can pass for a list longer than 255; the element test is exact.
     if (!inMine || !inTheirs || sortedPointsPos >= m_sortedPoints.size() ||
         sortedPointsPos >= other.m_sortedPoints.size())

@@ -17,7 +17,7 @@ class RoundPoints
 public:
     // Both lists empty, totals 0; the compare function is kept.
     void Clear();
-    void AddRoundPoints(uint16_t points);
+    void AddRoundPoints(uint16_t points) { m_unsortedPoints.push_back(points); }
     // Sorts with the function and adds up the best n values (counted) and all values (total).
     void SetCountRounds(uint8_t countRounds, ComparePointsFunction comparePoints);
     void SortPoints();
@@ -28,6 +28,7 @@ public:
     uint8_t CompareAtSortedPos(const RoundPoints &other, uint8_t sortedPointsPos) const;
     void GetUnsortedPoints(std::vector<uint16_t> &points) const;
     const std::vector<RoundPointsEntry> &GetSortedPoints() const { return m_sortedPoints; }
+    const std::vector<RoundPointsEntry> &GetUnsortedPointsList() const { return m_unsortedPoints; }
     size_t GetRoundCount() const { return m_unsortedPoints.size(); }
     uint16_t GetCountedTotal() const { return m_countedTotal; }
     uint16_t GetTotal() const { return m_total; }

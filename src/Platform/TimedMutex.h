@@ -18,7 +18,16 @@ public:
             ++m_count;
             return true;
         }
-        if (!m_free.wait_for(lock, timeout, [this] { return m_count == 0; }))
+        // A free mutex is taken without reading the clock for a wait that cannot happen.
+        if (m_count == 0) {
+            m_owner = self;
+            m_count = 1;
+            return true;
+        }
+        ++m_waiters;
+        bool freed = m_free.wait_for(lock, timeout, [this] { return m_count == 0; });
+        --m_waiters;
+        if (!freed)
             return false;
         m_owner = self;
         m_count = 1;
@@ -33,8 +42,10 @@ public:
             return false;
         if (--m_count == 0) {
             m_owner = std::thread::id();
+            bool waited = m_waiters > 0;
             lock.unlock();
-            m_free.notify_one();
+            if (waited)
+                m_free.notify_one();
         }
         return true;
     }
@@ -44,4 +55,5 @@ private:
     std::condition_variable m_free;
     std::thread::id m_owner;
     int m_count = 0;
+    int m_waiters = 0;
 };

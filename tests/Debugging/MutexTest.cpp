@@ -4,6 +4,8 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -28,6 +30,52 @@ std::string DumpOf(Mutex& mutex)
     std::fclose(file);
     return ReportFolder::Read(folder.File("trace.txt"));
 }
+}
+
+__attribute__((noinline)) void LockAndUnlockFromFirstPlace(Mutex& mutex)
+{
+    mutex.Lock();
+    mutex.Unlock();
+    asm volatile("");
+}
+
+__attribute__((noinline)) void LockAndUnlockFromSecondPlace(Mutex& mutex)
+{
+    mutex.Lock();
+    mutex.Unlock();
+    asm volatile("");
+}
+
+TEST(Mutex, TraceNamesEachCallingPlaceAlikeEveryTime)
+{
+    // The callers' code offsets are remembered between locks: each place must keep its own.
+    ReportFolder folder;
+    Mutex mutex("PlacesMutex", true);
+    for (int i = 0; i < 4; ++i) {
+        LockAndUnlockFromFirstPlace(mutex);
+        LockAndUnlockFromSecondPlace(mutex);
+    }
+    std::istringstream lines(DumpOf(mutex));
+    std::string line;
+    std::vector<std::pair<std::string, std::string>> events; // (event, function)
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string time, kind1, kind2, function, thread;
+        if (fields >> time >> kind1 >> kind2 >> function >> thread && function.rfind("0x", 0) == 0)
+            events.emplace_back(kind1 + " " + kind2, function);
+    }
+    ASSERT_EQ(events.size(), 24u);
+    for (size_t i = 0; i < events.size(); ++i) {
+        const auto& first = events[i % 3];
+        const auto& second = events[3 + i % 3];
+        EXPECT_EQ(events[i].second, (i % 6 < 3 ? first : second).second) << i;
+        EXPECT_NE(first.second, second.second) << i;
+        EXPECT_NE(events[i].second, "0x00000000") << i;
+    }
+    EXPECT_EQ(events[0].first, "LK TRY");
+    EXPECT_EQ(events[1].first, "LK OK");
+    EXPECT_EQ(events[2].first, "UN OK");
+    EXPECT_TRUE(folder.Reports().empty());
 }
 
 TEST(Mutex, RecursiveLockKeepsOwnerUntilLastUnlock)

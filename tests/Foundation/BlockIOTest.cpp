@@ -94,6 +94,40 @@ TEST(BlockIOTest, LayoutIsLittleEndianWithBlockCounts)
     EXPECT_EQ(expected, writer.GetData());
 }
 
+TEST(BlockIOTest, ImageStaysExactAcrossManyGrowthSteps)
+{
+    // Several megabytes of mixed fields and blocks, checked against bytes built one by one:
+    // growing the image must neither lose nor move anything, nor the counts patched into it.
+    BinaryWriter writer("big.kmt", eMeetingFile);
+    std::vector<uint8_t> expected;
+    auto put = [&expected](uint64_t value, int width) {
+        for (int i = 0; i < width; ++i)
+            expected.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    const char text[7] = "Driver";
+    for (uint32_t i = 0; i < 120000; ++i) {
+        writer.BeginBlock(i % 2 == 0);
+        size_t countAt = expected.size();
+        put(0, 4);
+        writer.WriteU8(static_cast<uint8_t>(i));
+        put(static_cast<uint8_t>(i), 1);
+        writer.WriteU16(static_cast<uint16_t>(i * 3));
+        put(static_cast<uint16_t>(i * 3), 2);
+        writer.WriteU32(i * 2654435761u);
+        put(i * 2654435761u, 4);
+        writer.WriteI64(-static_cast<int64_t>(i) * 1000003);
+        put(static_cast<uint64_t>(-static_cast<int64_t>(i) * 1000003), 8);
+        writer.WriteText(text, sizeof(text));
+        expected.insert(expected.end(), text, text + sizeof(text));
+        uint32_t count = writer.EndBlock();
+        EXPECT_EQ(static_cast<uint32_t>(expected.size() - countAt - (i % 2 == 0 ? 0 : 4)), count);
+        for (int b = 0; b < 4; ++b)
+            expected[countAt + b] = static_cast<uint8_t>(count >> (8 * b));
+    }
+    ASSERT_EQ(expected.size(), writer.GetSize());
+    EXPECT_TRUE(expected == writer.GetData());
+}
+
 TEST(BlockIOTest, NestedBlocksRoundTrip)
 {
     for (bool nestedIncludesPrefix : {true, false}) {

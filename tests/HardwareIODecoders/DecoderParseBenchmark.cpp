@@ -9,10 +9,13 @@
 
 #include "DecoderProtocols.h"
 #include "DecoderTestSupport.h"
+#include "Debugging/DebugLog.h"
+#include "Debugging/DiagnosticInfo.h"
 #include "HardwareIO/AMB20Interface.h"
 #include "HardwareIO/AMBrcInterface.h"
 #include "HardwareIO/AmbRc3Interface.h"
 #include "HardwareIO/VostokInterface.h"
+#include "support/TempFolder.h"
 
 namespace {
 Bytes LoadStream(const char* name)
@@ -68,7 +71,19 @@ void RunStream(benchmark::State& state, TimerInterface& decoder, const char* nam
 
 void BM_Amb20(benchmark::State& state)
 {
-    AMB20Interface decoder(nullptr);
+    // Connected first, as at the track: until then every status line of the stream is traced.
+    FakePort port;
+    AMB20Interface decoder(&port);
+    port.onConnect = [&] {
+        const char status[] = "@S0000000\r\n";
+        char error[cTimerErrorTextSize] = {};
+        decoder.HandleMessage(reinterpret_cast<const uint8_t*>(status), static_cast<int16_t>(std::strlen(status)),
+                              nullptr, error);
+    };
+    if (!decoder.Connect()) {
+        state.SkipWithError("decoder did not connect");
+        return;
+    }
     RunStream(state, decoder, "amb20_race.bin");
 }
 
@@ -111,4 +126,17 @@ BENCHMARK(BM_Amb20);
 BENCHMARK(BM_AmbRc);
 BENCHMARK(BM_Vostok);
 BENCHMARK(BM_AmbRc3);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv)
+{
+    // The decoders' debug trace goes to a scratch folder, removed afterwards, not the working folder.
+    TempFolder scratch;
+    ApplicationInfo::Get().SetDirectory(scratch.Path().c_str());
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    CloseDebugLog();
+    return 0;
+}
