@@ -3,10 +3,9 @@ JOBS ?= $(shell nproc)
 BUILD_DIR ?= build
 TEST_BUILD_DIR ?= build-test
 TSAN_BUILD_DIR ?= build-tsan
-# Test folders whose threads are checked under ThreadSanitizer as well.
-TSAN_TEST_DIRS ?= Debugging;Foundation;HardwareIO;HardwareIODecoders
+BENCH_BUILD_DIR ?= build-bench
 
-.PHONY: all deps build build-test run test tsan clean
+.PHONY: all deps build build-test run test tsan bench clean
 
 all: build
 
@@ -25,13 +24,20 @@ run: build
 	./$(BUILD_DIR)/src/Zorvel
 
 test: build-test tsan
+	./scripts/check-layers --objects $(TEST_BUILD_DIR)
 	cd $(TEST_BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
-# The threaded parts again under ThreadSanitizer (ctest's own summary line closes the run).
+# The test programs that run threads (zorvel_add_test(... THREADS), ctest label "threads") again
+# under ThreadSanitizer (ctest's own summary line closes the run).
 tsan: deps
-	cmake -S . -B $(TSAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORVEL_SANITIZE_THREAD=ON -DZORVEL_CLIENT=OFF "-DZORVEL_TEST_ONLY=$(TSAN_TEST_DIRS)"
+	cmake -S . -B $(TSAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORVEL_SANITIZE_THREAD=ON -DZORVEL_CLIENT=OFF -DZORVEL_TEST_THREADS_ONLY=ON
 	cmake --build $(TSAN_BUILD_DIR) -j $(JOBS)
-	cd $(TSAN_BUILD_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --output-on-failure -j $(JOBS) --timeout 300
+	cd $(TSAN_BUILD_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest -L threads --output-on-failure -j $(JOBS) --timeout 300
+
+# The benchmarks, built for speed without sanitizers, run one after the other.
+bench: deps
+	cmake -S . -B $(BENCH_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORVEL_BENCHMARKS=ON
+	cmake --build $(BENCH_BUILD_DIR) -j $(JOBS) --target run_benchmarks
 
 clean:
-	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) $(TSAN_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) $(TSAN_BUILD_DIR) $(BENCH_BUILD_DIR)

@@ -1,5 +1,6 @@
 // Entry point: the application, the main window (which runs the start-up sequence), the
 // dialogs, then the message loop until the main window closes.
+#include "Championship/Championship.h"
 #include "Components/QtFileDialogService.h"
 #include "Debugging/DiagnosticInfo.h"
 #include "Forms/MainForm.h"
@@ -35,6 +36,8 @@ int main(int argc, char** argv)
                     argv[0]);
         return 1;
     }
+
+    Championship::InstallHooks();
 
     QApplication application(argc, argv);
     QApplication::setApplicationName("Zorvel");

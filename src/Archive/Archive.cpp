@@ -21,6 +21,8 @@ constexpr uint8_t cLockedCode = 28;
 constexpr uint8_t cNoClassSlotCode = 72;
 constexpr uint8_t cNoFileSelectedCode = 27;
 constexpr uint16_t cListCount = 20;
+// Room for 65,535 members (the count's limit) at twice today's record size, and the lists.
+constexpr size_t cMaxArchiveFileSize = 16 * 1024 * 1024;
 
 const char* const cDefaultCarMakes[] = {"ARC",      "Associated", "Awesomatix", "Capricorn", "Infinity",
                                         "Kyosho",   "Losi",       "Schumacher", "Serpent",   "Sworkz",
@@ -679,11 +681,14 @@ void Archive::Load(const char* fileName, bool passOn)
     const char* name = fileName ? fileName : "";
     if (m_locked)
         throw KVTException(cLockedCode);
-    BinaryReader reader = BinaryReader::FromFile(name, eArchiveFile);
+    // A file under another extension is opened, as a missing one must leave the archive alone,
+    // but not read.
+    const bool isArchive = HasArchiveExtension(name);
+    BinaryReader reader = BinaryReader::FromFile(name, eArchiveFile, isArchive ? cMaxArchiveFileSize : 0);
     // Offer the save before anything can clear the archive, a wrong extension included.
     Reset(passOn);
     try {
-        if (!HasArchiveExtension(name))
+        if (!isArchive)
             reader.Fail();
         Read(reader, false);
         SetFileName(name, true);
@@ -702,9 +707,9 @@ void Archive::Merge(const char* fileName)
     const char* name = fileName ? fileName : "";
     if (!IsLoaded())
         throw KVTException(cNoArchiveLoadedCode);
-    BinaryReader reader = BinaryReader::FromFile(name, eArchiveFile);
     if (!HasArchiveExtension(name))
         throw FileLoadException(name, eArchiveFile);
+    BinaryReader reader = BinaryReader::FromFile(name, eArchiveFile, cMaxArchiveFileSize);
     try {
         Read(reader, true);
     } catch (const FileLoadException&) {

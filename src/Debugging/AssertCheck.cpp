@@ -5,9 +5,9 @@
 #include "Debugging/Mutex.h"
 #include "Debugging/PerformanceInfo.h"
 #include "Debugging/ThreadDatabase.h"
-#include "Foundation/Helpers.h"
-#include "Foundation/KVTException.h"
+#include "Platform/Clock.h"
 #include "Platform/PlatformTime.h"
+#include "Platform/Text.h"
 
 #include <atomic>
 #include <ctime>
@@ -76,9 +76,8 @@ void FormatStringEventLogEntry(StringEventLogEntry& entry, const char* format, v
 
 void GetAssertionReportPath(char* destination, size_t size)
 {
-    std::time_t now = std::time(nullptr);
     std::tm local{};
-    ::localtime_r(&now, &local);
+    Clock::Get().GetLocalNow(local);
     char date[16];
     char time[16];
     std::strftime(date, sizeof(date), "%Y%m%d", &local);
@@ -123,7 +122,7 @@ void WriteAssertionReport(const char* sourceFile, int line, const char* expressi
         mutexes->Dump(file);
     PerformanceInfo::Get().Dump(file);
     WriteSection(ReportSection::RaceTimerHistory, file);
-    DumpExceptionLog(file);
+    WriteSection(ReportSection::ExceptionLog, file);
     WriteSection(ReportSection::PrinterLog, file);
     WriteSection(ReportSection::TimingHardwareController, file);
     WriteSection(ReportSection::DriverRaceDataLog, file);

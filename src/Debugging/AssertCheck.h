@@ -20,6 +20,7 @@ enum class ReportSection
 {
     Settings,
     RaceTimerHistory,
+    ExceptionLog,
     PrinterLog,
     TimingHardwareController,
     DriverRaceDataLog,

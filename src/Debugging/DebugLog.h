@@ -1,6 +1,9 @@
 #pragma once
 // The debug trace: one timed line per noteworthy event, in "Zorvel_debug.txt" in the
 // application folder, rewritten at every start and flushed line by line.
+//
+// Threads: any thread writes lines; "DebugFileMutex" guards the file for one line at a time
+// and a plain lock guards opening and closing it.
 #include <functional>
 #include <string>
 
@@ -12,6 +15,8 @@ void CloseDebugLog();
 void ResetDebugLogForTesting();
 
 // Lets code outside the user interface put a text into the main window's status line.
+// Threads: Post runs the installed function on the posting thread (decoder receive threads
+// too), outside the hook's plain lock; the installed function passes the text on to the GUI.
 class StatusMessageHook
 {
 public:

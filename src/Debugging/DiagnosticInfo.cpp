@@ -1,6 +1,6 @@
 #include "Debugging/DiagnosticInfo.h"
 
-#include "Foundation/Helpers.h"
+#include "Platform/Text.h"
 
 #include <cstring>
 #include <dlfcn.h>

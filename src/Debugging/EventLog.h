@@ -2,6 +2,9 @@
 // Fixed rings of recent events that diagnostic reports print. Each log has its own plain
 // mutex (not a traced Mutex), so logging never produces lock events and may be used inside
 // the mutex code. Adding copies into preallocated storage: no allocation.
+//
+// Threads: any thread adds; the diagnostic report copies the ring out under the same lock,
+// waiting at most 3000 ms like every lock.
 #include <chrono>
 #include <cstdint>
 #include <cstdarg>

@@ -3,8 +3,8 @@
 #include "Debugging/AssertCheck.h"
 #include "Debugging/DiagnosticInfo.h"
 #include "Debugging/ThreadDatabase.h"
-#include "Foundation/Helpers.h"
 #include "Platform/PlatformTime.h"
+#include "Platform/Text.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,6 +1,11 @@
 #pragma once
 // A labelled recursive mutex whose lock gives up after 3000 ms with a diagnostic report, so a
 // dead-lock at the track leaves the traces of every lock instead of a frozen program.
+//
+// Threads: any thread. A Mutex's owner and count are atomics written by its holder; its trace
+// is an EventLog with its own plain lock. The registry ("MutexDatabaseMutex", itself not
+// registered) guards its 50 slots and shared trace; a mutex registers and unregisters in its
+// constructor and destructor, so it must not be destroyed while another thread may lock it.
 #include <cstdint>
 #include <cstdio>
 #include <atomic>

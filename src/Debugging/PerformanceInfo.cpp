@@ -1,8 +1,8 @@
 #include "Debugging/PerformanceInfo.h"
 
 #include "Debugging/AssertCheck.h"
-#include "Foundation/Helpers.h"
 #include "Platform/PlatformTime.h"
+#include "Platform/Text.h"
 
 #include <chrono>
 #include <fstream>
@@ -29,6 +29,7 @@ PerformanceInfo::Reading ReadProcStat()
         if (ticksPerSecond <= 0)
             return reading;
         reading.idleTime = idle * 10000000ULL / static_cast<uint64_t>(ticksPerSecond);
+        // Real time whatever clock is installed: it is set against the kernel's idle counter.
         reading.wallTime = static_cast<uint64_t>(
             std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
                 .count() * 10);

@@ -2,7 +2,7 @@
 
 #include "Debugging/AssertCheck.h"
 #include "Debugging/Mutex.h"
-#include "Foundation/Helpers.h"
+#include "Platform/Text.h"
 
 #include <mutex>
 #include <sys/stat.h>

@@ -1,6 +1,9 @@
 #pragma once
 // Every worker thread starts through CreateNamedThread and is listed in the thread registry
 // (20 entries at most), which the diagnostic report prints.
+//
+// Threads: any thread starts named threads; "ThreadDatabaseMutex" guards the entries and their
+// count, and the report reads them under it. The shutdown flag is atomic.
 #include <cstdint>
 #include <cstdio>
 #include <functional>

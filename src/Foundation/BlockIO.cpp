@@ -3,8 +3,13 @@
 #include "Foundation/KVTException.h"
 #include "Platform/AtomicFile.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 BinaryWriter::BinaryWriter(std::string fileName, int16_t fileType)
     : m_fileName(std::move(fileName)), m_fileType(fileType)
@@ -75,20 +80,44 @@ BinaryReader::BinaryReader(std::vector<uint8_t> data, std::string fileName, int1
 {
 }
 
-BinaryReader BinaryReader::FromFile(const std::string& path, int16_t fileType)
+BinaryReader BinaryReader::FromFile(const std::string& path, int16_t fileType, size_t maxSize)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    // Checked before opening too, as merely opening some devices does something, and opened
+    // non-blocking, so that a FIFO put there meanwhile does not wait for a writer.
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         throw FileLoadException(path.c_str(), fileType);
-    std::vector<uint8_t> data;
-    uint8_t buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
-        data.insert(data.end(), buffer, buffer + n);
-    bool failed = std::ferror(file) != 0;
-    std::fclose(file);
+    RemoveStaleTemporaryFile(path);
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        throw FileLoadException(path.c_str(), fileType);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw FileLoadException(path.c_str(), fileType);
+    }
+    std::vector<uint8_t> data(std::min(static_cast<size_t>(std::max<off_t>(st.st_size, 0)), maxSize));
+    size_t filled = 0;
+    bool failed = false;
+    // The file may have shrunk or grown since fstat: read until its end, within the bound.
+    for (;;) {
+        if (filled == data.size()) {
+            if (data.size() == maxSize)
+                break;
+            data.resize(std::min(maxSize, data.size() + 65536));
+        }
+        ssize_t n = ::read(fd, data.data() + filled, data.size() - filled);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            failed = n < 0;
+            break;
+        }
+        filled += static_cast<size_t>(n);
+    }
+    ::close(fd);
     if (failed)
         throw FileLoadException(path.c_str(), fileType);
+    data.resize(filled);
     return BinaryReader(std::move(data), path, fileType);
 }
 

@@ -57,8 +57,11 @@ class BinaryReader
 {
 public:
     BinaryReader(std::vector<uint8_t> data, std::string fileName, int16_t fileType);
-    // Reads the whole file; raises FileLoadException when it cannot be opened or read.
-    static BinaryReader FromFile(const std::string& path, int16_t fileType);
+    // Reads at most maxSize bytes of a regular file, never more than a format can use: a device
+    // or a pipe under a file's name could otherwise be read for ever. Raises FileLoadException
+    // when the file cannot be opened or read or is not a regular file. A temporary file that
+    // an interrupted save of the file left behind is removed first.
+    static BinaryReader FromFile(const std::string& path, int16_t fileType, size_t maxSize);
 
     uint8_t ReadU8();
     int8_t ReadI8() { return static_cast<int8_t>(ReadU8()); }

@@ -1,6 +1,7 @@
 #include "Foundation/CalendarDate.h"
 
 #include "Foundation/Helpers.h"
+#include "Platform/Clock.h"
 
 CalendarDate::CalendarDate(std::time_t calendarTime)
 {
@@ -14,7 +15,13 @@ CalendarDate::CalendarDate(std::time_t calendarTime)
 
 void CalendarDate::Today()
 {
-    *this = CalendarDate(std::time(nullptr));
+    std::tm local{};
+    if (!Clock::Get().GetLocalNow(local)) {
+        Clear();
+        return;
+    }
+    *this = CalendarDate(static_cast<uint8_t>(local.tm_mday), static_cast<uint8_t>(local.tm_mon + 1),
+                         static_cast<uint16_t>(local.tm_year + 1900));
 }
 
 std::string CalendarDate::GetText() const

@@ -6,6 +6,7 @@
 #include "Platform/GuiRunner.h"
 #include "Platform/PlatformTime.h"
 
+#include <chrono>
 #include <string>
 
 VisualThread* pVisualThread = nullptr;
@@ -79,6 +80,34 @@ void FibreThread::UnlockQueue()
     m_pQueueMutex->Unlock();
 }
 
+bool FibreThread::IsIdle()
+{
+    MutexLock lock(*m_pQueueMutex);
+    return lock.IsLocked() && m_queue.empty() && !m_executing;
+}
+
+bool FibreThread::WaitUntilIdle(uint32_t timeoutMs)
+{
+    if (m_thread && m_thread->IsCurrent())
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        uint64_t finished;
+        {
+            std::lock_guard<std::mutex> lock(m_idleMutex);
+            finished = m_finishedCount;
+        }
+        if (IsIdle())
+            return true;
+        // Busy: it can only become idle as an item finishes.
+        std::unique_lock<std::mutex> lock(m_idleMutex);
+        if (!m_itemFinished.wait_until(lock, deadline, [&] { return m_finishedCount != finished; })) {
+            lock.unlock();
+            return IsIdle();
+        }
+    }
+}
+
 void FibreThread::WorkerLoop()
 {
     for (;;) {
@@ -101,6 +130,7 @@ void FibreThread::WorkerLoop()
                 continue;
             fibre = m_queue.front();
             m_queue.pop_front();
+            m_executing = true;
             // More items than wake-ups (a failed lock elsewhere) must not strand work.
             if (!m_queue.empty()) {
                 std::lock_guard<std::mutex> wakeLock(m_wakeMutex);
@@ -110,7 +140,13 @@ void FibreThread::WorkerLoop()
         }
         if (AssertCheck(fibre != nullptr, "pFibre != NULL", __FILE__, __LINE__, ""))
             fibre->Execute();
-        SleepMs(1);
+        m_executing = false;
+        {
+            std::lock_guard<std::mutex> idleLock(m_idleMutex);
+            ++m_finishedCount;
+        }
+        m_itemFinished.notify_all();
+        PauseMs(1);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Work items and the named worker queues that run them one at a time in posting order.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -33,6 +34,12 @@ enum class FibrePriority
     BelowNormal
 };
 
+// Threads: any thread posts, locks the queue or waits for idle; only the worker ("name") runs
+// items. "<name>Mutex" guards m_queue and is held only to add, take or prune items, never while
+// an item runs. m_wakeMutex guards m_wakeCount and m_stop and is taken inside the queue lock,
+// never the other way round. m_idleMutex guards m_finishedCount; nothing is locked inside it.
+// m_executing is set under the queue lock as the worker takes an item, so a waiter holding that
+// lock sees the item either still queued or running.
 class FibreThread
 {
 public:
@@ -49,9 +56,14 @@ public:
     void UnlockQueue();
     const std::string& GetName() const { return m_name; }
     uint32_t GetThreadId() const;
+    // For tests: true once nothing is queued and no item is running, false when that has not
+    // happened within the time-out (or when called from the worker itself, which cannot see
+    // its own queue drain). Checking that "nothing arrived" is then: post, wait idle, look.
+    bool WaitUntilIdle(uint32_t timeoutMs);
 
 private:
     void WorkerLoop();
+    bool IsIdle();
 
     std::string m_name;
     Mutex* m_pQueueMutex;
@@ -61,11 +73,18 @@ private:
     uint64_t m_wakeCount = 0;
     bool m_stop = false;
     std::deque<Fibre*> m_queue;
+    std::atomic<bool> m_executing{false};
+    std::mutex m_idleMutex;
+    std::condition_variable m_itemFinished;
+    uint64_t m_finishedCount = 0;
     ThreadHandle m_thread;
 };
 
 // Runs work on the GUI thread: posted methods run there in posting order, one at a time,
 // and the poster never waits.
+// Threads: any thread posts; the queue's worker "VisualFibreThread" hands each method to the
+// GUI thread and waits until it has run there, so the queue is idle only once every posted
+// method has run. The GUI thread id is set once by the main window (atomic).
 class VisualThread
 {
 public:
@@ -80,6 +99,9 @@ public:
     }
     bool AmOnVisualThread() const;
     FibreThread& GetQueue() { return *m_pFibreThread; }
+    // For tests: every posted method has run. Never call it from the GUI thread while methods
+    // are pending: they wait for that very thread, so it only times out.
+    bool WaitUntilIdle(uint32_t timeoutMs) { return m_pFibreThread->WaitUntilIdle(timeoutMs); }
 
 private:
     FibreThread* m_pFibreThread;

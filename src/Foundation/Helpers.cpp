@@ -2,11 +2,11 @@
 
 #include "Debugging/AssertCheck.h"
 #include "Foundation/KVTException.h"
+#include "Platform/Clock.h"
 
 #include <cctype>
 #include <climits>
 #include <cmath>
-#include <cstdarg>
 #include <cstring>
 #include <ctime>
 #include <glob.h>
@@ -71,40 +71,43 @@ struct LexicalPath
     std::vector<std::string> parts;
 };
 
-LexicalPath SplitPath(const std::string& path)
+// With backslashSeparates false only '/' separates, as in a path of this system, whose names
+// may hold '\'.
+LexicalPath SplitPath(const std::string& path, bool backslashSeparates = true)
 {
+    auto isSeparator = [backslashSeparates](char c) { return c == '/' || (backslashSeparates && c == '\\'); };
     LexicalPath result;
     size_t pos = 0;
     if (path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':') {
         result.windowsRoot = true;
         result.root = std::string(1, ToAsciiUpper(path[0])) + ":";
         pos = 2;
-        if (pos < path.size() && IsSeparator(path[pos])) {
+        if (pos < path.size() && isSeparator(path[pos])) {
             result.root += '\\';
             ++pos;
         }
-    } else if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+    } else if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) {
         // \\server\share counts as the root, as on Windows.
         result.windowsRoot = true;
         pos = 2;
         std::string root = "\\\\";
         for (int field = 0; field < 2 && pos < path.size(); ++field) {
             size_t end = pos;
-            while (end < path.size() && !IsSeparator(path[end]))
+            while (end < path.size() && !isSeparator(path[end]))
                 ++end;
             root += path.substr(pos, end - pos);
             root += '\\';
             pos = end < path.size() ? end + 1 : end;
         }
         result.root = root;
-    } else if (!path.empty() && IsSeparator(path[0])) {
+    } else if (!path.empty() && isSeparator(path[0])) {
         result.root = "/";
         pos = 1;
     }
-    result.trailingSeparator = !path.empty() && IsSeparator(path.back()) && pos < path.size();
+    result.trailingSeparator = !path.empty() && isSeparator(path.back()) && pos < path.size();
     while (pos < path.size()) {
         size_t end = pos;
-        while (end < path.size() && !IsSeparator(path[end]))
+        while (end < path.size() && !isSeparator(path[end]))
             ++end;
         std::string part = path.substr(pos, end - pos);
         if (part.empty() || part == ".") {
@@ -151,6 +154,67 @@ bool SamePart(const std::string& a, const std::string& b, bool ignoreCase)
     return true;
 }
 
+// Drops the last folder of a folder path that ends with '/'. A root stays a root; a relative
+// path with no folder left climbs further with "../".
+void ClimbOut(std::string& folder)
+{
+    size_t end = folder.size();
+    while (end > 0 && folder[end - 1] == '/')
+        --end;
+    if (end == 0) {
+        if (folder.empty())
+            folder = "../";
+        return;
+    }
+    size_t slash = folder.rfind('/', end - 1);
+    size_t start = slash == std::string::npos ? 0 : slash + 1;
+    std::string last = folder.substr(start, end - start);
+    if (last == "..") {
+        folder += "../";
+        return;
+    }
+    folder.erase(start);
+    if (last == ".")
+        ClimbOut(folder);
+}
+
+// A relative path against a base of this system: the base's folder is kept byte for byte ('\'
+// is part of a name there), and only the stored part, which may use either separator, is
+// taken apart.
+void GetAbsolutePathOfOwnBase(const char* path, const char* base, bool baseIsFolder, char* destination, size_t size)
+{
+    std::string folder;
+    if (baseIsFolder) {
+        folder = base;
+    } else if (const char* slash = std::strrchr(base, '/')) {
+        folder.assign(base, static_cast<size_t>(slash - base) + 1);
+    }
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    const size_t joinedLength = folder.size() + std::strlen(path);
+    LexicalPath relative = SplitPath(path);
+    std::string result = folder;
+    for (const std::string& part : relative.parts) {
+        if (part == "..") {
+            ClimbOut(result);
+        } else {
+            result += part;
+            result += '/';
+        }
+    }
+    const bool endsInName = !relative.parts.empty() && relative.parts.back() != "..";
+    if (result.size() > 1 && result.back() == '/' && !(endsInName && relative.trailingSeparator))
+        result.pop_back();
+    if (result.empty())
+        result = ".";
+    if (joinedLength > cMaxPathLength || result.size() >= size) {
+        AssertCheck(false, "PathCanonicalize(destination, combined)", __FILE__, __LINE__, path);
+        SafeStringCopy(destination, path, size);
+        return;
+    }
+    SafeStringCopy(destination, result.c_str(), size);
+}
+
 bool IsRelativePath(const char* path)
 {
     if (IsSeparator(path[0]))
@@ -185,27 +249,6 @@ int ReadNumber(const char* text)
 
 } // namespace
 
-void SafeStringCopy(char* destination, const char* source, size_t size)
-{
-    if (!destination || !source || size == 0)
-        return;
-    size_t length = 0;
-    while (length + 1 < size && source[length])
-        ++length;
-    std::memmove(destination, source, length);
-    destination[length] = '\0';
-}
-
-void SafeStringAppend(char* destination, const char* source, size_t size)
-{
-    if (!destination || !source || size == 0)
-        return;
-    size_t length = strnlen(destination, size);
-    if (length + 1 >= size)
-        return;
-    SafeStringCopy(destination + length, source, size - length);
-}
-
 void TrimRight(char* text)
 {
     if (!text)
@@ -231,18 +274,6 @@ void Trim(char* text)
 {
     TrimLeft(text);
     TrimRight(text);
-}
-
-std::string FormatString(const char* format, ...)
-{
-    if (!format)
-        return std::string();
-    char buffer[1025];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(buffer, sizeof(buffer), format, arguments);
-    va_end(arguments);
-    return std::string(buffer);
 }
 
 void FormatInt(char* destination, int value, int width)
@@ -378,6 +409,12 @@ void GetRelativePath(const char* target, const char* base, bool targetIsFolder, 
     LexicalPath to = SplitPath(target);
     LexicalPath from = SplitPath(base);
     bool ignoreCase = to.windowsRoot || from.windowsRoot;
+    // In paths of this system a '\' belongs to a name.
+    const bool ownPaths = !ignoreCase;
+    if (ownPaths) {
+        to = SplitPath(target, false);
+        from = SplitPath(base, false);
+    }
     // Different roots (another drive, or absolute against relative): no relative form.
     if (to.root.empty() != from.root.empty() || !SamePart(to.root, from.root, ignoreCase)) {
         SafeStringCopy(destination, target, size);
@@ -399,8 +436,15 @@ void GetRelativePath(const char* target, const char* base, bool targetIsFolder, 
         }
         relative.parts.push_back("..");
     }
-    for (size_t i = common; i < to.parts.size(); ++i)
+    for (size_t i = common; i < to.parts.size(); ++i) {
+        // Stored relative paths are read back with '\' as a separator: such a name only
+        // survives in the whole path.
+        if (ownPaths && to.parts[i].find('\\') != std::string::npos) {
+            SafeStringCopy(destination, target, size);
+            return;
+        }
         relative.parts.push_back(to.parts[i]);
+    }
     relative.trailingSeparator = to.trailingSeparator;
     SafeStringCopy(destination, JoinPath(relative).c_str(), size);
 }
@@ -415,6 +459,10 @@ void GetAbsolutePath(const char* path, const char* base, bool baseIsFolder, char
     }
     if (!path[0] || !base[0] || !IsRelativePath(path)) {
         SafeStringCopy(destination, path, size);
+        return;
+    }
+    if (!SplitPath(base).windowsRoot) {
+        GetAbsolutePathOfOwnBase(path, base, baseIsFolder, destination, size);
         return;
     }
     char folder[cMaxPathLength + 1] = {};
@@ -651,9 +699,8 @@ void GetLocalTimeText(char* destination, size_t size)
 {
     if (!destination || size == 0)
         return;
-    std::time_t now = std::time(nullptr);
     std::tm local{};
-    if (!localtime_r(&now, &local)) {
+    if (!Clock::Get().GetLocalNow(local)) {
         destination[0] = '\0';
         return;
     }
@@ -667,9 +714,8 @@ void GetLocalDateText(char* destination, size_t size)
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     if (!destination || size == 0)
         return;
-    std::time_t now = std::time(nullptr);
     std::tm local{};
-    if (!localtime_r(&now, &local)) {
+    if (!Clock::Get().GetLocalNow(local)) {
         destination[0] = '\0';
         return;
     }

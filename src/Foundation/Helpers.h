@@ -6,18 +6,13 @@
 #include <list>
 #include <string>
 
-// Copies at most size - 1 characters and always terminates; nothing when a pointer is null.
-void SafeStringCopy(char* destination, const char* source, size_t size);
-// Appends into the room left; nothing when the destination is full or a pointer is null.
-void SafeStringAppend(char* destination, const char* source, size_t size);
+#include "Platform/Text.h"
 
 // Only the blank character counts.
 void TrimRight(char* text);
 void TrimLeft(char* text);
 void Trim(char* text);
 
-// printf-style text of at most 1024 characters.
-std::string FormatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void FormatInt(char* destination, int value, int width);        // "%*i"
 void FormatUInt64(char* destination, uint64_t value, int width); // "%*llu"
 int ReplaceChar(std::string& text, char oldChar, char newChar);

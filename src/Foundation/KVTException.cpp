@@ -1,5 +1,6 @@
 #include "Foundation/KVTException.h"
 
+#include "Debugging/AssertCheck.h"
 #include "Debugging/DebugLog.h"
 #include "Debugging/EventLog.h"
 #include "Foundation/Helpers.h"
@@ -107,6 +108,12 @@ EventLog<ExceptionEvent, 50>& GetExceptionLog()
     static auto* log = new EventLog<ExceptionEvent, 50>();
     return *log;
 }
+
+// Every program that can raise one of ours prints the exception log in its diagnostic reports.
+[[maybe_unused]] const bool g_exceptionLogInReport = [] {
+    SetReportSectionWriter(ReportSection::ExceptionLog, DumpExceptionLog);
+    return true;
+}();
 
 // Bounded copy of a formatted text into a caller buffer of cExceptionTextSize characters.
 void CopyOut(char* text, const std::string& value)

@@ -5,7 +5,6 @@
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTException.h"
 #include "HardwareIO/IOPort.h"
-#include "Platform/PlatformTime.h"
 
 namespace {
 constexpr uint8_t cAtSign = 0x40;
@@ -21,7 +20,7 @@ uint8_t StrengthFromTwoDigits(int value)
 } // namespace
 
 AMB20Interface::AMB20Interface(IOPort* port)
-    : TimerInterface(port, "\x40", "\r\n", cHitLength), m_tickSource(GetTickMs)
+    : TimerInterface(port, "\x40", "\r\n", cHitLength)
 {
 }
 
@@ -33,10 +32,7 @@ bool AMB20Interface::Connect()
     // Only a status line that arrives after this point confirms the link; one that came in while
     // the link was closed says nothing about the decoder now.
     m_connectedEvent.Reset();
-    m_offsetKnown = false;
-    m_clockOffset = 0;
-    m_linkTick = m_tickSource();
-    m_linkOpened = true;
+    m_linkTime.Open();
     try {
         m_pPort->Connect(true);
         bool signalled = m_connectedEvent.Wait(cConnectWaitMs);
@@ -104,14 +100,12 @@ bool AMB20Interface::HandlePassing(const uint8_t* bytes, int16_t length, const H
 
 uint32_t AMB20Interface::ToLinkTime(int64_t decoderTime)
 {
+    std::optional<int64_t> offset = m_linkTime.GetOffset([decoderTime](uint32_t elapsed) {
+        return ((decoderTime - elapsed) % cHundredthsPerDay + cHundredthsPerDay) % cHundredthsPerDay;
+    });
     // Before the first link opened there is no time base to move onto.
-    if (!m_linkOpened)
+    if (!offset)
         return static_cast<uint32_t>(decoderTime);
-    if (!m_offsetKnown) {
-        int64_t elapsed = static_cast<uint32_t>(m_tickSource() - m_linkTick) / 10;
-        m_clockOffset = ((decoderTime - elapsed) % cHundredthsPerDay + cHundredthsPerDay) % cHundredthsPerDay;
-        m_offsetKnown = true;
-    }
-    return static_cast<uint32_t>(((decoderTime - m_clockOffset) % cHundredthsPerDay + cHundredthsPerDay) %
+    return static_cast<uint32_t>(((decoderTime - *offset) % cHundredthsPerDay + cHundredthsPerDay) %
                                  cHundredthsPerDay);
 }

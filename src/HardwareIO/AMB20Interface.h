@@ -7,10 +7,14 @@
 // the timing link, like every other decoder: the first passing after Connect fixes an offset
 // (its decoder time less the time since Connect), and later times are counted modulo one day,
 // so a race running over the decoder's midnight keeps counting up.
+//
+// Threads: Connect and Disconnect run on the controller's caller's thread, HandleMessage on the
+// serial receive thread; the flags shared between them are atomics and the link-time offset
+// belongs to the receive thread once the link is open. No lock.
 #include <atomic>
 #include <cstdint>
-#include <functional>
 
+#include "HardwareIO/LinkTimeBase.h"
 #include "HardwareIO/PortEvent.h"
 #include "HardwareIO/TimerInterface.h"
 
@@ -30,8 +34,6 @@ public:
     bool HandleMessage(const uint8_t* bytes, int16_t length, const HitCallback& callback, char* errorText) override;
 
     bool IsConnected() const { return m_connected; }
-    // Only for tests: the millisecond tick that dates the opening of the link.
-    void SetTickSourceForTesting(std::function<uint32_t()> tickSource) { m_tickSource = std::move(tickSource); }
 
 private:
     bool HandlePassing(const uint8_t* bytes, int16_t length, const HitCallback& callback, char* errorText);
@@ -39,10 +41,5 @@ private:
 
     std::atomic<bool> m_connected{false};
     PortEvent m_connectedEvent{false};
-    std::function<uint32_t()> m_tickSource;
-    // Written by Connect before the port delivers anything, then only by the receive thread.
-    std::atomic<bool> m_linkOpened{false};
-    uint32_t m_linkTick = 0;
-    bool m_offsetKnown = false;
-    int64_t m_clockOffset = 0;
+    LinkTimeBase m_linkTime{"AMB20InterfaceLinkMutex"};
 };

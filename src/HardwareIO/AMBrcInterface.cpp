@@ -55,6 +55,33 @@ int AMBrcInterface::GetQueuedCount()
     return static_cast<int>(m_queue.size());
 }
 
+bool AMBrcInterface::IsIdle()
+{
+    MutexLock lock(m_pQueueMutex);
+    return lock.IsLocked() && m_queue.empty() && !m_sending;
+}
+
+bool AMBrcInterface::WaitUntilIdle(uint32_t timeoutMs)
+{
+    if (m_thread && m_thread->IsCurrent())
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        uint64_t finished;
+        {
+            std::lock_guard<std::mutex> lock(m_idleMutex);
+            finished = m_finishedCount;
+        }
+        if (IsIdle())
+            return true;
+        std::unique_lock<std::mutex> lock(m_idleMutex);
+        if (!m_commandFinished.wait_until(lock, deadline, [&] { return m_finishedCount != finished; })) {
+            lock.unlock();
+            return IsIdle();
+        }
+    }
+}
+
 void AMBrcInterface::QueueMessage(const AMBrcMessage& message, bool atFront)
 {
     MutexLock lock(m_pQueueMutex);
@@ -79,6 +106,7 @@ void AMBrcInterface::SendMessages()
                 continue;
             message = m_queue.front();
             m_queue.pop_front();
+            m_sending = true;
         }
         DebugLog("&&& AMBrcInterface::SendMessages. Sending Message");
         m_waiting = true;
@@ -91,7 +119,13 @@ void AMBrcInterface::SendMessages()
             DebugLog("&&& AMBrcInterface::SendMessages. Forcing failed callback");
             CompletePending(false);
         }
-        SleepMs(1);
+        m_sending = false;
+        {
+            std::lock_guard<std::mutex> lock(m_idleMutex);
+            ++m_finishedCount;
+        }
+        m_commandFinished.notify_all();
+        PauseMs(1);
     }
 }
 

@@ -4,7 +4,15 @@
 // "AMBrcMessageSendThread", one at a time, each waiting up to 1500 ms for the decoder's reply;
 // a refused command is sent once more ahead of everything else. Passings are reported while the
 // link is open, with the decoder's own clock (which the open-link command starts).
+//
+// Threads: Initialise, Connect, Disconnect and SetClock are the controller's (its caller's
+// thread; Initialise and Connect wait there for the handshake); "AMBrcMessageSendThread" writes
+// the commands and waits for the replies; HandleMessage runs on the port's receive thread and
+// completes the pending command. "AMBrcInterfaceQueueMutex" guards m_queue; m_pendingLock guards
+// m_pending and is never held while a completion runs (it may open the port); m_idleMutex
+// guards m_finishedCount. No two of them are held together. The flags are atomics.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -42,8 +50,12 @@ public:
     bool IsInitialised() const { return m_initialised; }
     int32_t GetDecoderId() const { return m_decoderId; }
     int GetQueuedCount();
+    // For tests: true once no command is queued and none awaits its reply, false when that
+    // has not happened within the time-out.
+    bool WaitUntilIdle(uint32_t timeoutMs);
 
 private:
+    bool IsIdle();
     void QueueMessage(const AMBrcMessage& message, bool atFront);
     void SendMessages();
     void SendMessage(const AMBrcMessage& message);
@@ -67,5 +79,10 @@ private:
     AMBrcMessage m_pending;
     std::atomic<bool> m_waiting{false};
     std::atomic<bool> m_stopThread{false};
+    // Set under the queue lock as a command is taken, cleared once its exchange is over.
+    std::atomic<bool> m_sending{false};
+    std::mutex m_idleMutex;
+    std::condition_variable m_commandFinished;
+    uint64_t m_finishedCount = 0;
     ThreadHandle m_thread;
 };

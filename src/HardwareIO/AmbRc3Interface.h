@@ -3,6 +3,11 @@
 // records. Opening the link asks the decoder for its clock (the get-time exchange, answered
 // within 3000 ms); from then on each passing is reported with its time in hundredths counted
 // from that clock reading.
+//
+// Threads: Connect (which waits for the get-time answer with the lock released), Disconnect and
+// SendRequest run on the controller's caller's thread; HandleMessage on the TCP receive thread.
+// "AmbRc3Interface" guards the connected flag, the clock base and the waiting requests; a
+// request is written to the port under it, and no reply handler or passing callback runs under it.
 #include <atomic>
 #include <cstdint>
 #include <functional>

@@ -266,6 +266,6 @@ void CommControl::ReadComm()
             } catch (KVTException &) {
             }
         }
-        SleepMs(1);
+        PauseMs(1);
     }
 }

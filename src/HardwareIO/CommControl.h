@@ -5,6 +5,13 @@
 // "CommControlThread" reads it and hands each chunk (1 to 511 bytes, a zero byte behind it)
 // to the receive callback. As the decoder's IOPort, CommControl always works on the
 // receiving port. COM numbers map to device files through ComPortMap.
+//
+// Threads: the port's users (the timing-hardware controller, heat board, start lights) open,
+// close, write and switch lines from their own threads; "CommControlThread" reads the receiving
+// port. "CommControlMutex" guards the handles, open counts, receiving port, flags and callback;
+// the thread holds it for one bounded read only and delivers after releasing it, under
+// m_deliveryMutex, so the receiver may take its own locks. SetReceiveCallback returns only once
+// no delivery to the old callback is running.
 #include <atomic>
 #include <mutex>
 #include <cstdint>

@@ -3,6 +3,9 @@
 // can look again (USBControl::CheckDevice through the timing-hardware controller). The handler
 // runs on the thread "DeviceChangeThread", once per burst of notifications (one plug-in brings
 // several); the main window passes it on to the GUI thread.
+//
+// Threads: built and destroyed by the main window; "DeviceChangeThread" alone reads the socket
+// and runs the handler, holding no lock. The stop flag is atomic.
 #include <atomic>
 #include <functional>
 

@@ -3,6 +3,12 @@
 // connection. Every connection gets a new number (1, 2, 3 ...), so a receive thread that
 // outlives its connection notices and ends without touching the next one. After the server
 // closed the link the client still counts as connected until Disconnect.
+//
+// Threads: the timing-hardware controller and the AMBrc3 decoder configure, connect, write and
+// disconnect; each connection's receive thread ("TcpIpClientRecv") delivers data, the close and
+// errors through the callbacks copied when it started. "TcpIpClientMutex" guards the address,
+// port, callbacks, socket, connection numbers and the list of receive threads; no callback runs
+// under it, and a connection attempt waits for the server outside it.
 #include <atomic>
 #include <cstdint>
 #include <functional>

@@ -2,6 +2,11 @@
 // The abstract decoder protocol: how a message of the decoder begins and ends, how long it may
 // be, how to parse it, and how to open and close the timing link. The timing-hardware controller
 // frames the received bytes with the markers and hands each message to HandleMessage.
+//
+// Threads: HandleMessage runs on the port's receive thread and reports passings there; Initialise,
+// Connect and Disconnect run on the controller's caller's thread, with the controller's lock
+// released while Initialise and Connect wait for the decoder (its replies arrive through
+// HandleMessage). The port is set by the controller under its lock while no link is open.
 #include <cstdint>
 #include <functional>
 

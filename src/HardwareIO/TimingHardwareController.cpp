@@ -185,9 +185,12 @@ void TimingHardwareController::Release(uint8_t client)
 
 void TimingHardwareController::Connect(uint8_t client, HitCallback callback)
 {
+    // The run reads this copy, never the record the Settings screen writes; taken before the
+    // controller's lock, so a connect never holds both.
+    const std::unique_ptr<const Settings> settings = m_settings.Snapshot();
     MutexLock lock(m_pMutex);
     if (!m_settingsApplied) {
-        ApplySettings();
+        ApplySettings(*settings);
         m_settingsApplied = true;
     }
     CheckConfigured();
@@ -198,7 +201,7 @@ void TimingHardwareController::Connect(uint8_t client, HitCallback callback)
         throw KVTException(cNotConfigured);
     if (m_pCurrentPort == m_pTcpIp.get()) {
         m_pTcpIp->Configure(
-            m_settings.GetLapCounterIpAddress(), CAmbRc3Interface::cDecoderTcpPort, this,
+            settings->GetLapCounterIpAddress(), CAmbRc3Interface::cDecoderTcpPort, this,
             [this](const uint8_t* bytes, int32_t count) { OnDataReceived(bytes, count); },
             [](void* owner) { static_cast<TimingHardwareController*>(owner)->OnTcpClosed(); },
             [](void* owner, const char* text) { static_cast<TimingHardwareController*>(owner)->OnTcpError(text); });
@@ -290,10 +293,10 @@ void TimingHardwareController::DumpEventLog(FILE* reportFile)
     m_pUsb->DumpEventLog(reportFile);
 }
 
-void TimingHardwareController::ApplySettings()
+void TimingHardwareController::ApplySettings(const Settings& settings)
 {
-    uint8_t decoderType = m_settings.GetLapCounterType();
-    uint8_t portCode = m_settings.GetLapCounterPort();
+    uint8_t decoderType = settings.GetLapCounterType();
+    uint8_t portCode = settings.GetLapCounterPort();
     if (decoderType == eDecoderNone || portCode == cPortCodeNone)
         throw KVTException(cNotConfigured);
     OpenHardware(decoderType, portCode);

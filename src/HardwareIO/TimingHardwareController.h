@@ -5,6 +5,18 @@
 // 4 race), cuts the received bytes into messages with the current decoder's markers, hands
 // each to the decoder's parser and passes the passings on to the client while it has started.
 // Broken data never raises: each bad message is logged in the event log and skipped.
+//
+// Threads: the GUI thread selects the hardware and checks the USB device; the race and practice
+// timers and the transponder test reserve, connect, start, stop and disconnect; the current
+// port's receive thread ("CommControlThread", "USBControlThread" or the TCP link's) calls
+// OnDataReceived, OnTcpClosed and OnTcpError, and through the parser OnHit, which runs the
+// client's callback on that receive thread. "TimingHardwareControllerMutex" guards the state,
+// the client, the decoder and port choice and the hooks; it is released while a decoder
+// initialises or opens its link (both wait for replies that the receive thread delivers) and
+// while the client's callback runs. Under it the controller takes the port locks and, choosing
+// the hardware, "SettingsMutex"; never the other way round. Connect reads the settings from a
+// snapshot taken before the controller's lock. m_leftoverMutex guards the framing leftover and
+// is taken by nothing else; the event log has its own lock.
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -115,7 +127,7 @@ public:
     StringEventLog<100>& GetEventLog() { return m_eventLog; }
 
 private:
-    void ApplySettings();
+    void ApplySettings(const Settings& settings);
     void CheckConfigured();
     void OpenHardware(uint8_t decoderType, uint8_t portCode);
     void OpenPort(uint8_t portCode);

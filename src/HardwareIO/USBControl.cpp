@@ -183,6 +183,6 @@ void USBControl::MonitorPort()
             } catch (KVTException &) {
             }
         }
-        SleepMs(1);
+        PauseMs(1);
     }
 }

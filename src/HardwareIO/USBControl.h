@@ -4,6 +4,11 @@
 // it exposes. The thread "USBControlThread" reads it and hands each chunk (1 to 511 bytes, a
 // zero byte behind it) to the receive callback. CheckDevice, called when devices come and go,
 // reopens a decoder that came back and closes one that vanished.
+//
+// Threads: the timing-hardware controller enables, closes, connects and checks the device (GUI
+// and race-timer threads); "USBControlThread" reads it. "USBControlMutex" guards the device
+// handle, its path and the flags; the thread holds it for one bounded read only and runs the
+// callback (fixed at construction) after releasing it. The event log has its own lock.
 #include <atomic>
 #include <cstdint>
 #include <cstdio>

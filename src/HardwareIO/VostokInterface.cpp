@@ -4,7 +4,6 @@
 #include "Foundation/KVTException.h"
 #include "HardwareIO/AMBrcMessage.h"
 #include "HardwareIO/IOPort.h"
-#include "Platform/PlatformTime.h"
 
 namespace {
 constexpr uint8_t cNotConfigured = 13;
@@ -12,7 +11,7 @@ constexpr uint8_t cInvalidAmbMessage = 35;
 }
 
 VostokInterface::VostokInterface(IOPort* port)
-    : TimerInterface(port, "\x01", "\r\n", AMBrcMessage::cMaxLength), m_tickSource(GetTickMs)
+    : TimerInterface(port, "\x01", "\r\n", AMBrcMessage::cMaxLength)
 {
 }
 
@@ -22,9 +21,7 @@ bool VostokInterface::Connect()
         if (!m_pPort)
             throw KVTException(cNotConfigured);
         m_pPort->Connect(false);
-        m_linkTick = m_tickSource();
-        m_clockOffset = 0;
-        m_offsetKnown = false;
+        m_linkTime.Open();
         m_connected = true;
     } catch (KVTException&) {
     }
@@ -66,15 +63,14 @@ void VostokInterface::HandlePassing(const AMBrcMessage& message, const HitCallba
     uint32_t decoderTime = SecondsToHundredths(message.GetReal(3, 172800.0));
     int32_t strength = message.GetInt(5, 255, 0);
     uint8_t flags = static_cast<uint8_t>(message.GetInt(6, 15, 0) & 1);
-    if (!m_offsetKnown) {
-        uint32_t elapsed = (m_tickSource() - m_linkTick) / 10;
-        m_clockOffset = elapsed < decoderTime ? decoderTime - elapsed : 0;
-        m_offsetKnown = true;
-    }
+    std::optional<int64_t> linkOffset = m_linkTime.GetOffset([decoderTime](uint32_t elapsed) -> int64_t {
+        return elapsed < decoderTime ? decoderTime - elapsed : 0;
+    });
+    uint32_t offset = static_cast<uint32_t>(linkOffset.value_or(0));
     // A time before the link's opening would wrap to a huge unsigned time: not a passing of ours.
-    if (decoderTime < m_clockOffset)
+    if (decoderTime < offset)
         throw KVTException(cInvalidAmbMessage);
-    hit.time = decoderTime - m_clockOffset;
+    hit.time = decoderTime - offset;
     float scaled = static_cast<float>(strength * 0.02);
     int percent = static_cast<int>(static_cast<double>(scaled) * 100.1);
     hit.strength = static_cast<uint8_t>(percent < 100 ? percent : 100);

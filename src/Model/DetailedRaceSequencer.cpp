@@ -160,6 +160,8 @@ void DetailedRaceSequencer::Save(BinaryWriter& writer)
 uint32_t DetailedRaceSequencer::Load(BinaryReader& reader)
 {
     BlockReader block(reader, true);
-    block.AddConsumed(m_sequence.Load(reader));
+    // A block holding no sequence must not take the next block's bytes for one.
+    if (block.CanRead())
+        block.AddConsumed(m_sequence.Load(reader));
     return block.Finish();
 }

@@ -2,18 +2,7 @@
 
 #include "Debugging/AssertCheck.h"
 #include "Foundation/KVTException.h"
-
-#include <random>
-
-namespace {
-
-std::minstd_rand &RandomSource()
-{
-    static std::minstd_rand source{std::random_device{}()};
-    return source;
-}
-
-} // namespace
+#include "Platform/Clock.h"
 
 DriverSorter::DriverSorter(const std::vector<Driver *> &drivers) : m_drivers(drivers) {}
 
@@ -76,7 +65,7 @@ void DriverSorter::InsertDriver(std::vector<Driver *> &out, Driver *driver)
 
     size_t position = out.size();
     if (m_sortType == eSortRandom) {
-        position = RandomSource()() % (out.size() + 1);
+        position = Clock::Get().NextRandom() % (out.size() + 1);
     } else {
         for (size_t i = 0; i < out.size(); ++i) {
             if (driver->Compare(out[i], m_sortType, m_tieBreak1, m_tieBreak2, m_firstRound, m_lastRound,

@@ -7,6 +7,7 @@
 #include "Foundation/Region.h"
 #include "Model/Settings.h"
 #include "Archive/Archive.h"
+#include "Platform/Clock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -27,6 +28,7 @@ std::mutex g_hookMutex;
 MeetingSaveStateHook g_saveStateHook;
 MeetingAskToSaveHook g_askToSaveHook;
 MeetingAction g_championshipResetHook;
+MeetingFileLoadHook g_championshipLoadHook;
 std::atomic<bool> g_saveStateEnabled{false};
 // The meeting whose drivers report changes (Driver's hook is a plain function).
 std::atomic<Meeting*> g_driverOwner{nullptr};
@@ -238,6 +240,18 @@ void Meeting::SetChampionshipResetHook(MeetingAction hook)
 {
     std::lock_guard<std::mutex> lock(g_hookMutex);
     g_championshipResetHook = std::move(hook);
+}
+
+void Meeting::SetChampionshipLoadHook(MeetingFileLoadHook hook)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_championshipLoadHook = std::move(hook);
+}
+
+MeetingFileLoadHook Meeting::GetChampionshipLoadHook()
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    return g_championshipLoadHook;
 }
 
 void Meeting::EnableSaveStateHook(bool enable) { g_saveStateEnabled = enable; }

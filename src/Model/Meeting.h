@@ -125,6 +125,9 @@ public:
     // The championship resets itself (with its own save question) through this when a new
     // meeting replaces the loaded files.
     static void SetChampionshipResetHook(MeetingAction hook);
+    // Loading a meeting file loads the championship it names through this; the championship
+    // brings its own archive.
+    static void SetChampionshipLoadHook(MeetingFileLoadHook hook);
     static void SetRebroadcastHook(MeetingRebroadcastHook hook);
 
     // ---- The meeting's own settings ------------------------------------------------------
@@ -436,6 +439,7 @@ public:
     void ImportCsv(const char* fileName, uint8_t profileNumber, std::function<uint8_t()> classChooser);
 
 private:
+    static MeetingFileLoadHook GetChampionshipLoadHook();
     bool IsRoundCompleteFor(uint8_t roundType, uint8_t round,
                             const std::function<bool(Meeting&, const Driver&)>& concerns);
     void ReadFile(const char* fileName, bool isTemplate);

@@ -10,6 +10,8 @@
 #include "Model/Settings.h"
 #include "Archive/Archive.h"
 
+#include <cstring>
+#include <string>
 #include <strings.h>
 
 namespace
@@ -26,6 +28,8 @@ constexpr uint32_t cTemplateFixedSize = 1053;
 constexpr uint32_t cMeetingFixedSize = 1362;
 // Fields 32 to 43, the practice race length counted as 4.
 constexpr uint32_t cPracticeGroupSize = 16;
+// Far beyond the largest meeting: 4,096 drivers with 50 rounds of 100 laps are under 200 MiB.
+constexpr size_t cMaxMeetingFileSize = 256 * 1024 * 1024;
 
 enum class FileKind
 {
@@ -86,10 +90,30 @@ void Meeting::LoadMeetingFile(const char* fileName)
     SetSaved();
     for (auto& driver : m_drivers)
         m_raceTable.PlaceDriver(*driver);
-    // The championship is loaded by its own subsystem from the stored path; until it is
-    // present only its file name is kept. The archive is loaded here.
-    if (HasArchiveFile())
-        GetArchive().Load(m_archiveFile, false);
+    // The championship brings its own archive. When it fails, the meeting's archive is still
+    // loaded and the championship's error goes on; the meeting stays loaded and saved.
+    if (HasChampionshipFile()) {
+        if (MeetingFileLoadHook loadChampionship = GetChampionshipLoadHook()) {
+            const std::string championship = m_championshipFile;
+            try {
+                loadChampionship(championship.c_str());
+            } catch (const KVTException&) {
+                if (HasArchiveFile()) {
+                    try {
+                        GetArchive().Load(m_archiveFile, false);
+                    } catch (const KVTException&) {
+                        // Already in the exception log; the championship's error is the one shown.
+                    }
+                }
+                throw;
+            }
+        }
+    }
+    // Not again when the championship has just loaded this archive: a second load would drop
+    // the abilities it may have set.
+    Archive& archive = GetArchive();
+    if (HasArchiveFile() && !(archive.IsLoaded() && std::strcmp(archive.GetFileName(), m_archiveFile) == 0))
+        archive.Load(m_archiveFile, false);
 }
 
 void Meeting::LoadTemplateFile(const char* fileName)
@@ -161,7 +185,7 @@ void Meeting::WriteTemplateFile(const char* fileName)
 
 void Meeting::ReadFile(const char* fileName, bool isTemplate)
 {
-    BinaryReader reader = BinaryReader::FromFile(fileName, FileTypeOf(isTemplate));
+    BinaryReader reader = BinaryReader::FromFile(fileName, FileTypeOf(isTemplate), cMaxMeetingFileSize);
     try {
         ReadBlock(fileName, reader, isTemplate);
         if (!isTemplate)

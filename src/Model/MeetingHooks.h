@@ -12,6 +12,8 @@
 using MeetingSaveStateHook = std::function<void(uint8_t saved)>;
 using MeetingAskToSaveHook = std::function<void()>;
 using MeetingAction = std::function<void()>;
+// Loads a linked file (the championship) by its stored path; raises the family's exceptions.
+using MeetingFileLoadHook = std::function<void(const char* fileName)>;
 // The results publishing that sends a round's race results to the results service again.
 using MeetingRebroadcastHook = std::function<void(uint8_t overallRound, uint8_t race)>;
 

@@ -3,6 +3,7 @@
 #include "Debugging/AssertCheck.h"
 #include "Debugging/DebugLog.h"
 #include "Debugging/DiagnosticInfo.h"
+#include "Debugging/Mutex.h"
 #include "Foundation/BlockIO.h"
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTException.h"
@@ -89,22 +90,62 @@ Settings& Settings::Get()
     return *instance;
 }
 
-Settings::Settings()
+Settings::Settings() : m_pMutex(NewMutex("SettingsMutex", true))
 {
     SetDefaults();
     SafeStringCopy(m_lastFolder, DefaultDataFolder().c_str(), sizeof(m_lastFolder));
 }
 
+// A copy is private to the run that took it and never locked by anyone else: its lock stays
+// out of the registry, which has room for 50.
+Settings::Settings(const Settings& source, CopyTag) : m_pMutex(NewMutex("SettingsMutex", false))
+{
+    MutexLock lock(source.m_pMutex);
+    std::memcpy(m_record, source.m_record, sizeof(m_record));
+    std::memcpy(m_lastFolder, source.m_lastFolder, sizeof(m_lastFolder));
+}
+
+Settings::~Settings()
+{
+    DeleteMutex(m_pMutex);
+}
+
+std::unique_ptr<const Settings> Settings::Snapshot() const
+{
+    return std::unique_ptr<const Settings>(new Settings(*this, CopyTag{}));
+}
+
+void Settings::StoreU8(Field field, uint8_t value)
+{
+    MutexLock lock(m_pMutex);
+    SetU8(field, value);
+}
+
+void Settings::StoreU16(Field field, uint16_t value)
+{
+    MutexLock lock(m_pMutex);
+    SetU16(field, value);
+}
+
+void Settings::StoreU32(Field field, uint32_t value)
+{
+    MutexLock lock(m_pMutex);
+    SetU32(field, value);
+}
+
 void Settings::SetDefaults()
 {
-    std::memset(m_record, 0, sizeof(m_record));
-
+    // The folder and the printer are looked up first: the lock is held only while writing.
     const std::string dataFolder = DefaultDataFolder();
-    SafeStringCopy(TextAt(DataFolder.offset), dataFolder.c_str(), cTextSize);
     std::error_code error;
     std::filesystem::create_directories(dataFolder, error);
     if (error)
         DebugLog("Settings: cannot create the data folder %s: %s", dataFolder.c_str(), error.message().c_str());
+    const std::string printer = GetSystemDefaultPrinter();
+
+    MutexLock lock(m_pMutex);
+    std::memset(m_record, 0, sizeof(m_record));
+    SafeStringCopy(TextAt(DataFolder.offset), dataFolder.c_str(), cTextSize);
 
     SetU8(LapCounterPort, 1);
     SetU8(LapCounterType, cDecoderAmbRc);
@@ -144,8 +185,6 @@ void Settings::SetDefaults()
     SetU8(DisplayPersonalBests, 1);
     SafeStringCopy(TextAt(PersonalBestFile.offset), (dataFolder + "PersonalBests.kpb").c_str(), cTextSize);
     SetU8(PracticeLapBeeps, 2);
-
-    const std::string printer = GetSystemDefaultPrinter();
     SafeStringCopy(TextAt(PrinterName.offset), printer.c_str(), cTextSize);
 
     for (uint32_t i = 0; i < cCarIndexTableSize; ++i)
@@ -167,8 +206,9 @@ void Settings::Load()
 
 void Settings::Load(const std::string& path)
 {
-    BinaryReader reader = BinaryReader::FromFile(path, eSettingsFile);
-    reader.ReadBytes(m_record, std::min(reader.GetSize(), cRecordSize));
+    // Bytes beyond the record are of no use.
+    BinaryReader reader = BinaryReader::FromFile(path, eSettingsFile, cRecordSize);
+    reader.ReadBytes(m_record, reader.GetSize());
     TerminateTexts();
 
     if (GetHeatBoardType() == 0)
@@ -253,6 +293,7 @@ void Settings::SetU32At(uint32_t offset, uint32_t value)
 
 void Settings::SetCheckedText(Field field, const char* text)
 {
+    MutexLock lock(m_pMutex);
     if (!text || strnlen(text, cMaxTextLength + 1) > cMaxTextLength)
         throw KVTException(21);
     SafeStringCopy(TextAt(field.offset), text, field.size);
@@ -260,6 +301,7 @@ void Settings::SetCheckedText(Field field, const char* text)
 
 void Settings::SetLapCounterType(uint8_t type)
 {
+    MutexLock lock(m_pMutex);
     SetU8(LapCounterType, type);
     if (type == 0)
         SetU8(LapCounterPort, cNoPort);
@@ -267,6 +309,7 @@ void Settings::SetLapCounterType(uint8_t type)
 
 void Settings::SetHeatBoardType(uint8_t type)
 {
+    MutexLock lock(m_pMutex);
     SetU8(HeatBoardType, type);
     if (type == 0)
         SetU8(HeatBoardPort, cNoPort);
@@ -274,6 +317,7 @@ void Settings::SetHeatBoardType(uint8_t type)
 
 void Settings::SetLightsType(uint8_t type)
 {
+    MutexLock lock(m_pMutex);
     SetU8(LightsType, type);
     if (type == 0)
         SetU8(LightsPort, cNoPort);
@@ -281,6 +325,7 @@ void Settings::SetLightsType(uint8_t type)
 
 void Settings::SetLapCounterIpAddress(const char* address)
 {
+    MutexLock lock(m_pMutex);
     SafeStringCopy(TextAt(LapCounterIpAddress.offset), address, cIpAddressSize);
 }
 
@@ -301,6 +346,7 @@ void Settings::SetPersonalBestFile(const char* path)
 
 void Settings::SetLastFolder(const char* filePath)
 {
+    MutexLock lock(m_pMutex);
     if (filePath && *filePath)
         GetFolderPart(filePath, m_lastFolder, sizeof(m_lastFolder));
 }
@@ -309,7 +355,7 @@ void Settings::SetRegion(int region)
 {
     if (region < 0 || region >= eRegion_Count)
         throw InvalidValueException("region", region);
-    SetU8(RegionNumber, static_cast<uint8_t>(region));
+    StoreU8(RegionNumber, static_cast<uint8_t>(region));
 }
 
 void Settings::SetStaggerTime(const char* text)
@@ -317,7 +363,7 @@ void Settings::SetStaggerTime(const char* text)
     int hundredths = ParseFixedPoint(text, 2);
     if (hundredths < 75 || hundredths > 1000)
         throw InvalidValueException("stagger time", text ? text : "");
-    SetU32(StaggerTime, static_cast<uint32_t>(hundredths));
+    StoreU32(StaggerTime, static_cast<uint32_t>(hundredths));
 }
 
 float Settings::GetCsvAbilityMultiplier() const
@@ -334,14 +380,14 @@ void Settings::SetCsvAbilityMultiplier(float multiplier)
         throw InvalidValueException("Ability Multiplier", FormatString("%.1f", multiplier).c_str());
     uint32_t bits;
     std::memcpy(&bits, &multiplier, sizeof(bits));
-    SetU32(CsvAbilityMultiplier, bits);
+    StoreU32(CsvAbilityMultiplier, bits);
 }
 
 void Settings::SetLapCntToAveForBestNLaps(int lapCount)
 {
     if (lapCount < 1 || lapCount > 100)
         throw InvalidValueException("Lap Count", lapCount);
-    SetU16(LapCntToAveForBestNLaps, static_cast<uint16_t>(lapCount));
+    StoreU16(LapCntToAveForBestNLaps, static_cast<uint16_t>(lapCount));
 }
 
 void Settings::GetLoanTransponders(std::vector<TrMap>& list) const
@@ -375,6 +421,7 @@ bool Settings::IsLoanTransponder(uint32_t transponder) const
 
 void Settings::SetLoanTransponders(const std::vector<TrMap>& list)
 {
+    MutexLock lock(m_pMutex);
     // Only the number and the car are cleared: an entry's padding keeps what was read.
     for (uint32_t i = 0; i < cMaxNoOfLoanTransponders; ++i) {
         uint32_t offset = LoanTransponders.offset + i * cLoanEntrySize;
@@ -402,6 +449,7 @@ void Settings::SetTrack(int trackIdx, const TrackInfo& track)
 {
     if (!KVT_ASSERT(trackIdx >= 0) || !KVT_ASSERT(trackIdx < cMaxNoOfTracks))
         return;
+    MutexLock lock(m_pMutex);
     uint32_t offset = Tracks.offset + trackIdx * cTrackEntrySize;
     std::memcpy(m_record + offset, &track, cTrackEntrySize);
     m_record[offset + cTrackNameSize - 1] = 0;
@@ -414,6 +462,7 @@ void Settings::CopyTransponderCarTable(uint8_t* table) const
 
 void Settings::SetTransponderCarTable(const uint8_t* table)
 {
+    MutexLock lock(m_pMutex);
     std::memcpy(m_record + CarIndexTable.offset, table, cCarIndexTableSize);
 }
 
@@ -449,6 +498,7 @@ bool Settings::GetRaceWarningFlag(int minutes) const
 
 void Settings::SetRaceWarning(int minutes, uint8_t flag)
 {
+    MutexLock lock(m_pMutex);
     Field field = RaceWarningField(minutes);
     if (field.size != 0)
         SetU8(field, flag);

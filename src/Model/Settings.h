@@ -1,12 +1,23 @@
 #pragma once
 // The single program-wide record of the official's preferences. Its bytes are the settings
 // file "Zorvel.ini" in the application folder: loaded once when the main window is built and
-// written whole when the program closes. The record has no lock: the GUI thread writes it and
-// every thread reads it, each field whole.
+// written whole when the program closes.
+//
+// Threads: the GUI thread (the Settings screen, and the timing-hardware controller's hardware
+// choice made from it) writes the live record and reads it directly. Race and practice
+// workers never read the live record: a race or practice takes a Snapshot when it starts (the
+// timing-hardware controller when a client connects) and reads only that copy for the whole
+// run, so a change made on the Settings screen meanwhile reaches the next run, never half of
+// this one.
+// "SettingsMutex" guards the record and the last folder: every public setter holds it while it
+// writes, Snapshot while it copies. It is the innermost lock: nothing else is called or locked
+// under it. Load runs before any worker starts; Dump (the diagnostic report) reads without the
+// lock, since a report must not wait on a lock it may be reporting.
 #include "Model/SettingsLayout.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +58,8 @@ enum RulesType
 // "BRCA On-Road", "ROAR", "BRCA Off-Road", "BRCA RallyX"; an empty text after a failed check.
 const char* GetRulesTypeName(int rulesType);
 
+class Mutex;
+
 class Settings
 {
 public:
@@ -58,8 +71,13 @@ public:
 
     // A record with its defaults (SetDefaults).
     Settings();
+    ~Settings();
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
+
+    // A consistent copy of the record (and the last folder), taken under the lock: what a race
+    // or practice reads from its start to its end. Any thread may take one.
+    std::unique_ptr<const Settings> Snapshot() const;
 
     void SetDefaults();
     // The application folder followed by "Zorvel.ini".
@@ -79,7 +97,7 @@ public:
 
     // Timing hardware
     uint8_t GetLapCounterPort() const { return GetU8(SettingsLayout::LapCounterPort); }
-    void SetLapCounterPort(uint8_t port) { SetU8(SettingsLayout::LapCounterPort, port); }
+    void SetLapCounterPort(uint8_t port) { StoreU8(SettingsLayout::LapCounterPort, port); }
     uint8_t GetLapCounterType() const { return GetU8(SettingsLayout::LapCounterType); }
     void SetLapCounterType(uint8_t type); // type 0 also sets the port to 255
     uint8_t GetLapCounterTypeVersion() const { return GetU8(SettingsLayout::LapCounterTypeVersion); }
@@ -90,11 +108,11 @@ public:
     uint8_t GetHeatBoardType() const { return GetU8(SettingsLayout::HeatBoardType); }
     void SetHeatBoardType(uint8_t type); // type 0 also sets the port to 255
     uint8_t GetHeatBoardPort() const { return GetU8(SettingsLayout::HeatBoardPort); }
-    void SetHeatBoardPort(uint8_t port) { SetU8(SettingsLayout::HeatBoardPort, port); }
+    void SetHeatBoardPort(uint8_t port) { StoreU8(SettingsLayout::HeatBoardPort, port); }
     uint8_t GetLightsType() const { return GetU8(SettingsLayout::LightsType); }
     void SetLightsType(uint8_t type); // type 0 also sets the port to 255
     uint8_t GetLightsPort() const { return GetU8(SettingsLayout::LightsPort); }
-    void SetLightsPort(uint8_t port) { SetU8(SettingsLayout::LightsPort, port); }
+    void SetLightsPort(uint8_t port) { StoreU8(SettingsLayout::LightsPort, port); }
 
     // Texts: a null text or one longer than 1024 characters raises KVTException code 21.
     const char* GetPrinterName() const { return GetText(SettingsLayout::PrinterName); }
@@ -126,7 +144,7 @@ public:
     float GetCsvAbilityMultiplier() const;
     void SetCsvAbilityMultiplier(float multiplier);
     uint8_t GetImportCsvAbilities() const { return GetU8(SettingsLayout::ImportCsvAbilities); }
-    void SetImportCsvAbilities(uint8_t flag) { SetU8(SettingsLayout::ImportCsvAbilities, flag); }
+    void SetImportCsvAbilities(uint8_t flag) { StoreU8(SettingsLayout::ImportCsvAbilities, flag); }
 
     // 1-100, else InvalidValueException "Lap Count".
     uint16_t GetLapCntToAveForBestNLaps() const { return GetU16(SettingsLayout::LapCntToAveForBestNLaps); }
@@ -151,13 +169,13 @@ public:
 
     // Voices, beeps and race warnings
     uint8_t GetStartFinishVoices() const { return GetU8(SettingsLayout::StartFinishVoices); }
-    void SetStartFinishVoices(uint8_t flag) { SetU8(SettingsLayout::StartFinishVoices, flag); }
+    void SetStartFinishVoices(uint8_t flag) { StoreU8(SettingsLayout::StartFinishVoices, flag); }
     uint8_t GetAllVoices() const { return GetU8(SettingsLayout::AllVoices); }
-    void SetAllVoices(uint8_t flag) { SetU8(SettingsLayout::AllVoices, flag); }
+    void SetAllVoices(uint8_t flag) { StoreU8(SettingsLayout::AllVoices, flag); }
     uint8_t GetLapBeepType() const { return GetU8(SettingsLayout::LapBeepType); }
-    void SetLapBeepType(uint8_t type) { SetU8(SettingsLayout::LapBeepType, type); }
+    void SetLapBeepType(uint8_t type) { StoreU8(SettingsLayout::LapBeepType, type); }
     uint8_t GetPracticeLapBeeps() const { return GetU8(SettingsLayout::PracticeLapBeeps); }
-    void SetPracticeLapBeeps(uint8_t value) { SetU8(SettingsLayout::PracticeLapBeeps, value); }
+    void SetPracticeLapBeeps(uint8_t value) { StoreU8(SettingsLayout::PracticeLapBeeps, value); }
     // 0: the start-and-finish voices; 1, 2, 3, 5, 10, 15, 20: that warning while those voices
     // are on; anything else false.
     bool GetRaceWarning(int minutes) const;
@@ -168,89 +186,99 @@ public:
 
     // Printing
     uint8_t GetPrintArchiveNumbers() const { return GetU8(SettingsLayout::PrintArchiveNumbers); }
-    void SetPrintArchiveNumbers(uint8_t flag) { SetU8(SettingsLayout::PrintArchiveNumbers, flag); }
+    void SetPrintArchiveNumbers(uint8_t flag) { StoreU8(SettingsLayout::PrintArchiveNumbers, flag); }
     uint8_t GetPrintFormulas() const { return GetU8(SettingsLayout::PrintFormulas); }
-    void SetPrintFormulas(uint8_t flag) { SetU8(SettingsLayout::PrintFormulas, flag); }
+    void SetPrintFormulas(uint8_t flag) { StoreU8(SettingsLayout::PrintFormulas, flag); }
     uint8_t GetPrintCarMakes() const { return GetU8(SettingsLayout::PrintCarMakes); }
-    void SetPrintCarMakes(uint8_t flag) { SetU8(SettingsLayout::PrintCarMakes, flag); }
+    void SetPrintCarMakes(uint8_t flag) { StoreU8(SettingsLayout::PrintCarMakes, flag); }
     uint8_t GetPrintMemberTypes() const { return GetU8(SettingsLayout::PrintMemberTypes); }
-    void SetPrintMemberTypes(uint8_t flag) { SetU8(SettingsLayout::PrintMemberTypes, flag); }
+    void SetPrintMemberTypes(uint8_t flag) { StoreU8(SettingsLayout::PrintMemberTypes, flag); }
     uint8_t GetPrintAssociationNumbers() const { return GetU8(SettingsLayout::PrintAssociationNumbers); }
-    void SetPrintAssociationNumbers(uint8_t flag) { SetU8(SettingsLayout::PrintAssociationNumbers, flag); }
+    void SetPrintAssociationNumbers(uint8_t flag) { StoreU8(SettingsLayout::PrintAssociationNumbers, flag); }
     uint8_t GetPrintPaid() const { return GetU8(SettingsLayout::PrintPaid); }
-    void SetPrintPaid(uint8_t flag) { SetU8(SettingsLayout::PrintPaid, flag); }
+    void SetPrintPaid(uint8_t flag) { StoreU8(SettingsLayout::PrintPaid, flag); }
     uint8_t GetPrintLapTimes() const { return GetU8(SettingsLayout::PrintLapTimes); }
-    void SetPrintLapTimes(uint8_t flag) { SetU8(SettingsLayout::PrintLapTimes, flag); }
+    void SetPrintLapTimes(uint8_t flag) { StoreU8(SettingsLayout::PrintLapTimes, flag); }
     uint16_t GetPrintNoLapTimes() const { return GetU16(SettingsLayout::PrintNoLapTimes); }
-    void SetPrintNoLapTimes(uint16_t count) { SetU16(SettingsLayout::PrintNoLapTimes, count); }
+    void SetPrintNoLapTimes(uint16_t count) { StoreU16(SettingsLayout::PrintNoLapTimes, count); }
     int32_t GetPrintTopMargin() const { return GetI32(SettingsLayout::PrintTopMargin); }
-    void SetPrintTopMargin(int32_t mm) { SetI32(SettingsLayout::PrintTopMargin, mm); }
+    void SetPrintTopMargin(int32_t mm) { StoreI32(SettingsLayout::PrintTopMargin, mm); }
     int32_t GetPrintLeftMargin() const { return GetI32(SettingsLayout::PrintLeftMargin); }
-    void SetPrintLeftMargin(int32_t mm) { SetI32(SettingsLayout::PrintLeftMargin, mm); }
+    void SetPrintLeftMargin(int32_t mm) { StoreI32(SettingsLayout::PrintLeftMargin, mm); }
     uint8_t GetHeatsPrintCopies() const { return GetU8(SettingsLayout::HeatsPrintCopies); }
-    void SetHeatsPrintCopies(uint8_t copies) { SetU8(SettingsLayout::HeatsPrintCopies, copies); }
+    void SetHeatsPrintCopies(uint8_t copies) { StoreU8(SettingsLayout::HeatsPrintCopies, copies); }
     uint8_t GetOverallPrintCopies() const { return GetU8(SettingsLayout::OverallPrintCopies); }
-    void SetOverallPrintCopies(uint8_t copies) { SetU8(SettingsLayout::OverallPrintCopies, copies); }
+    void SetOverallPrintCopies(uint8_t copies) { StoreU8(SettingsLayout::OverallPrintCopies, copies); }
     uint8_t GetFinalsPrintCopies() const { return GetU8(SettingsLayout::FinalsPrintCopies); }
-    void SetFinalsPrintCopies(uint8_t copies) { SetU8(SettingsLayout::FinalsPrintCopies, copies); }
+    void SetFinalsPrintCopies(uint8_t copies) { StoreU8(SettingsLayout::FinalsPrintCopies, copies); }
     uint8_t GetQualifyingGraphType() const { return GetU8(SettingsLayout::QualifyingGraphType); }
-    void SetQualifyingGraphType(uint8_t type) { SetU8(SettingsLayout::QualifyingGraphType, type); }
+    void SetQualifyingGraphType(uint8_t type) { StoreU8(SettingsLayout::QualifyingGraphType, type); }
     uint8_t GetFinalsGraphType() const { return GetU8(SettingsLayout::FinalsGraphType); }
-    void SetFinalsGraphType(uint8_t type) { SetU8(SettingsLayout::FinalsGraphType, type); }
+    void SetFinalsGraphType(uint8_t type) { StoreU8(SettingsLayout::FinalsGraphType, type); }
 
     // Member fields to use
     uint8_t GetDisplayCarMake() const { return GetU8(SettingsLayout::DisplayCarMake); }
-    void SetDisplayCarMake(uint8_t flag) { SetU8(SettingsLayout::DisplayCarMake, flag); }
+    void SetDisplayCarMake(uint8_t flag) { StoreU8(SettingsLayout::DisplayCarMake, flag); }
     uint8_t GetDisplayMemberType() const { return GetU8(SettingsLayout::DisplayMemberType); }
-    void SetDisplayMemberType(uint8_t flag) { SetU8(SettingsLayout::DisplayMemberType, flag); }
+    void SetDisplayMemberType(uint8_t flag) { StoreU8(SettingsLayout::DisplayMemberType, flag); }
     uint8_t GetDisplayFormula() const { return GetU8(SettingsLayout::DisplayFormula); }
-    void SetDisplayFormula(uint8_t flag) { SetU8(SettingsLayout::DisplayFormula, flag); }
+    void SetDisplayFormula(uint8_t flag) { StoreU8(SettingsLayout::DisplayFormula, flag); }
     uint8_t GetDisplayAssociationNumber() const { return GetU8(SettingsLayout::DisplayAssociationNumber); }
-    void SetDisplayAssociationNumber(uint8_t flag) { SetU8(SettingsLayout::DisplayAssociationNumber, flag); }
+    void SetDisplayAssociationNumber(uint8_t flag) { StoreU8(SettingsLayout::DisplayAssociationNumber, flag); }
     uint8_t GetDisplayPaid() const { return GetU8(SettingsLayout::DisplayPaid); }
-    void SetDisplayPaid(uint8_t flag) { SetU8(SettingsLayout::DisplayPaid, flag); }
+    void SetDisplayPaid(uint8_t flag) { StoreU8(SettingsLayout::DisplayPaid, flag); }
     uint8_t GetDisplayExcludeFromFinals() const { return GetU8(SettingsLayout::DisplayExcludeFromFinals); }
-    void SetDisplayExcludeFromFinals(uint8_t flag) { SetU8(SettingsLayout::DisplayExcludeFromFinals, flag); }
+    void SetDisplayExcludeFromFinals(uint8_t flag) { StoreU8(SettingsLayout::DisplayExcludeFromFinals, flag); }
     uint8_t GetDisplayPersonalBests() const { return GetU8(SettingsLayout::DisplayPersonalBests); }
-    void SetDisplayPersonalBests(uint8_t flag) { SetU8(SettingsLayout::DisplayPersonalBests, flag); }
+    void SetDisplayPersonalBests(uint8_t flag) { StoreU8(SettingsLayout::DisplayPersonalBests, flag); }
 
     // Spectator display margins
     int32_t GetSpectatorDisplayLeftMargin() const { return GetI32(SettingsLayout::SpectatorDisplayLeftMargin); }
-    void SetSpectatorDisplayLeftMargin(int32_t v) { SetI32(SettingsLayout::SpectatorDisplayLeftMargin, v); }
+    void SetSpectatorDisplayLeftMargin(int32_t v) { StoreI32(SettingsLayout::SpectatorDisplayLeftMargin, v); }
     int32_t GetSpectatorDisplayRightMargin() const { return GetI32(SettingsLayout::SpectatorDisplayRightMargin); }
-    void SetSpectatorDisplayRightMargin(int32_t v) { SetI32(SettingsLayout::SpectatorDisplayRightMargin, v); }
+    void SetSpectatorDisplayRightMargin(int32_t v) { StoreI32(SettingsLayout::SpectatorDisplayRightMargin, v); }
     int32_t GetSpectatorDisplayTopMargin() const { return GetI32(SettingsLayout::SpectatorDisplayTopMargin); }
-    void SetSpectatorDisplayTopMargin(int32_t v) { SetI32(SettingsLayout::SpectatorDisplayTopMargin, v); }
+    void SetSpectatorDisplayTopMargin(int32_t v) { StoreI32(SettingsLayout::SpectatorDisplayTopMargin, v); }
     int32_t GetSpectatorDisplayBottomMargin() const { return GetI32(SettingsLayout::SpectatorDisplayBottomMargin); }
-    void SetSpectatorDisplayBottomMargin(int32_t v) { SetI32(SettingsLayout::SpectatorDisplayBottomMargin, v); }
+    void SetSpectatorDisplayBottomMargin(int32_t v) { StoreI32(SettingsLayout::SpectatorDisplayBottomMargin, v); }
 
     // Practice: the practice timer checks the ranges before storing.
     uint8_t GetPracticeMinLap() const { return GetU8(SettingsLayout::PracticeMinLap); }
-    void SetPracticeMinLap(uint8_t seconds) { SetU8(SettingsLayout::PracticeMinLap, seconds); }
+    void SetPracticeMinLap(uint8_t seconds) { StoreU8(SettingsLayout::PracticeMinLap, seconds); }
     uint32_t GetPracticeBestRunTime() const { return GetU32(SettingsLayout::PracticeBestRunTime); }
-    void SetPracticeBestRunTime(uint32_t seconds) { SetU32(SettingsLayout::PracticeBestRunTime, seconds); }
+    void SetPracticeBestRunTime(uint32_t seconds) { StoreU32(SettingsLayout::PracticeBestRunTime, seconds); }
     uint16_t GetPracticeMinRunGap() const { return GetU16(SettingsLayout::PracticeMinRunGap); }
-    void SetPracticeMinRunGap(uint16_t seconds) { SetU16(SettingsLayout::PracticeMinRunGap, seconds); }
+    void SetPracticeMinRunGap(uint16_t seconds) { StoreU16(SettingsLayout::PracticeMinRunGap, seconds); }
     uint8_t GetPracticeSortType() const { return GetU8(SettingsLayout::PracticeSortType); }
-    void SetPracticeSortType(uint8_t type) { SetU8(SettingsLayout::PracticeSortType, type); }
+    void SetPracticeSortType(uint8_t type) { StoreU8(SettingsLayout::PracticeSortType, type); }
 
     // Meetings and racing
     uint8_t GetDefaultRulesType() const { return GetU8(SettingsLayout::DefaultRulesType); }
-    void SetDefaultRulesType(uint8_t type) { SetU8(SettingsLayout::DefaultRulesType, type); }
+    void SetDefaultRulesType(uint8_t type) { StoreU8(SettingsLayout::DefaultRulesType, type); }
     uint8_t GetAllowMultipleTranspondersPerCar() const
     {
         return GetU8(SettingsLayout::AllowMultipleTranspondersPerCar);
     }
     void SetAllowMultipleTranspondersPerCar(uint8_t flag)
     {
-        SetU8(SettingsLayout::AllowMultipleTranspondersPerCar, flag);
+        StoreU8(SettingsLayout::AllowMultipleTranspondersPerCar, flag);
     }
     uint8_t GetEnableLoopInMidGrid() const { return GetU8(SettingsLayout::EnableLoopInMidGrid); }
-    void SetEnableLoopInMidGrid(uint8_t flag) { SetU8(SettingsLayout::EnableLoopInMidGrid, flag); }
+    void SetEnableLoopInMidGrid(uint8_t flag) { StoreU8(SettingsLayout::EnableLoopInMidGrid, flag); }
     uint8_t GetAutoBroadcastPbs() const { return GetU8(SettingsLayout::AutoBroadcastPbs); }
-    void SetAutoBroadcastPbs(uint8_t flag) { SetU8(SettingsLayout::AutoBroadcastPbs, flag); }
+    void SetAutoBroadcastPbs(uint8_t flag) { StoreU8(SettingsLayout::AutoBroadcastPbs, flag); }
 
 private:
+    struct CopyTag
+    {
+    };
+    Settings(const Settings& source, CopyTag);
+
+    // The public setters' single-field writes: each takes the lock around the plain write below.
+    void StoreU8(SettingsLayout::Field field, uint8_t value);
+    void StoreU16(SettingsLayout::Field field, uint16_t value);
+    void StoreU32(SettingsLayout::Field field, uint32_t value);
+    void StoreI32(SettingsLayout::Field field, int32_t value) { StoreU32(field, static_cast<uint32_t>(value)); }
     uint8_t GetU8(SettingsLayout::Field field) const { return m_record[field.offset]; }
     void SetU8(SettingsLayout::Field field, uint8_t value) { m_record[field.offset] = value; }
     uint16_t GetU16(SettingsLayout::Field field) const;
@@ -269,6 +297,7 @@ private:
     void SetCheckedText(SettingsLayout::Field field, const char* text);
     void TerminateTexts();
 
+    Mutex* m_pMutex;
     uint8_t m_record[cRecordSize];
     char m_lastFolder[SettingsLayout::cTextSize];
 };

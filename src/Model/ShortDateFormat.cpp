@@ -2,6 +2,7 @@
 
 #include "Foundation/Region.h"
 #include "Model/Settings.h"
+#include "Platform/Clock.h"
 
 #include <cstdio>
 #include <ctime>
@@ -26,9 +27,8 @@ void FormatToday(char* text, size_t size)
 {
     if (!text || size == 0)
         return;
-    std::time_t now = std::time(nullptr);
     std::tm local{};
-    if (!localtime_r(&now, &local)) {
+    if (!Clock::Get().GetLocalNow(local)) {
         text[0] = '\0';
         return;
     }

@@ -1,44 +1,164 @@
 #include "Platform/AtomicFile.h"
 
-#include <cstdlib>
+#include <cerrno>
+#include <chrono>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
-AtomicFileWriter::AtomicFileWriter(const std::string& path)
-    : m_path(path)
+namespace {
+
+// As the kernel's own limit on links followed in one lookup.
+constexpr int cMaxLinkHops = 40;
+// How long a save waits for another save of the same file to finish with the temporary file.
+constexpr auto cTemporaryFileWait = std::chrono::milliseconds(3000);
+constexpr auto cTemporaryFilePoll = std::chrono::milliseconds(5);
+
+// True while the descriptor still is the file that path names: a lock is only worth something
+// on the file under the temporary name, not on one renamed or removed meanwhile.
+bool StillNamedBy(int fd, const std::string& path)
 {
-    std::vector<char> pattern(path.begin(), path.end());
-    const char suffix[] = ".tmp.XXXXXX";
-    pattern.insert(pattern.end(), suffix, suffix + sizeof(suffix));
-    int fd = ::mkstemp(pattern.data());
+    struct stat held;
+    struct stat named;
+    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
+// Saving over anything but a regular file, or over one the user may not write, is refused.
+bool MayReplace(const std::string& target)
+{
+    struct stat st;
+    if (::stat(target.c_str(), &st) != 0)
+        return errno == ENOENT;
+    if (!S_ISREG(st.st_mode))
+        return false;
+    // No write bit for anyone means "read-only" even to root, whom the access check lets through.
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return false;
+    return ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// Creates the temporary file afresh and returns it locked, or -1. A leftover of a crashed save
+// is removed first; one a running save holds is waited for, within bounds.
+int CreateLockedTemporaryFile(const std::string& tempPath)
+{
+    const auto deadline = std::chrono::steady_clock::now() + cTemporaryFileWait;
+    for (bool first = true;; first = false) {
+        if (!first && std::chrono::steady_clock::now() >= deadline)
+            return -1;
+        int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const bool created = fd >= 0;
+        if (!created) {
+            if (errno != EEXIST)
+                return -1;
+            // Non-blocking, so that a FIFO under the name cannot stall the save.
+            fd = ::open(tempPath.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) {
+                if (errno == ENOENT)
+                    continue; // removed meanwhile: create it
+                return -1;
+            }
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            if (StillNamedBy(fd, tempPath)) {
+                if (created)
+                    return fd;
+                ::unlink(tempPath.c_str());
+            }
+            ::close(fd);
+            continue;
+        }
+        const int lockError = errno;
+        ::close(fd);
+        if (lockError != EWOULDBLOCK)
+            return -1;
+        std::this_thread::sleep_for(cTemporaryFilePoll);
+    }
+}
+
+std::string FolderOf(const std::string& path)
+{
+    auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace
+
+std::string ResolveFileLinks(const std::string& path)
+{
+    std::string current = path;
+    for (int hop = 0; hop < cMaxLinkHops; ++hop) {
+        struct stat st;
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        std::vector<char> buffer(4097);
+        ssize_t length = ::readlink(current.c_str(), buffer.data(), buffer.size());
+        if (length <= 0 || static_cast<size_t>(length) >= buffer.size())
+            return {};
+        std::string link(buffer.data(), static_cast<size_t>(length));
+        // A relative link is relative to the folder that holds it.
+        auto slash = current.find_last_of('/');
+        if (link[0] != '/' && slash != std::string::npos)
+            link = current.substr(0, slash + 1) + link;
+        current = link;
+    }
+    return {};
+}
+
+std::string GetTemporaryFilePath(const std::string& path)
+{
+    std::string target = ResolveFileLinks(path);
+    return (target.empty() ? path : target) + ".tmp";
+}
+
+void RemoveStaleTemporaryFile(const std::string& path)
+{
+    const std::string tempPath = GetTemporaryFilePath(path);
+    int fd = ::open(tempPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return;
-    // Keep the permissions of the file being replaced; a new file gets the usual 0644 less umask.
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0) {
+    // A running save holds the lock; a crashed one released it with its process.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        StillNamedBy(fd, tempPath))
+        ::unlink(tempPath.c_str());
+    ::close(fd);
+}
+
+AtomicFileWriter::AtomicFileWriter(const std::string& path)
+    : m_path(path), m_targetPath(ResolveFileLinks(path))
+{
+    if (m_targetPath.empty() || !MayReplace(m_targetPath))
+        return;
+    const std::string tempPath = m_targetPath + ".tmp";
+    int fd = CreateLockedTemporaryFile(tempPath);
+    if (fd < 0)
+        return;
+    m_tempPath = tempPath;
+    // Keep the permissions of the file being replaced; a new file has the usual 0666 less umask.
+    struct stat st;
+    if (::stat(m_targetPath.c_str(), &st) == 0)
         ::fchmod(fd, st.st_mode & 07777);
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-    }
-    m_tempPath = pattern.data();
     m_file = ::fdopen(fd, "wb");
     if (!m_file) {
-        ::close(fd);
         ::unlink(m_tempPath.c_str());
+        ::close(fd);
         m_tempPath.clear();
     }
 }
 
 AtomicFileWriter::~AtomicFileWriter()
 {
-    if (m_file)
-        std::fclose(m_file);
+    // Removed before closing: the lock held until then keeps other saves off the name.
     if (!m_committed && !m_tempPath.empty())
         ::unlink(m_tempPath.c_str());
+    if (m_file)
+        std::fclose(m_file);
 }
 
 bool AtomicFileWriter::Commit()
@@ -47,19 +167,14 @@ bool AtomicFileWriter::Commit()
         return false;
     bool ok = std::fflush(m_file) == 0 && !std::ferror(m_file);
     ok = ok && ::fsync(::fileno(m_file)) == 0;
-    ok = (std::fclose(m_file) == 0) && ok;
-    m_file = nullptr;
-    if (!ok)
-        return false;
-    if (::rename(m_tempPath.c_str(), m_path.c_str()) != 0)
+    // Renamed while still locked, so no other save can truncate it under the temporary name.
+    if (!ok || ::rename(m_tempPath.c_str(), m_targetPath.c_str()) != 0)
         return false;
     m_committed = true;
+    std::fclose(m_file);
+    m_file = nullptr;
     // Make the rename itself durable.
-    std::string folder = ".";
-    auto slash = m_path.find_last_of('/');
-    if (slash != std::string::npos)
-        folder = slash == 0 ? "/" : m_path.substr(0, slash);
-    int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    int dirFd = ::open(FolderOf(m_targetPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);

@@ -5,6 +5,13 @@
 // Writes a file so that a crash or a full disk mid-save keeps the previous one: the data
 // goes to a temporary file in the same folder, which replaces the target only after a
 // complete, flushed and synced write. Every file the program saves goes through here.
+//
+// The file written is the one a symbolic link points to, so the link stays and what it names
+// is updated. A target that exists but is not a regular file, has no write permission for
+// anyone, or none for this user, is refused: the rename alone would replace it, since only the
+// folder's permission binds a rename. The temporary file is "<target>.tmp", held under an
+// exclusive lock while a save uses it, so a crash leaves at most one per target; the next save
+// of that target reuses the name and the next load removes it (RemoveStaleTemporaryFile).
 class AtomicFileWriter
 {
 public:
@@ -13,15 +20,18 @@ public:
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-    // Null when the temporary file could not be created.
+    // Null when the target is refused or the temporary file could not be created.
     FILE* GetFile() const { return m_file; }
     bool IsOpen() const { return m_file != nullptr; }
     // Flushes, syncs and renames over the target; false on any failure (the old file stays).
     bool Commit();
     const std::string& GetPath() const { return m_path; }
+    // The path with the symbolic links of its last step followed.
+    const std::string& GetTargetPath() const { return m_targetPath; }
 
 private:
     std::string m_path;
+    std::string m_targetPath;
     std::string m_tempPath;
     FILE* m_file = nullptr;
     bool m_committed = false;
@@ -29,3 +39,15 @@ private:
 
 // Convenience for whole-buffer files; false when the file could not be replaced.
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size);
+
+// The file that path names once the symbolic links of its last step are followed (the folders
+// on the way may stay links: a rename within them is a rename within their target); path
+// itself when it is no link or names nothing; empty when the links loop.
+std::string ResolveFileLinks(const std::string& path);
+
+// The temporary file that a save of path uses: "<target>.tmp".
+std::string GetTemporaryFilePath(const std::string& path);
+
+// Removes the temporary file that a save of path interrupted by a crash left behind; one that
+// a running save holds stays.
+void RemoveStaleTemporaryFile(const std::string& path);

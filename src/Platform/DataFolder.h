@@ -2,7 +2,7 @@
 #include <string>
 
 // The per-user folder that holds what the program writes for itself (settings, debug trace,
-// diagnostic reports, personal bests): $XDG_DATA_HOME/Zorvel, by default ~/.local/share/Zorvel.
+// diagnostic reports): $XDG_DATA_HOME/Zorvel, by default ~/.local/share/Zorvel.
 // Ends with a '/'. Created on demand by EnsureUserDataFolder, never during static start-up.
 std::string GetUserDataFolder();
 bool EnsureUserDataFolder();

@@ -1,14 +1,13 @@
 #include "Platform/PlatformTime.h"
 
-#include <chrono>
-#include <thread>
+#include "Platform/Clock.h"
+
 #include <sys/syscall.h>
 #include <unistd.h>
 
 uint32_t GetTickMs()
 {
-    using namespace std::chrono;
-    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return Clock::Get().GetTickMs();
 }
 
 uint32_t GetCurrentThreadId()
@@ -19,5 +18,10 @@ uint32_t GetCurrentThreadId()
 
 void SleepMs(uint32_t milliseconds)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    Clock::Get().SleepMs(milliseconds);
+}
+
+void PauseMs(uint32_t milliseconds)
+{
+    Clock::System().SleepMs(milliseconds);
 }

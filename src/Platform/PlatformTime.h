@@ -2,9 +2,14 @@
 #include <cstdint>
 
 // Monotonic millisecond tick, wrapping after about 49.7 days like the Windows tick it replaces.
+// Read from the installed clock (Platform/Clock.h).
 uint32_t GetTickMs();
 
 // Kernel id of the calling thread, as printed in traces and reports.
 uint32_t GetCurrentThreadId();
 
+// Sleeps on the installed clock.
 void SleepMs(uint32_t milliseconds);
+// Sleeps in real time whatever clock is installed: only to pace a loop that polls a device or a
+// queue, never for a time the program keeps.
+void PauseMs(uint32_t milliseconds);

@@ -12,7 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "Platform/PlatformTime.h"
+#include "Platform/Clock.h"
 
 int OpenCharacterDevice(const char *path, bool exclusive, int *errorCode)
 {
@@ -156,7 +156,8 @@ bool WriteCharacterDevice(int fd, const uint8_t *bytes, int count, int timeoutMs
 {
     if (fd < 0 || !bytes || count < 0)
         return false;
-    uint32_t start = GetTickMs();
+    // The kernel's poll runs in real time, so the bound does too.
+    uint32_t start = Clock::System().GetTickMs();
     int written = 0;
     while (written < count) {
         ssize_t done = ::write(fd, bytes + written, static_cast<size_t>(count - written));
@@ -166,7 +167,7 @@ bool WriteCharacterDevice(int fd, const uint8_t *bytes, int count, int timeoutMs
         }
         if (done < 0 && errno != EAGAIN && errno != EINTR)
             return false;
-        int left = timeoutMs - static_cast<int>(GetTickMs() - start);
+        int left = timeoutMs - static_cast<int>(Clock::System().GetTickMs() - start);
         if (left <= 0)
             return false;
         struct pollfd waitFor

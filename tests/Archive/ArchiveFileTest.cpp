@@ -9,6 +9,7 @@
 #include "Archive/Archive.h"
 #include "Archive/ArchiveTestSupport.h"
 #include "support/TempFolder.h"
+#include "support/Raised.h"
 
 namespace {
 
@@ -62,17 +63,6 @@ std::vector<uint8_t> ExpectedEmptyArchiveFile()
     }
     AppendText(bytes, "", 1025);
     return bytes;
-}
-
-template <typename Action>
-uint8_t KvtCodeOf(Action action)
-{
-    try {
-        action();
-    } catch (KVTException& e) {
-        return e.GetTypeCode();
-    }
-    return 0;
 }
 
 class ArchiveFileTest : public ::testing::Test
@@ -293,7 +283,7 @@ TEST_F(ArchiveFileTest, MergeThatFillsTheArchiveKeepsWhatWasMerged)
         archive.AddMember(MakeMember(n, "Member"), false);
     archive.SaveToFile(Path("full.kar").c_str());
 
-    EXPECT_EQ(KvtCodeOf([&] { archive.Merge(path.c_str()); }), 1);
+    EXPECT_EQ(CodeOf([&] { archive.Merge(path.c_str()); }), 1);
     EXPECT_EQ(archive.GetMemberCount(), 4095u);
     EXPECT_STREQ(archive.GetMember(4095).GetName(), "A A");
     EXPECT_TRUE(archive.IsModified());
@@ -305,7 +295,7 @@ TEST_F(ArchiveFileTest, MergeRefusals)
     archive.New();
     archive.SaveToFile(path.c_str());
     Archive empty;
-    EXPECT_EQ(KvtCodeOf([&] { empty.Merge(path.c_str()); }), 17);
+    EXPECT_EQ(CodeOf([&] { empty.Merge(path.c_str()); }), 17);
 
     std::string wrong = Path("source.txt");
     std::filesystem::copy_file(path, wrong);
@@ -366,7 +356,7 @@ TEST_F(ArchiveFileTest, SaveAndSaveIfModified)
     archive.SaveIfModified();
 
     archive.New();
-    EXPECT_EQ(KvtCodeOf([&] { archive.SaveIfModified(); }), 27);
+    EXPECT_EQ(CodeOf([&] { archive.SaveIfModified(); }), 27);
     archive.Save(path.c_str());
     EXPECT_EQ(archive.GetState(), eDocumentSaved);
     archive.AddMember(MakeMember(1, "A B"), false);
@@ -375,6 +365,20 @@ TEST_F(ArchiveFileTest, SaveAndSaveIfModified)
     Archive loaded;
     loaded.Load(path.c_str(), false);
     EXPECT_TRUE(loaded.MemberExists(1));
+}
+
+TEST_F(ArchiveFileTest, SaveThroughASymbolicLinkUpdatesTheFileItNames)
+{
+    FillArchive(archive);
+    std::filesystem::create_directories(Path("real"));
+    archive.SaveToFile(Path("real/club.kar").c_str());
+    std::filesystem::create_symlink("real/club.kar", Path("club.kar"));
+    archive.AddMember(MakeMember(7, "New One"), false);
+    archive.SaveToFile(Path("club.kar").c_str());
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("club.kar")));
+    Archive loaded;
+    loaded.Load(Path("real/club.kar").c_str(), false);
+    EXPECT_TRUE(loaded.MemberExists(7));
 }
 
 TEST_F(ArchiveFileTest, LoadOfAMissingFileLeavesTheArchiveAlone)

@@ -7,6 +7,7 @@
 #include "Foundation/KVTException.h"
 #include "Archive/ArchiveMember.h"
 #include "Archive/ArchiveTestSupport.h"
+#include "support/Raised.h"
 
 namespace {
 
@@ -22,17 +23,6 @@ protected:
 
     std::vector<bool> calls;
 };
-
-template <typename Action>
-uint8_t KvtCodeOf(Action action)
-{
-    try {
-        action();
-    } catch (KVTException& e) {
-        return e.GetTypeCode();
-    }
-    return 0;
-}
 
 std::vector<uint8_t> Saved(const ArchiveMember& member)
 {
@@ -97,7 +87,7 @@ TEST_F(ArchiveMemberTest, AlphabeticalOrderIsSurnameThenFirstNameIgnoringCase)
     EXPECT_TRUE(smithAnn.IsAlphabeticallyBefore(&smithJohn));
     EXPECT_FALSE(smithJohn.IsAlphabeticallyBefore(&twin));
     EXPECT_FALSE(twin.IsAlphabeticallyBefore(&smithJohn));
-    EXPECT_EQ(KvtCodeOf([&] { brown.IsAlphabeticallyBefore(nullptr); }), 23);
+    EXPECT_EQ(CodeOf([&] { brown.IsAlphabeticallyBefore(nullptr); }), 23);
 }
 
 TEST_F(ArchiveMemberTest, FormulaText)
@@ -188,12 +178,12 @@ TEST_F(ArchiveMemberTest, LockedMemberRefusesNumberTransponderClearAndLoad)
     ArchiveMember member = FullMember();
     std::vector<uint8_t> bytes = Saved(MakeMember(9, "Other Person"));
     member.Lock();
-    EXPECT_EQ(KvtCodeOf([&] { member.SetNumber(5); }), 28);
-    EXPECT_EQ(KvtCodeOf([&] { member.SetTransponder1(2000000); }), 28);
-    EXPECT_EQ(KvtCodeOf([&] { member.SetTransponder2(0); }), 28);
-    EXPECT_EQ(KvtCodeOf([&] { member.Clear(); }), 28);
+    EXPECT_EQ(CodeOf([&] { member.SetNumber(5); }), 28);
+    EXPECT_EQ(CodeOf([&] { member.SetTransponder1(2000000); }), 28);
+    EXPECT_EQ(CodeOf([&] { member.SetTransponder2(0); }), 28);
+    EXPECT_EQ(CodeOf([&] { member.Clear(); }), 28);
     BinaryReader reader = ReaderOf(bytes);
-    EXPECT_EQ(KvtCodeOf([&] { member.Load(reader); }), 28);
+    EXPECT_EQ(CodeOf([&] { member.Load(reader); }), 28);
     EXPECT_EQ(reader.GetPosition(), 0u);
     // Unchanged values pass even while locked.
     EXPECT_NO_THROW(member.SetNumber(321));

@@ -1,24 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "Debugging/AssertCheck.h"
 #include "Debugging/DiagnosticInfo.h"
 #include "Debugging/Mutex.h"
 #include "Debugging/ThreadDatabase.h"
 #include "ReportTestSupport.h"
-
-namespace {
-// Starts right after a second boundary, so a burst of reports shares one time stamp.
-void WaitForFreshSecond()
-{
-    using namespace std::chrono;
-    auto now = system_clock::now();
-    auto next = ceil<seconds>(now);
-    std::this_thread::sleep_until(next + milliseconds(20));
-}
-}
+#include "support/ManualClock.h"
 
 TEST(AssertCheck, PassingCheckWritesNothingAndReturnsTheCondition)
 {
@@ -76,7 +63,9 @@ TEST(AssertCheck, ReportWithoutRegistriesLeavesTheirSectionsOut)
 TEST(AssertCheck, AtMostTwentyReportsAndTheSixthInOneSecondReplacesNumberFour)
 {
     ReportFolder folder;
-    WaitForFreshSecond();
+    // The burst shares one time stamp.
+    ManualClock clock;
+    clock.SetLocalNow(2025, 4, 3, 13, 5, 2);
     for (int i = 0; i < 6; ++i)
         AssertCheck(false, "false", "Burst.cpp", i, "burst");
     auto reports = folder.Reports();
@@ -86,6 +75,7 @@ TEST(AssertCheck, AtMostTwentyReportsAndTheSixthInOneSecondReplacesNumberFour)
         if (name.size() > 6 && name.compare(name.size() - 6, 6, ".4.dmp") == 0)
             fourth = ReportFolder::Read(name);
     EXPECT_NE(fourth.find("Line:      5.\n"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(folder.Folder().Path() + "/dump.20250403.130502.4.dmp"));
 
     for (int i = 0; i < 19; ++i)
         AssertCheck(false, "false", "Burst.cpp", 100 + i, "more");

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -67,16 +68,15 @@ TEST(Mutex, LockHeldElsewhereTimesOutAfterThreeSecondsWithOneReport)
 {
     ReportFolder folder;
     Mutex mutex("BusyMutex", true);
-    std::atomic<bool> locked{false}, release{false};
+    std::promise<void> locked, release;
+    std::future<void> released = release.get_future();
     std::thread holder([&] {
         mutex.Lock();
-        locked = true;
-        while (!release)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        locked.set_value();
+        released.wait_for(std::chrono::seconds(10));
         mutex.Unlock();
     });
-    while (!locked)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(locked.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
 
     auto start = std::chrono::steady_clock::now();
     {
@@ -85,7 +85,7 @@ TEST(Mutex, LockHeldElsewhereTimesOutAfterThreeSecondsWithOneReport)
         EXPECT_NE(mutex.GetOwner(), GetCurrentThreadId());
     } // must not unlock (and report) a lock it never got
     auto waited = std::chrono::steady_clock::now() - start;
-    release = true;
+    release.set_value();
     holder.join();
 
     EXPECT_GE(waited, std::chrono::milliseconds(2900));

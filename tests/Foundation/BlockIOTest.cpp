@@ -1,5 +1,7 @@
 #include "Foundation/BlockIO.h"
 #include "Foundation/KVTException.h"
+#include "support/Bytes.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,37 +17,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        char pattern[] = "/tmp/zorvel-blockio-XXXXXX";
-        m_path = ::mkdtemp(pattern);
-    }
-    ~TempFolder()
-    {
-        ::chmod(m_path.c_str(), 0700);
-        fs::remove_all(m_path);
-    }
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
-std::vector<uint8_t> ReadWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data)
-{
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), data.size());
-}
 
 // A record as a newer program version might write it: fields the older reader below knows
 // (a, b, name, the nested lap block) followed by one it does not (extra).
@@ -190,14 +161,14 @@ TEST(BlockIOTest, EveryTruncationRaisesFileLoadExceptionWithTheFileType)
     BinaryWriter writer(folder.File("club.kar"), eArchiveFile);
     WriteRecord(writer, Sample(1), 5, true);
     writer.SaveToFile();
-    const std::vector<uint8_t> whole = ReadWholeFile(folder.File("club.kar"));
+    const std::vector<uint8_t> whole = ReadFileBytes(folder.File("club.kar"));
     ASSERT_EQ(writer.GetData(), whole);
 
     for (size_t cut = 0; cut < whole.size(); ++cut) {
         const std::string path = folder.File("cut.kar");
-        WriteWholeFile(path, std::vector<uint8_t>(whole.begin(), whole.begin() + cut));
+        WriteFileBytes(path, std::vector<uint8_t>(whole.begin(), whole.begin() + cut));
         try {
-            BinaryReader reader = BinaryReader::FromFile(path, eArchiveFile);
+            BinaryReader reader = BinaryReader::FromFile(path, eArchiveFile, whole.size());
             Record r;
             ReadRecord(reader, r, true);
             ADD_FAILURE() << "no exception at cut " << cut;
@@ -255,12 +226,43 @@ TEST(BlockIOTest, MissingFileRaisesFileLoadException)
 {
     TempFolder folder;
     try {
-        BinaryReader::FromFile(folder.File("missing.kmt"), eMeetingFile);
+        BinaryReader::FromFile(folder.File("missing.kmt"), eMeetingFile, 100);
         FAIL() << "no exception";
     } catch (FileLoadException& e) {
         EXPECT_EQ(eMeetingFile, e.GetFileType());
     }
-    EXPECT_THROW(BinaryReader::FromFile(folder.Path(), eMeetingFile), FileLoadException); // a folder
+    EXPECT_THROW(BinaryReader::FromFile(folder.Path(), eMeetingFile, 100), FileLoadException); // a folder
+}
+
+// A device or a pipe under a file's name would be read for ever (or wait for a writer), and a
+// huge file read whole: only regular files are read, and never beyond the bound given.
+TEST(BlockIOTest, FromFileReadsRegularFilesOnlyAndNoMoreThanTheBound)
+{
+    TempFolder folder;
+    const std::string path = folder.File("long.kmt");
+    std::vector<uint8_t> bytes(1000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i);
+    WriteFileBytes(path, bytes);
+    EXPECT_EQ(BinaryReader::FromFile(path, eMeetingFile, 5000).GetSize(), 1000u);
+    BinaryReader bounded = BinaryReader::FromFile(path, eMeetingFile, 100);
+    ASSERT_EQ(bounded.GetSize(), 100u);
+    EXPECT_EQ(bounded.ReadU32(), 0x03020100u);
+    EXPECT_EQ(BinaryReader::FromFile(path, eMeetingFile, 0).GetSize(), 0u);
+
+    const std::string fifo = folder.File("pipe.kmt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zeroLink = folder.File("zero.kar");
+    fs::create_symlink("/dev/zero", zeroLink);
+    for (const std::string& notAFile : {std::string("/dev/zero"), zeroLink, fifo}) {
+        try {
+            BinaryReader::FromFile(notAFile, eArchiveFile, 1u << 20);
+            ADD_FAILURE() << "read " << notAFile;
+        } catch (FileLoadException& e) {
+            EXPECT_EQ(eArchiveFile, e.GetFileType()) << notAFile;
+            EXPECT_NE(std::string::npos, e.GetMessage().find(notAFile)) << notAFile;
+        }
+    }
 }
 
 TEST(BlockIOTest, SaveIntoMissingFolderRaisesFileSaveException)
@@ -304,13 +306,13 @@ TEST(BlockIOTest, SaveIntoReadOnlyFolderKeepsTheOldFile)
         GTEST_SKIP() << "folder permissions do not bind root";
     TempFolder folder;
     const std::string path = folder.File("club.kar");
-    WriteWholeFile(path, {1, 2, 3});
+    WriteFileBytes(path, {1, 2, 3});
     ::chmod(folder.Path().c_str(), 0555);
     ::chmod(path.c_str(), 0644);
     int result = TrySaveIntoReadOnlyFolder(path);
     ::chmod(folder.Path().c_str(), 0755);
     EXPECT_EQ(0, result);
-    EXPECT_EQ((std::vector<uint8_t>{1, 2, 3}), ReadWholeFile(path));
+    EXPECT_EQ((std::vector<uint8_t>{1, 2, 3}), ReadFileBytes(path));
     EXPECT_EQ(1, std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()));
 }
 
@@ -318,7 +320,7 @@ TEST(BlockIOTest, FailedWriteKeepsTheOldFile)
 {
     TempFolder folder;
     const std::string path = folder.File("club.kar");
-    WriteWholeFile(path, {1, 2, 3});
+    WriteFileBytes(path, {1, 2, 3});
     BinaryWriter writer(path, eArchiveFile);
     writer.WriteBytes(std::vector<uint8_t>(64 * 1024, 0x55).data(), 64 * 1024);
 
@@ -339,7 +341,7 @@ TEST(BlockIOTest, FailedWriteKeepsTheOldFile)
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_TRUE(raised);
-    EXPECT_EQ((std::vector<uint8_t>{1, 2, 3}), ReadWholeFile(path));
+    EXPECT_EQ((std::vector<uint8_t>{1, 2, 3}), ReadFileBytes(path));
     EXPECT_EQ(1, std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()))
         << "temporary file left behind";
 }

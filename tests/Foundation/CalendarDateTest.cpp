@@ -1,4 +1,5 @@
 #include "Foundation/CalendarDate.h"
+#include "support/ManualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,18 @@ TEST(CalendarDateTest, TodayMatchesTheLocalClock)
     today.Today();
     CalendarDate after = localDate(); // midnight may pass in between
     EXPECT_TRUE(today.Equals(before) || today.Equals(after)) << today.GetText();
+}
+
+TEST(CalendarDateTest, TodayIsTheClocksLocalDate)
+{
+    ManualClock clock;
+    clock.SetLocalNow(2025, 2, 28, 23, 59, 59);
+    CalendarDate today;
+    today.Today();
+    EXPECT_EQ("28/02/2025", today.GetText());
+    clock.Advance(1000);
+    today.Today();
+    EXPECT_EQ("01/03/2025", today.GetText());
 }
 
 TEST(CalendarDateTest, DaysBetween)

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -36,16 +37,50 @@ struct RecordingFibre : Fibre
     std::atomic<int>* busy;
 };
 
-bool WaitFor(const std::function<bool()>& condition)
+constexpr uint32_t cIdleTimeoutMs = 10000;
+
+// Holds the worker inside one item until the test opens it; every wait is bounded.
+class Gate
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+public:
+    bool WaitEntered()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_entered; });
     }
-    return true;
-}
+    void Open()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    Fibre* MakeFibre() { return new GateFibre(this); }
+
+private:
+    struct GateFibre : Fibre
+    {
+        explicit GateFibre(Gate* gate) : Fibre(&GateFibre::Run), gate(gate) {}
+        static void Run(Fibre* fibre)
+        {
+            auto* self = static_cast<GateFibre*>(fibre);
+            self->gate->Hold();
+            delete self;
+        }
+        Gate* gate;
+    };
+    void Hold()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_entered = true;
+        m_changed.notify_all();
+        m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_open; });
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_entered = false;
+    bool m_open = false;
+};
 }
 
 TEST(FibreThread, ItemsFromSeveralThreadsRunInPostingOrderOneAtATime)
@@ -69,10 +104,8 @@ TEST(FibreThread, ItemsFromSeveralThreadsRunInPostingOrderOneAtATime)
         });
     for (auto& poster : posters)
         poster.join();
-    ASSERT_TRUE(WaitFor([&] {
-        std::lock_guard<std::mutex> lock(mutex);
-        return ran.size() == posted.size();
-    }));
+    ASSERT_TRUE(queue.WaitUntilIdle(cIdleTimeoutMs));
+    std::lock_guard<std::mutex> lock(mutex);
     EXPECT_EQ(ran, posted);
     EXPECT_TRUE(folder.Reports().empty());
 }
@@ -102,10 +135,9 @@ TEST(FibreThread, ItemPostingToItsOwnQueueRunsAfterIt)
         int n;
     };
     queue.Post(new Chain(&queue, &ran, &mutex, 1));
-    ASSERT_TRUE(WaitFor([&] {
-        std::lock_guard<std::mutex> lock(mutex);
-        return ran.size() == 3;
-    }));
+    // Idle only once the item posted from inside the last one has run too.
+    ASSERT_TRUE(queue.WaitUntilIdle(cIdleTimeoutMs));
+    std::lock_guard<std::mutex> lock(mutex);
     EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
 }
 
@@ -117,30 +149,91 @@ TEST(FibreThread, ItemsBeyond512AreReportedAndStillRun)
     std::mutex mutex;
     std::atomic<int> busy{0};
     // Hold the worker so the queue fills up.
-    std::atomic<bool> release{false};
-    struct Gate : Fibre
-    {
-        explicit Gate(std::atomic<bool>* r) : Fibre(&Gate::Run), r(r) {}
-        static void Run(Fibre* fibre)
-        {
-            auto* self = static_cast<Gate*>(fibre);
-            while (!*self->r)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            delete self;
-        }
-        std::atomic<bool>* r;
-    };
-    queue.Post(new Gate(&release));
-    ASSERT_TRUE(WaitFor([&] { return queue.GetQueueSize() == 0; }));
+    Gate gate;
+    queue.Post(gate.MakeFibre());
+    ASSERT_TRUE(gate.WaitEntered());
     for (int i = 0; i < 513; ++i)
         queue.Post(new RecordingFibre(i, &ran, &mutex, &busy));
     EXPECT_EQ(GetAssertionReportCount(), 1);
-    release = true;
-    ASSERT_TRUE(WaitFor([&] {
-        std::lock_guard<std::mutex> lock(mutex);
-        return ran.size() == 513;
-    }));
+    gate.Open();
+    ASSERT_TRUE(queue.WaitUntilIdle(cIdleTimeoutMs));
+    std::lock_guard<std::mutex> lock(mutex);
+    ASSERT_EQ(ran.size(), 513u);
     EXPECT_EQ(ran.back(), 512);
+}
+
+TEST(FibreThread, WaitUntilIdleWaitsForTheRunningItemAndGivesUpAtItsTimeOut)
+{
+    FibreThread queue("IdleQueue");
+    EXPECT_TRUE(queue.WaitUntilIdle(0)) << "a fresh queue is idle";
+
+    std::vector<int> ran;
+    std::mutex mutex;
+    std::atomic<int> busy{0};
+    Gate gate;
+    queue.Post(gate.MakeFibre());
+    ASSERT_TRUE(gate.WaitEntered());
+    // The queue is empty now, but its one item is still running.
+    EXPECT_EQ(queue.GetQueueSize(), 0u);
+    EXPECT_FALSE(queue.WaitUntilIdle(20));
+    queue.Post(new RecordingFibre(1, &ran, &mutex, &busy));
+    EXPECT_FALSE(queue.WaitUntilIdle(0));
+
+    // Another thread waiting meanwhile is let go once the queue drains.
+    std::atomic<bool> waiterSawIdle{false};
+    std::thread waiter([&] { waiterSawIdle = queue.WaitUntilIdle(cIdleTimeoutMs); });
+    gate.Open();
+    waiter.join();
+    EXPECT_TRUE(waiterSawIdle);
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(ran, (std::vector<int>{1}));
+}
+
+TEST(FibreThread, PrunedItemsNeverRunAndTheWorkerCannotWaitForItself)
+{
+    FibreThread queue("PrunedQueue");
+    std::vector<int> ran;
+    std::mutex mutex;
+    std::atomic<int> busy{0};
+    Gate gate;
+    queue.Post(gate.MakeFibre());
+    ASSERT_TRUE(gate.WaitEntered());
+    for (int i = 0; i < 4; ++i)
+        queue.Post(new RecordingFibre(i, &ran, &mutex, &busy));
+    {
+        // Drop the odd items, as a queue owner withdrawing stale work does.
+        std::deque<Fibre*>& items = queue.LockQueue();
+        for (auto it = items.begin(); it != items.end();) {
+            auto* item = static_cast<RecordingFibre*>(*it);
+            if (item->number % 2 == 1) {
+                delete item;
+                it = items.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        queue.UnlockQueue();
+    }
+    std::atomic<bool> workerWaitReturned{true};
+    struct SelfWait : Fibre
+    {
+        SelfWait(FibreThread* q, std::atomic<bool>* r) : Fibre(&SelfWait::Run), q(q), r(r) {}
+        static void Run(Fibre* fibre)
+        {
+            auto* self = static_cast<SelfWait*>(fibre);
+            *self->r = self->q->WaitUntilIdle(cIdleTimeoutMs);
+            delete self;
+        }
+        FibreThread* q;
+        std::atomic<bool>* r;
+    };
+    queue.Post(new SelfWait(&queue, &workerWaitReturned));
+    gate.Open();
+    // Nothing more can arrive: what ran once the queue is idle is all that ever runs.
+    ASSERT_TRUE(queue.WaitUntilIdle(cIdleTimeoutMs));
+    EXPECT_FALSE(workerWaitReturned);
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(ran, (std::vector<int>{0, 2}));
 }
 
 TEST(VisualThread, PostedMethodsRunOnTheGuiThreadInOrderAfterThePosterReturned)
@@ -167,7 +260,13 @@ TEST(VisualThread, PostedMethodsRunOnTheGuiThreadInOrderAfterThePosterReturned)
     std::thread other([&] { workerSeesGui = visual.AmOnVisualThread(); });
     other.join();
     worker.join();
+    // Not idle while the methods wait for the GUI thread; idle once it has run them.
+    std::atomic<bool> idleBeforePump{true};
+    std::thread early([&] { idleBeforePump = visual.WaitUntilIdle(20); });
+    early.join();
+    EXPECT_FALSE(idleBeforePump);
     EXPECT_EQ(gui.Pump(5), 5);
+    EXPECT_TRUE(visual.WaitUntilIdle(cIdleTimeoutMs));
     EXPECT_EQ(ran, (std::vector<int>{0, 1, 2, 3, 4}));
     EXPECT_TRUE(ranOnGui);
     EXPECT_FALSE(workerSeesGui);

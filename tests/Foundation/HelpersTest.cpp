@@ -2,6 +2,8 @@
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTException.h"
 #include "Foundation/KeyFilter.h"
+#include "support/ManualClock.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,24 +18,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder
+// A scratch folder that takes text files.
+class TextFolder : public TempFolder
 {
 public:
-    TempFolder()
-    {
-        char pattern[] = "/tmp/zorvel-helpers-XXXXXX";
-        m_path = ::mkdtemp(pattern);
-    }
-    ~TempFolder() { fs::remove_all(m_path); }
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
     void Write(const std::string& name, const std::string& content) const
     {
         std::ofstream(File(name), std::ios::binary) << content;
     }
-    const std::string& Path() const { return m_path; }
-
-private:
-    std::string m_path;
 };
 
 TEST(SafeStringTest, CopyKeepsRoomForTerminator)
@@ -180,6 +172,10 @@ TEST(PathTest, RelativePaths)
         {"C:\\Race Data\\club.kar", "c:\\race data\\Champs\\champ.kch", false, false, "..\\club.kar"},
         {"D:\\Race Data\\club.kar", "C:\\Race Data\\champ.kch", false, false, "D:\\Race Data\\club.kar"},
         {"club.kar", "/home/u/champ.kch", false, false, "club.kar"},
+        // A '\\' in a name of this system: no relative form would read back as the same file.
+        {"/home/a\\b/club.kar", "/home/a\\b/meet.kmt", false, false, "club.kar"},
+        {"/home/a\\b/club.kar", "/home/m/meet.kmt", false, false, "/home/a\\b/club.kar"},
+        {"/home/a/club.kar", "/home/x\\y/meet.kmt", false, false, "../a/club.kar"},
     };
     for (const Case& c : cases) {
         char text[1025] = {};
@@ -208,6 +204,13 @@ TEST(PathTest, AbsolutePaths)
         {"C:\\abs\\club.kar", "/home/u/champ.kch", false, "C:\\abs\\club.kar"},
         {"", "/home/u/champ.kch", false, ""},
         {"club.kar", "", false, "club.kar"},
+        // The base's folder stays as it is; only the stored part uses either separator.
+        {"club.kar", "/home/a\\b/meet.kmt", false, "/home/a\\b/club.kar"},
+        {"sub\\club.kar", "/home/a\\b/./meet.kmt", false, "/home/a\\b/./sub/club.kar"},
+        {"..\\club.kar", "/home/a\\b/c/meet.kmt", false, "/home/a\\b/club.kar"},
+        {"../../club.kar", "/home/x/./meet.kmt", false, "/club.kar"},
+        {"../club.kar", "meet.kmt", false, "../club.kar"},
+        {"..", "/home/u/c.kch", false, "/home"},
     };
     for (const Case& c : cases) {
         char text[1025] = {};
@@ -221,7 +224,7 @@ TEST(PathTest, AbsolutePaths)
 
 TEST(PathTest, OverlongJoinIsReportedAndThePathKept)
 {
-    TempFolder reports;
+    TextFolder reports;
     const char* old = std::getenv("XDG_DATA_HOME");
     std::string oldValue = old ? old : "";
     ::setenv("XDG_DATA_HOME", reports.Path().c_str(), 1);
@@ -243,7 +246,8 @@ TEST(PathTest, OverlongJoinIsReportedAndThePathKept)
 TEST(PathTest, RelativeThenAbsoluteRoundTrips)
 {
     const char* base = "/srv/club/champs/2024.kch";
-    const char* targets[] = {"/srv/club/champs/a.kar", "/srv/club/archive/a.kar", "/other/place/a.kar"};
+    const char* targets[] = {"/srv/club/champs/a.kar", "/srv/club/archive/a.kar", "/other/place/a.kar",
+                             "/srv/club/champs/a\\b/a.kar", "/srv/club\\2024/a.kar"};
     for (const char* target : targets) {
         char relative[1025];
         char absolute[1025];
@@ -255,7 +259,7 @@ TEST(PathTest, RelativeThenAbsoluteRoundTrips)
 
 TEST(ReadTextLineTest, CrLfLinesAndEmptyLinesSkipped)
 {
-    TempFolder folder;
+    TextFolder folder;
     folder.Write("lines.txt", "first\r\n\r\nsecond\r\nthird");
     FILE* file = std::fopen(folder.File("lines.txt").c_str(), "rb");
     ASSERT_NE(nullptr, file);
@@ -273,7 +277,7 @@ TEST(ReadTextLineTest, CrLfLinesAndEmptyLinesSkipped)
 
 TEST(ReadTextLineTest, LongLineIsCutAndReported)
 {
-    TempFolder folder;
+    TextFolder folder;
     folder.Write("long.txt", "abcd\nabcde\n");
     FILE* file = std::fopen(folder.File("long.txt").c_str(), "rb");
     ASSERT_NE(nullptr, file);
@@ -287,7 +291,7 @@ TEST(ReadTextLineTest, LongLineIsCutAndReported)
 
 TEST(FileHelpersTest, LengthAndSkip)
 {
-    TempFolder folder;
+    TextFolder folder;
     folder.Write("data.bin", "0123456789");
     FILE* file = std::fopen(folder.File("data.bin").c_str(), "rb");
     ASSERT_NE(nullptr, file);
@@ -305,7 +309,7 @@ TEST(FileHelpersTest, LengthAndSkip)
 
 TEST(FileHelpersTest, ListMatchingFilesGivesFileNamesOnly)
 {
-    TempFolder folder;
+    TextFolder folder;
     folder.Write("a.wav", "");
     folder.Write("b.wav", "");
     folder.Write("c.txt", "");
@@ -408,6 +412,26 @@ TEST(LocalTextTest, Pictures)
     EXPECT_TRUE(std::regex_match(text, std::regex("[0-3][0-9] (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
                                                   "[0-9]{4}")))
         << text;
+}
+
+TEST(LocalTextTest, PinnedDateAndTime)
+{
+    ManualClock clock;
+    struct Case
+    {
+        int month, day, hour, minute;
+        const char* time;
+        const char* date;
+    };
+    for (const Case& c : {Case{4, 3, 0, 5, "12:05 AM", "03 Apr 2025"}, Case{12, 31, 12, 0, "12:00 PM", "31 Dec 2025"},
+                          Case{1, 9, 13, 59, "1:59 PM", "09 Jan 2025"}, Case{7, 20, 11, 30, "11:30 AM", "20 Jul 2025"}}) {
+        clock.SetLocalNow(2025, c.month, c.day, c.hour, c.minute);
+        char text[32];
+        GetLocalTimeText(text, sizeof(text));
+        EXPECT_STREQ(c.time, text);
+        GetLocalDateText(text, sizeof(text));
+        EXPECT_STREQ(c.date, text);
+    }
 }
 
 TEST(KeyFilterTest, NumericKeys)

@@ -173,3 +173,24 @@ TEST(KVTException, LogKeepsTheFiftyNewestAndCopiesAreNotRecordedAgain)
     EXPECT_EQ(section.find("There are no races created.", first + 1), std::string::npos);
     EXPECT_EQ(section.rfind("\n---- Exception Log ----\n\n   Time        No    Text\n", 0), 0u);
 }
+
+TEST(KVTException, ReportPrintsTheLogBetweenTheRaceTimerHistoryAndThePrinterLog)
+{
+    ReportFolder folder;
+    KVTException exception(9);
+    SetReportSectionWriter(ReportSection::RaceTimerHistory, [](FILE* file) { std::fprintf(file, "[timer]\n"); });
+    SetReportSectionWriter(ReportSection::PrinterLog, [](FILE* file) { std::fprintf(file, "[printer]\n"); });
+    WriteAssertionReport("Main.cpp", 7, "", "Forced Dump", false);
+    SetReportSectionWriter(ReportSection::RaceTimerHistory, nullptr);
+    SetReportSectionWriter(ReportSection::PrinterLog, nullptr);
+
+    std::string text = ReportFolder::Read(folder.Reports().at(0));
+    size_t timer = text.find("[timer]\n");
+    size_t log = text.find("\n---- Exception Log ----\n");
+    size_t record = text.find("There are no races created.", log);
+    size_t printer = text.find("[printer]\n");
+    ASSERT_NE(log, std::string::npos);
+    EXPECT_LT(timer, log);
+    EXPECT_LT(record, printer);
+    EXPECT_NE(printer, std::string::npos);
+}

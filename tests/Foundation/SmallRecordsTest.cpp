@@ -1,5 +1,6 @@
 #include "Debugging/AssertCheck.h"
 #include "Foundation/SmallRecords.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,7 @@ protected:
         m_hadOld = old != nullptr;
         if (old)
             m_old = old;
-        char pattern[] = "/tmp/zorvel-records-XXXXXX";
-        m_folder = ::mkdtemp(pattern);
-        ::setenv("XDG_DATA_HOME", m_folder.c_str(), 1);
+        ::setenv("XDG_DATA_HOME", m_folder.Path().c_str(), 1);
         ResetAssertionReportCountForTesting();
     }
     void TearDown() override
@@ -32,14 +31,13 @@ protected:
             ::setenv("XDG_DATA_HOME", m_old.c_str(), 1);
         else
             ::unsetenv("XDG_DATA_HOME");
-        std::filesystem::remove_all(m_folder);
         ResetAssertionReportCountForTesting();
     }
 
 private:
     bool m_hadOld = false;
     std::string m_old;
-    std::string m_folder;
+    TempFolder m_folder;
 };
 
 TEST_F(SmallRecordsTest, BitmapIgnoresBitsBeyondItsCount)

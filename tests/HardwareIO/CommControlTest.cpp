@@ -4,11 +4,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "Foundation/KVTException.h"
 #include "HardwareIO/CommControl.h"
 #include "Platform/SerialDevice.h"
-#include "PortTestSupport.h"
+#include "support/PortTestSupport.h"
 
 namespace {
 constexpr uint8_t cPort = 3;
@@ -219,18 +220,21 @@ TEST_F(CommControlTest, ReceptionOutlivesDisconnectAndStopsAtCloseDecoderPort)
 TEST_F(CommControlTest, ACallbackThatRaisesDoesNotStopReception)
 {
     std::atomic<int> calls{0};
+    std::promise<void> raised;
     comm.SetReceiveCallback([&](const uint8_t *bytes, int32_t count) {
-        if (calls++ == 0)
+        if (calls++ == 0) {
+            raised.set_value();
             throw KVTException(15);
+        }
         received.Add(bytes, count);
     });
     comm.Open(cPort, false);
     ASSERT_TRUE(comm.Connect(false));
     device.Write({9});
-    for (int i = 0; i < 200 && calls == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    raised.get_future().wait_for(std::chrono::seconds(1));
     device.Write({7, 8});
     EXPECT_EQ(received.WaitFor(2, 2000), (std::vector<uint8_t>{7, 8}));
+    comm.SetReceiveCallback(nullptr); // no delivery may reach this test's locals after it
 }
 
 TEST_F(CommControlTest, WritesToClosedOrInvalidPortsGiveFalse)

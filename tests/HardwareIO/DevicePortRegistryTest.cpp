@@ -3,7 +3,7 @@
 #include "Foundation/KVTException.h"
 #include "HardwareIO/CommControl.h"
 #include "HardwareIO/DevicePortRegistry.h"
-#include "PortTestSupport.h"
+#include "support/PortTestSupport.h"
 
 namespace {
 struct Device

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -13,7 +14,7 @@
 #include "Foundation/KVTException.h"
 #include "HardwareIO/TcpIpClient.h"
 #include "Platform/TcpSocket.h"
-#include "PortTestSupport.h"
+#include "support/PortTestSupport.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -182,9 +183,10 @@ TEST_F(TcpIpClientTest, ExchangesBytesLosesTheServerAndReconnectsWithANewNumber)
         EXPECT_LE(size, 512u);
 
     // The decoder drops the link: reported once; the client counts as connected until Disconnect.
+    // A second report could only come from this link's thread, which ends after the first; the
+    // count is checked again once Disconnect has waited for that thread.
     peer.CloseConnection();
     WaitForClosedCall(2000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(closedCalls, 1);
     EXPECT_TRUE(client.IsConnected());
     client.Disconnect(false);
@@ -210,7 +212,7 @@ TEST_F(TcpIpClientTest, OwnDisconnectIsNotReportedAsTheServerClosing)
     client.Disconnect(false);
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
     EXPECT_TRUE(peer.SeesEndOfStream(1000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Disconnect returned once the receive thread finished, after any report it would make.
     EXPECT_EQ(closedCalls, 0);
     EXPECT_EQ(errorCalls, 0);
 }
@@ -233,14 +235,18 @@ TEST_F(TcpIpClientTest, DisconnectDuringTheCallbackReturnsAndTheOldThreadLeavesT
     std::promise<void> inCallback;
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
+    // Held by the old thread's copy of the callback, so it outlives the test body if need be.
+    auto leftCallback = std::make_shared<std::promise<void>>();
+    std::future<void> oldThreadLeft = leftCallback->get_future();
     std::atomic<int> calls{0};
     client.Configure(
         "127.0.0.1", peer.Port(), nullptr,
-        [&](const uint8_t *bytes, int32_t count) {
+        [&, released, leftCallback](const uint8_t *bytes, int32_t count) {
             received.Add(bytes, count);
             if (calls++ == 0) {
                 inCallback.set_value();
                 released.wait_for(std::chrono::seconds(3));
+                leftCallback->set_value();
             }
         },
         [&](void *) { ++closedCalls; }, {});
@@ -266,6 +272,8 @@ TEST_F(TcpIpClientTest, DisconnectDuringTheCallbackReturnsAndTheOldThreadLeavesT
 
     secondPeer.Send({2, 3});
     EXPECT_EQ(received.WaitFor(3, 2000), (std::vector<uint8_t>{1, 2, 3}));
+    // The old thread must be out of the callback before the test's locals go.
+    ASSERT_EQ(oldThreadLeft.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     start = Clock::now();
     client.Disconnect(false);
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));

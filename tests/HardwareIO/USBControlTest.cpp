@@ -8,7 +8,7 @@
 #include "Foundation/KVTException.h"
 #include "HardwareIO/USBControl.h"
 #include "Platform/UsbDeviceScan.h"
-#include "PortTestSupport.h"
+#include "support/PortTestSupport.h"
 
 namespace fs = std::filesystem;
 

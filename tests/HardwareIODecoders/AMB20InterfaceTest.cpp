@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "DecoderTestSupport.h"
 #include "HardwareIO/AMB20Interface.h"
+#include "support/ManualClock.h"
 
 namespace {
 struct Parsed
@@ -115,12 +119,11 @@ TEST(AMB20Interface, TimesCountFromTheOpeningOfTheLinkAcrossMidnight)
 {
     FakePort port;
     AMB20Interface decoder(&port);
-    uint32_t tick = 100000;
-    decoder.SetTickSourceForTesting([&] { return tick; });
+    ManualClock clock(100000);
     port.onConnect = [&] { Parse(decoder, "@S0000000\r\n"); };
     ASSERT_TRUE(decoder.Connect());
     // The first passing 30 s after the link opened fixes the offset...
-    tick = 130000;
+    clock.Advance(30000);
     Parsed first = Parse(decoder, Passing(3, 23, 59, 50, 0, 10));
     ASSERT_EQ(1u, first.hits.size());
     EXPECT_EQ(3000u, first.hits[0].time);
@@ -131,8 +134,42 @@ TEST(AMB20Interface, TimesCountFromTheOpeningOfTheLinkAcrossMidnight)
 
     // A new link fixes a new offset.
     decoder.Disconnect();
-    tick = 200000;
+    clock.Advance(70000);
     ASSERT_TRUE(decoder.Connect());
-    tick = 200500;
+    clock.Advance(500);
     EXPECT_EQ(50u, Parse(decoder, Passing(3, 10, 0, 0, 0, 10)).hits.at(0).time);
+}
+
+// The port's receive thread goes on converting passings while the link is opened again.
+TEST(AMB20Interface, RestartsWhilePassingsArriveKeepOneTimeBase)
+{
+    FakePort port;
+    AMB20Interface decoder(&port);
+    ManualClock clock; // time stands still: every passing fixes or meets an offset of its own time
+    port.onConnect = [&] { Parse(decoder, "@S0000000\r\n"); };
+    ASSERT_TRUE(decoder.Connect());
+    std::atomic<bool> stop{false};
+    std::atomic<int> converted{0};
+    std::atomic<int> wrong{0};
+    std::thread receiver([&] {
+        Bytes bytes = ToBytes(Passing(3, 10, 0, 0, 0, 10));
+        auto callback = [&](uint8_t, int32_t, uint32_t time, uint16_t) {
+            ++converted;
+            wrong += time != 0 ? 1 : 0;
+        };
+        char error[cTimerErrorTextSize];
+        while (!stop)
+            decoder.HandleMessage(bytes.data(), static_cast<int16_t>(bytes.size()), callback, error);
+    });
+    for (int n = 0; n < 100 || (converted < 100 && n < 100000); ++n) {
+        decoder.Disconnect();
+        if (!decoder.Connect()) {
+            ADD_FAILURE() << "restart " << n;
+            break;
+        }
+    }
+    stop = true;
+    receiver.join();
+    EXPECT_GE(converted.load(), 100);
+    EXPECT_EQ(0, wrong.load());
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "DecoderTestSupport.h"
@@ -35,12 +36,10 @@ struct AnsweringDecoder
     size_t next = 0;
 };
 
-// Commands are written by the send thread: wait until count writes arrived.
-std::vector<Bytes> WaitForWrites(FakePort& port, size_t count)
+// Commands are written by the send thread: once it is idle, these are all it ever sends.
+std::vector<Bytes> SentCommands(AMBrcInterface& decoder, FakePort& port)
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (port.Writes().size() < count && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(decoder.WaitUntilIdle(5000));
     return port.Writes();
 }
 } // namespace
@@ -169,7 +168,7 @@ TEST(AMBrcInterface, InitialiseAndConnectSendTheirCommands)
     ASSERT_TRUE(decoder.Connect());
     EXPECT_FALSE(answering.port.lastRaiseRts);
     decoder.SetClock(125);
-    std::vector<Bytes> writes = WaitForWrites(answering.port, 3);
+    std::vector<Bytes> writes = SentCommands(decoder, answering.port);
     ASSERT_EQ(3u, writes.size());
     EXPECT_EQ(ToBytes("\x01?,1,0,37,0,\r\n"), writes[0]);
     EXPECT_EQ(ToBytes("\x01?,1,0,11,\r\n"), writes[1]);
@@ -194,7 +193,7 @@ TEST(AMBrcInterface, RefusedCommandIsSentOnceMoreAheadOfTheQueue)
         Parse(decoder, ToBytes(number == 1 ? "\x01$,7,0,0,\r\n" : "\x01$,7,0,37,\r\n"), ignored);
     };
     ASSERT_TRUE(decoder.Initialise());
-    std::vector<Bytes> writes = WaitForWrites(port, 3);
+    std::vector<Bytes> writes = SentCommands(decoder, port);
     ASSERT_EQ(3u, writes.size());
     EXPECT_EQ(ToBytes("\x01?,1,0,37,0,\r\n"), writes[0]);
     EXPECT_EQ(ToBytes("\x01?,7,0,37,0,\r\n"), writes[1]);
@@ -207,7 +206,7 @@ TEST(AMBrcInterface, SecondRefusalFailsTheCommand)
     AnsweringDecoder answering(decoder, {0, 0});
     decoder.SetPort(&answering.port);
     EXPECT_FALSE(decoder.Initialise());
-    EXPECT_EQ(2u, WaitForWrites(answering.port, 2).size());
+    EXPECT_EQ(2u, SentCommands(decoder, answering.port).size());
     EXPECT_EQ(0, decoder.GetQueuedCount());
 }
 
@@ -230,6 +229,23 @@ TEST(AMBrcInterface, UnansweredCommandFailsAfterTheReplyWait)
     auto waited = std::chrono::steady_clock::now() - started;
     EXPECT_GE(waited, std::chrono::milliseconds(AMBrcInterface::cReplyWaitMs));
     EXPECT_LT(waited, std::chrono::milliseconds(AMBrcInterface::cHandshakeWaitMs));
+}
+
+TEST(AMBrcInterface, NotIdleWhileACommandAwaitsItsReply)
+{
+    FakePort port;
+    std::promise<void> written;
+    port.onWrite = [&](const Bytes&) { written.set_value(); };
+    AMBrcInterface decoder(&port);
+    EXPECT_TRUE(decoder.WaitUntilIdle(0));
+    std::thread controller([&] { EXPECT_FALSE(decoder.Initialise()); }); // nobody answers
+    EXPECT_EQ(written.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    // Nothing is queued, yet the command still waits for its reply.
+    EXPECT_EQ(0, decoder.GetQueuedCount());
+    EXPECT_FALSE(decoder.WaitUntilIdle(20));
+    EXPECT_TRUE(decoder.WaitUntilIdle(AMBrcInterface::cReplyWaitMs + 3000));
+    controller.join();
+    EXPECT_EQ(1u, port.Writes().size());
 }
 
 TEST(AMBrcInterface, DecimalTimesDoNotLoseAHundredth)

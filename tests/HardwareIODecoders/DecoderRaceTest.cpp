@@ -3,11 +3,12 @@
 // right transponder, time and strength; none before the start or after the stop.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
 
-#include "ControllerRig.h"
+#include "support/ControllerRig.h"
 #include "DecoderTestSupport.h"
 #include "Foundation/KVTException.h"
 #include "HardwareIO/TcpIpClient.h"
@@ -126,9 +127,25 @@ void PlaySerialRace(const SerialRace& race)
     // Reception goes on after the stop; those passings reach nobody.
     rig.simulator->PlayRace(script, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    rig.controller->Disconnect(cRace);
     CheckHits(hits.Hits(), script, race.strengths, race.flagsFromHits, race.withOffset);
     EXPECT_EQ(0, rig.CountLog("Invalid message"));
+
+    if (race.withOffset) {
+        // A restart while passings keep arriving: Start opens a new time base on this thread while
+        // the port's receive thread converts them.
+        std::atomic<bool> playing{true};
+        std::thread decoder([&] {
+            while (playing)
+                rig.simulator->PlayRace(script, 1);
+        });
+        size_t before = hits.Count();
+        rig.controller->Start(cRace);
+        EXPECT_TRUE(hits.WaitFor(before + 1, 5000)) << "passings after the restart reach the client";
+        rig.controller->Stop(cRace);
+        playing = false;
+        decoder.join();
+    }
+    rig.controller->Disconnect(cRace);
     EXPECT_TRUE(rig.controller->IsFree());
 }
 } // namespace
@@ -216,7 +233,7 @@ TEST(DecoderRace, AmbRc3OverLoopbackTcp)
     rig.controller->Stop(cRace);
     rig.controller->Disconnect(cRace);
     // After the stop the link is closed: the decoder cannot reach the program.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(decoder.WaitForNoClient(2000));
     EXPECT_FALSE(decoder.SendPassing({4000010, 300, 152, 0}) && second.WaitFor(2, 300));
     EXPECT_EQ(1u, second.Count());
 }

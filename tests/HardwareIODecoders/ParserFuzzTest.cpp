@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "ControllerRig.h"
+#include "support/ControllerRig.h"
 #include "DecoderProtocols.h"
 #include "DecoderTestSupport.h"
 #include "Foundation/KVTException.h"

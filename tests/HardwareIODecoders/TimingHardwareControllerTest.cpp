@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
-#include "ControllerRig.h"
+#include "support/ControllerRig.h"
 #include "DecoderTestSupport.h"
+#include "Debugging/AssertCheck.h"
 #include "Foundation/KVTException.h"
+#include "support/Raised.h"
 
 using decsim::SerialProtocol;
 
@@ -46,16 +49,6 @@ std::vector<int32_t> Transponders(HitLog& log)
     for (const Hit& hit : log.Hits())
         numbers.push_back(hit.transponder);
     return numbers;
-}
-
-uint8_t CodeOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (KVTException& e) {
-        return e.GetTypeCode();
-    }
-    return 0;
 }
 
 // A started Vostok decoder on COM1: Vostok needs no answer to open its link.
@@ -158,6 +151,29 @@ TEST(TimingHardwareController, ConnectAppliesTheSettingsOnce)
     EXPECT_EQ(TimingHardwareControllerState_Connected, rig.controller->GetState());
     rig.controller->Disconnect(cPractice);
     EXPECT_TRUE(rig.controller->IsFree());
+}
+
+TEST(TimingHardwareController, ConnectReadsACopyOfTheSettingsWhileTheScreenWritesThem)
+{
+    // Under ThreadSanitizer a connect reading the live record races with the Settings screen;
+    // enough runs that the overlap is seen every time.
+    ControllerRig rig(SerialProtocol::Vostok);
+    rig.controller->SelectHardware(eDecoderAmbRc3, cPortCodeTcpIp);
+    const int reportsBefore = GetAssertionReportCount();
+    std::atomic<bool> racing{true};
+    std::thread screen([&] {
+        for (int i = 0; racing; ++i)
+            rig.settings.SetLapCounterIpAddress(i % 2 == 0 ? "127.0.53.9" : "127.0.0.1");
+    });
+    for (int run = 0; run < 300; ++run) {
+        HitLog hits;
+        rig.controller->Connect(cRace, hits.Callback());
+        rig.controller->Disconnect(cRace);
+    }
+    racing = false;
+    screen.join();
+    EXPECT_TRUE(rig.controller->IsFree());
+    EXPECT_EQ(reportsBefore, GetAssertionReportCount());
 }
 
 TEST(TimingHardwareController, SecondClientIsRefusedAndTheFirstKeepsItsHits)

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "DecoderTestSupport.h"
 #include "HardwareIO/VostokInterface.h"
+#include "support/ManualClock.h"
 
 namespace {
 Bytes VostokPassing(const std::string& transponder, const std::string& seconds, int strength, int hits)
@@ -24,12 +28,11 @@ TEST(VostokInterface, FirstPassingFixesTheOffsetToTheLinkOpening)
 {
     FakePort port;
     VostokInterface decoder(&port);
-    uint32_t tick = 100000;
-    decoder.SetTickSourceForTesting([&] { return tick; });
+    ManualClock clock(100000);
     ASSERT_TRUE(decoder.Connect());
     EXPECT_FALSE(port.lastRaiseRts);
     HitLog log;
-    tick = 130000;
+    clock.Advance(30000);
     ASSERT_TRUE(Parse(decoder, VostokPassing("1234567", "500.00", 25, 3), log));
     ASSERT_TRUE(Parse(decoder, VostokPassing("1234567", "531.25", 49, 2), log));
     std::vector<Hit> hits = log.Hits();
@@ -42,10 +45,9 @@ TEST(VostokInterface, DecoderTimeBelowElapsedIsPassedOnUnchanged)
 {
     FakePort port;
     VostokInterface decoder(&port);
-    uint32_t tick = 0;
-    decoder.SetTickSourceForTesting([&] { return tick; });
+    ManualClock clock(0);
     ASSERT_TRUE(decoder.Connect());
-    tick = 60000;
+    clock.Advance(60000);
     HitLog log;
     ASSERT_TRUE(Parse(decoder, VostokPassing("2000000", "12.34", 50, 0), log));
     ASSERT_TRUE(Parse(decoder, VostokPassing("2000000", "25.00", 255, 0), log));
@@ -59,11 +61,10 @@ TEST(VostokInterface, TimeBeforeTheOffsetIsRefusedNotWrapped)
 {
     FakePort port;
     VostokInterface decoder(&port);
-    uint32_t tick = 0;
-    decoder.SetTickSourceForTesting([&] { return tick; });
+    ManualClock clock(0);
     ASSERT_TRUE(decoder.Connect());
     HitLog log;
-    tick = 1000;
+    clock.Advance(1000);
     ASSERT_TRUE(Parse(decoder, VostokPassing("2000000", "500.00", 50, 0), log)); // offset 49900
     std::string error;
     EXPECT_FALSE(Parse(decoder, VostokPassing("2000000", "100.00", 50, 0), log, &error));
@@ -93,4 +94,37 @@ TEST(VostokInterface, ConnectWithoutAPortFails)
     VostokInterface decoder(nullptr);
     EXPECT_FALSE(decoder.Connect());
     EXPECT_FALSE(decoder.IsConnected());
+}
+
+// The port's receive thread goes on converting passings while the link is opened again.
+TEST(VostokInterface, RestartsWhilePassingsArriveKeepOneTimeBase)
+{
+    FakePort port;
+    VostokInterface decoder(&port);
+    ManualClock clock; // time stands still: every passing fixes or meets an offset of its own time
+    ASSERT_TRUE(decoder.Connect());
+    std::atomic<bool> stop{false};
+    std::atomic<int> converted{0};
+    std::atomic<int> wrong{0};
+    std::thread receiver([&] {
+        Bytes bytes = VostokPassing("1234567", "500.00", 25, 3);
+        auto callback = [&](uint8_t, int32_t, uint32_t time, uint16_t) {
+            ++converted;
+            wrong += time != 0 ? 1 : 0;
+        };
+        char error[cTimerErrorTextSize];
+        while (!stop)
+            decoder.HandleMessage(bytes.data(), static_cast<int16_t>(bytes.size()), callback, error);
+    });
+    for (int n = 0; n < 100 || (converted < 100 && n < 100000); ++n) {
+        decoder.Disconnect();
+        if (!decoder.Connect()) {
+            ADD_FAILURE() << "restart " << n;
+            break;
+        }
+    }
+    stop = true;
+    receiver.join();
+    EXPECT_GE(converted.load(), 100);
+    EXPECT_EQ(0, wrong.load());
 }

@@ -34,7 +34,7 @@ TEST_F(MeetingFilesTest, FreshTemplateAndMeetingLayouts)
     meeting.SetFinalRounds(2);
     meeting.SetDescription("Club Night");
     meeting.SaveAs(File("fresh.ktp").c_str());
-    std::vector<uint8_t> ktp = ReadBytes(File("fresh.ktp"));
+    std::vector<uint8_t> ktp = ReadFileBytes(File("fresh.ktp"));
     ASSERT_EQ(ktp.size(), cFreshTemplateFileSize);
     EXPECT_EQ(U32At(ktp, 0), cFreshTemplateLen);
     EXPECT_EQ(ktp[4], 0);       // archive path
@@ -54,7 +54,7 @@ TEST_F(MeetingFilesTest, FreshTemplateAndMeetingLayouts)
     EXPECT_TRUE(meeting.IsModified());
 
     meeting.SaveAs(File("fresh.kmt").c_str());
-    std::vector<uint8_t> kmt = ReadBytes(File("fresh.kmt"));
+    std::vector<uint8_t> kmt = ReadFileBytes(File("fresh.kmt"));
     ASSERT_EQ(kmt.size(), cFreshMeetingFileSize);
     EXPECT_EQ(U32At(kmt, 0), cFreshMeetingLen);
     EXPECT_STREQ(reinterpret_cast<const char*>(&kmt[15]), "Club Night");
@@ -115,7 +115,7 @@ TEST_F(MeetingFilesTest, FullMeetingSaveLoadSaveIsByteIdentical)
     meeting.SetArchiveFile(File("club.kar").c_str());
 
     meeting.SaveAs(File("full.kmt").c_str());
-    std::vector<uint8_t> first = ReadBytes(File("full.kmt"));
+    std::vector<uint8_t> first = ReadFileBytes(File("full.kmt"));
     meeting.Load(File("full.kmt").c_str());
     EXPECT_FALSE(meeting.IsModified());
     EXPECT_EQ(meeting.GetDriverCount(), 6u);
@@ -132,7 +132,7 @@ TEST_F(MeetingFilesTest, FullMeetingSaveLoadSaveIsByteIdentical)
     EXPECT_EQ(meeting.GetQualifyingType(), 1);
 
     meeting.SaveAs(File("again.kmt").c_str());
-    EXPECT_EQ(FirstDifference(ReadBytes(File("again.kmt")), first), -1);
+    EXPECT_EQ(FirstDifference(ReadFileBytes(File("again.kmt")), first), -1);
 
     // The template of that meeting holds no drivers, results or race organisation.
     meeting.SaveAs(File("series.ktp").c_str());
@@ -160,9 +160,9 @@ TEST_F(MeetingFilesTest, OlderAndNewerLayoutsLoad)
     meeting.SaveAs(File("full.ktp").c_str());
 
     // An older template whose block ends after the class records.
-    std::vector<uint8_t> bytes = ReadBytes(File("full.ktp"));
+    std::vector<uint8_t> bytes = ReadFileBytes(File("full.ktp"));
     PutU32(bytes, 0, 1025 + 2 + 2 + 20 * 46);
-    WriteBytes(File("old.ktp"), bytes);
+    WriteFileBytes(File("old.ktp"), bytes);
     meeting.NewMeeting(false);
     meeting.Load(File("old.ktp").c_str());
     EXPECT_EQ(meeting.GetQualifyingRounds(), 2);
@@ -175,7 +175,7 @@ TEST_F(MeetingFilesTest, OlderAndNewerLayoutsLoad)
     AddMember(9, "Late", 0);
     Book(9, 0, 4);
     meeting.SaveAs(File("base.kmt").c_str());
-    bytes = ReadBytes(File("base.kmt"));
+    bytes = ReadFileBytes(File("base.kmt"));
     std::vector<uint8_t> newer = bytes;
     uint32_t len = U32At(bytes, 0);
     size_t tableStart = 0;
@@ -197,7 +197,7 @@ TEST_F(MeetingFilesTest, OlderAndNewerLayoutsLoad)
     newer.insert(newer.begin() + static_cast<long>(records + 20 * 50), record.begin(), record.end());
     newer[2135] = 21;
     PutU32(newer, 0, len + 12 + 46);
-    WriteBytes(File("newer.kmt"), newer);
+    WriteFileBytes(File("newer.kmt"), newer);
     meeting.Load(File("newer.kmt").c_str());
     EXPECT_EQ(meeting.GetDriverCount(), 1u);
     EXPECT_EQ(meeting.GetRaceTableCar(0, 4), 9);
@@ -210,7 +210,7 @@ TEST_F(MeetingFilesTest, LinkedPathsAreStoredRelativeAndFollowAMovedTree)
     meeting.SetArchiveFile(File("tree/club/members.kar").c_str());
     meeting.SetChampionshipFile("D:\\Champs\\2025.kch");
     meeting.SaveAs(File("tree/day1.kmt").c_str());
-    std::vector<uint8_t> bytes = ReadBytes(File("tree/day1.kmt"));
+    std::vector<uint8_t> bytes = ReadFileBytes(File("tree/day1.kmt"));
     EXPECT_STREQ(reinterpret_cast<const char*>(&bytes[80]), "club/members.kar");
     EXPECT_STREQ(reinterpret_cast<const char*>(&bytes[1105]), "D:\\Champs\\2025.kch");
 
@@ -224,6 +224,54 @@ TEST_F(MeetingFilesTest, LinkedPathsAreStoredRelativeAndFollowAMovedTree)
     EXPECT_STREQ(GetArchive().GetFileName(), File("moved/club/members.kar").c_str());
     EXPECT_STREQ(meeting.GetChampionshipFile(), "D:\\Champs\\2025.kch");
     EXPECT_FALSE(meeting.IsModified());
+}
+
+// On Linux a '\\' is part of a folder's name, while stored relative paths use it as a separator.
+TEST_F(MeetingFilesTest, LinkedArchivesInFoldersWithABackslashAreFoundAgain)
+{
+    std::filesystem::create_directories(File("a\\b"));
+    std::filesystem::create_directories(File("m"));
+    const std::string archivePath = File("a\\b/club.kar");
+    GetArchive().SaveToFile(archivePath.c_str());
+    for (const std::string& meetingPath : {File("a\\b/meet.kmt"), File("m/meet.kmt")}) {
+        meeting.NewMeeting(false);
+        meeting.SetArchiveFile(archivePath.c_str());
+        meeting.SaveAs(meetingPath.c_str());
+        try {
+            meeting.Load(meetingPath.c_str());
+        } catch (KVTException& e) {
+            FAIL() << meetingPath << ": " << e.GetMessage();
+        }
+        EXPECT_STREQ(meeting.GetArchiveFile(), archivePath.c_str()) << meetingPath;
+        EXPECT_STREQ(GetArchive().GetFileName(), archivePath.c_str()) << meetingPath;
+    }
+    std::vector<uint8_t> bytes = ReadFileBytes(File("a\\b/meet.kmt"));
+    EXPECT_STREQ(reinterpret_cast<const char*>(&bytes[80]), "club.kar");
+}
+
+// A meeting file can name any path as its archive: a device there fails the load at once
+// instead of being read for ever.
+TEST_F(MeetingFilesTest, ALinkedArchiveThatIsNoRegularFileFailsTheLoad)
+{
+    std::filesystem::create_symlink("/dev/zero", File("zero.kar"));
+    for (const std::string& archivePath : {std::string("/dev/zero"), File("zero.kar")}) {
+        meeting.NewMeeting(false);
+        meeting.SetArchiveFile(archivePath.c_str());
+        meeting.SaveAs(File("hostile.kmt").c_str());
+        EXPECT_EQ(FileTypeOfLoad(meeting, File("hostile.kmt")), eArchiveFile) << archivePath;
+    }
+}
+
+TEST_F(MeetingFilesTest, SavingThroughASymbolicLinkUpdatesTheFileItNames)
+{
+    std::filesystem::create_directories(File("real"));
+    meeting.SaveAs(File("real/day.kmt").c_str());
+    std::filesystem::create_symlink("real/day.kmt", File("day.kmt"));
+    meeting.SetDescription("Changed");
+    meeting.SaveAs(File("day.kmt").c_str());
+    EXPECT_TRUE(std::filesystem::is_symlink(File("day.kmt")));
+    std::vector<uint8_t> bytes = ReadFileBytes(File("real/day.kmt"));
+    EXPECT_STREQ(reinterpret_cast<const char*>(&bytes[15]), "Changed");
 }
 
 TEST_F(MeetingFilesTest, ExtensionsFileNamesAndSaveRules)
@@ -267,12 +315,12 @@ TEST_F(MeetingFilesTest, DriversWithMemberNumbersOutsideTheIndexAreDropped)
     Book(1);
     Book(2);
     meeting.SaveAs(File("drivers.kmt").c_str());
-    std::vector<uint8_t> bytes = ReadBytes(File("drivers.kmt"));
+    std::vector<uint8_t> bytes = ReadFileBytes(File("drivers.kmt"));
     size_t firstDriver = 2137 + 20 * 50 + 2;
     ASSERT_EQ(U16At(bytes, firstDriver + 4), 1);
     bytes[firstDriver + 4] = 0x88; // member 5000 (0x1388)
     bytes[firstDriver + 5] = 0x13;
-    WriteBytes(File("drivers.kmt"), bytes);
+    WriteFileBytes(File("drivers.kmt"), bytes);
     meeting.Load(File("drivers.kmt").c_str());
     ASSERT_EQ(meeting.GetDriverCount(), 1u);
     EXPECT_EQ(meeting.GetMemberIndexEntry(2), 0);
@@ -285,11 +333,11 @@ TEST_F(MeetingFilesTest, DamagedFilesResetTheMeetingWithTheMeetingFileError)
     Book(1, 0, 0);
     meeting.SetArchiveFile("/somewhere/club.kar");
     meeting.SaveAs(File("good.kmt").c_str());
-    std::vector<uint8_t> good = ReadBytes(File("good.kmt"));
+    std::vector<uint8_t> good = ReadFileBytes(File("good.kmt"));
 
     for (size_t cut : {size_t(2), size_t(100), size_t(2140), good.size() - 3}) {
         std::vector<uint8_t> bytes(good.begin(), good.begin() + static_cast<long>(cut));
-        WriteBytes(File("cut.kmt"), bytes);
+        WriteFileBytes(File("cut.kmt"), bytes);
         meeting.NewMeeting(false);
         meeting.SetArchiveFile("/elsewhere/a.kar");
         EXPECT_EQ(FileTypeOfLoad(meeting, File("cut.kmt")), eMeetingFile) << cut;
@@ -297,14 +345,14 @@ TEST_F(MeetingFilesTest, DamagedFilesResetTheMeetingWithTheMeetingFileError)
         EXPECT_FALSE(meeting.HasArchiveFile());
         EXPECT_EQ(meeting.GetDriverCount(), 0u);
     }
-    WriteBytes(File("foreign.kmt"), std::vector<uint8_t>(5000, 0xFF));
+    WriteFileBytes(File("foreign.kmt"), std::vector<uint8_t>(5000, 0xFF));
     EXPECT_EQ(FileTypeOfLoad(meeting, File("foreign.kmt")), eMeetingFile);
     EXPECT_FALSE(meeting.IsLoaded());
     EXPECT_EQ(FileTypeOfLoad(meeting, File("absent.kmt")), eMeetingFile);
 
     // A damaged template leaves what was read and names the template.
     std::vector<uint8_t> head(good.begin(), good.begin() + 500);
-    WriteBytes(File("cut.ktp"), head);
+    WriteFileBytes(File("cut.ktp"), head);
     EXPECT_EQ(FileTypeOfLoad(meeting, File("cut.ktp")), eMeetingTemplateFile);
 }
 
@@ -312,12 +360,12 @@ TEST_F(MeetingFilesTest, StoredValuesOutOfRangeAreNotUsed)
 {
     meeting.SetQualifyingRounds(2);
     meeting.SaveAs(File("base.kmt").c_str());
-    std::vector<uint8_t> bytes = ReadBytes(File("base.kmt"));
+    std::vector<uint8_t> bytes = ReadFileBytes(File("base.kmt"));
     bytes[2130] = 60;  // qualifying rounds
     bytes[2131] = 200; // final rounds
     bytes[2132] = 40;  // current race
     bytes[2134] = 2;   // current round type
-    WriteBytes(File("range.kmt"), bytes);
+    WriteFileBytes(File("range.kmt"), bytes);
     meeting.Load(File("range.kmt").c_str());
     EXPECT_LE(meeting.GetPracticeRounds() + meeting.GetQualifyingRounds() + meeting.GetFinalRounds(), 50);
     EXPECT_LT(meeting.GetCurrentRaceNo(), 20);
@@ -333,7 +381,7 @@ TEST_F(MeetingFilesTest, FuzzedMeetingFilesLoadOrRaiseTheProgramsErrors)
     ResultOutputNote note;
     meeting.GetNotes(1).push_back(note);
     meeting.SaveAs(File("seed.kmt").c_str());
-    std::vector<uint8_t> seed = ReadBytes(File("seed.kmt"));
+    std::vector<uint8_t> seed = ReadFileBytes(File("seed.kmt"));
     std::mt19937 random(99);
     for (int round = 0; round < 300; round++) {
         std::vector<uint8_t> bytes = seed;
@@ -342,7 +390,7 @@ TEST_F(MeetingFilesTest, FuzzedMeetingFilesLoadOrRaiseTheProgramsErrors)
             bytes[random() % bytes.size()] = static_cast<uint8_t>(random());
         if (random() % 4 == 0)
             bytes.resize(random() % bytes.size());
-        WriteBytes(File("fuzz.kmt"), bytes);
+        WriteFileBytes(File("fuzz.kmt"), bytes);
         try {
             meeting.Load(File("fuzz.kmt").c_str());
             EXPECT_LE(meeting.GetDriverCount(), 4096u);

@@ -1,5 +1,6 @@
 // A new meeting's defaults, the document state and its hooks, and the meeting's own setters.
 #include "MeetingTestSupport.h"
+#include "support/ManualClock.h"
 
 #include <cstring>
 
@@ -54,6 +55,17 @@ TEST_F(MeetingTest, ResetDateFollowsTheRegionsDateOrder)
     Settings::Get().SetRegion(eRegionUsaCanada);
     meeting.Reset(false);
     EXPECT_STREQ(meeting.GetDate(), usDate);
+}
+
+TEST_F(MeetingTest, ResetDateIsTheClocksLocalDate)
+{
+    ManualClock clock;
+    clock.SetLocalNow(2025, 4, 3, 18, 30);
+    meeting.Reset(false);
+    EXPECT_STREQ("03/04/2025", meeting.GetDate());
+    Settings::Get().SetRegion(eRegionUsaCanada);
+    meeting.Reset(false);
+    EXPECT_STREQ("04/03/2025", meeting.GetDate());
 }
 
 TEST_F(MeetingTest, NewMeetingIsModifiedAndTellsEveryObserverOnce)

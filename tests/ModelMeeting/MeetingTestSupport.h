@@ -1,5 +1,5 @@
 #pragma once
-// The program's one meeting and archive, fresh for every test, with recording screen hooks.
+// The fresh meeting with recording screen hooks.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,45 +10,17 @@
 #include "Model/Meeting.h"
 #include "Model/Settings.h"
 #include "Archive/Archive.h"
+#include "support/FreshMeeting.h"
+#include "support/Raised.h"
 
-// The KVT code of what a call raises; -1 when it raises nothing.
-template <typename Call>
-int CodeOf(Call&& call)
-{
-    try {
-        call();
-    } catch (KVTException& e) {
-        return e.GetTypeCode();
-    }
-    return -1;
-}
-
-// The text of what a call raises; empty when it raises nothing.
-template <typename Call>
-std::string TextOf(Call&& call)
-{
-    try {
-        call();
-    } catch (KVTException& e) {
-        return e.GetMessage();
-    }
-    return "";
-}
-
-class MeetingTest : public ::testing::Test
+class MeetingTest : public FreshMeetingTest
 {
 protected:
     void SetUp() override
     {
-        Settings::Get().SetRegion(eRegionUnitedKingdom);
         Meeting::SetSaveStateHook([this](uint8_t saved) { saveStates.push_back(saved); });
         Meeting::SetAskToSaveHook([this] { ++askToSave; });
-        meeting.UnlockRunningRace();
-        GetArchive().Unlock();
-        meeting.NewMeeting(false);
-        GetArchive().New();
-        for (uint8_t c = 0; c < 20; ++c)
-            GetArchive().GetClass(c).SetName(("Class" + std::to_string(c)).c_str());
+        FreshMeetingTest::SetUp();
         saveStates.clear();
         askToSave = 0;
     }
@@ -80,7 +52,6 @@ protected:
         driver.GetRaceResult(overallRound).Set(time, laps, time / (laps ? laps : 1), lapTimes);
     }
 
-    Meeting& meeting = GetMeeting();
     std::vector<uint8_t> saveStates;
     int askToSave = 0;
 };

@@ -1,5 +1,5 @@
 #include "BlockTestHelpers.h"
-#include "FakeRaceMeeting.h"
+#include "support/FakeRaceMeeting.h"
 #include "Model/BasicRaceSequencer.h"
 #include "Model/DetailedRaceSequencer.h"
 

@@ -1,5 +1,5 @@
 #include "BlockTestHelpers.h"
-#include "FakeRaceMeeting.h"
+#include "support/FakeRaceMeeting.h"
 #include "Model/RaceTable.h"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 #include "Foundation/BlockIO.h"
 #include "Foundation/KVTException.h"
 #include "Archive/Archive.h"
+#include "support/Bytes.h"
 
 template <typename Record> std::vector<uint8_t> SaveToBytes(const Record &record)
 {
@@ -16,37 +17,6 @@ template <typename Record> std::vector<uint8_t> SaveToBytes(const Record &record
 }
 
 inline BinaryReader ReaderOf(const std::vector<uint8_t> &bytes) { return BinaryReader(bytes, "", eMeetingFile); }
-
-struct ByteBuilder
-{
-    std::vector<uint8_t> bytes;
-    ByteBuilder &U8(uint8_t value)
-    {
-        bytes.push_back(value);
-        return *this;
-    }
-    ByteBuilder &U16(uint16_t value)
-    {
-        U8(static_cast<uint8_t>(value));
-        return U8(static_cast<uint8_t>(value >> 8));
-    }
-    ByteBuilder &U32(uint32_t value)
-    {
-        U16(static_cast<uint16_t>(value));
-        return U16(static_cast<uint16_t>(value >> 16));
-    }
-    ByteBuilder &Append(const std::vector<uint8_t> &more)
-    {
-        bytes.insert(bytes.end(), more.begin(), more.end());
-        return *this;
-    }
-};
-
-inline uint32_t U32At(const std::vector<uint8_t> &bytes, size_t offset)
-{
-    return bytes[offset] | (bytes[offset + 1] << 8) | (bytes[offset + 2] << 16) |
-           (static_cast<uint32_t>(bytes[offset + 3]) << 24);
-}
 
 // Empties the program's archive and adds a member; the member's fields are as given.
 inline void AddArchiveMember(uint16_t number, const char *name, uint8_t classIndex = 0, uint8_t formula = 255,

@@ -400,7 +400,7 @@ TEST_F(ClientTest, OneThreadReusesItsConnectionTwoThreadsUseTwo)
     // The other thread's call waits on the service while this thread calls: both run at once.
     m_Service.Push({Action::Reply, TestService::SoapResponse("SetRaceResults", "Success", ""), 300});
     std::thread other([] { SendRaceResults(); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(m_Service.WaitForRequests(4, 5000));
     SendRaceResults();
     other.join();
     requests = m_Service.Requests();

@@ -2,28 +2,55 @@
 // program folder of the settings, trace and reports) point into one scratch folder for the
 // whole run, so no test writes into the real ones. Set during start-up, before any test or
 // test environment runs, so a test program's own environment may still narrow it down.
+// When the scratch folder cannot be made, every run of the program fails with the reason and
+// the real folders are left as they are.
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
-#include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include "Debugging/DiagnosticInfo.h"
+#include "support/TempFolder.h"
 
 namespace {
+constexpr const char *cMissingFolder = "/nonexistent/zorvel-tests";
+
+class ScratchFoldersFailed : public ::testing::Environment
+{
+public:
+    explicit ScratchFoldersFailed(std::string reason) : m_reason(std::move(reason)) {}
+    // Not a fatal failure: that would only skip the tests, which ctest does not count as failed.
+    void SetUp() override { ADD_FAILURE() << "cannot make the scratch folders for the tests: " << m_reason; }
+
+private:
+    std::string m_reason;
+};
+
 struct ScratchFolders
 {
     ScratchFolders()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zorvel-tests-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            return;
-        root = pattern;
-        std::filesystem::create_directories(root + "/home");
-        std::filesystem::create_directories(root + "/data");
-        std::filesystem::create_directories(root + "/program");
-        ::setenv("HOME", (root + "/home").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-        ApplicationInfo::Get().SetDirectory((root + "/program/").c_str());
+        try {
+            root = TempFolder::Make("zorvel-tests");
+            for (const char *folder : {"/home", "/data", "/program"})
+                if (!std::filesystem::create_directory(root + folder))
+                    throw std::runtime_error("cannot make " + root + folder);
+        } catch (const std::exception &e) {
+            std::error_code ignored;
+            if (!root.empty())
+                std::filesystem::remove_all(root, ignored);
+            root.clear();
+            // Owned by the test framework.
+            ::testing::AddGlobalTestEnvironment(new ScratchFoldersFailed(e.what()));
+        }
+        // Without a scratch folder the tests still run, failed, against folders that do not
+        // exist rather than the user's own.
+        std::string base = root.empty() ? std::string(cMissingFolder) : root;
+        ::setenv("HOME", (base + "/home").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (base + "/data").c_str(), 1);
+        ApplicationInfo::Get().SetDirectory((base + "/program/").c_str());
     }
     ~ScratchFolders()
     {
@@ -33,4 +60,4 @@ struct ScratchFolders
     }
     std::string root;
 } g_scratchFolders;
-}
+} // namespace

@@ -1,30 +1,23 @@
 #pragma once
-// A fresh folder under /tmp for one test, removed afterwards.
-#include <filesystem>
+// A fresh folder under the temporary folder for one test, removed afterwards. When it cannot be
+// made the constructor throws, which fails the test with the reason; nothing is removed then.
 #include <string>
-
-#include <unistd.h>
 
 class TempFolder
 {
 public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zorvel-test-XXXXXX").string();
-        char* made = ::mkdtemp(pattern.data());
-        m_path = made ? std::string(made) + "/" : std::string("/tmp/");
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder &) = delete;
+    TempFolder &operator=(const TempFolder &) = delete;
 
     // Ends with '/'.
-    const std::string& Path() const { return m_path; }
-    std::string File(const std::string& name) const { return m_path + name; }
+    const std::string &Path() const { return m_path; }
+    std::string File(const std::string &name) const { return m_path + name; }
+
+    // Makes a folder from a mkdtemp pattern ending in XXXXXX under the temporary folder; throws
+    // std::runtime_error naming the folder and the reason when it cannot.
+    static std::string Make(const std::string &prefix);
 
 private:
     std::string m_path;

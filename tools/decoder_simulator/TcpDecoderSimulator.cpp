@@ -59,6 +59,17 @@ bool TcpDecoderSimulator::WaitForClient(int timeoutMs)
     return false;
 }
 
+bool TcpDecoderSimulator::WaitForNoClient(int timeoutMs)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (HasClient()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
 bool TcpDecoderSimulator::WaitForGetTimeAnswered(int count, int timeoutMs)
 {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

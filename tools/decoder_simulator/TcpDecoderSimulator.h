@@ -29,6 +29,8 @@ public:
     // Whether get-time requests are answered (a silent decoder lets the link opening time out).
     void SetAnswerGetTime(bool answer) { m_answerGetTime = answer; }
     bool WaitForClient(int timeoutMs);
+    // True once the program has closed its link (or none was open).
+    bool WaitForNoClient(int timeoutMs);
     bool WaitForGetTimeAnswered(int count, int timeoutMs);
     bool HasClient();
     int GetTimeRequestCount() const { return m_getTimeRequests; }

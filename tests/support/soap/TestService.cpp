@@ -92,6 +92,13 @@ std::vector<TestService::Recorded> TestService::Requests()
     return m_Requests;
 }
 
+bool TestService::WaitForRequests(size_t count, int timeoutMs)
+{
+    std::unique_lock lock(m_Mutex);
+    return m_RequestAdded.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                   [&] { return m_Requests.size() >= count; });
+}
+
 int TestService::ConnectionCount()
 {
     std::lock_guard lock(m_Mutex);
@@ -176,6 +183,7 @@ void TestService::Serve(int fd, int connection)
             std::lock_guard lock(m_Mutex);
             m_Requests.push_back(record);
         }
+        m_RequestAdded.notify_all();
 
         const Answer answer = NextAnswer(headers);
         if (answer.delayMs > 0)

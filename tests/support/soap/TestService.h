@@ -47,6 +47,8 @@ public:
 
     void Push(Answer answer);
     std::vector<Recorded> Requests();
+    // True once `count` requests have been received (an answer's delay runs after that).
+    bool WaitForRequests(size_t count, int timeoutMs);
     int ConnectionCount();
 
     // Answers. `members` follows Code and ErrorMessage inside the result element.
@@ -67,6 +69,7 @@ private:
     std::mutex m_Mutex;
     std::deque<Answer> m_Answers;
     std::vector<Recorded> m_Requests;
+    std::condition_variable m_RequestAdded;
     std::vector<int> m_Connections;
     std::vector<std::thread> m_Workers;
     bool m_Stopping = false;

@@ -1,4 +1,5 @@
-#include "PortTestSupport.h"
+#include "support/PortTestSupport.h"
+#include "support/TempFolder.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -121,12 +122,8 @@ std::vector<ModemLineChange> RecordingModemLines::Take()
     return changes;
 }
 
-ScratchFolder::ScratchFolder()
+ScratchFolder::ScratchFolder() : m_path(TempFolder::Make("zorvel-hwio"))
 {
-    char folder[] = "/tmp/zorvel-hwio-XXXXXX";
-    if (!::mkdtemp(folder))
-        throw std::runtime_error("mkdtemp failed");
-    m_path = folder;
 }
 
 ScratchFolder::~ScratchFolder()

@@ -66,6 +66,7 @@ private:
     std::vector<ModemLineChange> m_changes;
 };
 
+// A scratch folder without the trailing '/' of TempFolder.
 class ScratchFolder
 {
 public:

@@ -1,4 +1,4 @@
-#include "FakeRaceMeeting.h"
+#include "support/FakeRaceMeeting.h"
 
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTException.h"

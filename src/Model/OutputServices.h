@@ -1,0 +1,46 @@
+#pragma once
+// The calls that the model, the records and the timing reach upward into the results output
+// and the results-broadcast manager. Each is a small interface with an install/get pair: the
+// results-output and broadcast subsystems install the real ones at start-up, tests install
+// recording fakes. Nothing installed means nothing is written: an output answers false, the
+// broadcast counts as not connected.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct OutputDestination;
+struct PrintableChampTable;
+class CPersonalBestResultList;
+
+// The results output's printed, file and in-memory tables of the club records.
+class IRecordsResultsOutput
+{
+public:
+    virtual ~IRecordsResultsOutput() = default;
+    // The championship's standings, one table per entry in list order; the success flag.
+    virtual bool OutputChampionship(const OutputDestination& destination, const std::vector<PrintableChampTable>& tables,
+                                    uint8_t roundsToCount, uint8_t numberOfRounds, bool bestToWorst,
+                                    uint8_t tieBreak) = 0;
+    // "Personal Best Times": one table per list; the success flag.
+    virtual bool OutputPersonalBests(const OutputDestination& destination,
+                                     const std::vector<CPersonalBestResultList>& lists) = 0;
+};
+
+// The results-broadcast manager as the records use it.
+class IRecordsBroadcast
+{
+public:
+    virtual ~IRecordsBroadcast() = default;
+    // A login token is held and the loaded meeting has a service meeting code.
+    virtual bool IsConnected() = 0;
+    // Raises VantorException when the meeting is not being broadcast.
+    virtual void SendChampionship(const std::vector<PrintableChampTable>& tables, bool formulas) = 0;
+    virtual void SendPersonalBests(const std::vector<CPersonalBestResultList>& lists) = 0;
+};
+
+// Installing replaces the previous one; null uninstalls. The getters return a shared reference,
+// so a call in progress keeps its service alive while another thread installs a new one.
+void SetRecordsResultsOutput(std::shared_ptr<IRecordsResultsOutput> output);
+std::shared_ptr<IRecordsResultsOutput> GetRecordsResultsOutput();
+void SetRecordsBroadcast(std::shared_ptr<IRecordsBroadcast> broadcast);
+std::shared_ptr<IRecordsBroadcast> GetRecordsBroadcast();

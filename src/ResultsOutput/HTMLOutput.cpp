@@ -1,0 +1,234 @@
+#include "ResultsOutput/HTMLOutput.h"
+
+#include "Foundation/Helpers.h"
+#include "Foundation/KVTException.h"
+#include "Model/Settings.h"
+#include "Platform/AtomicFile.h"
+
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+struct StyleMarkup
+{
+    const char *opening;
+    const char *closing;
+};
+
+const StyleMarkup cStyles[] = {
+    {"<h3><i>", "</i></h3>\n"},
+    {"<h2>", "</h2>\n"},
+    {"<h4>", "</h4>\n"},
+    {"<h5>", "</h5>\n"},
+    {"<n><b>", "</n></b>\n"},
+    {"<n>", "</n>\n"},
+    {"<p><font size=\"2\">", "</font></p>"},
+};
+constexpr uint8_t cStyleCount = sizeof(cStyles) / sizeof(cStyles[0]);
+
+const uint8_t cHeadingStyles[cHeadingLineCount] = {1, 1, 0, 0};
+
+const char *const cTableStart = "<table cellspacing=\"0\" cellpadding=\"4\" border=\"1\" bgcolor=\"#FFFFFF\">\n";
+const char *const cTableEnd = "</table>\n";
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// Stored names may be Windows paths; the file system here only knows '/'.
+std::string ToFileSystemPath(std::string path)
+{
+    ReplaceChar(path, '\\', '/');
+    return path;
+}
+
+// "&" too: a name holding "&lt;" or "&nbsp" would otherwise show as mark-up.
+std::string Escape(const char *text)
+{
+    std::string escaped;
+    for (const char *p = text; *p; ++p) {
+        switch (*p) {
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '&':
+            escaped += "&amp;";
+            break;
+        default:
+            escaped += *p;
+        }
+    }
+    return escaped;
+}
+
+} // namespace
+
+HTMLOutput::HTMLOutput() = default;
+HTMLOutput::~HTMLOutput() = default;
+
+std::string HTMLOutput::GetPagePath(const char *fileName)
+{
+    std::string name = fileName ? fileName : "";
+    for (char c : name)
+        if (IsSeparator(c))
+            return ToFileSystemPath(name);
+    std::string folder = Settings::Get().GetWebFolder();
+    if (folder.empty() || !IsSeparator(folder.back()))
+        folder += '/';
+    return ToFileSystemPath(folder + name);
+}
+
+bool HTMLOutput::StartJob(const HeadingLines &headingLines, const std::vector<const char *> * /*listTitles*/,
+                          const char *fileName, uint16_t /*copies*/, uint8_t footer)
+{
+    // A job left open is dropped with its temporary file; its page stays as it was.
+    m_file.reset();
+
+    const std::string path = GetPagePath(fileName);
+    const size_t folderEnd = path.find_last_of('/');
+    if (folderEnd != std::string::npos && folderEnd > 0)
+        ::mkdir(path.substr(0, folderEnd).c_str(), 0777); // one level; failure shows when the page is opened
+
+    // A name that ends in a folder would put the page in place of that folder.
+    if (path.back() == '/')
+        throw FileSaveException(path.c_str(), eResultsTextFile);
+    auto file = std::make_unique<AtomicFileWriter>(path);
+    if (!file->IsOpen())
+        throw FileSaveException(path.c_str(), eResultsTextFile);
+    m_file = std::move(file);
+    m_footer = footer;
+    m_tableCount = 0;
+
+    std::string lines[cHeadingLineCount];
+    for (int i = 0; i < cHeadingLineCount; ++i)
+        lines[i].assign(headingLines[i], ::strnlen(headingLines[i], cHeadingLineSize));
+
+    Write("<html>\n");
+    Write("<head>\n");
+    Write("<title>");
+    WriteEscaped(lines[0].c_str());
+    Write("</title>\n");
+    Write("</head>\n");
+    Write("<body>\n");
+    Write("<font face=\"Arial\" size=\"2\" color = \"#DD0000\">\n");
+    for (int i = 0; i < cHeadingLineCount; ++i) {
+        if (lines[i].empty())
+            continue;
+        if (!WriteText(lines[i].c_str(), cHeadingStyles[i], false, eAlignLeft, eAlignTop, false))
+            break;
+    }
+    Write("</font>\n");
+    return Write("<font face=\"Arial\" size=\"2\" color = \"#0000CC\">\n");
+}
+
+bool HTMLOutput::EndJob()
+{
+    if (!m_file)
+        return false;
+    if (m_footer) {
+        Write(cStyles[eStyleBody].opening);
+        Write(FormatString("<p>Produced by Zorvel 2025. <a href=\"%s\" target=\"_blank\">%s</a></p>",
+                           cProductWebAddress, cProductWebAddress));
+        Write(cStyles[eStyleBody].closing);
+    }
+    Write("</font>\n");
+    Write("</body>\n");
+    Write("</html>\n");
+    const bool committed = m_file->Commit();
+    m_file.reset();
+    return committed;
+}
+
+void HTMLOutput::WriteNotes(const std::vector<ResultOutputNote> & /*notes*/) {}
+
+void HTMLOutput::StartTable(int /*rows*/, const char *title, const char *subTitle)
+{
+    if (title && *title) {
+        Write(FormatString("<a name=\"%i\"></a>", static_cast<int>(m_tableCount + m_anchorBase)));
+        WriteText(title, eStyleTableTitle, false, eAlignLeft, eAlignTop, false);
+        if (subTitle && *subTitle)
+            WriteText(subTitle, eStyleSubTitle, false, eAlignLeft, eAlignTop, false);
+    }
+    Write(cTableStart);
+}
+
+void HTMLOutput::EndTable()
+{
+    Write(cTableEnd);
+    ++m_tableCount;
+}
+
+void HTMLOutput::StartLapTimesTable()
+{
+    WriteText("Lap Times", eStyleTableTitle, false, eAlignLeft, eAlignTop, false);
+    Write(cTableStart);
+}
+
+void HTMLOutput::EndLapTimesTable() { Write(cTableEnd); }
+
+void HTMLOutput::StartHeaderRow() { Write("<tr bgcolor=\"#0000CC\">"); }
+
+void HTMLOutput::EndHeaderRow(uint8_t /*rule*/) { Write("</tr>\n"); }
+
+void HTMLOutput::StartRow(int16_t /*index*/) { Write("<tr>\n"); }
+
+void HTMLOutput::EndRow(uint8_t /*rule*/) { Write("</tr>\n"); }
+
+bool HTMLOutput::WriteCell(uint8_t printField, const char *text, bool header, bool greyed, bool /*underline*/)
+{
+    const int width = static_cast<int>(GetPrintFieldInfo(printField).width * 8);
+    if (header)
+        Write(FormatString("<td width=\"%i\"><b><font face=\"Arial\" size=\"2\" color=\"#FFFFFF\">", width));
+    else if (greyed)
+        Write(FormatString("<td width=\"%i\"><font face=\"Arial\" size=\"2\" color=\"#BFBFBF\">", width));
+    else
+        Write(FormatString("<td width=\"%i\"><font face=\"Arial\" size=\"2\">", width));
+    if (text && *text)
+        WriteEscaped(text);
+    else
+        Write("&nbsp;");
+    return Write("</font></td>\n");
+}
+
+bool HTMLOutput::WriteText(const char *text, uint8_t style, bool /*italic*/, uint8_t /*horizontalAlignment*/,
+                           uint8_t /*verticalAlignment*/, bool /*verticalText*/)
+{
+    if (style >= cStyleCount)
+        return WriteEscaped(text ? text : "");
+    Write(cStyles[style].opening);
+    WriteEscaped(text ? text : "");
+    return Write(cStyles[style].closing);
+}
+
+bool HTMLOutput::StartGraph(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint8_t, uint8_t, const char *,
+                            const char *)
+{
+    return false;
+}
+
+bool HTMLOutput::WriteLink(uint8_t style, const char *address, const char *text)
+{
+    const bool styled = style < cStyleCount;
+    if (styled)
+        Write(cStyles[style].opening);
+    Write("<a href=\"");
+    Write(address ? address : "");
+    Write("\">");
+    Write(text ? text : "");
+    bool written = Write("</a>");
+    if (styled)
+        written = Write(cStyles[style].closing);
+    return written;
+}
+
+bool HTMLOutput::Write(const char *text)
+{
+    if (!m_file || !text || !*text)
+        return false;
+    const size_t length = std::strlen(text);
+    return std::fwrite(text, 1, length, m_file->GetFile()) == length;
+}
+
+bool HTMLOutput::WriteEscaped(const char *text) { return Write(Escape(text)); }
