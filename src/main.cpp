@@ -1,6 +1,7 @@
 // Entry point: the application, the main window (which runs the start-up sequence), the
 // dialogs, then the message loop until the main window closes.
 #include "Championship/Championship.h"
+#include "Components/Printer.h"
 #include "Components/QtFileDialogService.h"
 #include "Debugging/DiagnosticInfo.h"
 #include "Forms/MainForm.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv)
     }
 
     Championship::InstallHooks();
+    Printer::InstallFactory();
 
     QApplication application(argc, argv);
     QApplication::setApplicationName("Zorvel");
