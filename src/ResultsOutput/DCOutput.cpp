@@ -1,5 +1,6 @@
 #include "ResultsOutput/DCOutput.h"
 
+#include "Foundation/LocaleText.h"
 #include "Platform/Clock.h"
 
 #include <algorithm>
@@ -37,14 +38,16 @@ uint32_t HorizontalAlign(uint8_t alignment)
 }
 
 // "dd MMM yyyy" and "h':'mm tt" as Windows reads these pictures: the month's short name and the
-// AM/PM mark come from the locale, the hour is on the 12-hour clock without a leading zero.
+// AM/PM mark come from the locale (in Windows-1252 like every text we draw), the hour is on the 12-hour clock without a
+// leading zero.
 std::string FormatFooterDate(const std::tm &local)
 {
     char month[32] = {};
     if (std::strftime(month, sizeof(month), "%b", &local) == 0)
         month[0] = '\0';
     char text[64];
-    std::snprintf(text, sizeof(text), "%02d %s %04d", local.tm_mday % 100, month, (local.tm_year + 1900) % 10000);
+    std::snprintf(text, sizeof(text), "%02d %s %04d", local.tm_mday % 100, LocaleTextToWindows1252(month).c_str(),
+                  (local.tm_year + 1900) % 10000);
     return text;
 }
 
@@ -57,7 +60,7 @@ std::string FormatFooterTime(const std::tm &local)
     if (hour == 0)
         hour = 12;
     char text[64];
-    std::snprintf(text, sizeof(text), "%d:%02d %s", hour, local.tm_min % 60, marker);
+    std::snprintf(text, sizeof(text), "%d:%02d %s", hour, local.tm_min % 60, LocaleTextToWindows1252(marker).c_str());
     return text;
 }
 } // namespace

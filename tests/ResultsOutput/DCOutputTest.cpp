@@ -4,6 +4,7 @@
 #include "ResultsOutput/DCOutput.h"
 
 #include "Debugging/AssertCheck.h"
+#include "Foundation/LocaleText.h"
 #include "support/ManualClock.h"
 #include "support/RecordingSurface.h"
 
@@ -255,6 +256,19 @@ TEST(DCOutputFooter, CarriesTheClocksDateAndTimeAndOurAddress)
         EXPECT_EQ(DCOutput::FormatFooter(),
                   std::string("Produced by Zorvel 2025 on 01 May 2025, ") + c.time + ".  " + cProductWebAddress);
     }
+}
+
+TEST(DCOutputFooter, LocaleNamesAreDrawnInWindows1252)
+{
+    // A UTF-8 locale's month names and marks; LC_CTYPE decides how they are decoded.
+    const char *previous = std::setlocale(LC_CTYPE, nullptr);
+    std::string saved = previous ? previous : "C";
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    EXPECT_EQ(LocaleTextToWindows1252("f\xC3\xA9vr."), "f\xE9vr.");
+    EXPECT_EQ(LocaleTextToWindows1252("\xE2\x82\xAC \xE4\xB8\xAD"), "\x80 ?");
+    EXPECT_EQ(LocaleTextToWindows1252("bad \xC3"), "bad ?");
+    std::setlocale(LC_CTYPE, saved.c_str());
+    EXPECT_EQ(LocaleTextToWindows1252(nullptr), "");
 }
 
 TEST_F(DCOutputTest, TheFooterFollowsAnEmptyLineBelowTheLastOutput)
