@@ -342,6 +342,11 @@ TEST_F(PrinterTest, TheSameJobOnAWorkerThreadPrintsTheSameWithoutQtWarnings)
     EXPECT_EQ(result, 1);
     ExpectPrintedJob(pdf);
     EXPECT_TRUE(warnings.Messages().empty()) << warnings.Messages().front();
+
+    std::string onGuiThread = folder.File("gui.pdf");
+    Printer printer(onGuiThread);
+    ASSERT_TRUE(PrintScriptedJob(printer));
+    EXPECT_EQ(PdfText(pdf), PdfText(onGuiThread));
 }
 
 TEST_F(PrinterTest, WithoutAnInstalledFactoryThePrinterHasNoDevice)
