@@ -1,6 +1,7 @@
 // Entry point: the application, the main window (which runs the start-up sequence), the
 // dialogs, then the message loop until the main window closes.
 #include "Championship/Championship.h"
+#include "Components/Printer.h"
 #include "Components/QtFileDialogService.h"
 #include "Debugging/DiagnosticInfo.h"
 #include "Forms/MainForm.h"
@@ -39,6 +40,7 @@ int main(int argc, char **argv)
 
     // The championship follows the archive and meeting it is linked with.
     Championship::InstallHooks();
+    Printer::InstallFactory();
 
     QApplication application(argc, argv);
     QApplication::setApplicationName("Zorvel");

@@ -1,0 +1,52 @@
+#pragma once
+// The printed output on the system's print service (CUPS through Qt): each job opens the
+// printer named in the settings with the copies asked, prints its pages and ends the document.
+// Every step and failure goes to the "Printer" event log, which the diagnostic report prints;
+// printing never raises, a failure answers false.
+//
+// Differences from a print spooler that Qt does not let us see: the copy count is handed to the
+// print service as asked (the printer's own limit is not known here); there is no abort
+// procedure and no separate start of the first page.
+//
+// Threads: a job may run on any thread (the end-of-race print runs on a worker), one job at a
+// time per printer.
+#include "Debugging/EventLog.h"
+#include "ResultsOutput/DCOutput.h"
+
+#include <memory>
+#include <string>
+
+class QPainter;
+class QPrinter;
+class QtPaintSurface;
+
+class Printer : public DCOutput
+{
+public:
+    // Prints on the printer the settings name.
+    Printer();
+    // Prints into that PDF file in place of a printer; the settings must still name one.
+    explicit Printer(std::string pdfFileName);
+    ~Printer() override;
+
+    bool StartJob(const HeadingLines &headingLines, const std::vector<const char *> *listTitles, const char *fileName,
+                  uint16_t copies, uint8_t footer) override;
+    bool EndJob() override;
+    bool NewPage() override;
+    bool IsColour() override { return m_colour; }
+
+    StringEventLog<50> &GetLog() { return m_log; }
+
+    // Makes the results output print through this class.
+    static void InstallFactory();
+
+private:
+    void ReleaseDevice();
+
+    std::string m_pdfFileName;
+    std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<QPainter> m_painter;
+    std::unique_ptr<QtPaintSurface> m_surface;
+    bool m_colour = true;
+    StringEventLog<50> m_log{"Printer"};
+};
