@@ -7,11 +7,14 @@
 #include "Debugging/PerformanceInfo.h"
 #include "Foundation/KVTException.h"
 #include "HardwareIO/TimingHardwareController.h"
+#include "Model/RaceResultPredictor.h"
 #include "Model/Settings.h"
 #include "PersonalBests/PersonalBestManager.h"
 #include "Platform/DataFolder.h"
 #include "Timing/AudioOut.h"
+#include "Timing/DriverRaceData.h"
 #include "Timing/HeatBoard.h"
+#include "Timing/LapCounter.h"
 #include "Timing/LightsControl.h"
 
 #include <cerrno>
@@ -71,11 +74,26 @@ int main(int argc, char** argv)
     }
     // End of the track-side outputs' start-up.
 
+    // Live race data and lap counting, until the main window takes over its start-up order: the
+    // crossing log joins diagnostic reports, the predictor and lap counter are built (their race
+    // timer installs itself when it exists) and the heat board reads the lap counter's standings.
+    try {
+        SetReportSectionWriter(ReportSection::DriverRaceDataLog,
+                               [](FILE* report) { DriverRaceData::DumpEventLog(report); });
+        RaceResultPredictor::Get();
+        HeatBoard::Get().SetStandingsSource(&LapCounter::Get());
+    } catch (KVTException& e) {
+        e.Show();
+    }
+    // End of the live race data's start-up.
+
     std::printf("Zorvel %s\n", ApplicationInfo::Get().GetVersionString(true).c_str());
     std::printf("The foundation started (data folder %s). The main window is not built yet.\n",
                 ApplicationInfo::Get().GetDirectory());
 
-    // Track-side outputs: their threads end before the settings are saved.
+    // Track-side outputs: their threads end before the settings are saved. The heat board stops
+    // reading standings first.
+    HeatBoard::Get().SetStandingsSource(nullptr);
     HeatBoard::Get().Shutdown();
     LightsControl::Get().Shutdown();
     AudioOut::Get().Stop();

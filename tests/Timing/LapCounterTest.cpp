@@ -163,8 +163,9 @@ TEST_P(LapCounterFailureTest, InvalidLapsBeepAndOtherFailuresAreShownOnceWithNoL
     // The crossing's own cue comes before the failure.
     EXPECT_EQ(Played(), beeps ? (Names{"BeepLapImprove.wav", "BeepLapInvalid.wav"}) : Names{"BeepLapImprove.wav"});
     ASSERT_EQ(box.Shown().size(), beeps ? 0u : 1u);
-    if (!beeps)
+    if (!beeps) {
         EXPECT_EQ(box.Shown()[0].text, KVTException(static_cast<uint8_t>(code)).GetMessage());
+    }
     EXPECT_FALSE(box.heldWhileOpen);
     EXPECT_EQ(Entry(1)->GetState(), DriverRaceState_Running) << "the crossing itself stands";
 }
