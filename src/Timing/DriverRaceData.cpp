@@ -403,9 +403,13 @@ uint8_t CompareRaceStanding(const DriverRaceData &a, const DriverRaceData *b)
     if (!b)
         return cCompareFirstAhead;
     const RaceParameters &race = Race();
-    uint8_t result = a.CompareDetailed(b, race.compareType, race.consecLaps);
+    // Called for every pair of cars on every passing: the result types are known, so no virtual
+    // dispatch. Types other than 3 and 4 are the plain comparison.
+    uint8_t result = race.compareType == eSortOnBestConsecLaps || race.compareType == eSortOnAverageLaps
+                         ? a.CDetailedResult::CompareDetailed(b, race.compareType, race.consecLaps)
+                         : a.BasicResult::Compare(b, race.compareType);
     if (result == cCompareLevel && race.compareType == eSortOnBestConsecLaps)
-        result = a.CompareDetailed(b, eSortOnFastestLap, race.consecLaps);
+        result = a.BasicResult::Compare(b, eSortOnFastestLap);
     if (result != cCompareLevel)
         return result;
     bool aStarted = a.GetState() != DriverRaceState_NotStarted;

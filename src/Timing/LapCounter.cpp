@@ -90,6 +90,7 @@ void LapCounter::SetUpRace(uint8_t race, uint8_t round, const RaceDuration &race
     m_entries.clear();
     m_transponderMap.clear();
     m_standings.clear();
+    ChangedAll();
     DriverRaceData::SetRaceParameters(raceLength, minLap, overdueTime, compareType, consecLaps, startType, roundType,
                                       settings.GetEnableLoopInMidGrid() != 0, m_raceTimer.load());
     m_predictor.Initialise(raceLength, compareType);
@@ -187,6 +188,7 @@ void LapCounter::Stop()
     m_predictor.LoadAllClasses();
     for (DriverRaceData &entry : m_entries)
         entry.FinishAtStop();
+    ChangedAll();
 }
 
 void LapCounter::Disconnect()
@@ -255,13 +257,15 @@ void LapCounter::CountPassing(DriverRaceData *entry, const HitRecord &passing)
 {
     AssertCheck(entry != nullptr, "pData != NULL", __FILE__, __LINE__, "");
     AssertCheck(m_lapOccurred != nullptr, "pfLapOccurred != NULL", __FILE__, __LINE__, "");
+    Changed(entry);
     entry->CrossedLoop(passing.time, passing.strength);
-    SortStandings(m_standings);
+    UpdateStandings();
     m_predictor.Predict(m_standings.empty() ? nullptr : &m_standings.front(), entry);
     entry->PlayLapCue(m_audio, m_lights);
+    Changed(entry);
     if (m_lapOccurred)
         m_lapOccurred(*entry);
-    if (GetRunningCount() == 0)
+    if (CountRunning() == 0)
         if (IRaceTimer *raceTimer = m_raceTimer.load())
             raceTimer->OnAllCarsFinished();
 }
@@ -289,13 +293,15 @@ void LapCounter::AssignTransponder(uint32_t transponder, int16_t memberNo)
     if (!target || !target->IsEmpty() || target->GetState() != DriverRaceState_NotStarted)
         throw KVTException(cCannotAssignCode);
     source->CopyRaceState(*target);
+    ChangedAll();
     m_entries.erase(m_entries.begin() + (source - m_entries.data()));
     AssertCheck(FindRaceData(transponder, false) == FindByMemberNo(memberNo), "pTransponderRaceData == NULL", __FILE__, __LINE__, "");
     target = FindByMemberNo(memberNo);
     if (!AssertCheck(target != nullptr, "pDriverRaceData != NULL", __FILE__, __LINE__, ""))
         return;
-    SortStandings(m_standings);
+    UpdateStandings();
     m_predictor.Predict(m_standings.empty() ? nullptr : &m_standings.front(), target);
+    Changed(target);
     if (m_lapOccurred)
         m_lapOccurred(*target);
 }
@@ -305,13 +311,35 @@ uint8_t LapCounter::FinishOverdueCars(int32_t raceSeconds)
     MutexLock lock(m_mutex);
     for (DriverRaceData &entry : m_entries)
         entry.FinishIfOverdue(raceSeconds);
-    return GetRunningCount();
+    ChangedAll();
+    return CountRunning();
 }
 
-void LapCounter::SortStandings(std::vector<DriverRaceData> &out)
+void LapCounter::Changed(const DriverRaceData *entry)
+{
+    size_t index = static_cast<size_t>(entry - m_entries.data());
+    if (index < m_changed.size())
+        m_changed[index] = 1;
+    else
+        m_standingsCurrent = false;
+}
+
+void LapCounter::UpdateStandings()
+{
+    const bool current = m_standingsCurrent && m_changed.size() == m_entries.size() &&
+                         m_standingsFrom.size() == m_standings.size();
+    m_spare.swap(m_standingsFrom);
+    SortStandings(m_standings, current ? &m_spare : nullptr);
+    m_standingsFrom.assign(m_order.begin(), m_order.end());
+    m_changed.assign(m_entries.size(), 0);
+    m_standingsCurrent = true;
+}
+
+void LapCounter::SortStandings(std::vector<DriverRaceData> &out, const std::vector<uint16_t> *copiedFrom)
 {
     // Insertion by index, then one copy of each entry into the caller's list: the list's lap
-    // vectors keep their storage from one passing to the next.
+    // vectors keep their storage from one passing to the next. A slot that already holds an
+    // unchanged copy of its entry is left as it is.
     m_order.clear();
     try {
         for (size_t i = 0; i < m_entries.size(); ++i) {
@@ -325,8 +353,12 @@ void LapCounter::SortStandings(std::vector<DriverRaceData> &out)
         // The order built so far stands.
     }
     out.resize(m_order.size());
-    for (size_t i = 0; i < m_order.size(); ++i)
-        out[i] = m_entries[m_order[i]];
+    for (size_t i = 0; i < m_order.size(); ++i) {
+        const uint16_t entry = m_order[i];
+        if (copiedFrom && i < copiedFrom->size() && (*copiedFrom)[i] == entry && !m_changed[entry])
+            continue;
+        out[i] = m_entries[entry];
+    }
 }
 
 void LapCounter::GetStandings(std::vector<DriverRaceData> &out)
@@ -354,6 +386,11 @@ void LapCounter::GetNotStartedEntries(std::vector<DriverRaceData> &out, bool inc
 uint8_t LapCounter::GetRunningCount()
 {
     MutexLock lock(m_mutex);
+    return CountRunning();
+}
+
+uint8_t LapCounter::CountRunning() const
+{
     uint8_t running = 0;
     for (const DriverRaceData &entry : m_entries)
         running = static_cast<uint8_t>(running + (entry.GetState() == DriverRaceState_Running ? 1 : 0));
@@ -363,6 +400,11 @@ uint8_t LapCounter::GetRunningCount()
 uint8_t LapCounter::GetCarForTransponder(uint32_t transponder)
 {
     MutexLock lock(m_mutex);
+    return CarForTransponder(transponder);
+}
+
+uint8_t LapCounter::CarForTransponder(uint32_t transponder) const
+{
     for (const TrMap2 &entry : m_transponderMap) {
         if (entry.transponder != transponder)
             continue;
@@ -380,11 +422,13 @@ DriverRaceData *LapCounter::FindRaceData(uint32_t transponder, bool create)
             return &entry;
     if (!create)
         return nullptr;
-    uint8_t car = GetCarForTransponder(transponder);
+    uint8_t car = CarForTransponder(transponder);
     if (car != cNoCar) {
         if (DriverRaceData *entry = FindByCarIndex(car)) {
-            if (entry->GetTransponder() == 0)
+            if (entry->GetTransponder() == 0) {
                 entry->SetTransponder(transponder);
+                Changed(entry);
+            }
             if (entry->GetTransponder() == transponder || m_allowMultipleTransponders)
                 return entry;
         }

@@ -113,7 +113,15 @@ private:
 
     void CountPassing(DriverRaceData *entry, const HitRecord &passing);
     void HandleFailure(KVTException &failure);
-    void SortStandings(std::vector<DriverRaceData> &out);
+    void SortStandings(std::vector<DriverRaceData> &out, const std::vector<uint16_t> *copiedFrom = nullptr);
+    // The passing path's own standings: the sort of every passing, copying only the entries that
+    // changed or moved since the last one.
+    void UpdateStandings();
+    void Changed(const DriverRaceData *entry);
+    void ChangedAll() { m_standingsCurrent = false; }
+    // The find operations and these two run under the lock their caller holds.
+    uint8_t CountRunning() const;
+    uint8_t CarForTransponder(uint32_t transponder) const;
     DriverRaceData *FindRaceData(uint32_t transponder, bool create);
     DriverRaceData *FindByMemberNo(int16_t memberNo);
     DriverRaceData *FindByCarIndex(uint8_t carIndex);
@@ -137,7 +145,11 @@ private:
     std::vector<TrMap2> m_transponderMap;
     // Reused by every passing, so a passing allocates nothing once the race has warmed up.
     std::vector<DriverRaceData> m_standings;
+    std::vector<uint16_t> m_standingsFrom; // the entry each standings slot is a copy of
+    std::vector<uint8_t> m_changed;        // per entry: changed since copied into the standings
+    bool m_standingsCurrent = false;
     std::vector<uint16_t> m_order;
+    std::vector<uint16_t> m_spare; // the previous slot sources; keeps its storage
 };
 
 // A passing from the timing hardware: (source, transponder, time, flags * 256 + strength).
