@@ -316,4 +316,23 @@ TEST_F(LapCounterPassingTest, SixCarStandingsAfterEachPassing)
     EXPECT_EQ(Table(), (std::vector<std::string>{"3 2 - P1", "2 2 + 0.20 P2", "1 1 + 0.70 P7", "5 1 + 34.00 P7",
                                                  "6 1 + 1.00 P7", "4 0 + 0.00 "}));
 }
+
+TEST_F(LapCounterPassingTest, ALapRacesPredictedTimeFollowsTheLeaderAsTheLeadChanges)
+{
+    BookRace(3);
+    StartRace(eStartRolling, Laps(20), 1);
+    // Car 1 leads with 30 s laps, then car 2 passes it with 20 s laps, then car 3 with laps that
+    // slow down, so the leader's average changes while it stays in front.
+    const std::vector<std::pair<int, uint32_t>> passings = {
+        {1, 0},    {2, 0},    {3, 0},    {1, 3000}, {2, 2000}, {2, 4000}, {1, 6000},
+        {3, 1000}, {3, 2200}, {3, 3500}, {2, 6000}, {3, 4900}, {1, 9000}, {3, 6400}};
+    for (const auto &[member, time] : passings) {
+        Pass(Transponder(member), time);
+        std::vector<DriverRaceData> standings = Standings();
+        SCOPED_TRACE(std::to_string(member) + "@" + std::to_string(time));
+        EXPECT_EQ(predictor.GetPredictedRaceTime(), static_cast<uint32_t>(standings[0].GetAverageLap() * 20));
+    }
+    EXPECT_EQ(Standings()[0].GetCarIndex(), 2);
+    EXPECT_EQ(predictor.GetPredictedRaceTime(), 25600u); // 5 laps in 64 s
+}
 }
