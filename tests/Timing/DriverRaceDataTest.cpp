@@ -357,4 +357,24 @@ TEST_F(DriverRaceDataTest, EveryCrossingDecisionIsLogged)
                         "AddLap - LAP NOT ADDED as less than min lap. Car 9. Hit time 150. Start Time 100. Last "
                         "Counted Time 0. Last Hit Time 100"}));
 }
+
+TEST_F(DriverRaceDataTest, TheCrossingLogGoesIntoDiagnosticReports)
+{
+    Race(eStartRolling);
+    DriverRaceData car(1, 41, 0);
+    car.CrossedLoop(123, 0);
+    FILE *report = std::tmpfile();
+    ASSERT_NE(report, nullptr);
+    DriverRaceData::DumpEventLog(report);
+    DriverRaceData::DumpEventLog(nullptr);
+    std::rewind(report);
+    std::string text;
+    char buffer[4096];
+    size_t read;
+    while ((read = std::fread(buffer, 1, sizeof(buffer), report)) > 0)
+        text.append(buffer, read);
+    std::fclose(report);
+    EXPECT_NE(text.find("---- DriverRaceData Event Log ----"), std::string::npos);
+    EXPECT_NE(text.find("StartCar. Car 42. Hit time 123"), std::string::npos);
+}
 }

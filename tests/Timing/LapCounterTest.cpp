@@ -335,4 +335,55 @@ TEST_F(LapCounterPassingTest, ALapRacesPredictedTimeFollowsTheLeaderAsTheLeadCha
     EXPECT_EQ(Standings()[0].GetCarIndex(), 2);
     EXPECT_EQ(predictor.GetPredictedRaceTime(), 25600u); // 5 laps in 64 s
 }
+
+TEST_F(LapCounterPassingTest, TheHeatBoardReadsTheRunningOrder)
+{
+    BookRace(3);
+    StartRace();
+    Pass(Transponder(2), 100);
+    Pass(Transponder(2), 2100);
+    Pass(Transponder(3), 200);
+    std::vector<std::string> read;
+    counter->ReadStandings([&](const RaceStanding &standing) {
+        read.push_back(std::to_string(standing.carSlot) + "/" + std::to_string(standing.laps) + "/" +
+                       std::to_string(standing.improved));
+        return read.size() < 2;
+    });
+    EXPECT_EQ(read, (std::vector<std::string>{"1/1/1", "2/0/0"})) << "no earlier result: any lap improves";
+}
+
+// The lap cue: improving, not improving, and always the improving beep in a final.
+struct CueCase
+{
+    uint8_t roundType;
+    uint32_t lapTime;
+    const char *sound;
+};
+
+class LapCounterCueTest : public LapCounterPassingTest, public ::testing::WithParamInterface<CueCase>
+{
+};
+
+TEST_P(LapCounterCueTest, TheLapBeepSaysWhetherTheCarIsOnCourseToImprove)
+{
+    BookRace(1);
+    GiveResult(1, 10, 30000); // 30 s laps earlier
+    std::vector<Driver *> drivers;
+    meeting.GetDriversOfRace(drivers, 0);
+    uint8_t carToGrid[LapCounter::cMaxCars] = {};
+    counter->SetUpRace(0, 0, Seconds(300), 5, 30, 0, 3, eStartRolling, GetParam().roundType, carToGrid, drivers);
+    counter->Connect();
+    counter->Start([](const DriverRaceData &) {});
+    Pass(Transponder(1), 100);
+    audio->Start();
+    Played();
+    device.Clear();
+    Pass(Transponder(1), 100 + GetParam().lapTime);
+    EXPECT_EQ(Played(), Names{GetParam().sound});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LapCounterCueTest,
+                         ::testing::Values(CueCase{eQualifyingRound, 2900, "BeepLapImprove.wav"},
+                                           CueCase{eQualifyingRound, 3100, "BeepLapNotImprove.wav"},
+                                           CueCase{eFinalRound, 3100, "BeepLapImprove.wav"}));
 }
