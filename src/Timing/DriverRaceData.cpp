@@ -42,7 +42,7 @@ void WriteText(char *text, size_t size, const char *value)
     if (text && size)
         SafeStringCopy(text, value, size);
 }
-}
+} // namespace
 
 StringEventLog<DriverRaceData::cLogSize> &DriverRaceData::GetEventLog()
 {
@@ -122,8 +122,8 @@ void DriverRaceData::LoadEarlierResult()
                                                                         : meeting.GetFirstRacingRoundNo();
         uint8_t current = meeting.GetCurrentOverallRoundNo();
         if (current != 0 && first < current) {
-            const RaceResult &best =
-                driver.GetBestRaceResult(Race().compareType, first, static_cast<uint8_t>(current - 1), Race().consecLaps);
+            const RaceResult &best = driver.GetBestRaceResult(Race().compareType, first,
+                                                              static_cast<uint8_t>(current - 1), Race().consecLaps);
             m_earlierResult = static_cast<const CDetailedResult &>(best);
             m_earlierPosition = driver.GetPredictorPos();
         }
@@ -278,7 +278,8 @@ void DriverRaceData::UpdateImprovement()
     if (compareType == eSortOnFastestLap || compareType == eSortOnBestConsecLaps) {
         uint32_t fastest = GetFastestLap();
         uint32_t earlierFastest = m_earlierResult.GetFastestLap();
-        m_improving = fastest != 0 && fastest == GetLastCountedLapTime() && (fastest < earlierFastest || earlierFastest == 0);
+        m_improving =
+            fastest != 0 && fastest == GetLastCountedLapTime() && (fastest < earlierFastest || earlierFastest == 0);
     } else {
         m_improving = m_predictedResult.Compare(&m_earlierResult, eSortOnLapsAndTime) == cCompareFirstAhead;
     }
@@ -314,8 +315,8 @@ void DriverRaceData::PredictResult(uint32_t target)
 
 uint8_t DriverRaceData::ComparePredictedResult(const BasicResult &other) const
 {
-    return m_predictedResult.Compare(&other, Race().compareType == eSortOnFastestLap ? eSortOnFastestLap
-                                                                                      : eSortOnLapsAndTime);
+    return m_predictedResult.Compare(&other,
+                                     Race().compareType == eSortOnFastestLap ? eSortOnFastestLap : eSortOnLapsAndTime);
 }
 
 void DriverRaceData::CopyRaceState(DriverRaceData &target) const
@@ -386,7 +387,7 @@ void PositionText(int16_t position, char *text, size_t size)
     else
         std::snprintf(text, size, "P%i", position + 1);
 }
-}
+} // namespace
 
 void DriverRaceData::GetEarlierPositionText(char *text, size_t size) const
 {

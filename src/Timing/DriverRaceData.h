@@ -40,8 +40,8 @@ class DriverRaceData : public CDetailedResult, public IPredictorCar
 public:
     static constexpr uint8_t cNone = 255;
     static constexpr int cLogSize = 100;
-    static constexpr uint32_t cLatestOwnStart = 6000;  // a first crossing later than 60 s starts at 0
-    static constexpr uint32_t cMidGridWindow = 275;    // 2.75 s
+    static constexpr uint32_t cLatestOwnStart = 6000; // a first crossing later than 60 s starts at 0
+    static constexpr uint32_t cMidGridWindow = 275;   // 2.75 s
     static constexpr uint8_t cCueNone = 0;
     static constexpr uint8_t cCueImproving = 8;
     static constexpr uint8_t cCueNotImproving = 9;

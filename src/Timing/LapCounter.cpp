@@ -20,7 +20,7 @@ bool UsesPersonalTransponders(uint8_t decoderType)
 {
     return decoderType == eDecoderAmbRc || decoderType == eDecoderAmbRc3 || decoderType == eDecoderVostok;
 }
-}
+} // namespace
 
 // "RaceTimerMutex" then "LapCounterMutex"; released the other way round, on every path out.
 class LapCounter::RaceLocks
@@ -274,8 +274,7 @@ void LapCounter::CountPassing(DriverRaceData *entry, const HitRecord &passing)
 void LapCounter::HandleFailure(KVTException &failure)
 {
     uint8_t code = failure.GetTypeCode();
-    if (code == cUnknownTransponderCode || code == DriverRaceData::cLapNotCountedCode ||
-        code == cInvalidAmbMessageCode)
+    if (code == cUnknownTransponderCode || code == DriverRaceData::cLapNotCountedCode || code == cInvalidAmbMessageCode)
         m_audio.Play(cLapInvalidSound);
     else
         failure.Show();
@@ -295,7 +294,8 @@ void LapCounter::AssignTransponder(uint32_t transponder, int16_t memberNo)
     source->CopyRaceState(*target);
     ChangedAll();
     m_entries.erase(m_entries.begin() + (source - m_entries.data()));
-    AssertCheck(FindRaceData(transponder, false) == FindByMemberNo(memberNo), "pTransponderRaceData == NULL", __FILE__, __LINE__, "");
+    AssertCheck(FindRaceData(transponder, false) == FindByMemberNo(memberNo), "pTransponderRaceData == NULL", __FILE__,
+                __LINE__, "");
     target = FindByMemberNo(memberNo);
     if (!AssertCheck(target != nullptr, "pDriverRaceData != NULL", __FILE__, __LINE__, ""))
         return;
@@ -326,8 +326,8 @@ void LapCounter::Changed(const DriverRaceData *entry)
 
 void LapCounter::UpdateStandings()
 {
-    const bool current = m_standingsCurrent && m_changed.size() == m_entries.size() &&
-                         m_standingsFrom.size() == m_standings.size();
+    const bool current =
+        m_standingsCurrent && m_changed.size() == m_entries.size() && m_standingsFrom.size() == m_standings.size();
     m_spare.swap(m_standingsFrom);
     SortStandings(m_standings, current ? &m_spare : nullptr);
     m_standingsFrom.assign(m_order.begin(), m_order.end());

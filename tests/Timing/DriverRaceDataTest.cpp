@@ -377,4 +377,4 @@ TEST_F(DriverRaceDataTest, TheCrossingLogGoesIntoDiagnosticReports)
     EXPECT_NE(text.find("---- DriverRaceData Event Log ----"), std::string::npos);
     EXPECT_NE(text.find("StartCar. Car 42. Hit time 123"), std::string::npos);
 }
-}
+} // namespace

@@ -124,6 +124,6 @@ void BM_PassingToStandings(benchmark::State &state)
     counter.Disconnect();
 }
 BENCHMARK(BM_PassingToStandings)->Unit(benchmark::kNanosecond);
-}
+} // namespace
 
 BENCHMARK_MAIN();

@@ -323,9 +323,9 @@ TEST_F(LapCounterPassingTest, ALapRacesPredictedTimeFollowsTheLeaderAsTheLeadCha
     StartRace(eStartRolling, Laps(20), 1);
     // Car 1 leads with 30 s laps, then car 2 passes it with 20 s laps, then car 3 with laps that
     // slow down, so the leader's average changes while it stays in front.
-    const std::vector<std::pair<int, uint32_t>> passings = {
-        {1, 0},    {2, 0},    {3, 0},    {1, 3000}, {2, 2000}, {2, 4000}, {1, 6000},
-        {3, 1000}, {3, 2200}, {3, 3500}, {2, 6000}, {3, 4900}, {1, 9000}, {3, 6400}};
+    const std::vector<std::pair<int, uint32_t>> passings = {{1, 0},    {2, 0},    {3, 0},    {1, 3000}, {2, 2000},
+                                                            {2, 4000}, {1, 6000}, {3, 1000}, {3, 2200}, {3, 3500},
+                                                            {2, 6000}, {3, 4900}, {1, 9000}, {3, 6400}};
     for (const auto &[member, time] : passings) {
         Pass(Transponder(member), time);
         std::vector<DriverRaceData> standings = Standings();
@@ -386,4 +386,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, LapCounterCueTest,
                          ::testing::Values(CueCase{eQualifyingRound, 2900, "BeepLapImprove.wav"},
                                            CueCase{eQualifyingRound, 3100, "BeepLapNotImprove.wav"},
                                            CueCase{eFinalRound, 3100, "BeepLapImprove.wav"}));
-}
+} // namespace

@@ -89,8 +89,8 @@ TEST_F(LapCounterThreadsTest, PassingsFromThePortClockAndDisplayThreadsTogether)
 
     for (int lap = 0; lap <= cLaps; ++lap)
         for (int car = 1; car <= cCars; ++car)
-            rig.simulator->SendPassing({static_cast<int32_t>(Transponder(car)),
-                                        static_cast<uint32_t>(lap * 3000 + car * 10), 50, 3});
+            rig.simulator->SendPassing(
+                {static_cast<int32_t>(Transponder(car)), static_cast<uint32_t>(lap * 3000 + car * 10), 50, 3});
     {
         std::unique_lock<std::mutex> lock(seenLock);
         EXPECT_TRUE(seenChanged.wait_for(lock, std::chrono::seconds(30),
@@ -109,4 +109,4 @@ TEST_F(LapCounterThreadsTest, PassingsFromThePortClockAndDisplayThreadsTogether)
     EXPECT_GT(clockRounds, 0);
     EXPECT_GT(displayRounds, 0);
 }
-}
+} // namespace

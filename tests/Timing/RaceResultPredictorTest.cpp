@@ -155,4 +155,4 @@ TEST_F(RaceResultPredictorTest, ClassOutOfRangeIsRefusedAndAMissingMemberReaches
     DriverRaceData car = Car(77, 1, 3000);
     EXPECT_EQ(CodeOf([&] { predictor.Predict(&car, &car); }), CodeOf([] { GetArchive().GetMember(77); }));
 }
-}
+} // namespace
