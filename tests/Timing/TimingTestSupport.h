@@ -30,13 +30,12 @@ public:
         m_durations[name] = milliseconds;
     }
 
-    bool Play(const char *name, const WaveSound &sound) override
+    bool Play(const char *name, const WaveSound &) override
     {
         uint32_t duration = 0;
         {
             std::lock_guard<std::mutex> lock(m_lock);
             m_played.push_back({name, Clock::Get().GetNowMs()});
-            m_sampleBytes += sound.size;
             duration = m_durations[name];
         }
         if (duration)
@@ -88,7 +87,6 @@ private:
     bool m_keepAliveDevice;
     std::map<std::string, uint32_t> m_durations;
     std::vector<PlayedSound> m_played;
-    uint64_t m_sampleBytes = 0;
     int m_keepAlives = 0;
 };
 
