@@ -30,10 +30,13 @@
 #include "HardwareIO/TimingHardwareController.h"
 #include "Model/Meeting.h"
 #include "Model/PlatformSettings.h"
+#include "Model/RaceResultPredictor.h"
 #include "Model/Settings.h"
 #include "PersonalBests/PersonalBestManager.h"
 #include "Timing/AudioOut.h"
+#include "Timing/DriverRaceData.h"
 #include "Timing/HeatBoard.h"
+#include "Timing/LapCounter.h"
 #include "Timing/LightsControl.h"
 #include "Model/ShortDateFormat.h"
 #include "Platform/DataFolder.h"
@@ -311,6 +314,17 @@ void TMainDlg::StartOutputs()
     } catch (KVTException &e) {
         e.Show();
     }
+    // Live race data and lap counting: the crossing log joins diagnostic reports, the predictor
+    // and lap counter are built (the race timer installs itself when it exists) and the heat
+    // board reads the lap counter's standings.
+    try {
+        SetReportSectionWriter(ReportSection::DriverRaceDataLog,
+                               [](FILE *report) { DriverRaceData::DumpEventLog(report); });
+        RaceResultPredictor::Get();
+        HeatBoard::Get().SetStandingsSource(&LapCounter::Get());
+    } catch (KVTException &e) {
+        e.Show();
+    }
     try {
         GetPersonalBestManager().Init(Settings::Get().GetPersonalBestFile());
     } catch (KVTException &) {
@@ -324,6 +338,8 @@ void TMainDlg::StopOutputs()
     if (!m_outputsStarted)
         return;
     m_outputsStarted = false;
+    // The heat board stops reading standings first.
+    HeatBoard::Get().SetStandingsSource(nullptr);
     HeatBoard::Get().Shutdown();
     LightsControl::Get().Shutdown();
     AudioOut::Get().Stop();

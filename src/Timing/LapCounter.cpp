@@ -1,0 +1,484 @@
+#include "Timing/LapCounter.h"
+
+#include <optional>
+
+#include "Archive/Archive.h"
+#include "Archive/ArchiveMember.h"
+#include "Debugging/AssertCheck.h"
+#include "Foundation/KVTException.h"
+#include "HardwareIO/TimingHardwareController.h"
+#include "Model/Driver.h"
+#include "Model/RaceResultPredictor.h"
+#include "Timing/AudioOut.h"
+#include "Timing/IRaceTimer.h"
+#include "Timing/LightsControl.h"
+
+namespace {
+std::atomic<LapCounter *> g_connected{nullptr};
+
+bool UsesPersonalTransponders(uint8_t decoderType)
+{
+    return decoderType == eDecoderAmbRc || decoderType == eDecoderAmbRc3 || decoderType == eDecoderVostok;
+}
+} // namespace
+
+// "RaceTimerMutex" then "LapCounterMutex"; released the other way round, on every path out.
+class LapCounter::RaceLocks
+{
+public:
+    explicit RaceLocks(LapCounter &counter) : m_raceTimer(counter.m_raceTimer.load())
+    {
+        if (m_raceTimer)
+            m_raceTimer->Lock();
+        m_lock.emplace(counter.m_mutex);
+    }
+    ~RaceLocks()
+    {
+        m_lock.reset();
+        if (m_raceTimer)
+            m_raceTimer->Unlock();
+    }
+    RaceLocks(const RaceLocks &) = delete;
+    RaceLocks &operator=(const RaceLocks &) = delete;
+
+private:
+    IRaceTimer *m_raceTimer;
+    std::optional<MutexLock> m_lock;
+};
+
+LapCounter::LapCounter(const Dependencies &dependencies)
+    : m_controller(*dependencies.controller), m_audio(*dependencies.audio), m_lights(*dependencies.lights),
+      m_predictor(*dependencies.predictor), m_settings(*dependencies.settings), m_raceTimer(dependencies.raceTimer)
+{
+    for (uint8_t i = 0; i < cMaxCars; ++i)
+        m_carTable[i] = i;
+}
+
+LapCounter::~LapCounter()
+{
+    LapCounter *self = this;
+    g_connected.compare_exchange_strong(self, nullptr);
+}
+
+LapCounter &LapCounter::Get()
+{
+    static LapCounter counter([] {
+        Dependencies dependencies;
+        dependencies.controller = &TimingHardwareController::Get();
+        dependencies.audio = &AudioOut::Get();
+        dependencies.lights = &LightsControl::Get();
+        dependencies.predictor = &RaceResultPredictor::Get();
+        dependencies.settings = &Settings::Get();
+        return dependencies;
+    }());
+    return counter;
+}
+
+void LapCounter::SetRaceTimer(IRaceTimer *raceTimer) { m_raceTimer = raceTimer; }
+
+LapCounter *LapCounter::GetConnected() { return g_connected.load(); }
+
+void LapCounter::SetUpRace(uint8_t race, uint8_t round, const RaceDuration &raceLength, uint8_t minLap,
+                           uint8_t overdueTime, uint8_t compareType, uint8_t consecLaps, uint8_t startType,
+                           uint8_t roundType, const uint8_t carToGrid[cMaxCars], const std::vector<Driver *> &drivers)
+{
+    (void)race;
+    (void)round;
+    MutexLock lock(m_mutex);
+    m_snapshot = m_settings.Snapshot();
+    const Settings &settings = *m_snapshot;
+    m_entries.clear();
+    m_transponderMap.clear();
+    m_standings.clear();
+    ChangedAll();
+    DriverRaceData::SetRaceParameters(raceLength, minLap, overdueTime, compareType, consecLaps, startType, roundType,
+                                      settings.GetEnableLoopInMidGrid() != 0, m_raceTimer.load());
+    m_predictor.Initialise(raceLength, compareType);
+    settings.GetCarNumberTable(m_carTable);
+    m_allowMultipleTransponders = settings.GetAllowMultipleTranspondersPerCar() != 0;
+
+    const uint8_t decoderType = settings.GetLapCounterType();
+    const bool personal = UsesPersonalTransponders(decoderType);
+    for (const Driver *driver : drivers) {
+        if (!driver)
+            continue;
+        try {
+            uint8_t carSlot = driver->GetCarNo();
+            int16_t memberNo = driver->GetMemberNo();
+            const ArchiveMember &member = GetArchive().GetMember(static_cast<uint16_t>(memberNo));
+            uint8_t grid = carSlot < cMaxCars ? carToGrid[carSlot] : cNoCar;
+            m_entries.emplace_back(memberNo, carSlot, grid);
+            if (personal) {
+                uint32_t first = driver->GetMeetingTransponder();
+                if (first == 0)
+                    first = member.GetTransponder1();
+                for (uint32_t transponder : {first, member.GetTransponder2()})
+                    if (transponder != 0)
+                        m_transponderMap.push_back({transponder, carSlot, 0});
+            }
+        } catch (KVTException &) {
+            // A driver missing from the archive does not race.
+        }
+    }
+    if (personal) {
+        std::vector<TrMap2> loans;
+        settings.GetLoanTransponderCarMap(loans);
+        for (const TrMap2 &loan : loans) {
+            if (loan.carIndex == cNoCar)
+                continue;
+            bool held = false;
+            for (const Driver *driver : drivers)
+                held = held || (driver && driver->UsesTransponder(loan.transponder));
+            if (!held)
+                m_transponderMap.push_back(loan);
+        }
+    } else if (decoderType == eDecoderAmb20) {
+        // The 20-car decoder reports car numbers: number n is the table's position n - 1.
+        for (uint8_t i = 0; i < cMaxCars; ++i)
+            m_transponderMap.push_back({static_cast<uint32_t>(i + 1), i, 1});
+    }
+    m_standings.reserve(m_entries.size() + 16);
+    m_order.reserve(m_entries.size() + 16);
+}
+
+void LapCounter::Connect()
+{
+    MutexLock lock(m_mutex);
+    AssertCheck(!m_connected, "!connected", __FILE__, __LINE__, "");
+    AssertCheck(!m_started, "!started", __FILE__, __LINE__, "");
+    if (!m_snapshot)
+        m_snapshot = m_settings.Snapshot();
+    if (m_snapshot->GetLapCounterType() != eDecoderNone) {
+        g_connected = this;
+        try {
+            m_controller.Connect(cClient, LapCounterHitCallback);
+        } catch (KVTException &) {
+            LapCounter *self = this;
+            g_connected.compare_exchange_strong(self, nullptr);
+            throw;
+        }
+        m_usesDecoder = true;
+    } else {
+        m_controller.Reserve(cClient);
+        m_usesDecoder = false;
+        g_connected = this;
+    }
+    m_connected = true;
+}
+
+void LapCounter::Start(LapHook lapOccurred)
+{
+    MutexLock lock(m_mutex);
+    AssertCheck(m_connected, "connected", __FILE__, __LINE__, "");
+    AssertCheck(!m_started, "!started", __FILE__, __LINE__, "");
+    if (m_usesDecoder)
+        m_controller.Start(cClient);
+    m_started = true;
+    m_lapOccurred = std::move(lapOccurred);
+}
+
+void LapCounter::Stop()
+{
+    MutexLock lock(m_mutex);
+    AssertCheck(m_connected, "connected", __FILE__, __LINE__, "");
+    AssertCheck(m_started, "started", __FILE__, __LINE__, "");
+    m_started = false;
+    if (m_usesDecoder)
+        m_controller.Stop(cClient);
+    m_predictor.LoadAllClasses();
+    for (DriverRaceData &entry : m_entries)
+        entry.FinishAtStop();
+    ChangedAll();
+}
+
+void LapCounter::Disconnect()
+{
+    MutexLock lock(m_mutex);
+    AssertCheck(m_connected, "connected", __FILE__, __LINE__, "");
+    AssertCheck(!m_started, "!started", __FILE__, __LINE__, "");
+    if (m_usesDecoder)
+        m_controller.Disconnect(cClient);
+    else
+        m_controller.Release(cClient);
+    m_connected = false;
+    LapCounter *self = this;
+    g_connected.compare_exchange_strong(self, nullptr);
+}
+
+void LapCounterHitCallback(uint8_t source, int32_t transponder, uint32_t time, uint16_t strengthAndFlags)
+{
+    LapCounter *counter = LapCounter::GetConnected();
+    if (!counter)
+        return;
+    HitRecord passing(source);
+    passing.transponder = transponder;
+    passing.time = time;
+    passing.strength = static_cast<uint8_t>(strengthAndFlags & 0xFF);
+    passing.flags = static_cast<uint8_t>(strengthAndFlags >> 8);
+    counter->OnPassing(passing);
+}
+
+void LapCounter::OnPassing(const HitRecord &passing)
+{
+    try {
+        RaceLocks locks(*this);
+        if (!m_started)
+            return;
+        DriverRaceData *entry = FindRaceData(static_cast<uint32_t>(passing.transponder), true);
+        if (!AssertCheck(entry != nullptr, "pData != NULL", __FILE__, __LINE__, ""))
+            return;
+        CountPassing(entry, passing);
+    } catch (KVTException &failure) {
+        HandleFailure(failure);
+    }
+}
+
+void LapCounter::AddManualLap(uint8_t carIndex, uint32_t raceTime)
+{
+    try {
+        RaceLocks locks(*this);
+        if (!m_started)
+            return;
+        DriverRaceData *entry = FindByCarIndex(carIndex);
+        if (!entry)
+            throw KVTException(cUnknownTransponderCode);
+        HitRecord passing(cHitSourceDecoder);
+        passing.transponder = carIndex + 1;
+        passing.time = raceTime;
+        passing.strength = 0;
+        passing.flags = cHitNoFlags;
+        CountPassing(entry, passing);
+    } catch (KVTException &failure) {
+        HandleFailure(failure);
+    }
+}
+
+void LapCounter::CountPassing(DriverRaceData *entry, const HitRecord &passing)
+{
+    AssertCheck(entry != nullptr, "pData != NULL", __FILE__, __LINE__, "");
+    AssertCheck(m_lapOccurred != nullptr, "pfLapOccurred != NULL", __FILE__, __LINE__, "");
+    Changed(entry);
+    entry->CrossedLoop(passing.time, passing.strength);
+    UpdateStandings();
+    m_predictor.Predict(m_standings.empty() ? nullptr : &m_standings.front(), entry);
+    entry->PlayLapCue(m_audio, m_lights);
+    Changed(entry);
+    if (m_lapOccurred)
+        m_lapOccurred(*entry);
+    if (CountRunning() == 0)
+        if (IRaceTimer *raceTimer = m_raceTimer.load())
+            raceTimer->OnAllCarsFinished();
+}
+
+// Called with no lock held.
+void LapCounter::HandleFailure(KVTException &failure)
+{
+    uint8_t code = failure.GetTypeCode();
+    if (code == cUnknownTransponderCode || code == DriverRaceData::cLapNotCountedCode || code == cInvalidAmbMessageCode)
+        m_audio.Play(cLapInvalidSound);
+    else
+        failure.Show();
+}
+
+void LapCounter::AssignTransponder(uint32_t transponder, int16_t memberNo)
+{
+    MutexLock lock(m_mutex);
+    DriverRaceData *source = FindRaceData(transponder, false);
+    if (!source || source->GetMemberNo() != 0)
+        throw KVTException(cCannotAssignCode);
+    DriverRaceData *target = FindByMemberNo(memberNo);
+    // A driver whose car has crossed the loop once has no lap yet but has started: handing it
+    // another car's crossings would lose its own start.
+    if (!target || !target->IsEmpty() || target->GetState() != DriverRaceState_NotStarted)
+        throw KVTException(cCannotAssignCode);
+    source->CopyRaceState(*target);
+    ChangedAll();
+    m_entries.erase(m_entries.begin() + (source - m_entries.data()));
+    AssertCheck(FindRaceData(transponder, false) == FindByMemberNo(memberNo), "pTransponderRaceData == NULL", __FILE__,
+                __LINE__, "");
+    target = FindByMemberNo(memberNo);
+    if (!AssertCheck(target != nullptr, "pDriverRaceData != NULL", __FILE__, __LINE__, ""))
+        return;
+    UpdateStandings();
+    m_predictor.Predict(m_standings.empty() ? nullptr : &m_standings.front(), target);
+    Changed(target);
+    if (m_lapOccurred)
+        m_lapOccurred(*target);
+}
+
+uint8_t LapCounter::FinishOverdueCars(int32_t raceSeconds)
+{
+    MutexLock lock(m_mutex);
+    for (DriverRaceData &entry : m_entries)
+        entry.FinishIfOverdue(raceSeconds);
+    ChangedAll();
+    return CountRunning();
+}
+
+void LapCounter::Changed(const DriverRaceData *entry)
+{
+    size_t index = static_cast<size_t>(entry - m_entries.data());
+    if (index < m_changed.size())
+        m_changed[index] = 1;
+    else
+        m_standingsCurrent = false;
+}
+
+void LapCounter::UpdateStandings()
+{
+    const bool current =
+        m_standingsCurrent && m_changed.size() == m_entries.size() && m_standingsFrom.size() == m_standings.size();
+    m_spare.swap(m_standingsFrom);
+    SortStandings(m_standings, current ? &m_spare : nullptr);
+    m_standingsFrom.assign(m_order.begin(), m_order.end());
+    m_changed.assign(m_entries.size(), 0);
+    m_standingsCurrent = true;
+}
+
+void LapCounter::SortStandings(std::vector<DriverRaceData> &out, const std::vector<uint16_t> *copiedFrom)
+{
+    // Insertion by index, then one copy of each entry into the caller's list: the list's lap
+    // vectors keep their storage from one passing to the next. A slot that already holds an
+    // unchanged copy of its entry is left as it is.
+    m_order.clear();
+    try {
+        for (size_t i = 0; i < m_entries.size(); ++i) {
+            size_t position = 0;
+            while (position < m_order.size() &&
+                   CompareRaceStanding(m_entries[i], &m_entries[m_order[position]]) == cCompareSecondAhead)
+                ++position;
+            m_order.insert(m_order.begin() + static_cast<std::ptrdiff_t>(position), static_cast<uint16_t>(i));
+        }
+    } catch (KVTException &) {
+        // The order built so far stands.
+    }
+    out.resize(m_order.size());
+    for (size_t i = 0; i < m_order.size(); ++i) {
+        const uint16_t entry = m_order[i];
+        if (copiedFrom && i < copiedFrom->size() && (*copiedFrom)[i] == entry && !m_changed[entry])
+            continue;
+        out[i] = m_entries[entry];
+    }
+}
+
+void LapCounter::GetStandings(std::vector<DriverRaceData> &out)
+{
+    MutexLock lock(m_mutex);
+    SortStandings(out);
+}
+
+void LapCounter::GetUnknownTransponders(std::vector<DriverRaceData> &out)
+{
+    MutexLock lock(m_mutex);
+    for (const DriverRaceData &entry : m_entries)
+        if (entry.GetMemberNo() == 0)
+            out.push_back(entry);
+}
+
+void LapCounter::GetNotStartedEntries(std::vector<DriverRaceData> &out, bool includeUnknown)
+{
+    MutexLock lock(m_mutex);
+    for (const DriverRaceData &entry : m_entries)
+        if (entry.GetState() == DriverRaceState_NotStarted && (includeUnknown || entry.GetMemberNo() != 0))
+            out.push_back(entry);
+}
+
+uint8_t LapCounter::GetRunningCount()
+{
+    MutexLock lock(m_mutex);
+    return CountRunning();
+}
+
+uint8_t LapCounter::CountRunning() const
+{
+    uint8_t running = 0;
+    for (const DriverRaceData &entry : m_entries)
+        running = static_cast<uint8_t>(running + (entry.GetState() == DriverRaceState_Running ? 1 : 0));
+    return running;
+}
+
+uint8_t LapCounter::GetCarForTransponder(uint32_t transponder)
+{
+    MutexLock lock(m_mutex);
+    return CarForTransponder(transponder);
+}
+
+uint8_t LapCounter::CarForTransponder(uint32_t transponder) const
+{
+    for (const TrMap2 &entry : m_transponderMap) {
+        if (entry.transponder != transponder)
+            continue;
+        if (entry.useCarTable && entry.carIndex != cNoCar)
+            return entry.carIndex < cMaxCars ? m_carTable[entry.carIndex] : cNoCar;
+        return entry.carIndex;
+    }
+    return cNoCar;
+}
+
+DriverRaceData *LapCounter::FindRaceData(uint32_t transponder, bool create)
+{
+    for (DriverRaceData &entry : m_entries)
+        if (entry.GetTransponder() == transponder)
+            return &entry;
+    if (!create)
+        return nullptr;
+    uint8_t car = CarForTransponder(transponder);
+    if (car != cNoCar) {
+        if (DriverRaceData *entry = FindByCarIndex(car)) {
+            if (entry->GetTransponder() == 0) {
+                entry->SetTransponder(transponder);
+                Changed(entry);
+            }
+            if (entry->GetTransponder() == transponder || m_allowMultipleTransponders)
+                return entry;
+        }
+    }
+    m_entries.emplace_back(transponder);
+    DriverRaceData *created = &m_entries.back();
+    AssertCheck(created != nullptr, "pRaceData != NULL", __FILE__, __LINE__, "");
+    return created;
+}
+
+DriverRaceData *LapCounter::FindByMemberNo(int16_t memberNo)
+{
+    for (DriverRaceData &entry : m_entries)
+        if (entry.GetMemberNo() == memberNo)
+            return &entry;
+    return nullptr;
+}
+
+DriverRaceData *LapCounter::FindByCarIndex(uint8_t carIndex)
+{
+    for (DriverRaceData &entry : m_entries)
+        if (entry.GetCarIndex() == carIndex)
+            return &entry;
+    return nullptr;
+}
+
+void LapCounter::ReadStandings(const std::function<bool(const RaceStanding &)> &add)
+{
+    std::vector<RaceStanding> standings;
+    {
+        MutexLock lock(m_mutex);
+        std::vector<DriverRaceData> sorted;
+        SortStandings(sorted);
+        for (const DriverRaceData &entry : sorted)
+            standings.push_back({entry.GetCarIndex(), entry.GetLaps(), static_cast<uint8_t>(entry.HasImproved())});
+    }
+    // The heat board's own code runs with no lock of ours held.
+    for (const RaceStanding &standing : standings)
+        if (!add(standing))
+            return;
+}
+
+bool LapCounter::IsConnected()
+{
+    MutexLock lock(m_mutex);
+    return m_connected;
+}
+
+bool LapCounter::IsStarted()
+{
+    MutexLock lock(m_mutex);
+    return m_started;
+}
