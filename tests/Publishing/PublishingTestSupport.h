@@ -11,6 +11,8 @@
 #include "support/TimedResult.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,6 +26,29 @@ struct PrintLog
     int fieldsPerLine = 15;
     int linesRemaining = 500;
     bool failStart = false;
+    // With holdFirstJob the first job, once started, waits for otherReady (another thread about
+    // to publish), then gives that thread a bounded chance to start a job of its own inside it.
+    bool holdFirstJob = false;
+    bool otherReady = false;
+    int starts = 0;
+    std::condition_variable changed;
+
+    void SetOtherReady()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        otherReady = true;
+        changed.notify_all();
+    }
+    void OnStart()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++starts;
+        changed.notify_all();
+        if (holdFirstJob && starts == 1) {
+            changed.wait_for(lock, std::chrono::seconds(5), [this] { return otherReady; });
+            changed.wait_for(lock, std::chrono::milliseconds(300), [this] { return starts > 1; });
+        }
+    }
 
     void Add(std::string event)
     {
@@ -53,6 +78,7 @@ public:
         if (m_log->failStart)
             return false;
         m_log->Add("job copies=" + std::to_string(copies));
+        m_log->OnStart();
         for (int i = 0; i < cHeadingLineCount; ++i)
             m_log->Add("heading" + std::to_string(i) + "=" + headings[i]);
         return true;
