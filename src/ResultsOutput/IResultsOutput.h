@@ -40,8 +40,8 @@ public:
     virtual void OutputQualifyingOverall(const OutputDestination &destination, const DriverLists &lists,
                                          uint8_t lastRound, bool tieBreak) = 0;
     // One list per final, after the leg of that overall round.
-    virtual void OutputFinalsOverall(const OutputDestination &destination, const DriverLists &lists,
-                                     uint8_t lastRound, bool tieBreak) = 0;
+    virtual void OutputFinalsOverall(const OutputDestination &destination, const DriverLists &lists, uint8_t lastRound,
+                                     bool tieBreak) = 0;
     virtual bool OutputFinalsResults(const OutputDestination &destination, const RaceDriverLists &lists) = 0;
     // finalList (may be null) follows the race under its own title.
     virtual bool OutputRaceResult(const OutputDestination &destination, const DriverList &list, uint8_t race,

@@ -50,6 +50,7 @@ std::shared_ptr<IResultsOutput> MeetingPublisher::OutputFor(uint8_t outputType)
 
 template <typename Write> void MeetingPublisher::Mirrored(const OutputDestination &destination, Write write)
 {
+    ResultsOutput::Session session(m_output);
     write(*OutputFor(destination.outputType), destination);
     if (destination.outputType != eBroadcastOutput && IsMeetingBroadcast())
         write(*OutputFor(eBroadcastOutput), BroadcastDestination());
@@ -117,16 +118,14 @@ void MeetingPublisher::OutputRaceListings(const OutputDestination &destination)
 
 void MeetingPublisher::OutputPracticeRoundResults(const OutputDestination &destination, uint8_t round)
 {
-    Mirrored(destination, [&](IResultsOutput &out, const OutputDestination &d) {
-        WritePracticeRoundResults(out, d, round, 0);
-    });
+    Mirrored(destination,
+             [&](IResultsOutput &out, const OutputDestination &d) { WritePracticeRoundResults(out, d, round, 0); });
 }
 
 void MeetingPublisher::OutputQualifyingRoundResults(const OutputDestination &destination, uint8_t round)
 {
-    Mirrored(destination, [&](IResultsOutput &out, const OutputDestination &d) {
-        WriteQualifyingRoundResults(out, d, round, 0);
-    });
+    Mirrored(destination,
+             [&](IResultsOutput &out, const OutputDestination &d) { WriteQualifyingRoundResults(out, d, round, 0); });
 }
 
 void MeetingPublisher::OutputFinalOverallResults(const OutputDestination &destination)
@@ -168,6 +167,7 @@ void MeetingPublisher::OutputFinal(const OutputDestination &destination, uint8_t
 
 void MeetingPublisher::WriteRaceListings(IResultsOutput &output, const OutputDestination &destination)
 {
+    ResultsOutput::Session session(m_output);
     TestLoaded();
     if (m_meeting.GetNoOfRaces() == 0)
         throw InvalidRaceException(0);
@@ -182,6 +182,7 @@ void MeetingPublisher::WriteRaceListings(IResultsOutput &output, const OutputDes
 
 bool MeetingPublisher::OutputScrutineeringList(const OutputDestination &destination)
 {
+    ResultsOutput::Session session(m_output);
     TestLoaded();
     if (m_meeting.GetNoOfRaces() == 0)
         throw InvalidRaceException(0);
@@ -196,6 +197,7 @@ bool MeetingPublisher::OutputScrutineeringList(const OutputDestination &destinat
 
 bool MeetingPublisher::OutputAlphabeticalDriverList(const OutputDestination &destination, const PrintFieldList &fields)
 {
+    ResultsOutput::Session session(m_output);
     TestLoaded();
     std::vector<Driver *> drivers;
     SortedRaceDrivers(eResultTypeName, cNone, cNone, drivers);
@@ -205,6 +207,7 @@ bool MeetingPublisher::OutputAlphabeticalDriverList(const OutputDestination &des
 void MeetingPublisher::WritePracticeRoundResults(IResultsOutput &output, const OutputDestination &destination,
                                                  uint8_t round, uint8_t mode)
 {
+    ResultsOutput::Session session(m_output);
     TestLoaded();
     if (round >= m_meeting.GetPracticeRounds())
         throw InvalidValueException("practice round", round + 1);
@@ -212,13 +215,15 @@ void MeetingPublisher::WritePracticeRoundResults(IResultsOutput &output, const O
     m_meeting.GetRoundStandingsLists(ePracticeRound, round, mode, lists);
     if (lists.empty())
         return;
-    output.OutputPracticeOverall(destination, MakeListPointers(lists), m_meeting.GetOverallRoundNo(ePracticeRound, round),
+    output.OutputPracticeOverall(destination, MakeListPointers(lists),
+                                 m_meeting.GetOverallRoundNo(ePracticeRound, round),
                                  ShowOverall(ePracticeRound, lists));
 }
 
 void MeetingPublisher::WriteQualifyingRoundResults(IResultsOutput &output, const OutputDestination &destination,
                                                    uint8_t round, uint8_t mode)
 {
+    ResultsOutput::Session session(m_output);
     TestLoaded();
     if (round >= m_meeting.GetQualifyingRounds())
         throw InvalidValueException("qualifying round", round + 1);
@@ -233,6 +238,7 @@ void MeetingPublisher::WriteQualifyingRoundResults(IResultsOutput &output, const
 
 bool MeetingPublisher::OutputFinalRaceOverall(const OutputDestination &destination, uint8_t race, uint8_t leg)
 {
+    ResultsOutput::Session session(m_output);
     TestLoaded();
     if (m_meeting.GetCurrentRoundType() != eFinalRound)
         throw KVTException(cFinalsNotRunCode);
@@ -245,9 +251,9 @@ bool MeetingPublisher::OutputFinalRaceOverall(const OutputDestination &destinati
                                          ShowOverall(eFinalRound, {}));
 }
 
-void MeetingPublisher::WriteFinalLegResults(IResultsOutput &output, const OutputDestination &destination,
-                                            uint8_t leg)
+void MeetingPublisher::WriteFinalLegResults(IResultsOutput &output, const OutputDestination &destination, uint8_t leg)
 {
+    ResultsOutput::Session session(m_output);
     TestLoaded();
     if (m_meeting.GetCurrentRoundType() != eFinalRound)
         throw KVTException(cFinalsNotRunCode);
@@ -263,6 +269,7 @@ void MeetingPublisher::WriteFinalLegResults(IResultsOutput &output, const Output
 void MeetingPublisher::WriteFinalOverallResults(IResultsOutput &output, const OutputDestination &destination,
                                                 bool onlyRun)
 {
+    ResultsOutput::Session session(m_output);
     TestLoaded();
     if (m_meeting.GetFinalRounds() == 0)
         throw InvalidRoundException(0);
@@ -284,6 +291,7 @@ void MeetingPublisher::WriteFinalOverallResults(IResultsOutput &output, const Ou
 void MeetingPublisher::WritePracticeHeat(IResultsOutput &output, const OutputDestination &destination, uint8_t race,
                                          uint8_t round, bool lapTimes)
 {
+    ResultsOutput::Session session(m_output);
     TestLoaded();
     if (round >= m_meeting.GetPracticeRounds())
         throw InvalidValueException("practice round", round + 1);
@@ -297,9 +305,10 @@ void MeetingPublisher::WritePracticeHeat(IResultsOutput &output, const OutputDes
         OutputUnknownTransponders(destination, race, overall, lapTimes);
 }
 
-void MeetingPublisher::WriteQualifyingHeat(IResultsOutput &output, const OutputDestination &destination,
-                                           uint8_t race, uint8_t round, bool lapTimes, bool lapChart)
+void MeetingPublisher::WriteQualifyingHeat(IResultsOutput &output, const OutputDestination &destination, uint8_t race,
+                                           uint8_t round, bool lapTimes, bool lapChart)
 {
+    ResultsOutput::Session session(m_output);
     TestLoaded();
     if (round >= m_meeting.GetQualifyingRounds())
         throw InvalidValueException("qualifying round", round + 1);
@@ -317,6 +326,7 @@ void MeetingPublisher::WriteQualifyingHeat(IResultsOutput &output, const OutputD
 void MeetingPublisher::WriteFinal(IResultsOutput &output, const OutputDestination &destination, uint8_t race,
                                   uint8_t leg, bool lapTimes, bool lapChart)
 {
+    ResultsOutput::Session session(m_output);
     TestLoaded();
     if (leg >= m_meeting.GetFinalRounds())
         throw InvalidValueException("leg", leg + 1);
@@ -343,6 +353,7 @@ void MeetingPublisher::WriteFinal(IResultsOutput &output, const OutputDestinatio
 bool MeetingPublisher::OutputUnknownTransponders(const OutputDestination &destination, uint8_t race,
                                                  uint8_t overallRound, bool lapTimes)
 {
+    ResultsOutput::Session session(m_output);
     TestLoaded();
     std::vector<UnknownResult *> all;
     m_meeting.GetUnknownResultsOfRace(race, all);
@@ -377,6 +388,7 @@ bool MeetingPublisher::WriteAllRaces(const OutputDestination &destination, uint8
 
 bool MeetingPublisher::OutputAllPracticeHeats(const OutputDestination &destination, bool pageBreaks)
 {
+    ResultsOutput::Session session(m_output);
     TestLoaded();
     if (m_meeting.GetPracticeRounds() == 0)
         throw KVTException(cNoPracticeRoundsCode);
@@ -387,6 +399,7 @@ bool MeetingPublisher::OutputAllPracticeHeats(const OutputDestination &destinati
 
 bool MeetingPublisher::OutputAllQualifyingHeats(const OutputDestination &destination, bool pageBreaks, bool lapChart)
 {
+    ResultsOutput::Session session(m_output);
     TestLoaded();
     if (m_meeting.GetQualifyingRounds() == 0)
         throw InvalidRoundException(0);
@@ -398,6 +411,7 @@ bool MeetingPublisher::OutputAllQualifyingHeats(const OutputDestination &destina
 
 bool MeetingPublisher::OutputAllFinals(const OutputDestination &destination, bool pageBreaks, bool lapChart)
 {
+    ResultsOutput::Session session(m_output);
     TestLoaded();
     if (destination.outputType == eBroadcastOutput && m_meeting.GetFinalRounds() == 1) {
         OutputFinalOverallResults(destination);
@@ -416,6 +430,7 @@ bool MeetingPublisher::OutputAllFinals(const OutputDestination &destination, boo
 void MeetingPublisher::WriteRaceResult(IResultsOutput &output, uint8_t outputType, uint8_t copies, uint8_t roundType,
                                        uint8_t race, uint8_t round)
 {
+    ResultsOutput::Session session(m_output);
     if (copies == 0)
         return;
     OutputDestination destination(static_cast<OutputType>(outputType), nullptr, copies);
@@ -428,9 +443,10 @@ void MeetingPublisher::WriteRaceResult(IResultsOutput &output, uint8_t outputTyp
         WriteFinal(output, destination, race, round, lapTimes, true);
 }
 
-void MeetingPublisher::WriteRoundResults(IResultsOutput &output, uint8_t outputType, uint8_t copies,
-                                         uint8_t roundType, uint8_t round, bool onlyWhenComplete)
+void MeetingPublisher::WriteRoundResults(IResultsOutput &output, uint8_t outputType, uint8_t copies, uint8_t roundType,
+                                         uint8_t round, bool onlyWhenComplete)
 {
+    ResultsOutput::Session session(m_output);
     if (copies == 0)
         return;
     bool complete = m_meeting.IsRoundComplete(roundType, round);
@@ -455,6 +471,7 @@ void MeetingPublisher::WriteRoundResults(IResultsOutput &output, uint8_t outputT
 void MeetingPublisher::AutoPrintRaceResult(uint8_t roundType, uint8_t race, uint8_t round)
 {
     try {
+        ResultsOutput::Session session(m_output);
         const Settings &settings = Settings::Get();
         uint8_t copies = roundType == eFinalRound ? settings.GetFinalsPrintCopies() : settings.GetHeatsPrintCopies();
         WriteRaceResult(m_output, ePrinterOutput, copies, roundType, race, round);
@@ -466,10 +483,12 @@ void MeetingPublisher::AutoPrintRaceResult(uint8_t roundType, uint8_t race, uint
 void MeetingPublisher::AutoOutputRoundResults(uint8_t roundType, uint8_t round)
 {
     try {
+        ResultsOutput::Session session(m_output);
         WriteRoundResults(m_output, ePrinterOutput, Settings::Get().GetOverallPrintCopies(), roundType, round, true);
     } catch (KVTException &) {
     }
     try {
+        ResultsOutput::Session session(m_output);
         if (IsMeetingBroadcast())
             WriteRoundResults(*OutputFor(eBroadcastOutput), eBroadcastOutput, 1, roundType, round, false);
     } catch (KVTException &) {
@@ -479,6 +498,7 @@ void MeetingPublisher::AutoOutputRoundResults(uint8_t roundType, uint8_t round)
 void MeetingPublisher::RebroadcastResults(uint8_t overallRound, uint8_t race)
 {
     try {
+        ResultsOutput::Session session(m_output);
         if (!IsMeetingBroadcast())
             return;
         std::shared_ptr<IResultsOutput> broadcast = OutputFor(eBroadcastOutput);
@@ -495,6 +515,7 @@ void MeetingPublisher::RebroadcastResults(uint8_t overallRound, uint8_t race)
 
 void MeetingPublisher::BroadcastAllResults()
 {
+    ResultsOutput::Session session(m_output);
     TestLoaded();
     if (m_meeting.IsRaceRunning())
         throw KVTException(cRaceRunningCode);
@@ -538,8 +559,8 @@ void MeetingPublisher::BroadcastAllResults()
     for (uint8_t round = 0; round < qualifyingDone; ++round)
         WriteRoundResults(out, eBroadcastOutput, 1, eQualifyingRound, round, false);
     if (currentType == eFinalRound && m_meeting.GetFinalRounds() > 0)
-        WriteRoundResults(out, eBroadcastOutput, 1, eFinalRound,
-                          static_cast<uint8_t>(m_meeting.GetFinalRounds() - 1), false);
+        WriteRoundResults(out, eBroadcastOutput, 1, eFinalRound, static_cast<uint8_t>(m_meeting.GetFinalRounds() - 1),
+                          false);
     if (GetChampionship().IsLoaded())
         GetChampionship().Broadcast();
     if (Settings::Get().GetAutoBroadcastPbs())
@@ -550,6 +571,7 @@ void MeetingPublisher::BroadcastAllResults()
 
 bool MeetingPublisher::SaveWebResults(const char *indexFileName, bool classTables, bool formulaTables)
 {
+    ResultsOutput::Session session(m_output);
     TestLoaded();
     std::string index = indexFileName ? indexFileName : "";
     std::string base = index;

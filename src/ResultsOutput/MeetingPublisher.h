@@ -6,7 +6,8 @@
 // a correction swallow every error of the program's family, so the race goes on.
 //
 // Threads: the GUI thread publishes; the automatic outputs and the re-broadcast run where the
-// end of a race or a correction runs. The results output serialises the jobs.
+// end of a race or a correction runs. Each step holds a session of the results output, so the
+// lists one thread ranks are not re-ranked by another before they are written.
 #include "Foundation/Bitmap.h"
 #include "ResultsOutput/IResultsOutput.h"
 
@@ -63,16 +64,16 @@ public:
                                      uint8_t mode);
     void WriteFinalOverallResults(IResultsOutput &output, const OutputDestination &destination, bool onlyRun);
     void WriteFinalLegResults(IResultsOutput &output, const OutputDestination &destination, uint8_t leg);
-    void WritePracticeHeat(IResultsOutput &output, const OutputDestination &destination, uint8_t race,
-                           uint8_t round, bool lapTimes);
-    void WriteQualifyingHeat(IResultsOutput &output, const OutputDestination &destination, uint8_t race,
-                             uint8_t round, bool lapTimes, bool lapChart);
+    void WritePracticeHeat(IResultsOutput &output, const OutputDestination &destination, uint8_t race, uint8_t round,
+                           bool lapTimes);
+    void WriteQualifyingHeat(IResultsOutput &output, const OutputDestination &destination, uint8_t race, uint8_t round,
+                             bool lapTimes, bool lapChart);
     void WriteFinal(IResultsOutput &output, const OutputDestination &destination, uint8_t race, uint8_t leg,
                     bool lapTimes, bool lapChart);
     void WriteRaceResult(IResultsOutput &output, uint8_t outputType, uint8_t copies, uint8_t roundType, uint8_t race,
                          uint8_t round);
-    void WriteRoundResults(IResultsOutput &output, uint8_t outputType, uint8_t copies, uint8_t roundType,
-                           uint8_t round, bool onlyWhenComplete);
+    void WriteRoundResults(IResultsOutput &output, uint8_t outputType, uint8_t copies, uint8_t roundType, uint8_t round,
+                           bool onlyWhenComplete);
 
 private:
     template <typename Write> void Mirrored(const OutputDestination &destination, Write write);

@@ -85,6 +85,10 @@ ResultsOutput::ResultsOutput(Meeting &meeting, Archive &archive)
 
 ResultsOutput::~ResultsOutput() = default;
 
+ResultsOutput::Session::Session(ResultsOutput &output) : m_output(output) { m_output.m_gate->Enter(); }
+
+ResultsOutput::Session::~Session() { m_output.m_gate->Leave(); }
+
 // ---- Frame ---------------------------------------------------------------------------------------
 
 void ResultsOutput::SelectOutput(uint8_t outputType)
@@ -159,8 +163,7 @@ void ResultsOutput::Cell(uint8_t field, const char *text, bool greyed)
     m_current->WriteCell(field, text, false, greyed, false);
 }
 
-std::string ResultsOutput::RoundLabels(uint8_t field, const ListPrintOptions &options,
-                                       std::vector<std::string> &labels)
+std::string ResultsOutput::RoundLabels(uint8_t field, const ListPrintOptions &options, std::vector<std::string> &labels)
 {
     const char *pattern = m_current->GetPrintFieldName(field == fRoundPointsList ? uint8_t{fRoundPoints} : field);
     std::string joined;
@@ -183,13 +186,12 @@ void ResultsOutput::WriteHeaderCell(uint8_t field, const ListPrintOptions &optio
     case fBestN7:
     case fBestN11:
     case fBestN18:
-        m_current->WriteCell(field, FormatString("Best%i", settings.GetLapCntToAveForBestNLaps()).c_str(), true,
-                             false, underline);
+        m_current->WriteCell(field, FormatString("Best%i", settings.GetLapCntToAveForBestNLaps()).c_str(), true, false,
+                             underline);
         return;
     case fBestN17: {
-        uint8_t laps = options.lastRound == cNoRound
-                           ? 0
-                           : m_meeting.GetConsecLaps(m_meeting.GetRoundType(options.lastRound));
+        uint8_t laps =
+            options.lastRound == cNoRound ? 0 : m_meeting.GetConsecLaps(m_meeting.GetRoundType(options.lastRound));
         m_current->WriteCell(field, FormatString("Best%i", laps).c_str(), true, false, underline);
         return;
     }
@@ -267,8 +269,8 @@ void ResultsOutput::WriteDriverTable(const std::vector<Driver *> &drivers, const
         bool tied = false;
         if (options.lastRound != cNoRound)
             positions.Next(
-                static_cast<int>(i), driver != nullptr, [&] { return driver->GetTieMark(options.lastRound); },
-                position, tied);
+                static_cast<int>(i), driver != nullptr, [&] { return driver->GetTieMark(options.lastRound); }, position,
+                tied);
         WriteDriverRow(driver, position, tied, options);
     }
     m_current->EndTable();

@@ -58,6 +58,21 @@ public:
     // How long a job waits for the job of another thread before it gives up with code 47.
     static constexpr uint32_t cJobWaitMs = 120000;
 
+    // Holds the output for one publishing step of this thread: building the lists (which sorts
+    // the meeting's drivers and leaves tie marks and overall results on them) and writing them.
+    // Another thread's step waits (bounded; code 47 when it gives up). A thread may nest them.
+    class Session
+    {
+    public:
+        explicit Session(ResultsOutput &output);
+        ~Session();
+        Session(const Session &) = delete;
+        Session &operator=(const Session &) = delete;
+
+    private:
+        ResultsOutput &m_output;
+    };
+
     ResultsOutput(Meeting &meeting, Archive &archive);
     ~ResultsOutput() override;
     ResultsOutput(const ResultsOutput &) = delete;
@@ -74,8 +89,7 @@ public:
                              bool tieBreak) override;
     bool OutputFinalsResults(const OutputDestination &destination, const RaceDriverLists &lists) override;
     bool OutputRaceResult(const OutputDestination &destination, const DriverList &list, uint8_t race, uint8_t round,
-                          uint8_t lapChartKind, bool lapTimes, bool improvements,
-                          const DriverList *finalList) override;
+                          uint8_t lapChartKind, bool lapTimes, bool improvements, const DriverList *finalList) override;
 
     // ---- Further operations: each answers whether the job was completed ----------------------
     bool OutputScrutineeringList(const OutputDestination &destination, const DriverLists &lists, uint8_t roundType,
@@ -121,17 +135,16 @@ private:
     void WriteHeaderCell(uint8_t field, const ListPrintOptions &options, bool underline);
     void WriteHeaderRow(const ListPrintOptions &options);
     void WriteDriverRow(const Driver *driver, int position, bool tied, const ListPrintOptions &options);
-    bool WriteResultCell(uint8_t field, const Driver &driver, const ListPrintOptions &options,
-                         const RaceResult *chosen, uint32_t bestLap, uint32_t bestN, bool hasTieBreak,
-                         const char *tieBreakText);
+    bool WriteResultCell(uint8_t field, const Driver &driver, const ListPrintOptions &options, const RaceResult *chosen,
+                         uint32_t bestLap, uint32_t bestN, bool hasTieBreak, const char *tieBreakText);
     bool WriteMemberCell(uint8_t field, const ArchiveMember &member);
     bool WriteRowNumberCell(uint8_t field, int position, bool tied);
     void Cell(uint8_t field, const char *text, bool greyed = false);
     void Cell(uint8_t field, const std::string &text, bool greyed = false) { Cell(field, text.c_str(), greyed); }
     std::string RoundLabels(uint8_t field, const ListPrintOptions &options, std::vector<std::string> &labels);
 
-    void WriteRaceResultBody(const DriverList &list, uint8_t race, uint8_t round, uint8_t lapChartKind,
-                             bool lapTimes, bool improvements, const DriverList *finalList);
+    void WriteRaceResultBody(const DriverList &list, uint8_t race, uint8_t round, uint8_t lapChartKind, bool lapTimes,
+                             bool improvements, const DriverList *finalList);
     void WriteLapTimesTable(const DriverList &list, uint8_t race, uint8_t round, uint8_t rule);
     void WriteLapChart(uint8_t kind, uint8_t race, uint8_t round);
     bool IsHeatRoundTypeOf(uint8_t overallRound) const;

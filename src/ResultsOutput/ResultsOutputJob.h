@@ -71,4 +71,3 @@ struct ResultsOutput::PositionState
         previousMark = mark;
     }
 };
-

@@ -236,15 +236,15 @@ void ResultsOutput::WriteLapChart(uint8_t kind, uint8_t race, uint8_t round)
     m_current->EndGraph();
 }
 
-bool ResultsOutput::OutputRaceResults(const OutputDestination &destination, const RaceDriverLists &lists,
-                                      bool lapTimes, uint8_t lapChartKind)
+bool ResultsOutput::OutputRaceResults(const OutputDestination &destination, const RaceDriverLists &lists, bool lapTimes,
+                                      uint8_t lapChartKind)
 {
     Job job(*m_gate);
     return RunRaceResults(destination, lists, lapTimes, lapChartKind);
 }
 
-bool ResultsOutput::RunRaceResults(const OutputDestination &destination, const RaceDriverLists &lists,
-                                   bool lapTimes, uint8_t lapChartKind)
+bool ResultsOutput::RunRaceResults(const OutputDestination &destination, const RaceDriverLists &lists, bool lapTimes,
+                                   uint8_t lapChartKind)
 {
     SelectOutput(destination.outputType);
     ClearHeadings();
@@ -269,9 +269,8 @@ bool ResultsOutput::OutputFinalsResults(const OutputDestination &destination, co
     return OutputRaceResults(destination, lists, false, cNoLapChart);
 }
 
-bool ResultsOutput::OutputUnregisteredTransponders(const OutputDestination &destination, uint8_t race,
-                                                   uint8_t round, const std::vector<UnknownResult *> &results,
-                                                   bool rule)
+bool ResultsOutput::OutputUnregisteredTransponders(const OutputDestination &destination, uint8_t race, uint8_t round,
+                                                   const std::vector<UnknownResult *> &results, bool rule)
 {
     Job job(*m_gate);
     SelectOutput(destination.outputType);

@@ -82,9 +82,8 @@ void ResultsOutput::OutputQualifyingOverall(const OutputDestination &destination
                           m_meeting.GetQualifyingType(), tieBreak);
 }
 
-void ResultsOutput::WriteOverallStandings(const OutputDestination &destination, const DriverLists &lists,
-                                          uint8_t kind, uint8_t firstRound, uint8_t lastRound, uint8_t resultsType,
-                                          bool tieBreak)
+void ResultsOutput::WriteOverallStandings(const OutputDestination &destination, const DriverLists &lists, uint8_t kind,
+                                          uint8_t firstRound, uint8_t lastRound, uint8_t resultsType, bool tieBreak)
 {
     Job job(*m_gate);
     SelectOutput(destination.outputType);
@@ -458,8 +457,7 @@ bool ResultsOutput::OutputChampionship(const OutputDestination &destination,
 }
 
 void ResultsOutput::WriteChampTable(const PrintableChampTable &table, const ListPrintOptions &options,
-                                    uint8_t roundsToCount, uint8_t numberOfRounds, bool bestToWorst,
-                                    uint8_t tieBreak)
+                                    uint8_t roundsToCount, uint8_t numberOfRounds, bool bestToWorst, uint8_t tieBreak)
 {
     std::vector<DriversPoints *> entries;
     if (table.table)
@@ -473,7 +471,8 @@ void ResultsOutput::WriteChampTable(const PrintableChampTable &table, const List
         const DriversPoints &entry = *entries[i];
         int position = 0;
         bool tied = false;
-        positions.Next(static_cast<int>(i), true, [&] { return entry.GetTieMark(); }, position, tied);
+        positions.Next(
+            static_cast<int>(i), true, [&] { return entry.GetTieMark(); }, position, tied);
         uint16_t memberNo = static_cast<uint16_t>(entry.GetMemberNumber());
         if (memberNo == 0)
             continue;
@@ -493,7 +492,8 @@ void ResultsOutput::WriteChampTable(const PrintableChampTable &table, const List
                 } else if (field == 36 && table.table) {
                     Cell(field, FormatString("%i%%", championship.GetAbility(*table.table, memberNo)));
                 } else {
-                    fieldPrinted = (member && WriteMemberCell(field, *member)) || WriteRowNumberCell(field, position, tied);
+                    fieldPrinted =
+                        (member && WriteMemberCell(field, *member)) || WriteRowNumberCell(field, position, tied);
                     if (!fieldPrinted && !member)
                         throw UnknownMemberException(memberNo, 0);
                 }

@@ -11,11 +11,9 @@ class RecordsOutput : public IRecordsResultsOutput
 public:
     explicit RecordsOutput(ResultsOutput &output) : m_output(output) {}
     bool OutputChampionship(const OutputDestination &destination, const std::vector<PrintableChampTable> &tables,
-                            uint8_t roundsToCount, uint8_t numberOfRounds, bool bestToWorst,
-                            uint8_t tieBreak) override
+                            uint8_t roundsToCount, uint8_t numberOfRounds, bool bestToWorst, uint8_t tieBreak) override
     {
-        return m_output.OutputChampionship(destination, tables, roundsToCount, numberOfRounds, bestToWorst,
-                                           tieBreak);
+        return m_output.OutputChampionship(destination, tables, roundsToCount, numberOfRounds, bestToWorst, tieBreak);
     }
     bool OutputPersonalBests(const OutputDestination &destination,
                              const std::vector<CPersonalBestResultList> &lists) override

@@ -62,7 +62,10 @@ TEST_F(PublishedResultTest, RaceResultPrintsHeadingsCellsLapGridAndFooter)
 {
     meeting.SetDescription("Spring Meeting");
     meeting.SetDate("01/05/2026");
-    AddMember(1, "Jos\xE9 N\xFA\xF1" "ez", 0);
+    AddMember(1,
+              "Jos\xE9 N\xFA\xF1"
+              "ez",
+              0);
     AddMember(2, "Tom Tiger", 0);
     meeting.SetQualifyingRounds(1);
     Book(1, 0, 0);
@@ -78,9 +81,10 @@ TEST_F(PublishedResultTest, RaceResultPrintsHeadingsCellsLapGridAndFooter)
         std::filesystem::copy_file(pdf, keep, std::filesystem::copy_options::overwrite_existing);
 
     std::string text = PdfText(pdf);
-    for (const char *expected : {"Spring Meeting:", "01/05/2026", "Heat 1 - Round 1", "Class0", "Pos", "Car",
-                                 "Name", "Result", "Best3", "Jos\xC3\xA9 N\xC3\xBA\xC3\xB1" "ez", "3 / 59.50",
-                                 "Tom Tiger", "3 / 60.50", "Lap", "Car 1", "Car 2", "20.10", "*9.00",
-                                 "zorvel.org"})
+    for (const char *expected :
+         {"Spring Meeting:", "01/05/2026", "Heat 1 - Round 1", "Class0", "Pos", "Car", "Name", "Result", "Best3",
+          "Jos\xC3\xA9 N\xC3\xBA\xC3\xB1"
+          "ez",
+          "3 / 59.50", "Tom Tiger", "3 / 60.50", "Lap", "Car 1", "Car 2", "20.10", "*9.00", "zorvel.org"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }

@@ -150,8 +150,8 @@ TEST_F(PublishingTest, LapGridMarksUncountedLapsAndEndsAfterTheFirstEmptyRow)
     auto grid = std::find(events.begin(), events.end(), "laptimes");
     ASSERT_NE(grid, events.end());
     std::vector<std::string> lines(grid + 1, std::find(grid, events.end(), "endlaptimes"));
-    EXPECT_EQ(lines, (std::vector<std::string>{"header:|Lap|Car 1|Car 2", "row:|1|15.00|15.00",
-                                               "row:|2|*9.00|15.00", "row:|3|16.00|", "row:|4||"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"header:|Lap|Car 1|Car 2", "row:|1|15.00|15.00", "row:|2|*9.00|15.00",
+                                               "row:|3|16.00|", "row:|4||"}));
 }
 
 TEST_F(PublishingTest, RaceResultsWithLapTimesStartEachRaceOnANewPage)

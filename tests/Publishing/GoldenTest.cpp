@@ -62,7 +62,10 @@ protected:
         PublishingTest::SetUp();
         meeting.SetDescription("Spring Meeting");
         meeting.SetDate("01/05/2026");
-        AddMember(1, "Jos\xE9 N\xFA\xF1" "ez", 0);
+        AddMember(1,
+                  "Jos\xE9 N\xFA\xF1"
+                  "ez",
+                  0);
         AddMember(2, "Tom \"Tiger\" & Co", 0);
         AddMember(3, "Ann Lee", 0);
         meeting.SetQualifyingRounds(1);
@@ -88,24 +91,25 @@ TEST_F(GoldenTest, ListingResultAndStandingAsHtmlAndCsv)
         OutputType type;
         const char *extension;
     };
-    for (Format format : {Format{eHtmlFileOutput, "htm"}, Format{eCsvFileOutput, "csv"}}) try {
-        std::string listing = folder.File(std::string("listing.") + format.extension);
-        std::string result = folder.File(std::string("result.") + format.extension);
-        std::string standing = folder.File(std::string("standing.") + format.extension);
-        publisher.OutputRaceListings(OutputDestination(format.type, listing.c_str(), 1));
-        publisher.OutputQualifyingHeat(OutputDestination(format.type, result.c_str(), 1), 0, 0, true, false);
-        publisher.OutputQualifyingRoundResults(OutputDestination(format.type, standing.c_str(), 1), 0);
-        Compare(listing, std::string("listing.") + format.extension);
-        Compare(result, std::string("result.") + format.extension);
-        Compare(standing, std::string("standing.") + format.extension);
-        if (format.type != eCsvFileOutput)
-            continue;
-        // The same cells as the in-memory tables of the same jobs.
-        publisher.OutputRaceListings(memory);
-        EXPECT_EQ(PythonCsvRows(listing), MemoryTables()[0]);
-        publisher.OutputQualifyingRoundResults(memory, 0);
-        EXPECT_EQ(PythonCsvRows(standing), MemoryTables()[0]);
-    } catch (KVTException &e) {
-        FAIL() << e.GetMessage();
-    }
+    for (Format format : {Format{eHtmlFileOutput, "htm"}, Format{eCsvFileOutput, "csv"}})
+        try {
+            std::string listing = folder.File(std::string("listing.") + format.extension);
+            std::string result = folder.File(std::string("result.") + format.extension);
+            std::string standing = folder.File(std::string("standing.") + format.extension);
+            publisher.OutputRaceListings(OutputDestination(format.type, listing.c_str(), 1));
+            publisher.OutputQualifyingHeat(OutputDestination(format.type, result.c_str(), 1), 0, 0, true, false);
+            publisher.OutputQualifyingRoundResults(OutputDestination(format.type, standing.c_str(), 1), 0);
+            Compare(listing, std::string("listing.") + format.extension);
+            Compare(result, std::string("result.") + format.extension);
+            Compare(standing, std::string("standing.") + format.extension);
+            if (format.type != eCsvFileOutput)
+                continue;
+            // The same cells as the in-memory tables of the same jobs.
+            publisher.OutputRaceListings(memory);
+            EXPECT_EQ(PythonCsvRows(listing), MemoryTables()[0]);
+            publisher.OutputQualifyingRoundResults(memory, 0);
+            EXPECT_EQ(PythonCsvRows(standing), MemoryTables()[0]);
+        } catch (KVTException &e) {
+            FAIL() << e.GetMessage();
+        }
 }

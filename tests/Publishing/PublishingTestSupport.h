@@ -229,7 +229,8 @@ protected:
     void InstallBroadcast()
     {
         SetBroadcastResultsOutput(std::shared_ptr<IResultsOutput>(std::shared_ptr<IResultsOutput>(), &broadcast));
-        SetBroadcastConnection(std::shared_ptr<IBroadcastConnection>(std::shared_ptr<IBroadcastConnection>(), &broadcast));
+        SetBroadcastConnection(
+            std::shared_ptr<IBroadcastConnection>(std::shared_ptr<IBroadcastConnection>(), &broadcast));
     }
 
     // The tables of the last memory job: per table, its header then its rows, cells joined by '|'.
