@@ -236,3 +236,39 @@ TEST_F(MeetingPublishingTest, FailingAllRacesSectionStopsTheExportWithoutIndex)
     EXPECT_FALSE(std::filesystem::exists(folder.File("res.htm")));
     EXPECT_FALSE(std::filesystem::exists(folder.File("res_QualifyingOverall.htm")));
 }
+
+TEST_F(MeetingPublishingTest, FinalStandingsNameTheFinalOnlyInTheHeading)
+{
+    Finals(1);
+    RunRace(0, meeting.GetOverallRoundNo(eFinalRound, 0));
+    ASSERT_TRUE(publisher.OutputFinalRaceOverall(printer, 0, 0));
+    char name[Meeting::cTextSize + 1] = {};
+    meeting.GetRaceName(name, 0, eFinalRound);
+    EXPECT_TRUE(log->Has(std::string("heading1=") + name));
+    EXPECT_TRUE(log->Has("table 2 "));
+    meeting.SetCurrentRoundTypeOnly(eQualifyingRound);
+    try {
+        publisher.OutputFinalRaceOverall(printer, 0, 0);
+        FAIL();
+    } catch (KVTException &e) {
+        EXPECT_EQ(e.GetTypeCode(), 30);
+    }
+}
+
+TEST_F(MeetingPublishingTest, PrintedHeatIsFollowedByItsUnregisteredTransponders)
+{
+    TwoHeats();
+    meeting.SetQualifyingRounds(1);
+    RunRace(0, 0);
+    GetArchive().GetMember(2).SetTransponder1(7654321);
+    meeting.GetUnknownResult(7654321, 0, 0).Set(3000, 3, 1000, {{1000, 1}, {1000, 1}, {1000, 1}});
+    publisher.OutputQualifyingHeat(printer, 0, 0, false, false);
+    EXPECT_EQ(log->Count("end"), 2u);
+    EXPECT_TRUE(log->Has("table 1 Unregistered Transponders:"));
+    EXPECT_TRUE(log->Has("header:|Tr No|Name|Result|Ave|Best"));
+    EXPECT_TRUE(log->Has("row:|7654321|Driver 2| 3 / 30.00|10.00|10.00"));
+    // Only the printer gets them.
+    log->events.clear();
+    publisher.OutputQualifyingHeat(memory, 0, 0, false, false);
+    EXPECT_FALSE(log->Has("table 1 Unregistered Transponders:"));
+}
