@@ -612,10 +612,20 @@ bool MeetingPublisher::SaveWebResults(const char *indexFileName, bool classTable
             WriteFinalLegResults(m_output, section("Finals Overall", "_FinalsOverall."),
                                  static_cast<uint8_t>(m_meeting.GetFinalRounds() - 1));
     }
+    // Straight to the results output: printing through the championship would broadcast too.
     Championship &championship = GetChampionship();
+    auto championshipSection = [&](const char *title, const char *suffix, bool formulas) {
+        std::vector<PrintableChampTable> tables;
+        if (formulas)
+            championship.GetFormulaTablesForPrint(tables);
+        else
+            championship.GetClassTablesForPrint(tables);
+        m_output.OutputChampionship(section(title, suffix), tables, championship.GetRoundsToCount(),
+                                    championship.GetNumberOfRounds(), false, championship.GetTieBreak());
+    };
     if (championship.IsLoaded() && classTables)
-        championship.Print(section("Championship", "_ChampOverall."), true, false, false);
+        championshipSection("Championship", "_ChampOverall.", false);
     if (championship.IsLoaded() && formulaTables)
-        championship.Print(section("Championship Formulas", "_ChampFormulas."), false, true, false);
+        championshipSection("Championship Formulas", "_ChampFormulas.", true);
     return m_output.OutputWebIndex(index.c_str(), entries);
 }
