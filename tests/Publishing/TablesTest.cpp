@@ -127,3 +127,21 @@ TEST_F(PublishingTest, WebIndexLinksEachEntryBetweenTitleAndFooter)
     // The index goes through the HTML writer whatever was selected before.
     EXPECT_EQ(output.GetCurrentOutput(), nullptr);
 }
+
+TEST_F(PublishingTest, TieBreakColumnHoldsTheOverallResult)
+{
+    AddMember(1, "Leader", 0);
+    AddMember(2, "Second", 0);
+    Book(1, 0, 0);
+    Book(2, 0, 1);
+    meeting.SetQualifyingRounds(1);
+    meeting.SetQualifyingType(eSortOnFastestLap);
+    meeting.GetDriver(1).SetOverallResult(30050, 12, 2000);
+    DriverList list;
+    list.GetDrivers() = {&meeting.GetDriver(1), &meeting.GetDriver(2)};
+    output.OutputQualifyingOverall(memory, {&list}, 0, true);
+    auto tables = MemoryTables();
+    EXPECT_EQ(tables[0][0], "Pos|Name|Tie Break|Best");
+    EXPECT_EQ(tables[0][1], "1|Leader|12 / 300.50|0.00");
+    EXPECT_EQ(tables[0][2], "2|Second||0.00");
+}
