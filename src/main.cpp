@@ -9,6 +9,7 @@
 #include "Forms/RegionChangeForm.h"
 #include "Platform/DataFolder.h"
 #include "Platform/MessageBoxService.h"
+#include "ResultsOutput/MeetingPublisher.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -41,6 +42,10 @@ int main(int argc, char **argv)
     // The championship follows the archive and meeting it is linked with.
     Championship::InstallHooks();
     Printer::InstallFactory();
+
+    // Results publishing: the archive's member lists, the re-broadcast after a correction, the
+    // race timer's automatic outputs and the championship and personal-best tables.
+    InstallResultsPublishing();
 
     QApplication application(argc, argv);
     QApplication::setApplicationName("Zorvel");

@@ -34,6 +34,7 @@
 #include <vector>
 
 class ArchiveMember;
+class Graph;
 class BinaryReader;
 class BinaryWriter;
 
@@ -332,6 +333,8 @@ public:
     void GetPracticeRulesText(char* text) const;
     void GetQualifyingRulesText(char* text) const;
     void GetFinalRulesText(char* rules, char* tieBreak, bool withLabel) const;
+    // Fills the lap chart of a race and overall round; nothing when the race does not exist.
+    void GetRaceLapChart(Graph& graph, uint8_t race, uint8_t round);
 
     // ---- Drivers, transponders and race sorting ----------------------------------------------
     Driver& GetDriver(uint16_t memberNo) override;

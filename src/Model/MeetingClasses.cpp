@@ -6,6 +6,7 @@
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTException.h"
 #include "Foundation/Region.h"
+#include "Model/LapChart.h"
 #include "Archive/Archive.h"
 
 #include <algorithm>
@@ -483,4 +484,10 @@ void Meeting::GetFinalRulesText(char* rules, char* tieBreak, bool withLabel) con
     if (GetFinalTieBreak2() != DriverTieBreak_None)
         text += FormatString(", then %s", GetTieBreakName(GetFinalTieBreak2()));
     WriteText(tieBreak, text);
+}
+
+void Meeting::GetRaceLapChart(Graph& graph, uint8_t race, uint8_t round)
+{
+    if (race < GetNoOfRaces())
+        BuildLapChart(*this, *GetRace(race), graph, round);
 }

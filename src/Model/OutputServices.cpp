@@ -6,6 +6,7 @@ namespace {
 std::mutex g_servicesMutex;
 std::shared_ptr<IRecordsResultsOutput> g_recordsOutput;
 std::shared_ptr<IRecordsBroadcast> g_recordsBroadcast;
+std::shared_ptr<IRaceResultsPublishing> g_racePublishing;
 }
 
 void SetRecordsResultsOutput(std::shared_ptr<IRecordsResultsOutput> output)
@@ -30,4 +31,16 @@ std::shared_ptr<IRecordsBroadcast> GetRecordsBroadcast()
 {
     std::lock_guard<std::mutex> lock(g_servicesMutex);
     return g_recordsBroadcast;
+}
+
+void SetRaceResultsPublishing(std::shared_ptr<IRaceResultsPublishing> publishing)
+{
+    std::lock_guard<std::mutex> lock(g_servicesMutex);
+    g_racePublishing = std::move(publishing);
+}
+
+std::shared_ptr<IRaceResultsPublishing> GetRaceResultsPublishing()
+{
+    std::lock_guard<std::mutex> lock(g_servicesMutex);
+    return g_racePublishing;
 }

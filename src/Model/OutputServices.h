@@ -38,9 +38,22 @@ public:
     virtual void SendPersonalBests(const std::vector<CPersonalBestResultList>& lists) = 0;
 };
 
+// The outputs the race timer asks for when a race and a round have ended. Neither raises: a
+// failed print or broadcast must not stop the race.
+class IRaceResultsPublishing
+{
+public:
+    virtual ~IRaceResultsPublishing() = default;
+    // round is the round within its type.
+    virtual void AutoPrintRaceResult(uint8_t roundType, uint8_t race, uint8_t round) = 0;
+    virtual void AutoOutputRoundResults(uint8_t roundType, uint8_t round) = 0;
+};
+
 // Installing replaces the previous one; null uninstalls. The getters return a shared reference,
 // so a call in progress keeps its service alive while another thread installs a new one.
 void SetRecordsResultsOutput(std::shared_ptr<IRecordsResultsOutput> output);
 std::shared_ptr<IRecordsResultsOutput> GetRecordsResultsOutput();
 void SetRecordsBroadcast(std::shared_ptr<IRecordsBroadcast> broadcast);
 std::shared_ptr<IRecordsBroadcast> GetRecordsBroadcast();
+void SetRaceResultsPublishing(std::shared_ptr<IRaceResultsPublishing> publishing);
+std::shared_ptr<IRaceResultsPublishing> GetRaceResultsPublishing();

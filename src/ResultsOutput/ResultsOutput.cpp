@@ -1,0 +1,477 @@
+#include "ResultsOutput/ResultsOutput.h"
+#include "ResultsOutput/ResultsOutputJob.h"
+
+#include "Archive/Archive.h"
+#include "Archive/ArchiveMember.h"
+#include "Debugging/AssertCheck.h"
+#include "Foundation/Helpers.h"
+#include "Foundation/KVTException.h"
+#include "Foundation/Region.h"
+#include "Model/Driver.h"
+#include "Model/LapChart.h"
+#include "Model/Meeting.h"
+#include "Model/Settings.h"
+#include "Platform/Clock.h"
+#include "Platform/Text.h"
+#include "ResultsOutput/CSVOutput.h"
+#include "ResultsOutput/DCOutput.h"
+#include "ResultsOutput/HTMLOutput.h"
+#include "ResultsOutput/MemoryOutput.h"
+#include "ResultsOutput/PrinterFactory.h"
+
+#include <cstring>
+
+namespace {
+constexpr uint8_t cPrintingUnsuccessfulCode = 47;
+constexpr uint8_t cNoRound = 255;
+
+enum Field : uint8_t
+{
+    fPos = 1,
+    fCar = 2,
+    fName = 3,
+    fBestN7 = 7,
+    fBestN11 = 11,
+    fResult = 13,
+    fLapTime = 14,
+    fBest16 = 16,
+    fBestN17 = 17,
+    fBestN18 = 18,
+    fAve = 19,
+    fImpr = 21,
+    fPoints = 22,
+    fRoundPoints = 23,
+    fRoundPointsList = 24,
+    fBestToWorst = 25,
+    fBestResult = 26,
+    fTieBreak = 28,
+    fArc = 31,
+    fClass = 32,
+    fClassNo = 33,
+    fForm = 34,
+    fFormNo = 35,
+    fAbil = 36,
+    fTrNo = 37,
+    fTrNo2 = 38,
+    fCarMake = 39,
+    fAssociation = 40,
+    fMemberType = 41,
+    fMemberTypeNo = 42,
+    fRaceNo = 43,
+    fPaid = 44,
+    fDate = 49,
+    fCar2 = 50,
+    fWriteIn1 = 51,
+};
+
+std::string Hundredths(uint32_t time)
+{
+    char text[32];
+    FormatFixedPoint(text, static_cast<int>(time), 2, 2);
+    return text;
+}
+
+std::string Int(long long value) { return std::to_string(value); }
+
+bool IsHeatRoundType(uint8_t roundType) { return roundType == ePracticeRound || roundType == eQualifyingRound; }
+} // namespace
+
+ResultsOutput::ResultsOutput(Meeting &meeting, Archive &archive)
+    : m_meeting(meeting), m_archive(archive), m_html(std::make_unique<HTMLOutput>()),
+      m_csv(std::make_unique<CSVOutput>()), m_memory(std::make_unique<MemoryOutput>()),
+      m_gate(std::make_unique<JobGate>())
+{
+}
+
+ResultsOutput::~ResultsOutput() = default;
+
+ResultsOutput::Session::Session(ResultsOutput &output) : m_output(output) { m_output.m_gate->Enter(); }
+
+ResultsOutput::Session::~Session() { m_output.m_gate->Leave(); }
+
+// ---- Frame ---------------------------------------------------------------------------------------
+
+void ResultsOutput::SelectOutput(uint8_t outputType)
+{
+    switch (outputType) {
+    case ePrinterOutput: {
+        // Made on first use: the factory is installed at start-up, after this object may exist.
+        if (!m_printer)
+            m_printer = CreatePrinter();
+        const Settings &settings = Settings::Get();
+        m_printer->SetMargins(settings.GetPrintTopMargin(), settings.GetPrintLeftMargin());
+        m_current = m_printer.get();
+        return;
+    }
+    case eHtmlFileOutput:
+        m_current = m_html.get();
+        return;
+    case eCsvFileOutput:
+        m_current = m_csv.get();
+        return;
+    case eMemoryOutput:
+        m_current = m_memory.get();
+        return;
+    case eBroadcastOutput:
+        throw VantorException("Cannot broadcast this type of result");
+    default:
+        throw KVTException(cPrintingUnsuccessfulCode);
+    }
+}
+
+void ResultsOutput::ClearHeadings() { std::memset(m_headings, 0, sizeof m_headings); }
+
+void ResultsOutput::SetHeading(int line, const char *text)
+{
+    std::strncpy(m_headings[line], text ? text : "", cHeadingLineSize - 1);
+    m_headings[line][cHeadingLineSize - 1] = '\0';
+}
+
+void ResultsOutput::SetMeetingTitleHeading()
+{
+    char title[Meeting::cTextSize + 1] = {};
+    m_meeting.GetTitle(title);
+    SetHeading(0, title);
+}
+
+bool ResultsOutput::StartJob(const OutputDestination &destination, const std::vector<const char *> *listTitles)
+{
+    return m_current->StartJob(m_headings, listTitles, destination.fileName, destination.copies, 1);
+}
+
+void ResultsOutput::AddSettingsColumns(PrintFieldList &fields, bool paid, bool transponder) const
+{
+    const Settings &settings = Settings::Get();
+    if (settings.GetPrintArchiveNumbers())
+        AddPrintField(fields, fArc);
+    if (settings.GetPrintFormulas())
+        AddPrintField(fields, fForm);
+    if (settings.GetPrintCarMakes())
+        AddPrintField(fields, fCarMake);
+    if (settings.GetPrintAssociationNumbers())
+        AddPrintField(fields, fAssociation);
+    if (settings.GetPrintMemberTypes())
+        AddPrintField(fields, fMemberType);
+    if (paid && settings.GetPrintPaid())
+        AddPrintField(fields, fPaid);
+    if (transponder && settings.UsesPersonalTransponders())
+        AddPrintField(fields, fTrNo);
+}
+
+void ResultsOutput::Cell(uint8_t field, const char *text, bool greyed)
+{
+    m_current->WriteCell(field, text, false, greyed, false);
+}
+
+std::string ResultsOutput::RoundLabels(uint8_t field, const ListPrintOptions &options, std::vector<std::string> &labels)
+{
+    const char *pattern = m_current->GetPrintFieldName(field == fRoundPointsList ? uint8_t{fRoundPoints} : field);
+    std::string joined;
+    if (options.firstRound != cNoRound && options.lastRound != cNoRound) {
+        for (int r = options.firstRound; r <= options.lastRound; ++r) {
+            std::string label = FormatString(pattern, r - options.firstRound + 1);
+            if (!joined.empty())
+                joined += ",";
+            joined += label;
+            labels.push_back(label);
+        }
+    }
+    return joined;
+}
+
+void ResultsOutput::WriteHeaderCell(uint8_t field, const ListPrintOptions &options, bool underline)
+{
+    const Settings &settings = Settings::Get();
+    switch (field) {
+    case fBestN7:
+    case fBestN11:
+    case fBestN18:
+        m_current->WriteCell(field, FormatString("Best%i", settings.GetLapCntToAveForBestNLaps()).c_str(), true, false,
+                             underline);
+        return;
+    case fBestN17: {
+        uint8_t laps =
+            options.lastRound == cNoRound ? 0 : m_meeting.GetConsecLaps(m_meeting.GetRoundType(options.lastRound));
+        m_current->WriteCell(field, FormatString("Best%i", laps).c_str(), true, false, underline);
+        return;
+    }
+    case fRoundPoints:
+    case fBestToWorst: {
+        m_current->SetWrapPosition();
+        std::vector<std::string> labels;
+        RoundLabels(field, options, labels);
+        for (const std::string &label : labels)
+            m_current->WriteCell(field, label.c_str(), true, false, underline);
+        return;
+    }
+    case fRoundPointsList: {
+        m_current->SetWrapPosition();
+        std::vector<std::string> labels;
+        m_current->WriteCell(field, RoundLabels(field, options, labels).c_str(), true, false, underline);
+        return;
+    }
+    default:
+        m_current->WriteCell(field, m_current->GetPrintFieldName(field), true, false, underline);
+    }
+}
+
+void ResultsOutput::WriteHeaderRow(const ListPrintOptions &options)
+{
+    m_current->StartHeaderRow();
+    for (uint8_t pos = 0; pos < ePrintFieldCount; ++pos) {
+        uint8_t field = m_current->GetPrintFieldByOrder(pos);
+        if (field != 0 && options.fields.IsSet(field))
+            WriteHeaderCell(field, options, false);
+    }
+    m_current->EndHeaderRow(options.rule);
+}
+
+void ResultsOutput::WriteDriverTable(const std::vector<Driver *> &drivers, const ListPrintOptions &options,
+                                     uint8_t mode)
+{
+    int rows = 0;
+    if (mode == 2) {
+        int nextCar = 1;
+        for (const Driver *driver : drivers) {
+            if (!driver)
+                continue;
+            ++rows;
+            if (driver->GetCarNo() != Driver::cNoSlot) {
+                int car = driver->GetCarNo() + 1;
+                if (car > nextCar)
+                    rows += car - nextCar;
+                nextCar = std::max(nextCar, car + 1);
+            }
+        }
+    } else {
+        rows = static_cast<int>(drivers.size());
+    }
+
+    m_current->StartTable(rows, options.title.c_str(), options.subTitle.c_str());
+    WriteHeaderRow(options);
+
+    std::vector<uint8_t> fields = GetOrderedPrintFields(options.fields);
+    PositionState positions;
+    int nextCar = 1;
+    for (size_t i = 0; i < drivers.size(); ++i) {
+        const Driver *driver = drivers[i];
+        if (mode == 2 && driver && driver->GetCarNo() != Driver::cNoSlot) {
+            int car = driver->GetCarNo() + 1;
+            for (; nextCar < car; ++nextCar) {
+                m_current->StartRow(0);
+                for (uint8_t field : fields)
+                    Cell(field, field == fCar ? Int(nextCar).c_str() : "");
+                m_current->EndRow(options.rule);
+            }
+            nextCar = std::max(nextCar, car + 1);
+        }
+        int position = static_cast<int>(i);
+        bool tied = false;
+        if (options.lastRound != cNoRound)
+            positions.Next(
+                static_cast<int>(i), driver != nullptr, [&] { return driver->GetTieMark(options.lastRound); }, position,
+                tied);
+        WriteDriverRow(driver, position, tied, options);
+    }
+    m_current->EndTable();
+}
+
+void ResultsOutput::WriteDriverRow(const Driver *driver, int position, bool tied, const ListPrintOptions &options)
+{
+    if (!driver || !m_archive.MemberExists(static_cast<uint16_t>(driver->GetMemberNo())))
+        return;
+    const ArchiveMember &member = m_archive.GetMember(static_cast<uint16_t>(driver->GetMemberNo()));
+    uint8_t first = options.firstRound;
+    uint8_t last = options.lastRound;
+    bool started = false;
+    try {
+        uint8_t consecLaps = last == cNoRound ? 0 : m_meeting.GetConsecLaps(m_meeting.GetRoundType(last));
+        const RaceResult *chosen = nullptr;
+        uint32_t bestLap = 0;
+        uint32_t bestN = 0;
+        if (options.fields.IsSet(fResult) && last != cNoRound)
+            chosen = &driver->GetRaceResult(last);
+        else if (options.fields.IsSet(fBestResult) && first != cNoRound && last != cNoRound)
+            chosen = &driver->GetBestRaceResult(eSortOnLapsAndTime, first, last, consecLaps);
+        if (chosen) {
+            bestLap = chosen->GetFastestLap();
+            bestN = chosen->GetBestConsecutiveLapsTime(consecLaps);
+        } else if (first != cNoRound && last != cNoRound) {
+            if (options.fields.IsSet(fBest16))
+                bestLap = driver->GetBestFastestLap(first, last);
+            if (options.fields.IsSet(fBestN17))
+                bestN = driver->GetBestConsecutiveLapsTime(first, last, consecLaps);
+        }
+        bool hasTieBreak = false;
+        char tieBreakText[cResultTextSize] = {};
+        if (options.fields.IsSet(fTieBreak)) {
+            BasicResult overall = driver->GetOverallResult();
+            if (overall.GetLaps() != 0) {
+                // Laps and time only: the overall figure is never shown as corrected.
+                BasicResult tieBreak;
+                tieBreak.SetLaps(overall.GetLaps());
+                tieBreak.SetTime(overall.GetTime());
+                tieBreak.BasicResult::Format(tieBreakText);
+                hasTieBreak = true;
+            }
+        }
+
+        m_current->StartRow(driver->GetMemberNo());
+        started = true;
+        for (uint8_t field : GetOrderedPrintFields(options.fields)) {
+            bool fieldPrinted =
+                WriteResultCell(field, *driver, options, chosen, bestLap, bestN, hasTieBreak, tieBreakText) ||
+                WriteMemberCell(field, member) || WriteRowNumberCell(field, position, tied);
+            KVT_ASSERT_MSG(fieldPrinted, FormatString("Failed to print field %i", field).c_str());
+        }
+        m_current->EndRow(options.rule);
+    } catch (KVTException &) {
+        // One unreadable driver costs its row, not the table.
+        if (started)
+            m_current->EndRow(options.rule);
+    }
+}
+
+bool ResultsOutput::WriteResultCell(uint8_t field, const Driver &driver, const ListPrintOptions &options,
+                                    const RaceResult *chosen, uint32_t bestLap, uint32_t bestN, bool hasTieBreak,
+                                    const char *tieBreakText)
+{
+    uint8_t last = options.lastRound;
+    switch (field) {
+    case fCar:
+    case fCar2: {
+        bool gridPos = last != cNoRound && m_meeting.GetCurrentRoundType() == eFinalRound &&
+                       IsHeatRoundType(m_meeting.GetRoundType(last));
+        Cell(field, gridPos ? driver.GetFinalGridPosText() : driver.GetCarNoText());
+        return true;
+    }
+    case fResult:
+    case fBestResult: {
+        char text[cResultTextSize] = {};
+        if (chosen)
+            chosen->Format(text);
+        Cell(field, text);
+        return true;
+    }
+    case fBest16:
+        Cell(field, Hundredths(bestLap));
+        return true;
+    case fBestN17:
+        Cell(field, Hundredths(bestN));
+        return true;
+    case fBestN18:
+        Cell(field, chosen ? Hundredths(chosen->GetAverageOfFastestLaps(
+                                 static_cast<uint8_t>(Settings::Get().GetLapCntToAveForBestNLaps())))
+                           : std::string());
+        return true;
+    case fAve:
+        Cell(field, chosen ? chosen->GetAverageLapText() : std::string());
+        return true;
+    case fImpr:
+        Cell(field, driver.HasImproved() ? "YES" : "");
+        return true;
+    case fPoints:
+        Cell(field, Int(driver.GetCountedPoints()));
+        return true;
+    case fRoundPoints:
+    case fRoundPointsList: {
+        std::vector<uint16_t> points;
+        driver.GetRoundPoints(points);
+        // As many cells as the heading has rounds, so the columns stay under their headings.
+        size_t cells = (options.firstRound == cNoRound || last == cNoRound || last < options.firstRound)
+                           ? points.size()
+                           : static_cast<size_t>(last - options.firstRound + 1);
+        if (field == fRoundPointsList) {
+            std::string joined;
+            for (size_t i = 0; i < cells && i < points.size(); ++i)
+                joined += (i ? "," : "") + Int(points[i]);
+            Cell(field, joined);
+        } else {
+            for (size_t i = 0; i < cells; ++i)
+                Cell(field, i < points.size() ? Int(points[i]) : std::string());
+        }
+        return true;
+    }
+    case fTieBreak:
+        Cell(field, hasTieBreak ? tieBreakText : "");
+        return true;
+    case fTrNo:
+        if (driver.GetMeetingTransponder() == 0)
+            return false;
+        Cell(field, "(" + Int(driver.GetMeetingTransponder()) + ")");
+        return true;
+    case fRaceNo:
+        Cell(field, driver.GetRaceText());
+        return true;
+    case fPaid:
+        Cell(field, driver.GetPaidText());
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ResultsOutput::WriteMemberCell(uint8_t field, const ArchiveMember &member)
+{
+    switch (field) {
+    case fName:
+        Cell(field, member.GetName());
+        return true;
+    case fArc:
+        Cell(field, Int(member.GetNumber()));
+        return true;
+    case fClass:
+        Cell(field, member.GetClass() == 255 ? "" : m_archive.GetClassName(member.GetClass()));
+        return true;
+    case fClassNo:
+        Cell(field, Int(member.GetClass() == 255 ? 0 : member.GetClass() + 1));
+        return true;
+    case fForm: {
+        char text[16] = {};
+        member.GetFormulaText(text);
+        Cell(field, text);
+        return true;
+    }
+    case fFormNo:
+        Cell(field, Int(member.GetFormula() == 255 ? 0 : member.GetFormula() + 1));
+        return true;
+    case fAbil:
+        Cell(field, Int(member.GetAbility()));
+        return true;
+    case fTrNo:
+        Cell(field, Int(member.GetTransponder1() != 0 ? member.GetTransponder1() : member.GetTransponder2()));
+        return true;
+    case fTrNo2:
+        Cell(field, Int(member.GetTransponder2()));
+        return true;
+    case fCarMake:
+        Cell(field, member.GetCarMake() < cMaxNoOfCarMakes ? m_archive.GetCarMake(member.GetCarMake()).GetName() : "");
+        return true;
+    case fAssociation:
+        Cell(field, std::to_string(member.GetAssociationNumber()));
+        return true;
+    case fMemberType:
+        Cell(field, member.GetMemberType() < cMaxNoOfMemberTypes
+                        ? m_archive.GetMemberType(member.GetMemberType()).GetName()
+                        : "");
+        return true;
+    case fMemberTypeNo:
+        Cell(field, Int(member.GetMemberType() == 255 ? 0 : member.GetMemberType() + 1));
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ResultsOutput::WriteRowNumberCell(uint8_t field, int position, bool tied)
+{
+    if (field == fPos) {
+        Cell(field, FormatString("%s%i", tied ? "=" : "", position + 1));
+        return true;
+    }
+    if (field >= fWriteIn1 && field <= fWriteIn1 + 7) {
+        Cell(field, "______");
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,90 @@
+// A race result published to the printer, printed into a PDF file: its headings, cells, lap-time
+// grid and footer read back with poppler. ZORVEL_PUBLISH_PDF=path keeps a copy to look at.
+#include "Components/Printer.h"
+
+#include "Model/Settings.h"
+#include "ResultsOutput/MeetingPublisher.h"
+#include "ResultsOutput/PrinterFactory.h"
+#include "ResultsOutput/ResultsOutput.h"
+#include "support/FreshMeeting.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+std::string PdfText(const std::string &pdf)
+{
+    std::string output;
+    FILE *pipe = ::popen(("pdftotext -layout '" + pdf + "' - 2>&1").c_str(), "r");
+    if (!pipe)
+        return output;
+    std::array<char, 4096> buffer;
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        output.append(buffer.data(), n);
+    ::pclose(pipe);
+    return output;
+}
+} // namespace
+
+class PublishedResultTest : public FreshMeetingTest
+{
+protected:
+    void SetUp() override
+    {
+        FreshMeetingTest::SetUp();
+        m_savedPrinter = Settings::Get().GetPrinterName();
+        Settings::Get().SetPrinterName("PDF");
+        Settings::Get().SetPrintNoLapTimes(50);
+        Settings::Get().SetLapCntToAveForBestNLaps(3);
+        SetPrinterFactory([pdf = pdf] { return std::make_unique<Printer>(pdf); });
+    }
+    void TearDown() override
+    {
+        SetPrinterFactory(nullptr);
+        Settings::Get().SetPrinterName(m_savedPrinter.c_str());
+        FreshMeetingTest::TearDown();
+    }
+
+    TempFolder folder;
+    std::string pdf = folder.File("result.pdf");
+
+private:
+    std::string m_savedPrinter;
+};
+
+TEST_F(PublishedResultTest, RaceResultPrintsHeadingsCellsLapGridAndFooter)
+{
+    meeting.SetDescription("Spring Meeting");
+    meeting.SetDate("01/05/2026");
+    AddMember(1,
+              "Jos\xE9 N\xFA\xF1"
+              "ez",
+              0);
+    AddMember(2, "Tom Tiger", 0);
+    meeting.SetQualifyingRounds(1);
+    Book(1, 0, 0);
+    Book(2, 0, 1);
+    meeting.GetDriver(1).GetRaceResult(0).Set(5950, 3, 1950, {{2010, 1}, {1950, 1}, {1990, 1}});
+    meeting.GetDriver(2).GetRaceResult(0).Set(6050, 3, 2050, {{2100, 1}, {900, 0}, {2050, 1}});
+
+    ResultsOutput output(GetMeeting(), GetArchive());
+    MeetingPublisher publisher(GetMeeting(), output);
+    publisher.OutputQualifyingHeat(OutputDestination(ePrinterOutput, nullptr, 1), 0, 0, true, false);
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    if (const char *keep = std::getenv("ZORVEL_PUBLISH_PDF"))
+        std::filesystem::copy_file(pdf, keep, std::filesystem::copy_options::overwrite_existing);
+
+    std::string text = PdfText(pdf);
+    for (const char *expected :
+         {"Spring Meeting:", "01/05/2026", "Heat 1 - Round 1", "Class0", "Pos", "Car", "Name", "Result", "Best3",
+          "Jos\xC3\xA9 N\xC3\xBA\xC3\xB1"
+          "ez",
+          "3 / 59.50", "Tom Tiger", "3 / 60.50", "Lap", "Car 1", "Car 2", "20.10", "*9.00", "zorvel.org"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
