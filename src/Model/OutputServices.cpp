@@ -31,3 +31,19 @@ std::shared_ptr<IRecordsBroadcast> GetRecordsBroadcast()
     std::lock_guard<std::mutex> lock(g_servicesMutex);
     return g_recordsBroadcast;
 }
+
+namespace {
+std::shared_ptr<ISpectatorDisplay> g_spectatorDisplay;
+}
+
+void SetSpectatorDisplay(std::shared_ptr<ISpectatorDisplay> display)
+{
+    std::lock_guard<std::mutex> lock(g_servicesMutex);
+    g_spectatorDisplay = std::move(display);
+}
+
+std::shared_ptr<ISpectatorDisplay> GetSpectatorDisplay()
+{
+    std::lock_guard<std::mutex> lock(g_servicesMutex);
+    return g_spectatorDisplay;
+}
