@@ -73,7 +73,12 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+
+public:
+    // Esc and the window's close button end the test as closing does.
     void reject() override;
+
+private:
 
 private:
     void FormShow();
