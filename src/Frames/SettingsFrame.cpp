@@ -766,8 +766,10 @@ void TSettingsScr::FillDisplays()
     const std::string wanted = Settings::Get().GetRaceDisplayDevice();
     const QList<QScreen *> screens = QGuiApplication::screens();
     for (int i = 0; i < screens.size() && i < 10; ++i) {
-        std::string device = ToWindows1252(screens[i]->name());
-        QString description = screens[i]->model().isEmpty() ? screens[i]->name() : screens[i]->model();
+        // Some platforms give their screens no name; the position stands in for it.
+        QString name = screens[i]->name().isEmpty() ? QString("Display %1").arg(i + 1) : screens[i]->name();
+        std::string device = ToWindows1252(name);
+        QString description = screens[i]->model().isEmpty() ? name : screens[i]->model();
         m_displayDevices.push_back(device);
         m_raceDisplayBox->addItem(description);
         if (!wanted.empty() && device == wanted)
