@@ -139,10 +139,7 @@ void TPortComboBox::showPopup()
 TSettingsScr::TSettingsScr(QWidget *owner) : TSettingsScr(owner, Dependencies{}) {}
 
 TSettingsScr::TSettingsScr(QWidget *owner, const Dependencies &dependencies)
-    : TKVTBaseScr(owner), m_deps(dependencies),
-      m_hardware(dependencies.hardware ? *dependencies.hardware : TimingHardwareController::Get()),
-      m_heatBoard(dependencies.heatBoard ? *dependencies.heatBoard : HeatBoard::Get()),
-      m_lights(dependencies.lights ? *dependencies.lights : LightsControl::Get())
+    : TKVTBaseScr(owner), m_deps(dependencies)
 {
     setObjectName("SettingsScr");
     auto *layout = new QVBoxLayout(this);
@@ -160,13 +157,22 @@ TSettingsScr::TSettingsScr(QWidget *owner, const Dependencies &dependencies)
     m_tabs->setCurrentIndex(0);
 
     // The dialogs this screen opens, made once.
-    m_testDlg = new TTestAMBDlg(this, &m_hardware);
+    m_testDlg = new TTestAMBDlg(this, m_deps.hardware);
     m_loanDlg = new TLoanTransponderMapDlg(this);
     m_carMapDlg = new TTransponderToCarMapDlg(this);
     TestAMBDlg = m_testDlg;
     LoanTransponderMapDlg = m_loanDlg;
     TransponderToCarMapDlg = m_carMapDlg;
 }
+
+TimingHardwareController &TSettingsScr::Hardware() const
+{
+    return m_deps.hardware ? *m_deps.hardware : TimingHardwareController::Get();
+}
+
+HeatBoard &TSettingsScr::Board() const { return m_deps.heatBoard ? *m_deps.heatBoard : HeatBoard::Get(); }
+
+LightsControl &TSettingsScr::Lights() const { return m_deps.lights ? *m_deps.lights : LightsControl::Get(); }
 
 TSettingsScr::~TSettingsScr()
 {
@@ -863,7 +869,7 @@ void TSettingsScr::PortBoxChange()
 void TSettingsScr::ApplyDecoder(uint8_t type, uint8_t port)
 {
     try {
-        m_hardware.SelectHardware(type, port);
+        Hardware().SelectHardware(type, port);
         m_decoderErrorLabel->clear();
     } catch (KVTException &e) {
         if (e.GetTypeCode() == 14) {
@@ -1009,28 +1015,28 @@ void TSettingsScr::TestDisplayBtnClick()
 void TSettingsScr::HeatBoardTypeBoxChange()
 {
     CheckGuiThread();
-    Guarded([this] { m_heatBoard.SetType(static_cast<uint8_t>(std::max(0, m_heatBoardTypeBox->currentIndex()))); });
+    Guarded([this] { Board().SetType(static_cast<uint8_t>(std::max(0, m_heatBoardTypeBox->currentIndex()))); });
     FillOutputs();
 }
 
 void TSettingsScr::HeatBoardPortBoxChange()
 {
     CheckGuiThread();
-    Guarded([this] { m_heatBoard.SetPort(SelectedCode(m_heatBoardPortBox)); });
+    Guarded([this] { Board().SetPort(SelectedCode(m_heatBoardPortBox)); });
     FillOutputs();
 }
 
 void TSettingsScr::LightsTypeBoxChange()
 {
     CheckGuiThread();
-    Guarded([this] { m_lights.SetType(static_cast<uint8_t>(std::max(0, m_lightsTypeBox->currentIndex()))); });
+    Guarded([this] { Lights().SetType(static_cast<uint8_t>(std::max(0, m_lightsTypeBox->currentIndex()))); });
     FillOutputs();
 }
 
 void TSettingsScr::LightsPortBoxChange()
 {
     CheckGuiThread();
-    Guarded([this] { m_lights.SetPort(SelectedCode(m_lightsPortBox)); });
+    Guarded([this] { Lights().SetPort(SelectedCode(m_lightsPortBox)); });
     FillOutputs();
 }
 

@@ -115,10 +115,12 @@ private:
     QCheckBox *AddCheck(QWidget *parent, const char *name, const char *caption, std::function<void(uint8_t)> write);
     QLineEdit *AddNumberBox(QWidget *parent, const char *name, std::function<void(int64_t)> write);
 
+    // The program-wide objects are looked up when first used, never at construction.
+    TimingHardwareController &Hardware() const;
+    HeatBoard &Board() const;
+    LightsControl &Lights() const;
+
     Dependencies m_deps;
-    TimingHardwareController &m_hardware;
-    HeatBoard &m_heatBoard;
-    LightsControl &m_lights;
     bool m_filling = false;
 
     QTabWidget *m_tabs = nullptr;
