@@ -40,6 +40,7 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -657,7 +658,9 @@ void TSettingsScr::BuildTracksSheet(QTabWidget *tabs)
     m_tracksGrid->SetCell(0, 0, "Track Name");
     m_tracksGrid->SetCell(1, 0, "Count Finals for PBs");
     m_tracksGrid->SetEditing(true);
-    m_tracksGrid->setMinimumWidth(290);
+    // Both columns and the vertical scroll bar in view.
+    FitGridWidth(m_tracksGrid);
+    m_tracksGrid->setFixedWidth(m_tracksGrid->width() + m_tracksGrid->verticalScrollBar()->sizeHint().width());
     SetOnExit(m_tracksGrid, [this] { TracksGridExit(); });
     layout->addWidget(m_tracksGrid, 0, Qt::AlignLeft);
 }
