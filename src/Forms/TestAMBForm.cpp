@@ -202,7 +202,11 @@ void TTestAMBDlg::TestHitCallback(uint8_t source, int32_t transponder, uint32_t 
     TTestAMBDlg *dialog = g_dialog.load();
     if (pVisualThread && dialog) {
         dialog->StoreHit({source, static_cast<uint32_t>(transponder), time, flags});
-        pVisualThread->Post(dialog, &TTestAMBDlg::AddHit);
+        // Runs only while the same dialog is still there: it is destroyed on the GUI thread.
+        pVisualThread->Post([dialog] {
+            if (g_dialog.load() == dialog)
+                dialog->AddHit();
+        });
     }
     if (dialog)
         dialog->m_playSound(SoundKind_LapBeep);

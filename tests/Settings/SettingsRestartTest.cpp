@@ -4,7 +4,9 @@
 
 #include <QLineEdit>
 #include <QTest>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "Debugging/AssertCheck.h"
 #include "Debugging/DiagnosticInfo.h"
@@ -18,6 +20,7 @@
 #include "Platform/DataFolder.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/ScriptedModalRunner.h"
+#include "support/TempFolder.h"
 #include "support/TestGuiRunner.h"
 
 namespace {
@@ -26,6 +29,10 @@ class SettingsRestartTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // A data folder of its own: other window tests run beside this one.
+        const char *xdg = std::getenv("XDG_DATA_HOME");
+        m_oldXdg = xdg ? std::optional<std::string>(xdg) : std::nullopt;
+        setenv("XDG_DATA_HOME", m_dataHome.Path().c_str(), 1);
         EnsureUserDataFolder();
         ApplicationInfo::Get().SetDirectory(GetUserDataFolder().c_str());
         ThreadDatabase::GetOrCreate()->ClearForTesting();
@@ -43,6 +50,11 @@ protected:
         for (uint8_t port = 1; port <= cMaxComPort; ++port)
             ComPortMap::Get().RestoreDefault(port);
         EXPECT_EQ(GetAssertionReportCount(), m_reports);
+        ApplicationInfo::Get().SetDirectory("");
+        if (m_oldXdg)
+            setenv("XDG_DATA_HOME", m_oldXdg->c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
     }
     void Start()
     {
@@ -69,6 +81,8 @@ protected:
     }
     QLineEdit *Edit(const char *name) { return SettingsScr->findChild<QLineEdit *>(name); }
 
+    TempFolder m_dataHome;
+    std::optional<std::string> m_oldXdg;
     ScriptedMessageBox m_boxes;
     ScriptedModalRunner m_dialogs;
     TestGuiRunner m_gui;

@@ -26,6 +26,7 @@
 #include "Timing/HeatBoard.h"
 #include "Timing/LightsControl.h"
 #include "Timing/TimingTestSupport.h"
+#include "support/RecordingFileDialogs.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/ScriptedModalRunner.h"
 #include "support/TempFolder.h"
@@ -459,5 +460,32 @@ TEST_F(SettingsScreenTest, ComDevicesAndServiceHostGoToThePlatformSettings)
     EXPECT_EQ(host->text(), "results.example.org");
     platform.SetDefaults();
     ComPortMap::Get().RestoreDefault(3);
+}
+} // namespace
+
+namespace {
+TEST_F(SettingsScreenTest, ChoosingAPersonalBestFileStoresItAndReportsADamagedOne)
+{
+    RecordingFileDialogs files;
+    TempFolder folder;
+    std::string path = folder.File("Club.kpb");
+    std::ofstream(path, std::ios::binary) << "not a personal-best file";
+    Activate();
+    files.SetNextCancel();
+    Get<QPushButton>("ChoosePersonalBestsFileBtn")->click();
+    std::string before = Settings::Get().GetPersonalBestFile();
+    files.SetNextPath(path);
+    Get<QPushButton>("ChoosePersonalBestsFileBtn")->click();
+    ASSERT_EQ(files.AllShown().size(), 2u);
+    const FileDialogRequest request = files.AllShown()[0].request;
+    EXPECT_EQ(request.title, "Choose Personal Bests File");
+    EXPECT_EQ(request.filters, "PB Files|*.kpb|All Files|*.*");
+    EXPECT_EQ(request.defaultSuffix, "kpb");
+    EXPECT_TRUE(request.mustExist);
+    EXPECT_EQ(request.initialDir, before);
+    EXPECT_EQ(Settings::Get().GetPersonalBestFile(), path);
+    EXPECT_EQ(Get<QLineEdit>("PersonalBestsEdit")->text().toStdString(), path);
+    // The damaged file is reported; the choice stands.
+    EXPECT_EQ(m_boxes.Shown().size(), 1u);
 }
 } // namespace
