@@ -489,3 +489,92 @@ TEST_F(SettingsScreenTest, ChoosingAPersonalBestFileStoresItAndReportsADamagedOn
     EXPECT_EQ(m_boxes.Shown().size(), 1u);
 }
 } // namespace
+
+namespace {
+// Every check box writes its own field.
+TEST_F(SettingsScreenTest, ChecksWriteTheirFields)
+{
+    Settings &s = Settings::Get();
+    struct Check
+    {
+        const char *name;
+        const char *caption;
+        std::function<uint8_t()> read;
+    } checks[] = {
+        {"AllowMultipleTranspondersCheck", "Allow multiple transponders per car",
+         [&] { return s.GetAllowMultipleTranspondersPerCar(); }},
+        {"LoopInMidGridCheck", "Enable 'Loop in Middle of Grid' detection", [&] { return s.GetEnableLoopInMidGrid(); }},
+        {"PrintArchiveNumbersCheck", "Archive Numbers", [&] { return s.GetPrintArchiveNumbers(); }},
+        {"PrintMemberTypesCheck", "Member Types", [&] { return s.GetPrintMemberTypes(); }},
+        {"PrintFormulasCheck", "Formulas", [&] { return s.GetPrintFormulas(); }},
+        {"PrintCarMakesCheck", "Car Makes", [&] { return s.GetPrintCarMakes(); }},
+        {"PrintAssociationNumbersCheck", "BRCA Numbers", [&] { return s.GetPrintAssociationNumbers(); }},
+        {"PrintPaidCheck", "Paid", [&] { return s.GetPrintPaid(); }},
+        {"PrintLapTimesCheck", "Lap Times", [&] { return s.GetPrintLapTimes(); }},
+        {"AutoBroadcastPbsCheck", "Automatically Broadcast PBs", [&] { return s.GetAutoBroadcastPbs(); }},
+        {"ImportCsvAbilitiesCheck", "Import Abilities", [&] { return s.GetImportCsvAbilities(); }},
+        {"RaceWarning1Check", "1 Minute Before", [&] { return uint8_t(s.GetRaceWarningFlag(1)); }},
+        {"RaceWarning10Check", "10 Minutes Before", [&] { return uint8_t(s.GetRaceWarningFlag(10)); }},
+        {"RaceWarning20Check", "20 Minutes Before", [&] { return uint8_t(s.GetRaceWarningFlag(20)); }},
+        {"DisplayMemberTypeCheck", "Member Type", [&] { return s.GetDisplayMemberType(); }},
+        {"DisplayFormulaCheck", "Formula", [&] { return s.GetDisplayFormula(); }},
+        {"DisplayCarMakeCheck", "Car Make", [&] { return s.GetDisplayCarMake(); }},
+        {"DisplayAssociationNumberCheck", "BRCA Number", [&] { return s.GetDisplayAssociationNumber(); }},
+        {"DisplayPaidCheck", "Paid", [&] { return s.GetDisplayPaid(); }},
+        {"DisplayExcludeFromFinalsCheck", "Exclude from Finals", [&] { return s.GetDisplayExcludeFromFinals(); }},
+        {"DisplayPersonalBestsCheck", "Personal Bests", [&] { return s.GetDisplayPersonalBests(); }},
+    };
+    // Print fields are offered only with their member fields; a decoder enables its checks.
+    s.SetLapCounterType(eDecoderVostok);
+    for (auto setter : {&Settings::SetDisplayMemberType, &Settings::SetDisplayFormula, &Settings::SetDisplayCarMake,
+                        &Settings::SetDisplayAssociationNumber, &Settings::SetDisplayPaid})
+        (s.*setter)(1);
+    Activate();
+    for (const Check &check : checks) {
+        SCOPED_TRACE(check.name);
+        auto *box = Get<QCheckBox>(check.name);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), check.caption);
+        bool was = box->isChecked();
+        EXPECT_EQ(check.read() != 0, was);
+        box->click();
+        EXPECT_EQ(check.read() != 0, !was);
+        box->click();
+        EXPECT_EQ(check.read() != 0, was);
+    }
+    EXPECT_TRUE(m_boxes.Shown().empty());
+}
+
+TEST_F(SettingsScreenTest, NumberBoxesWriteTheirFieldsInTheirWidths)
+{
+    Settings &s = Settings::Get();
+    struct Box
+    {
+        const char *name;
+        const char *text;
+        std::function<int64_t()> read;
+        int64_t expected;
+    } boxes[] = {
+        {"HeatsPrintCopiesBox", "258", [&] { return s.GetHeatsPrintCopies(); }, 2},
+        {"FinalsPrintCopiesBox", "3", [&] { return s.GetFinalsPrintCopies(); }, 3},
+        {"OverallPrintCopiesBox", "", [&] { return s.GetOverallPrintCopies(); }, 0},
+        {"PrintNoLapTimesBox", "65537", [&] { return s.GetPrintNoLapTimes(); }, 1},
+        {"PrintTopMarginBox", "12", [&] { return s.GetPrintTopMargin(); }, 12},
+        {"PrintLeftMarginBox", "7x", [&] { return s.GetPrintLeftMargin(); }, 0},
+        {"SpectatorLeftMarginBox", "40", [&] { return s.GetSpectatorDisplayLeftMargin(); }, 40},
+        {"SpectatorRightMarginBox", "41", [&] { return s.GetSpectatorDisplayRightMargin(); }, 41},
+        {"SpectatorTopMarginBox", "42", [&] { return s.GetSpectatorDisplayTopMargin(); }, 42},
+        {"SpectatorBottomMarginBox", "43", [&] { return s.GetSpectatorDisplayBottomMargin(); }, 43},
+    };
+    Activate();
+    for (const Box &box : boxes) {
+        SCOPED_TRACE(box.name);
+        auto *edit = Get<QLineEdit>(box.name);
+        ASSERT_NE(edit, nullptr);
+        edit->setText(box.text);
+        emit edit->textEdited(box.text);
+        EXPECT_EQ(box.read(), box.expected);
+    }
+    EXPECT_TRUE(m_boxes.Shown().empty());
+}
+} // namespace
