@@ -79,7 +79,6 @@ public:
     void reject() override;
 
 private:
-
 private:
     void FormShow();
     void FormClose();

@@ -40,8 +40,8 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -59,7 +59,10 @@ template <typename T, typename... Args> T *Named(QWidget *parent, const char *na
     return widget;
 }
 
-QLabel *AddLabel(QWidget *parent, const char *name, const char *caption) { return Named<QLabel>(parent, name, caption); }
+QLabel *AddLabel(QWidget *parent, const char *name, const char *caption)
+{
+    return Named<QLabel>(parent, name, caption);
+}
 
 QGroupBox *AddGroup(QWidget *parent, const char *name, const char *caption)
 {
@@ -139,8 +142,7 @@ void TPortComboBox::showPopup()
 
 TSettingsScr::TSettingsScr(QWidget *owner) : TSettingsScr(owner, Dependencies{}) {}
 
-TSettingsScr::TSettingsScr(QWidget *owner, const Dependencies &dependencies)
-    : TKVTBaseScr(owner), m_deps(dependencies)
+TSettingsScr::TSettingsScr(QWidget *owner, const Dependencies &dependencies) : TKVTBaseScr(owner), m_deps(dependencies)
 {
     setObjectName("SettingsScr");
     auto *layout = new QVBoxLayout(this);
@@ -286,11 +288,12 @@ void TSettingsScr::BuildPrintingSheet(QTabWidget *tabs)
         m_checks.emplace_back(check, std::move(read));
         return check;
     };
-    track(AddCheck(fields, "PrintArchiveNumbersCheck", "Archive Numbers", [s](uint8_t v) { s->SetPrintArchiveNumbers(v); }),
+    track(AddCheck(fields, "PrintArchiveNumbersCheck", "Archive Numbers",
+                   [s](uint8_t v) { s->SetPrintArchiveNumbers(v); }),
           [s] { return s->GetPrintArchiveNumbers(); });
-    QCheckBox *printMemberTypes = track(
-        AddCheck(fields, "PrintMemberTypesCheck", "Member Types", [s](uint8_t v) { s->SetPrintMemberTypes(v); }),
-        [s] { return s->GetPrintMemberTypes(); });
+    QCheckBox *printMemberTypes =
+        track(AddCheck(fields, "PrintMemberTypesCheck", "Member Types", [s](uint8_t v) { s->SetPrintMemberTypes(v); }),
+              [s] { return s->GetPrintMemberTypes(); });
     QCheckBox *printFormulas =
         track(AddCheck(fields, "PrintFormulasCheck", "Formulas", [s](uint8_t v) { s->SetPrintFormulas(v); }),
               [s] { return s->GetPrintFormulas(); });
@@ -323,16 +326,18 @@ void TSettingsScr::BuildPrintingSheet(QTabWidget *tabs)
         m_numberBoxes.emplace_back(box, std::move(read));
         return std::make_pair(label, box);
     };
-    addRow(copies, copiesGrid, 0, "HeatsPrintCopiesLabel", "Heat Results:", "HeatsPrintCopiesBox",
-           [s](int64_t v) { s->SetHeatsPrintCopies(static_cast<uint8_t>(v)); }, [s] { return s->GetHeatsPrintCopies(); });
-    m_finalsCopiesLabel =
-        addRow(copies, copiesGrid, 1, "FinalsPrintCopiesLabel", "Final Results:", "FinalsPrintCopiesBox",
-               [s](int64_t v) { s->SetFinalsPrintCopies(static_cast<uint8_t>(v)); },
-               [s] { return s->GetFinalsPrintCopies(); })
-            .first;
-    addRow(copies, copiesGrid, 2, "OverallPrintCopiesLabel", "Overall Results:", "OverallPrintCopiesBox",
-           [s](int64_t v) { s->SetOverallPrintCopies(static_cast<uint8_t>(v)); },
-           [s] { return s->GetOverallPrintCopies(); });
+    addRow(
+        copies, copiesGrid, 0, "HeatsPrintCopiesLabel", "Heat Results:", "HeatsPrintCopiesBox",
+        [s](int64_t v) { s->SetHeatsPrintCopies(static_cast<uint8_t>(v)); }, [s] { return s->GetHeatsPrintCopies(); });
+    m_finalsCopiesLabel = addRow(
+                              copies, copiesGrid, 1, "FinalsPrintCopiesLabel", "Final Results:", "FinalsPrintCopiesBox",
+                              [s](int64_t v) { s->SetFinalsPrintCopies(static_cast<uint8_t>(v)); },
+                              [s] { return s->GetFinalsPrintCopies(); })
+                              .first;
+    addRow(
+        copies, copiesGrid, 2, "OverallPrintCopiesLabel", "Overall Results:", "OverallPrintCopiesBox",
+        [s](int64_t v) { s->SetOverallPrintCopies(static_cast<uint8_t>(v)); },
+        [s] { return s->GetOverallPrintCopies(); });
     layout->addWidget(copies, 1, 1);
 
     auto *graphs = Named<QGroupBox>(sheet, "RaceGraphsGroup", "Race Graphs");
@@ -354,22 +359,25 @@ void TSettingsScr::BuildPrintingSheet(QTabWidget *tabs)
 
     auto *other = Named<QGroupBox>(sheet, "OtherGroup", "Other");
     auto *otherGrid = new QGridLayout(other);
-    addRow(other, otherGrid, 0, "PrintNoLapTimesLabel", "Laptimes to Print:", "PrintNoLapTimesBox",
-           [s](int64_t v) { s->SetPrintNoLapTimes(static_cast<uint16_t>(v)); }, [s] { return s->GetPrintNoLapTimes(); });
+    addRow(
+        other, otherGrid, 0, "PrintNoLapTimesLabel", "Laptimes to Print:", "PrintNoLapTimesBox",
+        [s](int64_t v) { s->SetPrintNoLapTimes(static_cast<uint16_t>(v)); }, [s] { return s->GetPrintNoLapTimes(); });
     // Refused at once, on every keystroke: the box keeps the text, the setting its value.
-    m_lapsToAveBox = addRow(other, otherGrid, 1, "LapCntToAveLabel", "Laptimes to Ave: (e.g. Best10)",
-                            "LapCntToAveBox",
-                            [s](int64_t v) { s->SetLapCntToAveForBestNLaps(static_cast<int>(v)); },
-                            [s] { return s->GetLapCntToAveForBestNLaps(); })
+    m_lapsToAveBox = addRow(
+                         other, otherGrid, 1, "LapCntToAveLabel", "Laptimes to Ave: (e.g. Best10)", "LapCntToAveBox",
+                         [s](int64_t v) { s->SetLapCntToAveForBestNLaps(static_cast<int>(v)); },
+                         [s] { return s->GetLapCntToAveForBestNLaps(); })
                          .second;
     layout->addWidget(other, 3, 1);
 
     auto *margins = Named<QGroupBox>(sheet, "MarginsGroup", "Margins (mm)");
     auto *marginsGrid = new QGridLayout(margins);
-    addRow(margins, marginsGrid, 0, "PrintTopMarginLabel", "Top:", "PrintTopMarginBox",
-           [s](int64_t v) { s->SetPrintTopMargin(static_cast<int32_t>(v)); }, [s] { return s->GetPrintTopMargin(); });
-    addRow(margins, marginsGrid, 1, "PrintLeftMarginLabel", "Left:", "PrintLeftMarginBox",
-           [s](int64_t v) { s->SetPrintLeftMargin(static_cast<int32_t>(v)); }, [s] { return s->GetPrintLeftMargin(); });
+    addRow(
+        margins, marginsGrid, 0, "PrintTopMarginLabel", "Top:", "PrintTopMarginBox",
+        [s](int64_t v) { s->SetPrintTopMargin(static_cast<int32_t>(v)); }, [s] { return s->GetPrintTopMargin(); });
+    addRow(
+        margins, marginsGrid, 1, "PrintLeftMarginLabel", "Left:", "PrintLeftMarginBox",
+        [s](int64_t v) { s->SetPrintLeftMargin(static_cast<int32_t>(v)); }, [s] { return s->GetPrintLeftMargin(); });
     layout->addWidget(margins, 4, 1);
     layout->setRowStretch(5, 1);
 }
@@ -464,7 +472,8 @@ void TSettingsScr::BuildAudioSheet(QTabWidget *tabs)
     for (int m : minutes) {
         std::string caption = std::to_string(m) + (m == 1 ? " Minute Before" : " Minutes Before");
         std::string name = "RaceWarning" + std::to_string(m) + "Check";
-        QCheckBox *check = AddCheck(warnings, name.c_str(), caption.c_str(), [s, m](uint8_t v) { s->SetRaceWarning(m, v); });
+        QCheckBox *check =
+            AddCheck(warnings, name.c_str(), caption.c_str(), [s, m](uint8_t v) { s->SetRaceWarning(m, v); });
         m_checks.emplace_back(check, [s, m] { return static_cast<uint8_t>(s->GetRaceWarningFlag(m)); });
     }
     layout->addWidget(warnings, 0, 1, 3, 1);
@@ -514,7 +523,8 @@ void TSettingsScr::BuildDisplaysSheet(QTabWidget *tabs)
         grid->addWidget(AddLabel(spectator, margin.label, margin.caption), row, 0);
         auto set = margin.set;
         auto get = margin.get;
-        QLineEdit *box = AddNumberBox(spectator, margin.box, [s, set](int64_t v) { (s->*set)(static_cast<int32_t>(v)); });
+        QLineEdit *box =
+            AddNumberBox(spectator, margin.box, [s, set](int64_t v) { (s->*set)(static_cast<int32_t>(v)); });
         m_numberBoxes.emplace_back(box, [s, get] { return (s->*get)(); });
         grid->addWidget(box, row++, 1);
     }
@@ -523,9 +533,9 @@ void TSettingsScr::BuildDisplaysSheet(QTabWidget *tabs)
     grid->addWidget(test, row, 0, 1, 2);
     layout->addWidget(spectator, 0, 0, 2, 1);
 
-    auto addOutput = [this, sheet](const char *groupName, const char *caption, const char *typeName,
-                                   QStringList types, const char *portName, const char *portLabelName,
-                                   QComboBox *&typeBox, TPortComboBox *&portBox, QLabel *&portLabel) {
+    auto addOutput = [this, sheet](const char *groupName, const char *caption, const char *typeName, QStringList types,
+                                   const char *portName, const char *portLabelName, QComboBox *&typeBox,
+                                   TPortComboBox *&portBox, QLabel *&portLabel) {
         auto *group = Named<QGroupBox>(sheet, groupName, caption);
         auto *grid = new QGridLayout(group);
         grid->addWidget(AddLabel(group, (std::string(typeName) + "Label").c_str(), "Type:"), 0, 0);
@@ -592,9 +602,9 @@ void TSettingsScr::BuildGeneralSheet(QTabWidget *tabs)
         m_checks.emplace_back(check, std::move(read));
         return check;
     };
-    QCheckBox *memberType =
-        track(AddCheck(members, "DisplayMemberTypeCheck", "Member Type", [s](uint8_t v) { s->SetDisplayMemberType(v); }),
-              [s] { return s->GetDisplayMemberType(); });
+    QCheckBox *memberType = track(
+        AddCheck(members, "DisplayMemberTypeCheck", "Member Type", [s](uint8_t v) { s->SetDisplayMemberType(v); }),
+        [s] { return s->GetDisplayMemberType(); });
     QCheckBox *formula =
         track(AddCheck(members, "DisplayFormulaCheck", "Formula", [s](uint8_t v) { s->SetDisplayFormula(v); }),
               [s] { return s->GetDisplayFormula(); });
@@ -624,8 +634,8 @@ void TSettingsScr::BuildGeneralSheet(QTabWidget *tabs)
     auto *portsGrid = new QGridLayout(ports);
     for (int port = 1; port <= PlatformSettings::cComPorts; ++port) {
         std::string suffix = std::to_string(port);
-        portsGrid->addWidget(AddLabel(ports, ("ComDeviceLabel" + suffix).c_str(), ("COM" + suffix).c_str()),
-                             port - 1, 0);
+        portsGrid->addWidget(AddLabel(ports, ("ComDeviceLabel" + suffix).c_str(), ("COM" + suffix).c_str()), port - 1,
+                             0);
         auto *edit = Named<QLineEdit>(ports, ("ComDeviceEdit" + suffix).c_str());
         SetOnExit(edit, [this, port] { ComDeviceEditExit(port); });
         portsGrid->addWidget(edit, port - 1, 1);
@@ -726,8 +736,8 @@ void TSettingsScr::FillLapCounting()
     uint8_t port = s.GetLapCounterPort();
     m_lapCounterTypeBox->setCurrentIndex(type);
     LapCountingEnables enables = GetLapCountingEnables(type, port);
-    for (QWidget *control : std::initializer_list<QWidget *>{m_portBox, m_portLabel, m_testAmbBtn, m_loanBtn,
-                                                              m_loopInMidGridCheck})
+    for (QWidget *control :
+         std::initializer_list<QWidget *>{m_portBox, m_portLabel, m_testAmbBtn, m_loanBtn, m_loopInMidGridCheck})
         control->setEnabled(enables.decoderControls);
     m_multipleTranspondersCheck->setEnabled(enables.multipleTransponders);
     m_multipleTranspondersNote->setEnabled(enables.multipleTransponders);
@@ -929,9 +939,8 @@ void TSettingsScr::LapBeepNoneRadioClick()
 void TSettingsScr::StaggeredStartGapBoxExit()
 {
     CheckGuiThread();
-    Guarded([this] {
-        Settings::Get().SetStaggerTime(StaggerTextBeforeS(ToWindows1252(m_staggerBox->text())).c_str());
-    });
+    Guarded(
+        [this] { Settings::Get().SetStaggerTime(StaggerTextBeforeS(ToWindows1252(m_staggerBox->text())).c_str()); });
 }
 
 void TSettingsScr::CsvImportAbilityMultiplierEditExit()
@@ -942,8 +951,8 @@ void TSettingsScr::CsvImportAbilityMultiplierEditExit()
     float value = std::strtof(text.c_str(), &end);
     if (text.empty() || end == text.c_str() || *end != '\0') {
         // The conversion's own refusal, as the class library's default error display shows it.
-        MessageBoxRequest request{"'" + text + "' is not a valid floating point value", "Error",
-                                  MessageBoxIcon::Error, MessageBoxButtons::Ok, IDOK};
+        MessageBoxRequest request{"'" + text + "' is not a valid floating point value", "Error", MessageBoxIcon::Error,
+                                  MessageBoxButtons::Ok, IDOK};
         ShowMessageBox(request);
         return;
     }

@@ -10,9 +10,9 @@ uint8_t PortAfterDecoderChange(uint8_t decoderType, uint8_t portCode, bool wow64
 
 struct LapCountingEnables
 {
-    bool decoderControls;        // port box and label, the two buttons, the loop check
-    bool multipleTransponders;   // the check and its note
-    bool ipAddress;              // the box and its label
+    bool decoderControls;      // port box and label, the two buttons, the loop check
+    bool multipleTransponders; // the check and its note
+    bool ipAddress;            // the box and its label
 };
 LapCountingEnables GetLapCountingEnables(uint8_t decoderType, uint8_t portCode);
 

@@ -12,10 +12,14 @@ TEST(SettingsRules, DecoderChangeKeepsOrDropsThePort)
         bool wow64;
         uint8_t expected;
     } cases[] = {
-        {1, cPortCodeTcpIp, false, cPortCodeNone}, {2, cPortCodeTcpIp, false, cPortCodeNone},
-        {4, cPortCodeTcpIp, false, cPortCodeNone}, {1, 3, false, 3},
-        {2, cPortCodeUsb, false, cPortCodeUsb},    {2, cPortCodeUsb, true, cPortCodeNone},
-        {3, 1, false, cPortCodeTcpIp},             {3, cPortCodeNone, false, cPortCodeTcpIp},
+        {1, cPortCodeTcpIp, false, cPortCodeNone},
+        {2, cPortCodeTcpIp, false, cPortCodeNone},
+        {4, cPortCodeTcpIp, false, cPortCodeNone},
+        {1, 3, false, 3},
+        {2, cPortCodeUsb, false, cPortCodeUsb},
+        {2, cPortCodeUsb, true, cPortCodeNone},
+        {3, 1, false, cPortCodeTcpIp},
+        {3, cPortCodeNone, false, cPortCodeTcpIp},
         {0, 7, false, 7},
     };
     for (const Case &c : cases) {

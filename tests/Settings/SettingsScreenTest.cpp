@@ -145,13 +145,14 @@ TEST_F(SettingsScreenTest, SheetsAndFirstSheetShown)
     QStringList titles;
     for (int i = 0; i < tabs->count(); ++i)
         titles << tabs->tabText(i);
-    EXPECT_EQ(titles, (QStringList{"Lap Counting", "Printing", "Live Results", "Web/CSV", "Audio", "Displays", "General",
-                                   "Tracks"}));
+    EXPECT_EQ(titles, (QStringList{"Lap Counting", "Printing", "Live Results", "Web/CSV", "Audio", "Displays",
+                                   "General", "Tracks"}));
     EXPECT_EQ(tabs->currentIndex(), 0);
     EXPECT_EQ(Items("LapCounterTypeBox"),
               (QStringList{"None", "AMB System 20", "AMBrc & IRace", "AMBrc3 & rc4", "Vostok"}));
     EXPECT_EQ(Get<QPushButton>("TestAMBBtn")->toolTip(), "Allows transponders to be tested");
-    EXPECT_EQ(Get<QPushButton>("EditLoanTranspondersBtn")->toolTip(), "Allows loan transponders to be added and edited");
+    EXPECT_EQ(Get<QPushButton>("EditLoanTranspondersBtn")->toolTip(),
+              "Allows loan transponders to be added and edited");
     // No decoder: its controls are off.
     EXPECT_FALSE(Get("PortBox")->isEnabled());
     EXPECT_FALSE(Get("TestAMBBtn")->isEnabled());
@@ -328,9 +329,10 @@ TEST_F(SettingsScreenTest, TestSoundsPlaysOneTwoThree)
 {
     TempFolder folder;
     for (int image = 0; image < AudioOut::cNoOfSounds; ++image) {
-        std::string file = "RIFF" + std::string("\x24\x00\x00\x00", 4) + "WAVEfmt " +
-                           std::string("\x10\x00\x00\x00\x01\x00\x01\x00\x22\x56\x00\x00\x44\xac\x00\x00\x02\x00\x10\x00", 20) +
-                           "data" + std::string(4, '\0');
+        std::string file =
+            "RIFF" + std::string("\x24\x00\x00\x00", 4) + "WAVEfmt " +
+            std::string("\x10\x00\x00\x00\x01\x00\x01\x00\x22\x56\x00\x00\x44\xac\x00\x00\x02\x00\x10\x00", 20) +
+            "data" + std::string(4, '\0');
         std::ofstream(folder.File(AudioOut::GetFileName(image)), std::ios::binary) << file;
     }
     RecordingSoundDevice device;

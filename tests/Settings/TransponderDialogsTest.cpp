@@ -191,10 +191,7 @@ TEST_F(LoanDialogTest, MappingsShowNumbersPlusOneAndAnEmptyCarStoresNoCar)
 class TestDialogTest : public DialogTest
 {
 protected:
-    TestDialogTest() : rig(decsim::SerialProtocol::Vostok)
-    {
-        rig.controller->SelectHardware(eDecoderVostok, 1);
-    }
+    TestDialogTest() : rig(decsim::SerialProtocol::Vostok) { rig.controller->SelectHardware(eDecoderVostok, 1); }
     void SetUp() override
     {
         DialogTest::SetUp();
