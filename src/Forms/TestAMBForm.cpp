@@ -16,7 +16,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <atomic>
 
 TTestAMBDlg *TestAMBDlg = nullptr;
 
@@ -25,8 +24,15 @@ constexpr int cCellWidth = 116;
 constexpr int cCellHeight = 42;
 constexpr uint8_t cClient = TimingHardwareControllerClient_TestDialog;
 
-// The dialog that passings reach; set while a dialog exists.
-std::atomic<TTestAMBDlg *> g_dialog{nullptr};
+// The dialog that passings reach, set while a dialog exists, and its last passing: both under
+// "TestAMBDlgMutex", which outlives every dialog so that a passing in flight on the port thread
+// is done before a dialog goes.
+TTestAMBDlg *g_dialog = nullptr;
+Mutex *DialogMutex()
+{
+    static Mutex *mutex = NewMutex("TestAMBDlgMutex", true);
+    return mutex;
+}
 
 void CheckGuiThread() { KVT_ASSERT(pVisualThread && pVisualThread->AmOnVisualThread()); }
 
@@ -103,7 +109,7 @@ void TTransponderFrame::ShowHit(uint32_t transponder, uint8_t strength, uint8_t 
 TTestAMBDlg::TTestAMBDlg(QWidget *owner, TimingHardwareController *hardware, std::function<void(uint8_t)> playSound)
     : QDialog(owner), m_hardware(hardware ? *hardware : TimingHardwareController::Get()),
       m_playSound(playSound ? std::move(playSound) : [](uint8_t kind) { AudioOut::Get().Play(kind); }),
-      m_pMutex(NewMutex("TestAMBDlgMutex", true))
+      m_pMutex(DialogMutex())
 {
     setObjectName("TestAMBDlg");
     setWindowTitle("Test Transponders");
@@ -150,16 +156,19 @@ TTestAMBDlg::TTestAMBDlg(QWidget *owner, TimingHardwareController *hardware, std
     connect(m_startBtn, &QPushButton::clicked, this, [this] { StartBtnClick(); });
     connect(m_stopBtn, &QPushButton::clicked, this, [this] { StopBtnClick(); });
     connect(clearBtn, &QPushButton::clicked, this, [this] { Guarded([this] { ClearBtnClick(); }); });
+    MutexLock lock(m_pMutex);
     g_dialog = this;
 }
 
 TTestAMBDlg::~TTestAMBDlg()
 {
-    TTestAMBDlg *self = this;
-    g_dialog.compare_exchange_strong(self, nullptr);
+    {
+        MutexLock lock(m_pMutex);
+        if (g_dialog == this)
+            g_dialog = nullptr;
+    }
     if (m_started)
         FormClose();
-    DeleteMutex(m_pMutex);
 }
 
 void TTestAMBDlg::ResetCells()
@@ -191,25 +200,30 @@ void TTestAMBDlg::AddColumn()
     m_trPanel->setMinimumWidth(m_nextColumnLeft);
 }
 
-void TTestAMBDlg::StoreHit(const TestHit &hit)
-{
-    MutexLock lock(m_pMutex);
-    m_lastHit = hit;
-}
-
 void TTestAMBDlg::TestHitCallback(uint8_t source, int32_t transponder, uint32_t time, uint16_t flags)
 {
-    TTestAMBDlg *dialog = g_dialog.load();
-    if (pVisualThread && dialog) {
-        dialog->StoreHit({source, static_cast<uint32_t>(transponder), time, flags});
-        // Runs only while the same dialog is still there: it is destroyed on the GUI thread.
-        pVisualThread->Post([dialog] {
-            if (g_dialog.load() == dialog)
-                dialog->AddHit();
-        });
+    std::function<void(uint8_t)> playSound;
+    {
+        MutexLock lock(DialogMutex());
+        if (TTestAMBDlg *dialog = g_dialog) {
+            playSound = dialog->m_playSound;
+            if (pVisualThread) {
+                dialog->m_lastHit = {source, static_cast<uint32_t>(transponder), time, flags};
+                // Runs only while the same dialog is still there: it is destroyed on the GUI thread.
+                pVisualThread->Post([dialog] {
+                    bool current;
+                    {
+                        MutexLock check(DialogMutex());
+                        current = g_dialog == dialog;
+                    }
+                    if (current)
+                        dialog->AddHit();
+                });
+            }
+        }
     }
-    if (dialog)
-        dialog->m_playSound(SoundKind_LapBeep);
+    if (playSound)
+        playSound(SoundKind_LapBeep);
     else
         AudioOut::Get().Play(SoundKind_LapBeep);
 }

@@ -84,11 +84,10 @@ private:
     void FormClose();
     void ResetCells();
     void AddColumn();
-    void StoreHit(const TestHit &hit);
 
     TimingHardwareController &m_hardware;
     std::function<void(uint8_t)> m_playSound;
-    Mutex *m_pMutex;
+    Mutex *m_pMutex; // shared by every dialog
     QWidget *m_trPanel;
     QLabel *m_statusLabel;
     QPushButton *m_startBtn;
