@@ -44,3 +44,19 @@ std::shared_ptr<IRaceResultsPublishing> GetRaceResultsPublishing()
     std::lock_guard<std::mutex> lock(g_servicesMutex);
     return g_racePublishing;
 }
+
+namespace {
+std::shared_ptr<ISpectatorDisplay> g_spectatorDisplay;
+}
+
+void SetSpectatorDisplay(std::shared_ptr<ISpectatorDisplay> display)
+{
+    std::lock_guard<std::mutex> lock(g_servicesMutex);
+    g_spectatorDisplay = std::move(display);
+}
+
+std::shared_ptr<ISpectatorDisplay> GetSpectatorDisplay()
+{
+    std::lock_guard<std::mutex> lock(g_servicesMutex);
+    return g_spectatorDisplay;
+}

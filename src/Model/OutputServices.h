@@ -57,3 +57,21 @@ void SetRecordsBroadcast(std::shared_ptr<IRecordsBroadcast> broadcast);
 std::shared_ptr<IRecordsBroadcast> GetRecordsBroadcast();
 void SetRaceResultsPublishing(std::shared_ptr<IRaceResultsPublishing> publishing);
 std::shared_ptr<IRaceResultsPublishing> GetRaceResultsPublishing();
+
+// The spectator display as the Settings screen drives it; the display subsystem installs it.
+// Nothing installed: no race or practice can run, so opening and closing do nothing, and the
+// test page raises code 50 ("Could not open the spectator display.").
+class ISpectatorDisplay
+{
+public:
+    virtual ~ISpectatorDisplay() = default;
+    // Opens the running race's display on the device, else the running practice's; nothing
+    // when neither runs.
+    virtual void OpenOnDevice(const char* deviceName) = 0;
+    // Closes the race's and the practice's display.
+    virtual void CloseDisplays() = 0;
+    // The test page.
+    virtual void ShowTest() = 0;
+};
+void SetSpectatorDisplay(std::shared_ptr<ISpectatorDisplay> display);
+std::shared_ptr<ISpectatorDisplay> GetSpectatorDisplay();
