@@ -6,6 +6,7 @@ namespace {
 std::mutex g_servicesMutex;
 std::shared_ptr<IRecordsResultsOutput> g_recordsOutput;
 std::shared_ptr<IRecordsBroadcast> g_recordsBroadcast;
+std::shared_ptr<IMeetingBroadcast> g_meetingBroadcast;
 }
 
 void SetRecordsResultsOutput(std::shared_ptr<IRecordsResultsOutput> output)
@@ -30,4 +31,16 @@ std::shared_ptr<IRecordsBroadcast> GetRecordsBroadcast()
 {
     std::lock_guard<std::mutex> lock(g_servicesMutex);
     return g_recordsBroadcast;
+}
+
+void SetMeetingBroadcast(std::shared_ptr<IMeetingBroadcast> broadcast)
+{
+    std::lock_guard<std::mutex> lock(g_servicesMutex);
+    g_meetingBroadcast = std::move(broadcast);
+}
+
+std::shared_ptr<IMeetingBroadcast> GetMeetingBroadcast()
+{
+    std::lock_guard<std::mutex> lock(g_servicesMutex);
+    return g_meetingBroadcast;
 }

@@ -38,9 +38,24 @@ public:
     virtual void SendPersonalBests(const std::vector<CPersonalBestResultList>& lists) = 0;
 };
 
+// The results-broadcast manager as the Meeting screen's Live Results group uses it.
+class IMeetingBroadcast
+{
+public:
+    virtual ~IMeetingBroadcast() = default;
+    virtual bool IsConnected() = 0;
+    // Signs in when needed, creates the loaded meeting on the service when it has no meeting
+    // code yet and starts broadcasting; raises the family's exceptions.
+    virtual void ConnectMeeting() = 0;
+    // Signs out of the results service.
+    virtual void Disconnect() = 0;
+};
+
 // Installing replaces the previous one; null uninstalls. The getters return a shared reference,
 // so a call in progress keeps its service alive while another thread installs a new one.
 void SetRecordsResultsOutput(std::shared_ptr<IRecordsResultsOutput> output);
 std::shared_ptr<IRecordsResultsOutput> GetRecordsResultsOutput();
 void SetRecordsBroadcast(std::shared_ptr<IRecordsBroadcast> broadcast);
 std::shared_ptr<IRecordsBroadcast> GetRecordsBroadcast();
+void SetMeetingBroadcast(std::shared_ptr<IMeetingBroadcast> broadcast);
+std::shared_ptr<IMeetingBroadcast> GetMeetingBroadcast();
