@@ -198,6 +198,17 @@ TMeetingScr::TMeetingScr(QWidget *owner) : TKVTBaseScr(owner)
 
 TMeetingScr::~TMeetingScr()
 {
+    // Widgets losing the focus while they are destroyed must not reach a half-destroyed screen.
+    for (QWidget *control : {static_cast<QWidget *>(m_descriptionEdit), static_cast<QWidget *>(m_qualRoundsEdit),
+                             static_cast<QWidget *>(m_finalRoundsEdit), static_cast<QWidget *>(m_interRoundGapEdit),
+                             static_cast<QWidget *>(m_practiceRoundsEdit), static_cast<QWidget *>(m_practiceRaceLenEdit),
+                             static_cast<QWidget *>(m_practiceRaceGapEdit),
+                             static_cast<QWidget *>(m_practiceLastLapEdit)})
+        SetOnExit(control, nullptr);
+    m_classesGrid->OnCellTextChanged = nullptr;
+    m_advancedGrid->OnCellTextChanged = nullptr;
+    SetGridKeyHandler(m_classesGrid, nullptr);
+    SetGridKeyHandler(m_advancedGrid, nullptr);
     Meeting::SetSaveStateHook(nullptr);
     Meeting::SetAskToSaveHook(nullptr);
     if (FinalTieBreakDlg == m_tieBreakDlg)
@@ -1307,7 +1318,22 @@ void TMeetingScr::ImportCsv()
     if (!path)
         return;
     try {
-        GetMeeting().ImportCsv(path->c_str(), cCsvProfile, [this] { return ChooseClassForCsvDrivers(); });
+        bool aborted = false;
+        try {
+            GetMeeting().ImportCsv(path->c_str(), cCsvProfile, [this, &aborted] {
+                uint8_t classNo = ChooseClassForCsvDrivers();
+                aborted = classNo == 255;
+                return classNo;
+            });
+        } catch (LoadCompletedWithErrorsException &e) {
+            // The model ends a cancelled import quietly; the official learns it stopped there.
+            std::vector<std::string> lines = e.GetLines();
+            if (aborted)
+                lines.push_back("Aborted");
+            throw LoadCompletedWithErrorsException(lines);
+        }
+        if (aborted)
+            throw LoadCompletedWithErrorsException({"Aborted"});
         Settings::Get().SetLastFolder(path->c_str());
         RefreshAll();
     } catch (KVTException &e) {
