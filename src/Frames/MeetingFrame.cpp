@@ -40,6 +40,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -153,6 +155,21 @@ void SetEnabledAll(std::initializer_list<QWidget *> controls, bool enabled)
 }
 
 void SetText(QLineEdit *edit, const std::string &text) { edit->setText(Q(text)); }
+
+// The tool bar's images: plain squares, a grey one for the greyed Save.
+QIcon SquareIcon(const QColor &colour)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setPen(colour.darker(140));
+    painter.setBrush(colour);
+    painter.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 3, 3);
+    return QIcon(pixmap);
+}
+
+const QColor cToolColour(70, 130, 200);
+const QColor cGreyColour(190, 190, 190);
 } // namespace
 
 TMeetingScr::TMeetingScr(QWidget *owner) : TKVTBaseScr(owner)
@@ -168,7 +185,8 @@ TMeetingScr::TMeetingScr(QWidget *owner) : TKVTBaseScr(owner)
     BuildPractice(body);
     BuildLiveResults(body);
     body->setColumnStretch(2, 1);
-    body->setRowStretch(5, 1);
+    body->setRowStretch(2, 1);
+    body->setHorizontalSpacing(4);
 
     m_tieBreakDlg = new TFinalTieBreakDlg(this);
     m_classSelectDlg = new TClassSelectDlg(this);
@@ -234,6 +252,7 @@ void TMeetingScr::BuildToolBar(QVBoxLayout *layout)
         connect(action, &QAction::triggered, this, [click] { Guarded(click); });
         auto *tool = new QToolButton(m_toolBar);
         tool->setObjectName(name);
+        action->setIcon(SquareIcon(cToolColour));
         tool->setDefaultAction(action);
         tool->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         tool->setMinimumWidth(80);
@@ -248,6 +267,7 @@ void TMeetingScr::BuildToolBar(QVBoxLayout *layout)
 
     m_saveBtn = new TToolListButton(m_toolBar, "SaveMeetingBtn");
     m_saveBtn->setText("Save");
+    m_saveBtn->setIcon(SquareIcon(cToolColour));
     m_saveBtn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_saveBtn->setMinimumWidth(80);
     m_saveBtn->ImageGreyIndex = 4;
@@ -332,7 +352,7 @@ void TMeetingScr::BuildDetails(QGridLayout *body)
         auto *l = new QLabel(this);
         l->setObjectName(name);
         l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        l->setMinimumWidth(160);
+        l->setMinimumWidth(120);
         return l;
     };
 
@@ -351,25 +371,30 @@ void TMeetingScr::BuildDetails(QGridLayout *body)
     m_trackCombo = combo("TrackCombo", this);
     m_trackCombo->setMaxVisibleItems(10);
 
+    // The meeting's own details run across the top; the round groups stand left of the grids.
+    auto *top = new QGridLayout;
+    top->addWidget(label("DateLabel", "Date:", this), 0, 0);
+    top->addWidget(m_datePicker, 0, 1);
+    top->addWidget(label("DescriptionLabel", "Description:", this), 0, 2);
+    top->addWidget(m_descriptionEdit, 0, 3);
+    top->addWidget(label("TrackLabel", "Track:", this), 0, 4);
+    top->addWidget(m_trackCombo, 0, 5, 1, 2);
+    top->addWidget(label("ArchiveLabel", "Archive:", this), 1, 0);
+    top->addWidget(m_archiveFileEdit, 1, 1, 1, 2);
+    top->addWidget(m_selectArchiveBtn, 1, 3, Qt::AlignLeft);
+    top->addWidget(label("ChampLabel", "Championship:", this), 1, 4);
+    top->addWidget(m_champFileEdit, 1, 5);
+    top->addWidget(m_selectChampBtn, 1, 6);
+    top->setColumnStretch(3, 1);
+    top->setColumnStretch(5, 1);
+    body->addLayout(top, 0, 0, 1, 3);
     int row = 0;
-    details->addWidget(label("DateLabel", "Date:", this), row, 0);
-    details->addWidget(m_datePicker, row++, 1);
-    details->addWidget(label("DescriptionLabel", "Description:", this), row, 0);
-    details->addWidget(m_descriptionEdit, row++, 1, 1, 2);
-    details->addWidget(label("ArchiveLabel", "Archive:", this), row, 0);
-    details->addWidget(m_archiveFileEdit, row, 1);
-    details->addWidget(m_selectArchiveBtn, row++, 2);
-    details->addWidget(label("ChampLabel", "Championship:", this), row, 0);
-    details->addWidget(m_champFileEdit, row, 1);
-    details->addWidget(m_selectChampBtn, row++, 2);
-    details->addWidget(label("TrackLabel", "Track:", this), row, 0);
-    details->addWidget(m_trackCombo, row++, 1, 1, 2);
-
     m_qualGroup = new QGroupBox("Qualifying", this);
     m_qualGroup->setObjectName("QualifyingGroup");
     auto *qual = new QGridLayout(m_qualGroup);
     m_qualRoundsEdit = edit("QualRoundsEdit", 2, m_qualGroup, true);
     m_qualResultsBox = combo("QualResultsBox", m_qualGroup);
+    m_qualResultsBox->setMinimumWidth(125);
     m_qualResultsLabel = label("QualResultsLabel", "Qualifying Type:", m_qualGroup);
     m_qualCountRoundsEdit = edit("QualCountRoundsEdit", 2, m_qualGroup, true);
     m_qualConsecLapsEdit = edit("QualConsecLapsToCountEdit", 2, m_qualGroup, true);
@@ -409,6 +434,7 @@ void TMeetingScr::BuildDetails(QGridLayout *body)
     auto *misc = new QGridLayout(m_miscGroup);
     m_interRoundGapEdit = edit("InterRoundGapEdit", 3, m_miscGroup, true);
     m_rulesTypeCombo = combo("RulesTypeCombo", m_miscGroup);
+    m_rulesTypeCombo->setMinimumWidth(125);
     misc->addWidget(label("InterRoundGapLabel", "Inter-Round Gap:", m_miscGroup), 0, 0);
     misc->addWidget(m_interRoundGapEdit, 0, 1);
     misc->addWidget(label("MinutesLabel", "Minutes", m_miscGroup), 0, 2);
@@ -416,7 +442,7 @@ void TMeetingScr::BuildDetails(QGridLayout *body)
     misc->addWidget(m_rulesTypeCombo, 1, 1, 1, 2);
     details->addWidget(m_miscGroup, row++, 0, 1, 3);
     details->setRowStretch(row, 1);
-    body->addLayout(details, 0, 0, 6, 1);
+    body->addLayout(details, 1, 0, 5, 1);
 }
 
 void TMeetingScr::BuildGrids(QGridLayout *body)
@@ -451,7 +477,7 @@ void TMeetingScr::BuildGrids(QGridLayout *body)
     m_advancedGrid->SetRowCount(21);
     m_advancedGrid->Data().SetColor(0xF4FFEA);
     for (int col = 0; col < 4; ++col)
-        m_advancedGrid->SetColWidth(col, 60);
+        m_advancedGrid->SetColWidth(col, 50);
     for (TKVTStringGrid *grid : {m_classesGrid, m_advancedGrid}) {
         grid->SetEditing(true);
         grid->SetAlwaysShowEditor(true);
@@ -459,12 +485,14 @@ void TMeetingScr::BuildGrids(QGridLayout *body)
         grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         grid->setTabKeyNavigation(true);
     }
-    m_classesGrid->setMinimumWidth(120 + 55 + 55 + 48 + 48 + 62 + 6 + 22);
-    m_advancedGrid->setMinimumWidth(4 * 61 + 22);
-    body->addWidget(m_classesLabel, 0, 1);
-    body->addWidget(m_classesGrid, 1, 1);
-    body->addWidget(m_advancedLabel, 0, 2);
-    body->addWidget(m_advancedGrid, 1, 2);
+    // The lengths grid's scroll bar moves both.
+    m_classesGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_classesGrid->setMinimumWidth(120 + 55 + 55 + 48 + 48 + 62 + 6 + 4);
+    m_advancedGrid->setMinimumWidth(4 * 51 + 4 + 18);
+    body->addWidget(m_classesLabel, 1, 1);
+    body->addWidget(m_classesGrid, 2, 1);
+    body->addWidget(m_advancedLabel, 1, 2);
+    body->addWidget(m_advancedGrid, 2, 2);
 }
 
 void TMeetingScr::BuildPractice(QGridLayout *body)
@@ -534,7 +562,7 @@ void TMeetingScr::BuildPractice(QGridLayout *body)
     layout->addWidget(m_practiceStartTypeLabel, 2, 3);
     layout->addWidget(m_practiceStartTypeCombo, 2, 4);
     layout->addWidget(m_practiceStartTypeFromQualiCheck, 2, 5, 1, 2);
-    body->addWidget(m_practiceGroup, 2, 1, 1, 2);
+    body->addWidget(m_practiceGroup, 3, 1, 1, 2);
 }
 
 void TMeetingScr::BuildLiveResults(QGridLayout *body)
@@ -561,7 +589,7 @@ void TMeetingScr::BuildLiveResults(QGridLayout *body)
     layout->addWidget(m_disconnectBtn);
     layout->addWidget(m_vantorStatusStatic);
     layout->addWidget(m_clearCodeBtn);
-    body->addWidget(m_liveResultsGroup, 3, 1, 1, 2);
+    body->addWidget(m_liveResultsGroup, 4, 1, 1, 2);
 }
 
 void TMeetingScr::ConnectHandlers()
@@ -760,6 +788,10 @@ void TMeetingScr::ConnectHandlers()
 void TMeetingScr::ActivateScreen()
 {
     m_toolBar->setEnabled(true);
+    // The layout has moved the Save button since it was greyed: greying again re-places the
+    // grey caption and keeps the stored handler.
+    if (m_saveBtn->IsGreyed())
+        m_saveBtn->Grey();
     UpdateRegionTexts();
     RefreshAll();
     m_classesGrid->scrollToTop();
@@ -1387,12 +1419,19 @@ void TMeetingScr::GreySave()
 {
     m_saveMenuItem->setEnabled(false);
     m_saveBtn->Grey();
+    m_saveBtn->setIcon(SquareIcon(cGreyColour));
+    // Only the grey caption laid over the button reads while it is greyed.
+    QPalette palette = m_saveBtn->palette();
+    palette.setColor(QPalette::ButtonText, Qt::transparent);
+    m_saveBtn->setPalette(palette);
 }
 
 void TMeetingScr::UngreySave()
 {
     m_saveMenuItem->setEnabled(true);
     m_saveBtn->Ungrey();
+    m_saveBtn->setIcon(SquareIcon(cToolColour));
+    m_saveBtn->setPalette(QPalette());
 }
 
 // ---- Live Results -------------------------------------------------------------------------
