@@ -26,10 +26,13 @@ protected:
             QObject *child = static_cast<QChildEvent *>(event)->child();
             if (child->isWidgetType())
                 child->installEventFilter(this);
+        } else if (event->type() == QEvent::FocusIn && watched->parent() && watched->parent()->parent() == parent()) {
+            // The view installs its delegate on a new editor after it was added, and the delegate
+            // takes Tab for itself: installing again puts this filter first.
+            watched->installEventFilter(this);
         } else if (event->type() == QEvent::KeyPress && m_handler) {
             return m_handler(static_cast<QKeyEvent *>(event));
         }
-        (void)watched;
         return false;
     }
 

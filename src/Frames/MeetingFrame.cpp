@@ -84,30 +84,6 @@ std::string DurationText(const RaceDuration &duration)
     return text;
 }
 
-// Grids and their hint while the focus is in them.
-class GridFocusWatcher : public QObject
-{
-public:
-    GridFocusWatcher(QWidget *grid, std::function<std::string()> hint) : QObject(grid), m_hint(std::move(hint))
-    {
-        grid->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        TMainDlg *main = MainDlg.load();
-        if (main && event->type() == QEvent::FocusIn)
-            main->SetHintText(m_hint());
-        else if (main && event->type() == QEvent::FocusOut)
-            main->SetHintText("");
-        return false;
-    }
-
-private:
-    std::function<std::string()> m_hint;
-};
-
 void PostSaveState(bool saved)
 {
     // Touches no control: the screen is looked up again on the GUI thread.
@@ -223,6 +199,7 @@ TMeetingScr::~TMeetingScr()
                              static_cast<QWidget *>(m_practiceRaceGapEdit),
                              static_cast<QWidget *>(m_practiceLastLapEdit)})
         SetOnExit(control, nullptr);
+    disconnect(m_focusConnection);
     m_classesGrid->OnCellTextChanged = nullptr;
     m_advancedGrid->OnCellTextChanged = nullptr;
     SetGridKeyHandler(m_classesGrid, nullptr);
@@ -763,9 +740,22 @@ void TMeetingScr::ConnectHandlers()
     // Class grids
     m_classesGrid->OnCellTextChanged = [this](int col, int row) { Guarded([&] { CommitClassCell(row, col); }); };
     m_advancedGrid->OnCellTextChanged = [this](int col, int row) { Guarded([&] { CommitFinalLengthCell(row, col); }); };
-    new GridFocusWatcher(m_classesGrid,
-                         [] { return "Press Ctrl+Tab to move to " + Word(eRegionFinal) + " Lengths"; });
-    new GridFocusWatcher(m_advancedGrid, [] { return std::string("Press Ctrl+Tab to move to Class Details"); });
+    // The key hint while the focus is in a grid, its editor or its drop-down list.
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        auto inGrid = [](TKVTStringGrid *grid, QWidget *widget) {
+            return widget && (widget == grid || grid->isAncestorOf(widget) || widget == grid->ComboBox());
+        };
+        TMainDlg *main = MainDlg.load();
+        if (!main)
+            return;
+        if (inGrid(m_classesGrid, now) && !inGrid(m_classesGrid, old))
+            main->SetHintText("Press Ctrl+Tab to move to " + Word(eRegionFinal) + " Lengths");
+        else if (inGrid(m_advancedGrid, now) && !inGrid(m_advancedGrid, old))
+            main->SetHintText("Press Ctrl+Tab to move to Class Details");
+        else if ((inGrid(m_classesGrid, old) || inGrid(m_advancedGrid, old)) && !inGrid(m_classesGrid, now) &&
+                 !inGrid(m_advancedGrid, now))
+            main->SetHintText("");
+    });
     for (TKVTStringGrid *grid : {m_classesGrid, m_advancedGrid})
         SetGridKeyHandler(grid, [this, grid](QKeyEvent *event) { return ClassesGridKeyPress(grid, event); });
     connect(m_classesGrid->verticalScrollBar(), &QScrollBar::valueChanged, m_advancedGrid->verticalScrollBar(),

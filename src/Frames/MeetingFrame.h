@@ -174,6 +174,7 @@ private:
     QPushButton *m_clearCodeBtn = nullptr;
 
     std::vector<QLabel *> m_labels;
+    QMetaObject::Connection m_focusConnection;
     int m_otherTieBreakIndex = 4;
     TFinalTieBreakDlg *m_tieBreakDlg = nullptr;
     TClassSelectDlg *m_classSelectDlg = nullptr;

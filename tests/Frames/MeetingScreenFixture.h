@@ -38,6 +38,8 @@ protected:
         Settings::Get().SetDefaults();
         Settings::Get().SetRegion(eRegionUnitedKingdom);
         Settings::Get().Save();
+        // As the program does at start: loaded files pass their names to one another.
+        Championship::InstallHooks();
         GetMeeting().UnlockRunningRace();
         GetArchive().Unlock();
         GetMeeting().Reset(false);

@@ -5,6 +5,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 #include <fstream>
@@ -431,4 +432,147 @@ TEST_F(MeetingScreenTest, ASaveStateFromAWorkerOnlyPosts)
     worker.join();
     Drain();
     EXPECT_TRUE(save->IsGreyed());
+}
+
+TEST_F(MeetingScreenTest, ControlsCarryTheirCaptionsAndHints)
+{
+    struct Tool
+    {
+        const char *name;
+        const char *caption;
+        const char *hint;
+    } tools[] = {
+        {"SaveAllBtn", "&Save All", "Saves all unsaved data"},
+        {"NewMeetingBtn", "&New", "Creates a new Meeting"},
+        {"LoadMeetingBtn", "&Load", "Loads an existing Meeting from a file"},
+        {"TemplateBtn", "&Template", "Creates a new Meeting using an existing Template"},
+        {"ImportCsvBtn", "Import CSV", "Imports a list of drivers from a CSV file"},
+        {"TimetableBtn", "Timetable", "Shows the Meeting Timetable screen"},
+    };
+    for (const Tool &tool : tools) {
+        auto *button = Find<QToolButton>(tool.name);
+        EXPECT_EQ(button->defaultAction()->text(), tool.caption) << tool.name;
+        EXPECT_EQ(button->toolTip(), tool.hint) << tool.name;
+    }
+    auto *save = Find<TToolListButton>("SaveMeetingBtn");
+    EXPECT_EQ(save->text(), "Save");
+    EXPECT_EQ(save->toolTip(), "Saves the current Meeting");
+    EXPECT_EQ(save->ImageGreyIndex, 4);
+    EXPECT_EQ(save->ImageColourIndex, 3);
+    QStringList saveMenu;
+    for (QAction *action : save->menu()->actions())
+        saveMenu << action->text();
+    EXPECT_EQ(saveMenu, (QStringList{"Save", "Save &As"}));
+    QStringList templateMenu;
+    for (QAction *action : Find<QToolButton>("TemplateBtn")->menu()->actions())
+        templateMenu << action->text();
+    EXPECT_EQ(templateMenu, (QStringList{"New from &Template", "Save as Template"}));
+
+    struct Keys
+    {
+        const char *caption;
+        const char *keys;
+    } keys[] = {{"&New", "Ctrl+N"}, {"New from &Template", "Ctrl+T"}, {"&Load", "Ctrl+L"}, {"&Save", ""},
+                {"&Save All", "Ctrl+S"}};
+    QList<QAction *> screenActions = MeetingScr->actions();
+    ASSERT_EQ(screenActions.size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(screenActions[i]->text(), keys[i].caption);
+        EXPECT_EQ(screenActions[i]->shortcut().toString(), keys[i].keys);
+    }
+
+    EXPECT_EQ(Find<QPushButton>("SelectArchiveBtn")->text(), "Change Archive...");
+    EXPECT_EQ(Find<QPushButton>("SelectArchiveBtn")->toolTip(), "Selects an Archive to use for this Meeting");
+    EXPECT_EQ(Find<QPushButton>("SelectChampBtn")->text(), "Change Champ...");
+    EXPECT_EQ(Find<QPushButton>("SelectChampBtn")->toolTip(), "Selects a Championship to use for this Meeting");
+    EXPECT_EQ(Find<QPushButton>("DisconnectFromVantorBtn")->toolTip(),
+              "Stops broadcasting results to the Vantor server");
+    EXPECT_EQ(Find<QPushButton>("ClearVantorMeetingCodeBtn")->toolTip(),
+              "Clears the Vantor Meeting ID in the Meeting File, allowing broadcasting to a new Vantor meeting.");
+    EXPECT_EQ(Find<QPushButton>("ConnectMeetingToVantorBtn")->toolTip(),
+              "Adds the event to the Vantor server and starts broadcasting race results");
+    EXPECT_EQ(Find<QLineEdit>("DescriptionEdit")->maxLength(), 64);
+
+    QStringList tieBreaks;
+    auto *tieBreak = Find<QComboBox>("FinalTieBreakBox");
+    for (int i = 0; i < tieBreak->count(); ++i)
+        tieBreaks << tieBreak->itemText(i);
+    EXPECT_EQ(tieBreaks, (QStringList{"None", "Qualifying Pos", "Best Points", "Countback", "Other..."}));
+    QStringList rules;
+    auto *rulesBox = Find<QComboBox>("RulesTypeCombo");
+    for (int i = 0; i < rulesBox->count(); ++i)
+        rules << rulesBox->itemText(i);
+    EXPECT_EQ(rules, (QStringList{"BRCA Off-Road", "BRCA On-Road", "BRCA RallyX", "ROAR"}));
+    QStringList qualifying;
+    auto *qualBox = Find<QComboBox>("QualResultsBox");
+    for (int i = 0; i < qualBox->count(); ++i)
+        qualifying << qualBox->itemText(i);
+    EXPECT_EQ(qualifying, (QStringList{"FTQ", "Round By Round", "Fastest Lap", "Consecutive Laps"}));
+    auto *grid = Find<TKVTStringGrid>("ClassesGrid");
+    std::vector<std::string> headings;
+    for (int col = 0; col < grid->ColCount(); ++col)
+        headings.push_back(grid->Cell(col, 0));
+    EXPECT_EQ(headings, (std::vector<std::string>{"Class Name", "Heat Len", "Race Gap", "Min Lap", "Last Lap",
+                                                  "Heat Start"}));
+    EXPECT_EQ(grid->RowCount(), 21);
+    EXPECT_EQ(Find<TKVTStringGrid>("AdvancedGrid")->Cell(3, 0), "D-Z");
+}
+
+TEST_F(MeetingScreenTest, GridKeysHintsAndCtrlTab)
+{
+    NewMeeting();
+    m_main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_main.get()));
+    auto *classes = Find<TKVTStringGrid>("ClassesGrid");
+    auto *lengths = Find<TKVTStringGrid>("AdvancedGrid");
+    classes->setFocus();
+    classes->SetCurrentCell(2, 1);
+    Drain();
+    EXPECT_EQ(m_main->StatusPanelText(2), "Press Ctrl+Tab to move to Final Lengths");
+    QWidget *editor = QApplication::focusWidget();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "1x m");
+    auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), "1m");
+
+    // Ctrl+Tab commits the cell and moves to the same class of the lengths grid.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(GetMeeting().GetClass(0).GetRaceGap(), 60);
+    EXPECT_EQ(lengths->Row(), 1);
+    EXPECT_EQ(lengths->Col(), 0);
+    Drain();
+    EXPECT_EQ(m_main->StatusPanelText(2), "Press Ctrl+Tab to move to Class Details");
+    // From the last class it goes round to the first.
+    lengths->SetCurrentCell(0, 20);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(classes->Row(), 1);
+    EXPECT_EQ(classes->Col(), 0);
+}
+
+TEST_F(MeetingScreenTest, ChangeArchiveLoadsThroughTheFileDialog)
+{
+    NewMeeting();
+    GetArchive().GetClass(0).SetName("Stock Buggy");
+    GetArchive().Save(m_folder.File("club.kar").c_str());
+    GetArchive().GetClass(0).SetName("Renamed");
+    m_files.SetNextPath(m_folder.File("club.kar"));
+    Find<QPushButton>("SelectArchiveBtn")->click();
+    ASSERT_EQ(m_files.AllShown().size(), 1u);
+    FileDialogRequest request = m_files.AllShown()[0].request;
+    EXPECT_EQ(request.title, "Load Archive");
+    EXPECT_EQ(request.filters, "Zorvel Archive (*.kar)|*.kar");
+    EXPECT_EQ(request.defaultSuffix, "kar");
+    EXPECT_EQ(request.fileName, m_folder.File("club.kar")); // the archive's own file
+    EXPECT_EQ(Find<TKVTStringGrid>("ClassesGrid")->Cell(0, 1), "Stock Buggy");
+    EXPECT_EQ(Find<QLabel>("ArchiveFileEdit")->text().toStdString(), m_folder.File("club"));
+
+    // A damaged file: the screen is refreshed, then the error shown.
+    std::ofstream(m_folder.File("bad.kar")) << "garbage";
+    m_files.SetNextPath(m_folder.File("bad.kar"));
+    m_boxes.SetNextAnswer(IDNO);
+    m_boxes.SetNextAnswer(IDNO);
+    Find<QPushButton>("SelectArchiveBtn")->click();
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_EQ(Boxes().back().caption, "Error");
 }
