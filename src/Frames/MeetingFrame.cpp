@@ -193,11 +193,11 @@ TMeetingScr::TMeetingScr(QWidget *owner) : TKVTBaseScr(owner)
 TMeetingScr::~TMeetingScr()
 {
     // Widgets losing the focus while they are destroyed must not reach a half-destroyed screen.
-    for (QWidget *control : {static_cast<QWidget *>(m_descriptionEdit), static_cast<QWidget *>(m_qualRoundsEdit),
-                             static_cast<QWidget *>(m_finalRoundsEdit), static_cast<QWidget *>(m_interRoundGapEdit),
-                             static_cast<QWidget *>(m_practiceRoundsEdit), static_cast<QWidget *>(m_practiceRaceLenEdit),
-                             static_cast<QWidget *>(m_practiceRaceGapEdit),
-                             static_cast<QWidget *>(m_practiceLastLapEdit)})
+    for (QWidget *control :
+         {static_cast<QWidget *>(m_descriptionEdit), static_cast<QWidget *>(m_qualRoundsEdit),
+          static_cast<QWidget *>(m_finalRoundsEdit), static_cast<QWidget *>(m_interRoundGapEdit),
+          static_cast<QWidget *>(m_practiceRoundsEdit), static_cast<QWidget *>(m_practiceRaceLenEdit),
+          static_cast<QWidget *>(m_practiceRaceGapEdit), static_cast<QWidget *>(m_practiceLastLapEdit)})
         SetOnExit(control, nullptr);
     disconnect(m_focusConnection);
     m_classesGrid->OnCellTextChanged = nullptr;
@@ -572,8 +572,12 @@ void TMeetingScr::BuildLiveResults(QGridLayout *body)
 void TMeetingScr::ConnectHandlers()
 {
     Meeting &meeting = GetMeeting();
-    auto numberOr = [](QLineEdit *edit, int fallback) { return ReadWholeNumber(ToWindows1252(edit->text()), fallback); };
-    auto restoreNumber = [](QLineEdit *edit, int value) { return [edit, value] { edit->setText(QString::number(value)); }; };
+    auto numberOr = [](QLineEdit *edit, int fallback) {
+        return ReadWholeNumber(ToWindows1252(edit->text()), fallback);
+    };
+    auto restoreNumber = [](QLineEdit *edit, int value) {
+        return [edit, value] { edit->setText(QString::number(value)); };
+    };
     auto onEdit = [this](QLineEdit *edit, std::function<void()> handler) {
         connect(edit, &QLineEdit::textEdited, this, [handler] { Guarded(handler); });
     };
@@ -598,35 +602,45 @@ void TMeetingScr::ConnectHandlers()
     onEdit(m_qualRoundsEdit, [=, this, &meeting] {
         int n = numberOr(m_qualRoundsEdit, -1);
         if (n >= 0)
-            Apply(m_qualRoundsEdit, [&] { meeting.SetQualifyingRounds(ClampToByte(n)); },
-                  [&] { restoreNumber(m_qualRoundsEdit, meeting.GetQualifyingRounds())(); });
+            Apply(
+                m_qualRoundsEdit, [&] { meeting.SetQualifyingRounds(ClampToByte(n)); },
+                [&] { restoreNumber(m_qualRoundsEdit, meeting.GetQualifyingRounds())(); });
         RefreshQualifying();
     });
-    SetOnExit(m_qualRoundsEdit, [=, this, &meeting] { restoreNumber(m_qualRoundsEdit, meeting.GetQualifyingRounds())(); });
+    SetOnExit(m_qualRoundsEdit,
+              [=, this, &meeting] { restoreNumber(m_qualRoundsEdit, meeting.GetQualifyingRounds())(); });
     connect(m_qualResultsBox, &QComboBox::activated, this, [=, this, &meeting](int index) {
-        Apply(m_qualResultsBox, [&] { meeting.SetQualifyingType(ClampToByte(index)); },
-              [&] { m_qualResultsBox->setCurrentIndex(meeting.GetQualifyingType()); });
+        Apply(
+            m_qualResultsBox, [&] { meeting.SetQualifyingType(ClampToByte(index)); },
+            [&] { m_qualResultsBox->setCurrentIndex(meeting.GetQualifyingType()); });
         RefreshQualifying();
     });
     onEdit(m_qualCountRoundsEdit, [=, this, &meeting] {
-        Apply(m_qualCountRoundsEdit, [&] { meeting.SetQualifyingCountRounds(ClampToByte(numberOr(m_qualCountRoundsEdit, 0))); },
-              [&] { restoreNumber(m_qualCountRoundsEdit, meeting.GetQualifyingCountRounds())(); });
+        Apply(
+            m_qualCountRoundsEdit,
+            [&] { meeting.SetQualifyingCountRounds(ClampToByte(numberOr(m_qualCountRoundsEdit, 0))); },
+            [&] { restoreNumber(m_qualCountRoundsEdit, meeting.GetQualifyingCountRounds())(); });
     });
     onEdit(m_qualConsecLapsEdit, [=, this, &meeting] {
-        Apply(m_qualConsecLapsEdit, [&] { meeting.SetQualifyingConsecLaps(ClampToByte(numberOr(m_qualConsecLapsEdit, 0))); },
-              [&] { restoreNumber(m_qualConsecLapsEdit, meeting.GetQualifyingConsecLaps())(); });
+        Apply(
+            m_qualConsecLapsEdit,
+            [&] { meeting.SetQualifyingConsecLaps(ClampToByte(numberOr(m_qualConsecLapsEdit, 0))); },
+            [&] { restoreNumber(m_qualConsecLapsEdit, meeting.GetQualifyingConsecLaps())(); });
     });
     onEdit(m_finalRoundsEdit, [=, this, &meeting] {
         int n = numberOr(m_finalRoundsEdit, -1);
         if (n >= 0)
-            Apply(m_finalRoundsEdit, [&] { meeting.SetFinalRounds(ClampToByte(n)); },
-                  [&] { restoreNumber(m_finalRoundsEdit, meeting.GetFinalRounds())(); });
+            Apply(
+                m_finalRoundsEdit, [&] { meeting.SetFinalRounds(ClampToByte(n)); },
+                [&] { restoreNumber(m_finalRoundsEdit, meeting.GetFinalRounds())(); });
         RefreshFinals();
     });
     SetOnExit(m_finalRoundsEdit, [=, this, &meeting] { restoreNumber(m_finalRoundsEdit, meeting.GetFinalRounds())(); });
     onEdit(m_finalCountRoundsEdit, [=, this, &meeting] {
-        Apply(m_finalCountRoundsEdit, [&] { meeting.SetFinalCountRounds(ClampToByte(numberOr(m_finalCountRoundsEdit, 0))); },
-              [&] { restoreNumber(m_finalCountRoundsEdit, meeting.GetFinalCountRounds())(); });
+        Apply(
+            m_finalCountRoundsEdit,
+            [&] { meeting.SetFinalCountRounds(ClampToByte(numberOr(m_finalCountRoundsEdit, 0))); },
+            [&] { restoreNumber(m_finalCountRoundsEdit, meeting.GetFinalCountRounds())(); });
     });
     connect(m_finalTieBreakBox, &QComboBox::activated, this, [this, &meeting](int index) {
         Guarded([&] {
@@ -642,64 +656,80 @@ void TMeetingScr::ConnectHandlers()
     connect(m_trackCombo, &QComboBox::activated, this, [this, &meeting](int index) {
         if (index < 0)
             return;
-        Apply(m_trackCombo, [&] { meeting.SetTrack(ClampToByte(m_trackCombo->itemData(index).toInt())); },
-              [this] { RefreshTracks(); });
+        Apply(
+            m_trackCombo, [&] { meeting.SetTrack(ClampToByte(m_trackCombo->itemData(index).toInt())); },
+            [this] { RefreshTracks(); });
     });
     connect(m_rulesTypeCombo, &QComboBox::activated, this, [this, &meeting](int index) {
-        Apply(m_rulesTypeCombo, [&] { meeting.SetRulesType(ClampToByte(m_rulesTypeCombo->itemData(index).toInt())); },
-              [this] { RefreshRulesTypes(); });
+        Apply(
+            m_rulesTypeCombo, [&] { meeting.SetRulesType(ClampToByte(m_rulesTypeCombo->itemData(index).toInt())); },
+            [this] { RefreshRulesTypes(); });
         RefreshFinals();
     });
     onEdit(m_interRoundGapEdit, [=, this, &meeting] {
-        Apply(m_interRoundGapEdit, [&] { meeting.SetInterRoundGap(ClampToByte(numberOr(m_interRoundGapEdit, 0))); },
-              [&] { restoreNumber(m_interRoundGapEdit, meeting.GetInterRoundGap())(); });
+        Apply(
+            m_interRoundGapEdit, [&] { meeting.SetInterRoundGap(ClampToByte(numberOr(m_interRoundGapEdit, 0))); },
+            [&] { restoreNumber(m_interRoundGapEdit, meeting.GetInterRoundGap())(); });
     });
-    SetOnExit(m_interRoundGapEdit, [=, this, &meeting] { restoreNumber(m_interRoundGapEdit, meeting.GetInterRoundGap())(); });
+    SetOnExit(m_interRoundGapEdit,
+              [=, this, &meeting] { restoreNumber(m_interRoundGapEdit, meeting.GetInterRoundGap())(); });
 
     // Practice
     onEdit(m_practiceRoundsEdit, [=, this, &meeting] {
         int n = numberOr(m_practiceRoundsEdit, -1);
         if (n >= 0)
-            Apply(m_practiceRoundsEdit, [&] { meeting.SetPracticeRounds(ClampToByte(n)); },
-                  [&] { restoreNumber(m_practiceRoundsEdit, meeting.GetPracticeRounds())(); });
+            Apply(
+                m_practiceRoundsEdit, [&] { meeting.SetPracticeRounds(ClampToByte(n)); },
+                [&] { restoreNumber(m_practiceRoundsEdit, meeting.GetPracticeRounds())(); });
         RefreshPractice();
     });
-    SetOnExit(m_practiceRoundsEdit, [=, this, &meeting] { restoreNumber(m_practiceRoundsEdit, meeting.GetPracticeRounds())(); });
+    SetOnExit(m_practiceRoundsEdit,
+              [=, this, &meeting] { restoreNumber(m_practiceRoundsEdit, meeting.GetPracticeRounds())(); });
     connect(m_practiceOverallsCombo, &QComboBox::activated, this, [this, &meeting](int index) {
         if (index < 0)
             return;
-        Apply(m_practiceOverallsCombo,
-              [&] { meeting.SetPracticeOverallType(ClampToByte(m_practiceOverallsCombo->itemData(index).toInt())); },
-              [this, &meeting] { SelectByData(m_practiceOverallsCombo, meeting.GetPracticeOverallType()); });
+        Apply(
+            m_practiceOverallsCombo,
+            [&] { meeting.SetPracticeOverallType(ClampToByte(m_practiceOverallsCombo->itemData(index).toInt())); },
+            [this, &meeting] { SelectByData(m_practiceOverallsCombo, meeting.GetPracticeOverallType()); });
         RefreshPractice();
     });
     onEdit(m_practiceConsecLapsEdit, [=, this, &meeting] {
-        Apply(m_practiceConsecLapsEdit, [&] { meeting.SetPracticeConsecLaps(ClampToByte(numberOr(m_practiceConsecLapsEdit, 0))); },
-              [&] { restoreNumber(m_practiceConsecLapsEdit, meeting.GetPracticeConsecLaps())(); });
+        Apply(
+            m_practiceConsecLapsEdit,
+            [&] { meeting.SetPracticeConsecLaps(ClampToByte(numberOr(m_practiceConsecLapsEdit, 0))); },
+            [&] { restoreNumber(m_practiceConsecLapsEdit, meeting.GetPracticeConsecLaps())(); });
     });
-    auto restoreLength = [this, &meeting] { SetText(m_practiceRaceLenEdit, meeting.GetPracticeRaceLength().ToString()); };
+    auto restoreLength = [this, &meeting] {
+        SetText(m_practiceRaceLenEdit, meeting.GetPracticeRaceLength().ToString());
+    };
     auto restoreGap = [this, &meeting] { SetText(m_practiceRaceGapEdit, SecondsText(meeting.GetPracticeRaceGap())); };
-    auto restoreLastLap = [this, &meeting] { SetText(m_practiceLastLapEdit, SecondsText(meeting.GetPracticeLastLap())); };
+    auto restoreLastLap = [this, &meeting] {
+        SetText(m_practiceLastLapEdit, SecondsText(meeting.GetPracticeLastLap()));
+    };
     onEdit(m_practiceRaceLenEdit, [=, this, &meeting] {
-        Apply(m_practiceRaceLenEdit,
-              [&] { meeting.SetPracticeRaceLength(RaceDuration(ToWindows1252(m_practiceRaceLenEdit->text()).c_str())); },
-              restoreLength);
+        Apply(
+            m_practiceRaceLenEdit,
+            [&] { meeting.SetPracticeRaceLength(RaceDuration(ToWindows1252(m_practiceRaceLenEdit->text()).c_str())); },
+            restoreLength);
     });
     onEdit(m_practiceRaceGapEdit, [=, this, &meeting] {
-        Apply(m_practiceRaceGapEdit,
-              [&] {
-                  meeting.SetPracticeRaceGap(
-                      ClampToWord(ParseDuration(ToWindows1252(m_practiceRaceGapEdit->text()).c_str(), 45, 0)));
-              },
-              restoreGap);
+        Apply(
+            m_practiceRaceGapEdit,
+            [&] {
+                meeting.SetPracticeRaceGap(
+                    ClampToWord(ParseDuration(ToWindows1252(m_practiceRaceGapEdit->text()).c_str(), 45, 0)));
+            },
+            restoreGap);
     });
     onEdit(m_practiceLastLapEdit, [=, this, &meeting] {
-        Apply(m_practiceLastLapEdit,
-              [&] {
-                  meeting.SetPracticeLastLap(
-                      ClampToByte(ParseDuration(ToWindows1252(m_practiceLastLapEdit->text()).c_str(), 0, 0)));
-              },
-              restoreLastLap);
+        Apply(
+            m_practiceLastLapEdit,
+            [&] {
+                meeting.SetPracticeLastLap(
+                    ClampToByte(ParseDuration(ToWindows1252(m_practiceLastLapEdit->text()).c_str(), 0, 0)));
+            },
+            restoreLastLap);
     });
     auto exitWhenUsable = [this](QWidget *control, std::function<void()> restore) {
         SetOnExit(control, [this, control, restore] {
@@ -713,9 +743,10 @@ void TMeetingScr::ConnectHandlers()
     connect(m_practiceStartTypeCombo, &QComboBox::activated, this, [this, &meeting](int index) {
         if (index < 0)
             return;
-        Apply(m_practiceStartTypeCombo,
-              [&] { meeting.SetPracticeStartType(ClampToByte(m_practiceStartTypeCombo->itemData(index).toInt())); },
-              [this, &meeting] { SelectByData(m_practiceStartTypeCombo, meeting.GetPracticeStartType()); });
+        Apply(
+            m_practiceStartTypeCombo,
+            [&] { meeting.SetPracticeStartType(ClampToByte(m_practiceStartTypeCombo->itemData(index).toInt())); },
+            [this, &meeting] { SelectByData(m_practiceStartTypeCombo, meeting.GetPracticeStartType()); });
     });
     auto fromClass = [this](QCheckBox *box, std::function<void(bool)> setter, std::function<bool()> getter) {
         connect(box, &QCheckBox::clicked, this, [this, box, setter, getter](bool checked) {
@@ -728,14 +759,18 @@ void TMeetingScr::ConnectHandlers()
             RefreshPractice();
         });
     };
-    fromClass(m_practiceRaceLenFromQualiCheck, [&meeting](bool on) { meeting.SetPracticeRaceLengthFromClass(on); },
-              [&meeting] { return meeting.GetPracticeRaceLengthFromClass(); });
-    fromClass(m_practiceRaceGapFromQualiCheck, [&meeting](bool on) { meeting.SetPracticeRaceGapFromClass(on); },
-              [&meeting] { return meeting.GetPracticeRaceGapFromClass(); });
-    fromClass(m_practiceLastLapFromQualiCheck, [&meeting](bool on) { meeting.SetPracticeLastLapFromClass(on); },
-              [&meeting] { return meeting.GetPracticeLastLapFromClass(); });
-    fromClass(m_practiceStartTypeFromQualiCheck, [&meeting](bool on) { meeting.SetPracticeStartTypeFromClass(on); },
-              [&meeting] { return meeting.GetPracticeStartTypeFromClass(); });
+    fromClass(
+        m_practiceRaceLenFromQualiCheck, [&meeting](bool on) { meeting.SetPracticeRaceLengthFromClass(on); },
+        [&meeting] { return meeting.GetPracticeRaceLengthFromClass(); });
+    fromClass(
+        m_practiceRaceGapFromQualiCheck, [&meeting](bool on) { meeting.SetPracticeRaceGapFromClass(on); },
+        [&meeting] { return meeting.GetPracticeRaceGapFromClass(); });
+    fromClass(
+        m_practiceLastLapFromQualiCheck, [&meeting](bool on) { meeting.SetPracticeLastLapFromClass(on); },
+        [&meeting] { return meeting.GetPracticeLastLapFromClass(); });
+    fromClass(
+        m_practiceStartTypeFromQualiCheck, [&meeting](bool on) { meeting.SetPracticeStartTypeFromClass(on); },
+        [&meeting] { return meeting.GetPracticeStartTypeFromClass(); });
 
     // Class grids
     m_classesGrid->OnCellTextChanged = [this](int col, int row) { Guarded([&] { CommitClassCell(row, col); }); };
@@ -766,7 +801,8 @@ void TMeetingScr::ConnectHandlers()
     // Files and Live Results
     connect(m_selectArchiveBtn, &QPushButton::clicked, this, [this] { Guarded([this] { SelectArchiveBtnClick(); }); });
     connect(m_selectChampBtn, &QPushButton::clicked, this, [this] { Guarded([this] { SelectChampBtnClick(); }); });
-    connect(m_connectBtn, &QPushButton::clicked, this, [this] { Guarded([this] { ConnectMeetingToVantorBtnClick(); }); });
+    connect(m_connectBtn, &QPushButton::clicked, this,
+            [this] { Guarded([this] { ConnectMeetingToVantorBtnClick(); }); });
     connect(m_disconnectBtn, &QPushButton::clicked, this,
             [this] { Guarded([this] { DisconnectFromVantorBtnClick(); }); });
     connect(m_clearCodeBtn, &QPushButton::clicked, this,
@@ -799,8 +835,8 @@ void TMeetingScr::UpdateRegionTexts()
     m_saveMenuItem->setToolTip(Q("Saves the current " + meeting));
     m_templateBtn->setToolTip(Q("Creates a new " + meeting + " using an existing Template"));
     m_connectBtn->setText(Q("Broadcast " + meeting));
-    FillByData(m_qualResultsBox, {{Word(eRegionFtq), 0}, {Word(eRegionRoundByRound), 1}, {"Fastest Lap", 2},
-                                  {"Consecutive Laps", 3}});
+    FillByData(m_qualResultsBox,
+               {{Word(eRegionFtq), 0}, {Word(eRegionRoundByRound), 1}, {"Fastest Lap", 2}, {"Consecutive Laps", 3}});
     FillByData(m_practiceOverallsCombo, {{Word(eRegionFtq), 0}, {"Fastest Lap", 2}, {"Consecutive Laps", 3}});
     FillByData(m_practiceStartTypeCombo, {{Word(eRegionStagger), 0}, {Word(eRegionGrid), 1}, {"Rolling", 2}});
     m_finalsGroup->setTitle(Q(Word(eRegionFinals)));
@@ -866,9 +902,9 @@ void TMeetingScr::DisableControls()
 {
     for (QWidget *control : DetailControls())
         SetEnabledAll({control}, false);
-    SetEnabledAll({m_qualResultsBox, m_qualCountRoundsEdit, m_qualConsecLapsEdit, m_finalCountRoundsEdit,
-                   m_finalTieBreakBox},
-                  false);
+    SetEnabledAll(
+        {m_qualResultsBox, m_qualCountRoundsEdit, m_qualConsecLapsEdit, m_finalCountRoundsEdit, m_finalTieBreakBox},
+        false);
     m_classesGrid->Disable();
     m_advancedGrid->Disable();
 }
@@ -942,12 +978,10 @@ void TMeetingScr::RefreshPractice()
 {
     KVT_ASSERT(pVisualThread && pVisualThread->AmOnVisualThread());
     const Meeting &meeting = GetMeeting();
-    PracticeControlStates states = GetPracticeControlStates(meeting.HasPracticeRounds() && meeting.IsLoaded(),
-                                                            meeting.GetPracticeOverallType(),
-                                                            meeting.GetPracticeRaceLengthFromClass(),
-                                                            meeting.GetPracticeRaceGapFromClass(),
-                                                            meeting.GetPracticeLastLapFromClass(),
-                                                            meeting.GetPracticeStartTypeFromClass());
+    PracticeControlStates states =
+        GetPracticeControlStates(meeting.HasPracticeRounds() && meeting.IsLoaded(), meeting.GetPracticeOverallType(),
+                                 meeting.GetPracticeRaceLengthFromClass(), meeting.GetPracticeRaceGapFromClass(),
+                                 meeting.GetPracticeLastLapFromClass(), meeting.GetPracticeStartTypeFromClass());
     SetEnabledAll({m_practiceOverallsCombo, m_practiceOverallsLabel, m_practiceRaceLenFromQualiCheck,
                    m_practiceRaceGapFromQualiCheck, m_practiceLastLapFromQualiCheck, m_practiceStartTypeFromQualiCheck,
                    m_practiceRaceLenLabel, m_practiceRaceGapLabel, m_practiceLastLapLabel, m_practiceStartTypeLabel},
@@ -1002,8 +1036,7 @@ void TMeetingScr::RefreshFinals()
     const Meeting &meeting = GetMeeting();
     m_finalCountRoundsEdit->setText(QString::number(meeting.GetFinalCountRounds()));
     bool several = meeting.GetFinalRounds() >= 2 && meeting.IsLoaded();
-    SetEnabledAll({m_finalCountRoundsEdit, m_finalCountRoundsLabel, m_finalTieBreakBox, m_finalTieBreakLabel},
-                  several);
+    SetEnabledAll({m_finalCountRoundsEdit, m_finalCountRoundsLabel, m_finalTieBreakBox, m_finalTieBreakLabel}, several);
     if (several) {
         ShowFinalTieBreak();
     } else {
@@ -1481,8 +1514,8 @@ void TMeetingScr::ClearVantorMeetingCodeBtnClick()
 {
     WaitCursor wait;
     try {
-        MessageBoxRequest request{cZeroMeetingIdQuestion, "Confirm", MessageBoxIcon::Question,
-                                  MessageBoxButtons::YesNo, IDYES};
+        MessageBoxRequest request{cZeroMeetingIdQuestion, "Confirm", MessageBoxIcon::Question, MessageBoxButtons::YesNo,
+                                  IDYES};
         if (ShowMessageBox(request) != IDYES)
             return;
         if (auto broadcast = GetMeetingBroadcast())

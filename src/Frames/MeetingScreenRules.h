@@ -19,7 +19,7 @@ std::string ToQtDateFormat(const char *shortDateFormat);
 
 struct PracticeControlStates
 {
-    bool overalls = false; // the overall box, the From Class boxes and the labels
+    bool overalls = false;   // the overall box, the From Class boxes and the labels
     bool consecLaps = false; // the laps edit, "Best" and "Laps"
     bool raceLength = false;
     bool raceGap = false;

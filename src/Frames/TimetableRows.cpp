@@ -115,7 +115,7 @@ TimetableCellText GetTimetableCellText(int row, const Timetable &timetable, uint
     case eTtPracticeHeading:
     case eTtQualifyingHeading:
     case eTtFinalsHeading: {
-        uint8_t rounds = row == eTtPracticeHeading ? practiceRounds
+        uint8_t rounds = row == eTtPracticeHeading     ? practiceRounds
                          : row == eTtQualifyingHeading ? qualifyingRounds
                                                        : finalRounds;
         cell.text = std::to_string(rounds) + " rounds";
@@ -196,7 +196,8 @@ TimetableTime ReadTimetableTime(int row, const std::string &text)
         throw CustomException(0, "Timetable bug; not an editable time");
     size_t first = text.find_first_not_of(' ');
     std::string changed = first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') - first + 1);
-    std::replace_if(changed.begin(), changed.end(), [](char c) { return c == '.' || c == ';' || c == ','; }, ':');
+    std::replace_if(
+        changed.begin(), changed.end(), [](char c) { return c == '.' || c == ';' || c == ','; }, ':');
     if (changed.empty())
         throw InvalidValueException(config.caption, "<Blank>");
     size_t colon = changed.find(':');

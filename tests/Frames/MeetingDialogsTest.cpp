@@ -132,8 +132,8 @@ protected:
         NewMeeting();
         for (uint16_t m = 1; m <= 8; m++) {
             AddMember(m, ("Racer " + std::to_string(m)).c_str(), 0);
-            GetMeeting().AddDriver(
-                Driver(static_cast<int16_t>(m), false, static_cast<uint8_t>((m - 1) / 4), static_cast<uint8_t>((m - 1) % 4), 0));
+            GetMeeting().AddDriver(Driver(static_cast<int16_t>(m), false, static_cast<uint8_t>((m - 1) / 4),
+                                          static_cast<uint8_t>((m - 1) % 4), 0));
         }
         GetMeeting().SetQualifyingRounds(3);
         GetMeeting().SetInterRoundGap(15);

@@ -11,10 +11,14 @@ TEST(MeetingScreenRulesTest, StoredDatesReadInTheRegionsOrder)
         bool read;
         int day, month, year;
     } cases[] = {
-        {"17/12/2026", "dd/mm/yyyy", true, 17, 12, 2026}, {"17-12-2026", "dd/mm/yyyy", true, 17, 12, 2026},
-        {"12/17/2026", "mm/dd/yyyy", true, 17, 12, 2026}, {"", "dd/mm/yyyy", false, 0, 0, 0},
-        {"Saturday", "dd/mm/yyyy", false, 0, 0, 0},       {"17/13/2026", "dd/mm/yyyy", false, 0, 0, 0},
-        {"1/2", "dd/mm/yyyy", false, 0, 0, 0},            {"1/2/3/4", "dd/mm/yyyy", false, 0, 0, 0},
+        {"17/12/2026", "dd/mm/yyyy", true, 17, 12, 2026},
+        {"17-12-2026", "dd/mm/yyyy", true, 17, 12, 2026},
+        {"12/17/2026", "mm/dd/yyyy", true, 17, 12, 2026},
+        {"", "dd/mm/yyyy", false, 0, 0, 0},
+        {"Saturday", "dd/mm/yyyy", false, 0, 0, 0},
+        {"17/13/2026", "dd/mm/yyyy", false, 0, 0, 0},
+        {"1/2", "dd/mm/yyyy", false, 0, 0, 0},
+        {"1/2/3/4", "dd/mm/yyyy", false, 0, 0, 0},
     };
     for (const Case &c : cases) {
         int day = 0, month = 0, year = 0;

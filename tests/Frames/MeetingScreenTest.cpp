@@ -368,8 +368,7 @@ TEST_F(MeetingScreenTest, CsvImportAsksForAClassAndReportsRowErrors)
     ASSERT_EQ(Boxes().size(), 2u);
     EXPECT_EQ(Boxes()[0].text, "Please select a class");
     EXPECT_EQ(Boxes()[0].icon, MessageBoxIcon::Error);
-    EXPECT_NE(Boxes()[1].text.find("Line 3: Line only has"), std::string::npos)
-        << Boxes()[1].text;
+    EXPECT_NE(Boxes()[1].text.find("Line 3: Line only has"), std::string::npos) << Boxes()[1].text;
     EXPECT_TRUE(GetMeeting().IsDriverBooked(14));
     EXPECT_EQ(GetArchive().GetMember(14).GetClass(), 4);
 }
@@ -472,7 +471,10 @@ TEST_F(MeetingScreenTest, ControlsCarryTheirCaptionsAndHints)
     {
         const char *caption;
         const char *keys;
-    } keys[] = {{"&New", "Ctrl+N"}, {"New from &Template", "Ctrl+T"}, {"&Load", "Ctrl+L"}, {"&Save", ""},
+    } keys[] = {{"&New", "Ctrl+N"},
+                {"New from &Template", "Ctrl+T"},
+                {"&Load", "Ctrl+L"},
+                {"&Save", ""},
                 {"&Save All", "Ctrl+S"}};
     QList<QAction *> screenActions = MeetingScr->actions();
     ASSERT_EQ(screenActions.size(), 5);
@@ -512,8 +514,8 @@ TEST_F(MeetingScreenTest, ControlsCarryTheirCaptionsAndHints)
     std::vector<std::string> headings;
     for (int col = 0; col < grid->ColCount(); ++col)
         headings.push_back(grid->Cell(col, 0));
-    EXPECT_EQ(headings, (std::vector<std::string>{"Class Name", "Heat Len", "Race Gap", "Min Lap", "Last Lap",
-                                                  "Heat Start"}));
+    EXPECT_EQ(headings,
+              (std::vector<std::string>{"Class Name", "Heat Len", "Race Gap", "Min Lap", "Last Lap", "Heat Start"}));
     EXPECT_EQ(grid->RowCount(), 21);
     EXPECT_EQ(Find<TKVTStringGrid>("AdvancedGrid")->Cell(3, 0), "D-Z");
 }

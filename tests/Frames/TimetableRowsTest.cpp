@@ -34,11 +34,12 @@ TEST(TimetableRowsTest, RowsFollowTheRoundsOfTheMeeting)
               (std::vector<std::string>{"Practice", "Round Length", "", "Summary", "Start Time", "Practice Ends"}));
     EXPECT_EQ(Captions(BuildTimetableRows(2, 0, 0))[1], "Round Gap (mins)");
     EXPECT_EQ(BuildTimetableRows(2, 3, 2),
-              (std::vector<int>{eTtPracticeHeading, eTtPracticeGap, eTtPracticeLength, eTtPracticeBlank,
+              (std::vector<int>{eTtPracticeHeading,   eTtPracticeGap,   eTtPracticeLength,   eTtPracticeBlank,
                                 eTtQualifyingHeading, eTtQualifyingGap, eTtQualifyingLength, eTtQualifyingBlank,
-                                eTtFinalsHeading, eTtFinalsGap, eTtFinalsLength, eTtFinalsBlank, eTtSummaryHeading,
-                                eTtStartTime, eTtPracticeEnds, eTtPracticeBreak, eTtQualiStarts, eTtQualiEnds,
-                                eTtQualifyingBreak, eTtFinalsStart, eTtFinalsEnd}));
+                                eTtFinalsHeading,     eTtFinalsGap,     eTtFinalsLength,     eTtFinalsBlank,
+                                eTtSummaryHeading,    eTtStartTime,     eTtPracticeEnds,     eTtPracticeBreak,
+                                eTtQualiStarts,       eTtQualiEnds,     eTtQualifyingBreak,  eTtFinalsStart,
+                                eTtFinalsEnd}));
     EXPECT_EQ(Captions(BuildTimetableRows(0, 2, 0)),
               (std::vector<std::string>{"Qualifying", "Round Gap (mins)", "Round Length", "", "Summary", "Start Time",
                                         "Quali Ends"}));
@@ -52,8 +53,12 @@ TEST(TimetableRowsTest, StartTimesInTheAcceptedForms)
     {
         const char *text;
         int seconds;
-    } cases[] = {{"9", 9 * 3600},         {"14.30", 14 * 3600 + 1800}, {" 8:15 ", 8 * 3600 + 900},
-                 {"7;05", 7 * 3600 + 300}, {"23,59", 86340},             {"0", 0}};
+    } cases[] = {{"9", 9 * 3600},
+                 {"14.30", 14 * 3600 + 1800},
+                 {" 8:15 ", 8 * 3600 + 900},
+                 {"7;05", 7 * 3600 + 300},
+                 {"23,59", 86340},
+                 {"0", 0}};
     for (const Case &c : cases)
         EXPECT_EQ(ReadTimetableTime(eTtStartTime, c.text).GetSeconds(), c.seconds) << c.text;
     EXPECT_EQ(Refusal(eTtStartTime, "ab"), "ab is not a valid Start Time.");
