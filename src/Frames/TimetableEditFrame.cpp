@@ -10,6 +10,7 @@
 #include "Model/MeetingTimetableQueries.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -150,7 +151,11 @@ bool TTimetableEditScr::TimetableGridKeyPress(QKeyEvent *event)
         return !event->text().isEmpty() && event->key() != Qt::Key_Tab && event->key() != Qt::Key_Backtab &&
                event->key() != Qt::Key_Escape;
     }
-    if (event->key() == Qt::Key_Delete && m_grid->hasFocus()) {
+    // Delete in an open editor deletes characters; on the cell itself it empties the value.
+    bool editing = false;
+    for (QLineEdit *editor : m_grid->viewport()->findChildren<QLineEdit *>())
+        editing = editing || editor->isVisible();
+    if (event->key() == Qt::Key_Delete && !editing) {
         Guarded([&] {
             m_grid->SetCell(1, row, "");
             CommitEdit(row);

@@ -169,7 +169,10 @@ TEST_F(TimetableDialogTest, StartTimesGapsAndRefusals)
         int gap = RowOf(grid, "Round Gap (mins)");
         EditCell(grid, gap, "5");
         shown.push_back(grid->Cell(1, gap));
-        EditCell(grid, gap, "");
+        // Delete empties the cell: the gap goes back to the default.
+        grid->setFocus();
+        grid->SetCurrentCell(1, gap);
+        QTest::keyClick(grid, Qt::Key_Delete);
         shown.push_back(grid->Cell(1, gap));
         watermark = grid->GetWatermark(1, gap);
         shown.push_back(grid->Cell(1, RowOf(grid, "Quali Ends")));

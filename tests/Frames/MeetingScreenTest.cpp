@@ -320,16 +320,27 @@ TEST_F(MeetingScreenTest, FileCommandsDuringARaceAndAFailedLoad)
 
     // A damaged file: the screen shows the emptied meeting, then the error.
     std::ofstream(m_folder.File("bad.kmt")) << "not a meeting";
-    m_boxes.SetNextAnswer(IDNO);
     m_files.SetNextPath(m_folder.File("bad.kmt"));
-    bool disabledWhenShown = false;
-    m_boxes.Clear();
+    struct WatchingBoxes : IMessageBoxService
+    {
+        int Show(const MessageBoxRequest &request) override
+        {
+            if (request.caption == "Error")
+                detailsEnabledAtError = MeetingScr->findChild<QLineEdit *>("DescriptionEdit")->isEnabled();
+            shown.push_back(request);
+            return request.buttons == MessageBoxButtons::YesNo ? IDNO : IDOK;
+        }
+        std::vector<MessageBoxRequest> shown;
+        bool detailsEnabledAtError = true;
+    } watching;
+    InstallMessageBoxService(&watching);
     MeetingScr->LoadMeeting();
-    disabledWhenShown = !Find<QLineEdit>("DescriptionEdit")->isEnabled();
-    ASSERT_EQ(Boxes().size(), 2u);
-    EXPECT_EQ(Boxes()[1].caption, "Error");
+    InstallMessageBoxService(&m_boxes);
+    ASSERT_EQ(watching.shown.size(), 2u);
+    EXPECT_EQ(watching.shown[0].text, "Save the current Meeting?");
+    EXPECT_EQ(watching.shown[1].caption, "Error");
+    EXPECT_FALSE(watching.detailsEnabledAtError);
     EXPECT_FALSE(GetMeeting().IsLoaded());
-    EXPECT_TRUE(disabledWhenShown);
 }
 
 TEST_F(MeetingScreenTest, CsvImportAsksForAClassAndReportsRowErrors)
