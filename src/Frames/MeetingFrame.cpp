@@ -1,32 +1,1528 @@
 #include "Frames/MeetingFrame.h"
 
+#include "Archive/Archive.h"
+#include "Championship/Championship.h"
+#include "Components/ControlHelpers.h"
+#include "Components/Guarded.h"
+#include "Components/KVTStringGrid.h"
+#include "Components/ModalRunner.h"
+#include "Components/TextCodec.h"
+#include "Components/ToolListButton.h"
+#include "Debugging/AssertCheck.h"
+#include "Forms/ClassSelectForm.h"
+#include "Forms/FinalTieBreakForm.h"
 #include "Forms/MainForm.h"
+#include "Forms/TimetableEditForm.h"
+#include "Foundation/Fibre.h"
+#include "Foundation/Helpers.h"
+#include "Foundation/KVTException.h"
+#include "Foundation/Region.h"
+#include "Frames/DocumentChoosers.h"
+#include "Frames/GridKeyHandler.h"
+#include "Frames/MeetingScreenRules.h"
+#include "Model/DriverTieBreak.h"
 #include "Model/Meeting.h"
+#include "Model/OutputServices.h"
+#include "Model/Settings.h"
+#include "Model/ShortDateFormat.h"
+#include "Platform/FileDialogService.h"
+#include "Platform/MessageBoxService.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 TMeetingScr *MeetingScr = nullptr;
 
+namespace {
+constexpr uint8_t cCsvProfile = 0;
+constexpr uint8_t cNoFileNameCode = 27;
+const char *const cCsvPrompt = "One or more drivers in the CSV do not have a class.\nPlease select a class for these "
+                               "drivers.";
+const char *const cZeroMeetingIdQuestion =
+    "This will zero the Vantor Meeting ID in the Meeting File.\n\nYou can then change the Meeting Date or "
+    "Description, and Broadcast to a new Vantor Meeting.\n\nAre you sure?";
+
+std::string Word(int n) { return Region::GetString(n); }
+
+QString Q(const std::string &text) { return FromWindows1252(text); }
+
+// The hourglass while the results service is asked; it returns on every way out.
+struct WaitCursor
+{
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+std::string SecondsText(int seconds)
+{
+    char text[64] = {};
+    SecondsToText(text, seconds, 0, true);
+    return text;
+}
+
+std::string DurationText(const RaceDuration &duration)
+{
+    char text[RaceDuration::cTextSize] = {};
+    duration.Format(text);
+    return text;
+}
+
+void PostSaveState(bool saved)
+{
+    // Touches no control: the screen is looked up again on the GUI thread.
+    if (pVisualThread) {
+        pVisualThread->Post([saved] {
+            if (MeetingScr) {
+                if (saved)
+                    MeetingScr->GreySave();
+                else
+                    MeetingScr->UngreySave();
+            }
+        });
+    }
+    if (TMainDlg *main = MainDlg.load())
+        main->PostUpdateSaveAllButtons();
+}
+
+void FillByData(QComboBox *box, const std::vector<std::pair<std::string, int>> &items)
+{
+    QSignalBlocker blocker(box);
+    box->clear();
+    for (const auto &item : items)
+        box->addItem(Q(item.first), item.second);
+}
+
+void SelectByData(QComboBox *box, int data)
+{
+    QSignalBlocker blocker(box);
+    box->setCurrentIndex(box->findData(data));
+}
+
+void SetEnabledAll(std::initializer_list<QWidget *> controls, bool enabled)
+{
+    for (QWidget *control : controls) {
+        if (qobject_cast<QLineEdit *>(control) || qobject_cast<QComboBox *>(control) ||
+            qobject_cast<QDateEdit *>(control)) {
+            if (enabled)
+                EnableControl(control);
+            else
+                DisableControl(control);
+        } else {
+            control->setEnabled(enabled);
+        }
+    }
+}
+
+void SetText(QLineEdit *edit, const std::string &text) { edit->setText(Q(text)); }
+
+// The tool bar's images: plain squares, a grey one for the greyed Save.
+QIcon SquareIcon(const QColor &colour)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setPen(colour.darker(140));
+    painter.setBrush(colour);
+    painter.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 3, 3);
+    return QIcon(pixmap);
+}
+
+const QColor cToolColour(70, 130, 200);
+const QColor cGreyColour(190, 190, 190);
+} // namespace
+
 TMeetingScr::TMeetingScr(QWidget *owner) : TKVTBaseScr(owner)
 {
     setObjectName("MeetingScr");
-    auto *layout = new QVBoxLayout(this);
-    auto *placeholder = new QLabel("Meeting screen (not built yet)", this);
-    placeholder->setObjectName("PlaceholderLabel");
-    placeholder->setAlignment(Qt::AlignCenter);
-    layout->addWidget(placeholder);
-    // The meeting's document state reaches the main window's Save All buttons.
-    Meeting::SetSaveStateHook([](uint8_t) {
-        if (TMainDlg *main = MainDlg.load())
-            main->PostUpdateSaveAllButtons();
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(4, 4, 4, 4);
+    BuildToolBar(outer);
+    auto *body = new QGridLayout;
+    outer->addLayout(body, 1);
+    BuildDetails(body);
+    BuildGrids(body);
+    BuildPractice(body);
+    BuildLiveResults(body);
+    body->setColumnStretch(2, 1);
+    body->setRowStretch(2, 1);
+    body->setHorizontalSpacing(4);
+
+    m_tieBreakDlg = new TFinalTieBreakDlg(this);
+    m_classSelectDlg = new TClassSelectDlg(this);
+    m_timetableDlg = new TTimetableEditDlg(this);
+    FinalTieBreakDlg = m_tieBreakDlg;
+    ClassSelectDlg = m_classSelectDlg;
+    TimetableEditDlg = m_timetableDlg;
+
+    ConnectHandlers();
+    DisableControls();
+    Meeting::SetSaveStateHook([](uint8_t saved) { PostSaveState(saved != 0); });
+    Meeting::SetAskToSaveHook([] {
+        if (MeetingScr)
+            MeetingScr->AskSaveMeeting();
     });
+    m_saveBtn->Initialise(this);
+    GreySave();
+    m_toolBar->setEnabled(false);
+    if (TMainDlg *main = MainDlg.load()) {
+        main->SetDocumentSaver(TMainDlg::Document::Meeting, [] {
+            if (MeetingScr)
+                MeetingScr->SaveMeeting();
+        });
+        main->AddSaveAllButton(m_saveAllBtn);
+    }
 }
 
-TMeetingScr::~TMeetingScr() { Meeting::SetSaveStateHook(nullptr); }
+TMeetingScr::~TMeetingScr()
+{
+    // Widgets losing the focus while they are destroyed must not reach a half-destroyed screen.
+    for (QWidget *control :
+         {static_cast<QWidget *>(m_descriptionEdit), static_cast<QWidget *>(m_qualRoundsEdit),
+          static_cast<QWidget *>(m_finalRoundsEdit), static_cast<QWidget *>(m_interRoundGapEdit),
+          static_cast<QWidget *>(m_practiceRoundsEdit), static_cast<QWidget *>(m_practiceRaceLenEdit),
+          static_cast<QWidget *>(m_practiceRaceGapEdit), static_cast<QWidget *>(m_practiceLastLapEdit)})
+        SetOnExit(control, nullptr);
+    disconnect(m_focusConnection);
+    m_classesGrid->OnCellTextChanged = nullptr;
+    m_advancedGrid->OnCellTextChanged = nullptr;
+    SetGridKeyHandler(m_classesGrid, nullptr);
+    SetGridKeyHandler(m_advancedGrid, nullptr);
+    Meeting::SetSaveStateHook(nullptr);
+    Meeting::SetAskToSaveHook(nullptr);
+    if (FinalTieBreakDlg == m_tieBreakDlg)
+        FinalTieBreakDlg = nullptr;
+    if (ClassSelectDlg == m_classSelectDlg)
+        ClassSelectDlg = nullptr;
+    if (TimetableEditDlg == m_timetableDlg)
+        TimetableEditDlg = nullptr;
+}
+
+// ---- Building ----------------------------------------------------------------------------
+
+void TMeetingScr::BuildToolBar(QVBoxLayout *layout)
+{
+    m_toolBar = new QWidget(this);
+    m_toolBar->setObjectName("ToolBar");
+    auto *bar = new QHBoxLayout(m_toolBar);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(2);
+    auto button = [&](const char *name, const char *caption, std::function<void()> click) {
+        auto *action = new QAction(caption, m_toolBar);
+        action->setObjectName(QString(name) + "Action");
+        connect(action, &QAction::triggered, this, [click] { Guarded(click); });
+        auto *tool = new QToolButton(m_toolBar);
+        tool->setObjectName(name);
+        action->setIcon(SquareIcon(cToolColour));
+        tool->setDefaultAction(action);
+        tool->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        tool->setMinimumWidth(80);
+        bar->addWidget(tool);
+        return tool;
+    };
+    m_saveAllBtn = button("SaveAllBtn", "&Save All", [this] { SaveAllBtnClick(); });
+    m_saveAllBtn->setToolTip("Saves all unsaved data");
+    m_saveAllBtn->setEnabled(false);
+    m_newBtn = button("NewMeetingBtn", "&New", [this] { NewMeeting(); });
+    m_loadBtn = button("LoadMeetingBtn", "&Load", [this] { LoadMeeting(); });
+
+    m_saveBtn = new TToolListButton(m_toolBar, "SaveMeetingBtn");
+    m_saveBtn->setText("Save");
+    m_saveBtn->setIcon(SquareIcon(cToolColour));
+    m_saveBtn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_saveBtn->setMinimumWidth(80);
+    m_saveBtn->ImageGreyIndex = 4;
+    m_saveBtn->ImageColourIndex = 3;
+    m_saveBtn->SetOnClick([this] { Guarded([this] { SaveMeeting(); }); });
+    m_savePopupMenu = new QMenu(m_saveBtn);
+    m_savePopupMenu->setObjectName("SavePopupMenu");
+    m_saveMenuItem = m_savePopupMenu->addAction("Save");
+    m_saveMenuItem->setObjectName("SaveMenuItem");
+    m_saveMenuItem->setEnabled(false);
+    m_saveAsMenuItem = m_savePopupMenu->addAction("Save &As");
+    m_saveAsMenuItem->setObjectName("SaveAsMenuItem");
+    m_saveAsMenuItem->setToolTip("Saves the Meeting to a different file");
+    connect(m_saveMenuItem, &QAction::triggered, this, [this] { Guarded([this] { SaveMeeting(); }); });
+    connect(m_saveAsMenuItem, &QAction::triggered, this, [this] { Guarded([this] { SaveMeetingAs(); }); });
+    m_saveBtn->SetDropdownMenu(m_savePopupMenu);
+    bar->addWidget(m_saveBtn);
+
+    m_templateBtn = button("TemplateBtn", "&Template", [this] { NewFromTemplate(); });
+    m_templatePopupMenu = new QMenu(m_templateBtn);
+    m_templatePopupMenu->setObjectName("TemplatePopupMenu");
+    QAction *fromTemplate = m_templatePopupMenu->addAction("New from &Template");
+    fromTemplate->setObjectName("NewFromTemplateMenuItem");
+    QAction *saveTemplate = m_templatePopupMenu->addAction("Save as Template");
+    saveTemplate->setObjectName("SaveAsTemplateMenuItem");
+    connect(fromTemplate, &QAction::triggered, this, [this] { Guarded([this] { NewFromTemplate(); }); });
+    connect(saveTemplate, &QAction::triggered, this, [this] { Guarded([this] { SaveAsTemplate(); }); });
+    connect(m_templatePopupMenu, &QMenu::aboutToShow, this, [this] { m_templateBtn->setDown(false); });
+    m_templateBtn->setMenu(m_templatePopupMenu);
+    m_templateBtn->setPopupMode(QToolButton::MenuButtonPopup);
+
+    m_importCsvBtn = button("ImportCsvBtn", "Import CSV", [this] { ImportCsv(); });
+    m_importCsvBtn->setToolTip("Imports a list of drivers from a CSV file");
+    m_timetableBtn = button("TimetableBtn", "Timetable", [this] { TimetableBtnClick(); });
+    m_timetableBtn->setToolTip("Shows the Meeting Timetable screen");
+    bar->addStretch();
+    layout->addWidget(m_toolBar);
+
+    // The screen's own menu is never shown: it carries the keys while the focus is in the screen.
+    auto shortcut = [this](const char *name, const char *caption, const char *keys, std::function<void()> run) {
+        auto *action = new QAction(caption, this);
+        action->setObjectName(name);
+        if (keys[0])
+            action->setShortcut(QKeySequence(keys));
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, this, [run] { Guarded(run); });
+        addAction(action);
+    };
+    shortcut("NewMenuItem", "&New", "Ctrl+N", [this] { NewMeeting(); });
+    shortcut("NewFromTemplateShortcut", "New from &Template", "Ctrl+T", [this] { NewFromTemplate(); });
+    shortcut("LoadMenuItem", "&Load", "Ctrl+L", [this] { LoadMeeting(); });
+    shortcut("SaveShortcut", "&Save", "", [this] { SaveMeeting(); });
+    shortcut("SaveAllMenuItem", "&Save All", "Ctrl+S", [this] { SaveAllBtnClick(); });
+}
+
+void TMeetingScr::BuildDetails(QGridLayout *body)
+{
+    auto *details = new QGridLayout;
+    auto label = [&](const char *name, const char *caption, QWidget *parent) {
+        auto *l = new QLabel(caption, parent);
+        l->setObjectName(name);
+        m_labels.push_back(l);
+        return l;
+    };
+    auto edit = [&](const char *name, int maxLength, QWidget *parent, bool numeric) {
+        auto *e = new QLineEdit(parent);
+        e->setObjectName(name);
+        e->setMaxLength(maxLength);
+        if (numeric) {
+            SetNumericKeyFilter(e);
+            e->setMaximumWidth(40);
+        }
+        return e;
+    };
+    auto combo = [&](const char *name, QWidget *parent) {
+        auto *c = new QComboBox(parent);
+        c->setObjectName(name);
+        c->setEditable(false);
+        return c;
+    };
+    auto sunken = [&](const char *name) {
+        auto *l = new QLabel(this);
+        l->setObjectName(name);
+        l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        l->setMinimumWidth(120);
+        return l;
+    };
+
+    m_datePicker = new QDateEdit(this);
+    m_datePicker->setObjectName("DatePicker");
+    m_datePicker->setCalendarPopup(true);
+    m_descriptionEdit = edit("DescriptionEdit", 64, this, false);
+    m_archiveFileEdit = sunken("ArchiveFileEdit");
+    m_selectArchiveBtn = new QPushButton("Change Archive...", this);
+    m_selectArchiveBtn->setObjectName("SelectArchiveBtn");
+    m_selectArchiveBtn->setToolTip("Selects an Archive to use for this Meeting");
+    m_champFileEdit = sunken("ChampFileEdit");
+    m_selectChampBtn = new QPushButton("Change Champ...", this);
+    m_selectChampBtn->setObjectName("SelectChampBtn");
+    m_selectChampBtn->setToolTip("Selects a Championship to use for this Meeting");
+    m_trackCombo = combo("TrackCombo", this);
+    m_trackCombo->setMaxVisibleItems(10);
+
+    // The meeting's own details run across the top; the round groups stand left of the grids.
+    auto *top = new QGridLayout;
+    top->addWidget(label("DateLabel", "Date:", this), 0, 0);
+    top->addWidget(m_datePicker, 0, 1);
+    top->addWidget(label("DescriptionLabel", "Description:", this), 0, 2);
+    top->addWidget(m_descriptionEdit, 0, 3);
+    top->addWidget(label("TrackLabel", "Track:", this), 0, 4);
+    top->addWidget(m_trackCombo, 0, 5, 1, 2);
+    top->addWidget(label("ArchiveLabel", "Archive:", this), 1, 0);
+    top->addWidget(m_archiveFileEdit, 1, 1, 1, 2);
+    top->addWidget(m_selectArchiveBtn, 1, 3, Qt::AlignLeft);
+    top->addWidget(label("ChampLabel", "Championship:", this), 1, 4);
+    top->addWidget(m_champFileEdit, 1, 5);
+    top->addWidget(m_selectChampBtn, 1, 6);
+    top->setColumnStretch(3, 1);
+    top->setColumnStretch(5, 1);
+    body->addLayout(top, 0, 0, 1, 3);
+    int row = 0;
+    m_qualGroup = new QGroupBox("Qualifying", this);
+    m_qualGroup->setObjectName("QualifyingGroup");
+    auto *qual = new QGridLayout(m_qualGroup);
+    m_qualRoundsEdit = edit("QualRoundsEdit", 2, m_qualGroup, true);
+    m_qualResultsBox = combo("QualResultsBox", m_qualGroup);
+    m_qualResultsBox->setMinimumWidth(125);
+    m_qualResultsLabel = label("QualResultsLabel", "Qualifying Type:", m_qualGroup);
+    m_qualCountRoundsEdit = edit("QualCountRoundsEdit", 2, m_qualGroup, true);
+    m_qualConsecLapsEdit = edit("QualConsecLapsToCountEdit", 2, m_qualGroup, true);
+    m_qualConsecLapsEdit->hide();
+    m_qualData1Label = label("QualData1Label", "Count Rounds:", m_qualGroup);
+    qual->addWidget(label("QualRoundsLabel", "Rounds:", m_qualGroup), 0, 0);
+    qual->addWidget(m_qualRoundsEdit, 0, 1);
+    qual->addWidget(m_qualResultsLabel, 1, 0);
+    qual->addWidget(m_qualResultsBox, 1, 1, 1, 2);
+    qual->addWidget(m_qualData1Label, 2, 0);
+    qual->addWidget(m_qualCountRoundsEdit, 2, 1);
+    qual->addWidget(m_qualConsecLapsEdit, 2, 1);
+    details->addWidget(m_qualGroup, row++, 0, 1, 3);
+
+    m_finalsGroup = new QGroupBox(Q(Word(eRegionFinals)), this);
+    m_finalsGroup->setObjectName("FinalsGroup");
+    auto *finals = new QGridLayout(m_finalsGroup);
+    m_finalRoundsEdit = edit("FinalRoundsEdit", 2, m_finalsGroup, true);
+    m_finalCountRoundsEdit = edit("FinalCountRoundsEdit", 2, m_finalsGroup, true);
+    m_finalCountRoundsLabel = label("FinalCountRoundsLabel", "Count Rounds:", m_finalsGroup);
+    m_finalTieBreakBox = combo("FinalTieBreakBox", m_finalsGroup);
+    m_finalTieBreakLabel = label("FinalTieBreakLabel", "Tie Break:", m_finalsGroup);
+    for (uint8_t tieBreak = 0; tieBreak < 4; ++tieBreak)
+        m_finalTieBreakBox->addItem(GetTieBreakName(tieBreak), tieBreak);
+    m_finalTieBreakBox->addItem("Other...");
+    m_otherTieBreakIndex = m_finalTieBreakBox->count() - 1;
+    finals->addWidget(label("FinalRoundsLabel", "Rounds:", m_finalsGroup), 0, 0);
+    finals->addWidget(m_finalRoundsEdit, 0, 1);
+    finals->addWidget(m_finalCountRoundsLabel, 1, 0);
+    finals->addWidget(m_finalCountRoundsEdit, 1, 1);
+    finals->addWidget(m_finalTieBreakLabel, 2, 0);
+    finals->addWidget(m_finalTieBreakBox, 2, 1, 1, 2);
+    details->addWidget(m_finalsGroup, row++, 0, 1, 3);
+
+    m_miscGroup = new QGroupBox("Misc", this);
+    m_miscGroup->setObjectName("MiscGroup");
+    auto *misc = new QGridLayout(m_miscGroup);
+    m_interRoundGapEdit = edit("InterRoundGapEdit", 3, m_miscGroup, true);
+    m_rulesTypeCombo = combo("RulesTypeCombo", m_miscGroup);
+    m_rulesTypeCombo->setMinimumWidth(125);
+    misc->addWidget(label("InterRoundGapLabel", "Inter-Round Gap:", m_miscGroup), 0, 0);
+    misc->addWidget(m_interRoundGapEdit, 0, 1);
+    misc->addWidget(label("MinutesLabel", "Minutes", m_miscGroup), 0, 2);
+    misc->addWidget(label("RulesLabel", "Rules:", m_miscGroup), 1, 0);
+    misc->addWidget(m_rulesTypeCombo, 1, 1, 1, 2);
+    details->addWidget(m_miscGroup, row++, 0, 1, 3);
+    details->setRowStretch(row, 1);
+    body->addLayout(details, 1, 0, 5, 1);
+}
+
+void TMeetingScr::BuildGrids(QGridLayout *body)
+{
+    m_classesLabel = new QLabel("Class Details:", this);
+    m_classesLabel->setObjectName("ClassesLabel");
+    m_labels.push_back(m_classesLabel);
+    m_classesGrid = new TKVTStringGrid(this, "ClassesGrid");
+    m_classesGrid->SetFixedCols(0);
+    m_classesGrid->SetFixedRows(1);
+    m_classesGrid->SetColCount(6);
+    m_classesGrid->SetRowCount(21);
+    const char *headings[] = {"Class Name", "Heat Len", "Race Gap", "Min Lap", "Last Lap", "Heat Start"};
+    const int widths[] = {120, 55, 55, 48, 48, 62};
+    for (int col = 0; col < 6; ++col) {
+        m_classesGrid->SetCell(col, 0, headings[col]);
+        m_classesGrid->SetColWidth(col, widths[col]);
+    }
+    m_classesGrid->SetColCellType(5, EGridCellType_Combo);
+    // Filled once, from the region in force when the screen is built.
+    m_classesGrid->AddColComboItem(5, Word(eRegionStagger), 0);
+    m_classesGrid->AddColComboItem(5, Word(eRegionGrid), 1);
+    m_classesGrid->AddColComboItem(5, "Rolling", 2);
+
+    m_advancedLabel = new QLabel(this);
+    m_advancedLabel->setObjectName("AdvancedLabel");
+    m_labels.push_back(m_advancedLabel);
+    m_advancedGrid = new TKVTStringGrid(this, "AdvancedGrid");
+    m_advancedGrid->SetFixedCols(0);
+    m_advancedGrid->SetFixedRows(1);
+    m_advancedGrid->SetColCount(4);
+    m_advancedGrid->SetRowCount(21);
+    m_advancedGrid->Data().SetColor(0xF4FFEA);
+    for (int col = 0; col < 4; ++col)
+        m_advancedGrid->SetColWidth(col, 50);
+    for (TKVTStringGrid *grid : {m_classesGrid, m_advancedGrid}) {
+        grid->SetEditing(true);
+        grid->SetAlwaysShowEditor(true);
+        grid->setMaximumHeight(361);
+        grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        grid->setTabKeyNavigation(true);
+    }
+    // The lengths grid's scroll bar moves both.
+    m_classesGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_classesGrid->setMinimumWidth(120 + 55 + 55 + 48 + 48 + 62 + 6 + 4);
+    m_advancedGrid->setMinimumWidth(4 * 51 + 4 + 18);
+    body->addWidget(m_classesLabel, 1, 1);
+    body->addWidget(m_classesGrid, 2, 1);
+    body->addWidget(m_advancedLabel, 1, 2);
+    body->addWidget(m_advancedGrid, 2, 2);
+}
+
+void TMeetingScr::BuildPractice(QGridLayout *body)
+{
+    m_practiceGroup = new QGroupBox("Practice", this);
+    m_practiceGroup->setObjectName("PracticeGroup");
+    m_practiceGroup->setStyleSheet("QGroupBox#PracticeGroup { background-color: #FFFBF0; }");
+    auto *layout = new QGridLayout(m_practiceGroup);
+    auto label = [&](const char *name, const char *caption) {
+        auto *l = new QLabel(caption, m_practiceGroup);
+        l->setObjectName(name);
+        m_labels.push_back(l);
+        return l;
+    };
+    auto edit = [&](const char *name, bool numeric) {
+        auto *e = new QLineEdit(m_practiceGroup);
+        e->setObjectName(name);
+        e->setMaximumWidth(60);
+        if (numeric) {
+            e->setMaxLength(2);
+            SetNumericKeyFilter(e);
+        }
+        return e;
+    };
+    auto check = [&](const char *name) {
+        auto *c = new QCheckBox("From Class", m_practiceGroup);
+        c->setObjectName(name);
+        return c;
+    };
+    m_practiceRoundsEdit = edit("PracticeRoundsEdit", true);
+    m_practiceOverallsCombo = new QComboBox(m_practiceGroup);
+    m_practiceOverallsCombo->setObjectName("PracticeOverallsCombo");
+    m_practiceOverallsLabel = label("PracticeOverallsLabel", "Overalls");
+    m_practiceBestLabel = label("PracticeBestLabel", "Best");
+    m_practiceConsecLapsEdit = edit("PracticeConsecLapsToCountEdit", true);
+    m_practiceLapsLabel = label("PracticeLapsLabel", "Laps");
+    m_practiceRaceLenLabel = label("PracticeRaceLenLabel", "Heat Len");
+    m_practiceRaceLenEdit = edit("PracticeRaceLenEdit", false);
+    m_practiceRaceLenFromQualiCheck = check("PracticeRaceLenFromQualiCheck");
+    m_practiceRaceGapLabel = label("PracticeRaceGapLabel", "Race Gap");
+    m_practiceRaceGapEdit = edit("PracticeRaceGapEdit", false);
+    m_practiceRaceGapFromQualiCheck = check("PracticeRaceGapFromQualiCheck");
+    m_practiceLastLapLabel = label("PracticeLastLapLabel", "Last Lap");
+    m_practiceLastLapEdit = edit("PracticeLastLapEdit", false);
+    m_practiceLastLapFromQualiCheck = check("PracticeLastLapFromQualiCheck");
+    m_practiceStartTypeLabel = label("PracticeStartTypeLabel", "Start Type");
+    m_practiceStartTypeCombo = new QComboBox(m_practiceGroup);
+    m_practiceStartTypeCombo->setObjectName("PracticeStartTypeCombo");
+    m_practiceStartTypeFromQualiCheck = check("PracticeStartTypeFromQualiCheck");
+
+    layout->addWidget(label("PracticeRoundsLabel", "Rounds"), 0, 0);
+    layout->addWidget(m_practiceRoundsEdit, 0, 1);
+    layout->addWidget(m_practiceOverallsLabel, 0, 2);
+    layout->addWidget(m_practiceOverallsCombo, 0, 3);
+    layout->addWidget(m_practiceBestLabel, 0, 4);
+    layout->addWidget(m_practiceConsecLapsEdit, 0, 5);
+    layout->addWidget(m_practiceLapsLabel, 0, 6);
+    layout->addWidget(m_practiceRaceLenLabel, 1, 0);
+    layout->addWidget(m_practiceRaceLenEdit, 1, 1);
+    layout->addWidget(m_practiceRaceLenFromQualiCheck, 1, 2);
+    layout->addWidget(m_practiceRaceGapLabel, 1, 3);
+    layout->addWidget(m_practiceRaceGapEdit, 1, 4);
+    layout->addWidget(m_practiceRaceGapFromQualiCheck, 1, 5, 1, 2);
+    layout->addWidget(m_practiceLastLapLabel, 2, 0);
+    layout->addWidget(m_practiceLastLapEdit, 2, 1);
+    layout->addWidget(m_practiceLastLapFromQualiCheck, 2, 2);
+    layout->addWidget(m_practiceStartTypeLabel, 2, 3);
+    layout->addWidget(m_practiceStartTypeCombo, 2, 4);
+    layout->addWidget(m_practiceStartTypeFromQualiCheck, 2, 5, 1, 2);
+    body->addWidget(m_practiceGroup, 3, 1, 1, 2);
+}
+
+void TMeetingScr::BuildLiveResults(QGridLayout *body)
+{
+    m_liveResultsGroup = new QGroupBox("Live Results", this);
+    m_liveResultsGroup->setObjectName("LiveResultsGroup");
+    auto *layout = new QHBoxLayout(m_liveResultsGroup);
+    m_connectBtn = new QPushButton(m_liveResultsGroup);
+    m_connectBtn->setObjectName("ConnectMeetingToVantorBtn");
+    m_connectBtn->setToolTip("Adds the event to the Vantor server and starts broadcasting race results");
+    m_disconnectBtn = new QPushButton("Stop Broadcasting", m_liveResultsGroup);
+    m_disconnectBtn->setObjectName("DisconnectFromVantorBtn");
+    m_disconnectBtn->setToolTip("Stops broadcasting results to the Vantor server");
+    m_vantorStatusStatic = new QLabel("Not Broadcasting", m_liveResultsGroup);
+    m_vantorStatusStatic->setObjectName("VantorStatusStatic");
+    m_vantorStatusStatic->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_vantorStatusStatic->setAlignment(Qt::AlignCenter);
+    m_vantorStatusStatic->setMinimumWidth(120);
+    m_clearCodeBtn = new QPushButton("Zero Meeting ID", m_liveResultsGroup);
+    m_clearCodeBtn->setObjectName("ClearVantorMeetingCodeBtn");
+    m_clearCodeBtn->setToolTip(
+        "Clears the Vantor Meeting ID in the Meeting File, allowing broadcasting to a new Vantor meeting.");
+    layout->addWidget(m_connectBtn);
+    layout->addWidget(m_disconnectBtn);
+    layout->addWidget(m_vantorStatusStatic);
+    layout->addWidget(m_clearCodeBtn);
+    body->addWidget(m_liveResultsGroup, 4, 1, 1, 2);
+}
+
+void TMeetingScr::ConnectHandlers()
+{
+    Meeting &meeting = GetMeeting();
+    auto numberOr = [](QLineEdit *edit, int fallback) {
+        return ReadWholeNumber(ToWindows1252(edit->text()), fallback);
+    };
+    auto restoreNumber = [](QLineEdit *edit, int value) {
+        return [edit, value] { edit->setText(QString::number(value)); };
+    };
+    auto onEdit = [this](QLineEdit *edit, std::function<void()> handler) {
+        connect(edit, &QLineEdit::textEdited, this, [handler] { Guarded(handler); });
+    };
+
+    connect(m_datePicker, &QDateEdit::dateChanged, this, [this](const QDate &date) {
+        Guarded([&] {
+            char text[Meeting::cDateSize] = {};
+            FormatShortDate(text, sizeof(text), date.day(), date.month(), date.year());
+            GetMeeting().SetDate(text);
+        });
+    });
+    SetOnExit(m_descriptionEdit, [this] {
+        Guarded([this] {
+            std::string text = CapitaliseWords(ToWindows1252(m_descriptionEdit->text()));
+            m_descriptionEdit->setText(Q(text));
+            GetMeeting().SetDescription(text.c_str());
+            if (TMainDlg *main = MainDlg.load())
+                main->SetCaptionText(main, GetMeeting().GetDescription());
+        });
+    });
+
+    onEdit(m_qualRoundsEdit, [=, this, &meeting] {
+        int n = numberOr(m_qualRoundsEdit, -1);
+        if (n >= 0)
+            Apply(
+                m_qualRoundsEdit, [&] { meeting.SetQualifyingRounds(ClampToByte(n)); },
+                [&] { restoreNumber(m_qualRoundsEdit, meeting.GetQualifyingRounds())(); });
+        RefreshQualifying();
+    });
+    SetOnExit(m_qualRoundsEdit,
+              [=, this, &meeting] { restoreNumber(m_qualRoundsEdit, meeting.GetQualifyingRounds())(); });
+    connect(m_qualResultsBox, &QComboBox::activated, this, [=, this, &meeting](int index) {
+        Apply(
+            m_qualResultsBox, [&] { meeting.SetQualifyingType(ClampToByte(index)); },
+            [&] { m_qualResultsBox->setCurrentIndex(meeting.GetQualifyingType()); });
+        RefreshQualifying();
+    });
+    onEdit(m_qualCountRoundsEdit, [=, this, &meeting] {
+        Apply(
+            m_qualCountRoundsEdit,
+            [&] { meeting.SetQualifyingCountRounds(ClampToByte(numberOr(m_qualCountRoundsEdit, 0))); },
+            [&] { restoreNumber(m_qualCountRoundsEdit, meeting.GetQualifyingCountRounds())(); });
+    });
+    onEdit(m_qualConsecLapsEdit, [=, this, &meeting] {
+        Apply(
+            m_qualConsecLapsEdit,
+            [&] { meeting.SetQualifyingConsecLaps(ClampToByte(numberOr(m_qualConsecLapsEdit, 0))); },
+            [&] { restoreNumber(m_qualConsecLapsEdit, meeting.GetQualifyingConsecLaps())(); });
+    });
+    onEdit(m_finalRoundsEdit, [=, this, &meeting] {
+        int n = numberOr(m_finalRoundsEdit, -1);
+        if (n >= 0)
+            Apply(
+                m_finalRoundsEdit, [&] { meeting.SetFinalRounds(ClampToByte(n)); },
+                [&] { restoreNumber(m_finalRoundsEdit, meeting.GetFinalRounds())(); });
+        RefreshFinals();
+    });
+    SetOnExit(m_finalRoundsEdit, [=, this, &meeting] { restoreNumber(m_finalRoundsEdit, meeting.GetFinalRounds())(); });
+    onEdit(m_finalCountRoundsEdit, [=, this, &meeting] {
+        Apply(
+            m_finalCountRoundsEdit,
+            [&] { meeting.SetFinalCountRounds(ClampToByte(numberOr(m_finalCountRoundsEdit, 0))); },
+            [&] { restoreNumber(m_finalCountRoundsEdit, meeting.GetFinalCountRounds())(); });
+    });
+    connect(m_finalTieBreakBox, &QComboBox::activated, this, [this, &meeting](int index) {
+        Guarded([&] {
+            if (index == m_otherTieBreakIndex) {
+                ExecModal(*m_tieBreakDlg);
+                ShowFinalTieBreak();
+            } else {
+                meeting.SetFinalTieBreak(ClampToByte(index));
+                meeting.SetFinalTieBreak2(0);
+            }
+        });
+    });
+    connect(m_trackCombo, &QComboBox::activated, this, [this, &meeting](int index) {
+        if (index < 0)
+            return;
+        Apply(
+            m_trackCombo, [&] { meeting.SetTrack(ClampToByte(m_trackCombo->itemData(index).toInt())); },
+            [this] { RefreshTracks(); });
+    });
+    connect(m_rulesTypeCombo, &QComboBox::activated, this, [this, &meeting](int index) {
+        Apply(
+            m_rulesTypeCombo, [&] { meeting.SetRulesType(ClampToByte(m_rulesTypeCombo->itemData(index).toInt())); },
+            [this] { RefreshRulesTypes(); });
+        RefreshFinals();
+    });
+    onEdit(m_interRoundGapEdit, [=, this, &meeting] {
+        Apply(
+            m_interRoundGapEdit, [&] { meeting.SetInterRoundGap(ClampToByte(numberOr(m_interRoundGapEdit, 0))); },
+            [&] { restoreNumber(m_interRoundGapEdit, meeting.GetInterRoundGap())(); });
+    });
+    SetOnExit(m_interRoundGapEdit,
+              [=, this, &meeting] { restoreNumber(m_interRoundGapEdit, meeting.GetInterRoundGap())(); });
+
+    // Practice
+    onEdit(m_practiceRoundsEdit, [=, this, &meeting] {
+        int n = numberOr(m_practiceRoundsEdit, -1);
+        if (n >= 0)
+            Apply(
+                m_practiceRoundsEdit, [&] { meeting.SetPracticeRounds(ClampToByte(n)); },
+                [&] { restoreNumber(m_practiceRoundsEdit, meeting.GetPracticeRounds())(); });
+        RefreshPractice();
+    });
+    SetOnExit(m_practiceRoundsEdit,
+              [=, this, &meeting] { restoreNumber(m_practiceRoundsEdit, meeting.GetPracticeRounds())(); });
+    connect(m_practiceOverallsCombo, &QComboBox::activated, this, [this, &meeting](int index) {
+        if (index < 0)
+            return;
+        Apply(
+            m_practiceOverallsCombo,
+            [&] { meeting.SetPracticeOverallType(ClampToByte(m_practiceOverallsCombo->itemData(index).toInt())); },
+            [this, &meeting] { SelectByData(m_practiceOverallsCombo, meeting.GetPracticeOverallType()); });
+        RefreshPractice();
+    });
+    onEdit(m_practiceConsecLapsEdit, [=, this, &meeting] {
+        Apply(
+            m_practiceConsecLapsEdit,
+            [&] { meeting.SetPracticeConsecLaps(ClampToByte(numberOr(m_practiceConsecLapsEdit, 0))); },
+            [&] { restoreNumber(m_practiceConsecLapsEdit, meeting.GetPracticeConsecLaps())(); });
+    });
+    auto restoreLength = [this, &meeting] {
+        SetText(m_practiceRaceLenEdit, meeting.GetPracticeRaceLength().ToString());
+    };
+    auto restoreGap = [this, &meeting] { SetText(m_practiceRaceGapEdit, SecondsText(meeting.GetPracticeRaceGap())); };
+    auto restoreLastLap = [this, &meeting] {
+        SetText(m_practiceLastLapEdit, SecondsText(meeting.GetPracticeLastLap()));
+    };
+    onEdit(m_practiceRaceLenEdit, [=, this, &meeting] {
+        Apply(
+            m_practiceRaceLenEdit,
+            [&] { meeting.SetPracticeRaceLength(RaceDuration(ToWindows1252(m_practiceRaceLenEdit->text()).c_str())); },
+            restoreLength);
+    });
+    onEdit(m_practiceRaceGapEdit, [=, this, &meeting] {
+        Apply(
+            m_practiceRaceGapEdit,
+            [&] {
+                meeting.SetPracticeRaceGap(
+                    ClampToWord(ParseDuration(ToWindows1252(m_practiceRaceGapEdit->text()).c_str(), 45, 0)));
+            },
+            restoreGap);
+    });
+    onEdit(m_practiceLastLapEdit, [=, this, &meeting] {
+        Apply(
+            m_practiceLastLapEdit,
+            [&] {
+                meeting.SetPracticeLastLap(
+                    ClampToByte(ParseDuration(ToWindows1252(m_practiceLastLapEdit->text()).c_str(), 0, 0)));
+            },
+            restoreLastLap);
+    });
+    auto exitWhenUsable = [this](QWidget *control, std::function<void()> restore) {
+        SetOnExit(control, [this, control, restore] {
+            if (isVisible() && control->isVisible() && control->isEnabled())
+                restore();
+        });
+    };
+    exitWhenUsable(m_practiceRaceLenEdit, restoreLength);
+    exitWhenUsable(m_practiceRaceGapEdit, restoreGap);
+    exitWhenUsable(m_practiceLastLapEdit, restoreLastLap);
+    connect(m_practiceStartTypeCombo, &QComboBox::activated, this, [this, &meeting](int index) {
+        if (index < 0)
+            return;
+        Apply(
+            m_practiceStartTypeCombo,
+            [&] { meeting.SetPracticeStartType(ClampToByte(m_practiceStartTypeCombo->itemData(index).toInt())); },
+            [this, &meeting] { SelectByData(m_practiceStartTypeCombo, meeting.GetPracticeStartType()); });
+    });
+    auto fromClass = [this](QCheckBox *box, std::function<void(bool)> setter, std::function<bool()> getter) {
+        connect(box, &QCheckBox::clicked, this, [this, box, setter, getter](bool checked) {
+            try {
+                setter(checked);
+            } catch (KVTException &e) {
+                e.Show();
+                box->setChecked(getter());
+            }
+            RefreshPractice();
+        });
+    };
+    fromClass(
+        m_practiceRaceLenFromQualiCheck, [&meeting](bool on) { meeting.SetPracticeRaceLengthFromClass(on); },
+        [&meeting] { return meeting.GetPracticeRaceLengthFromClass(); });
+    fromClass(
+        m_practiceRaceGapFromQualiCheck, [&meeting](bool on) { meeting.SetPracticeRaceGapFromClass(on); },
+        [&meeting] { return meeting.GetPracticeRaceGapFromClass(); });
+    fromClass(
+        m_practiceLastLapFromQualiCheck, [&meeting](bool on) { meeting.SetPracticeLastLapFromClass(on); },
+        [&meeting] { return meeting.GetPracticeLastLapFromClass(); });
+    fromClass(
+        m_practiceStartTypeFromQualiCheck, [&meeting](bool on) { meeting.SetPracticeStartTypeFromClass(on); },
+        [&meeting] { return meeting.GetPracticeStartTypeFromClass(); });
+
+    // Class grids
+    m_classesGrid->OnCellTextChanged = [this](int col, int row) { Guarded([&] { CommitClassCell(row, col); }); };
+    m_advancedGrid->OnCellTextChanged = [this](int col, int row) { Guarded([&] { CommitFinalLengthCell(row, col); }); };
+    // The key hint while the focus is in a grid, its editor or its drop-down list.
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        auto inGrid = [](TKVTStringGrid *grid, QWidget *widget) {
+            return widget && (widget == grid || grid->isAncestorOf(widget) || widget == grid->ComboBox());
+        };
+        TMainDlg *main = MainDlg.load();
+        if (!main)
+            return;
+        if (inGrid(m_classesGrid, now) && !inGrid(m_classesGrid, old))
+            main->SetHintText("Press Ctrl+Tab to move to " + Word(eRegionFinal) + " Lengths");
+        else if (inGrid(m_advancedGrid, now) && !inGrid(m_advancedGrid, old))
+            main->SetHintText("Press Ctrl+Tab to move to Class Details");
+        else if ((inGrid(m_classesGrid, old) || inGrid(m_advancedGrid, old)) && !inGrid(m_classesGrid, now) &&
+                 !inGrid(m_advancedGrid, now))
+            main->SetHintText("");
+    });
+    for (TKVTStringGrid *grid : {m_classesGrid, m_advancedGrid})
+        SetGridKeyHandler(grid, [this, grid](QKeyEvent *event) { return ClassesGridKeyPress(grid, event); });
+    connect(m_classesGrid->verticalScrollBar(), &QScrollBar::valueChanged, m_advancedGrid->verticalScrollBar(),
+            &QScrollBar::setValue);
+    connect(m_advancedGrid->verticalScrollBar(), &QScrollBar::valueChanged, m_classesGrid->verticalScrollBar(),
+            &QScrollBar::setValue);
+
+    // Files and Live Results
+    connect(m_selectArchiveBtn, &QPushButton::clicked, this, [this] { Guarded([this] { SelectArchiveBtnClick(); }); });
+    connect(m_selectChampBtn, &QPushButton::clicked, this, [this] { Guarded([this] { SelectChampBtnClick(); }); });
+    connect(m_connectBtn, &QPushButton::clicked, this,
+            [this] { Guarded([this] { ConnectMeetingToVantorBtnClick(); }); });
+    connect(m_disconnectBtn, &QPushButton::clicked, this,
+            [this] { Guarded([this] { DisconnectFromVantorBtnClick(); }); });
+    connect(m_clearCodeBtn, &QPushButton::clicked, this,
+            [this] { Guarded([this] { ClearVantorMeetingCodeBtnClick(); }); });
+}
+
+// ---- Activation and refresh ---------------------------------------------------------------
+
+void TMeetingScr::ActivateScreen()
+{
+    m_toolBar->setEnabled(true);
+    // The layout has moved the Save button since it was greyed: greying again re-places the
+    // grey caption and keeps the stored handler.
+    if (m_saveBtn->IsGreyed())
+        m_saveBtn->Grey();
+    UpdateRegionTexts();
+    RefreshAll();
+    m_classesGrid->scrollToTop();
+    m_advancedGrid->scrollToTop();
+}
+
+void TMeetingScr::DeactivateScreen() { m_toolBar->setEnabled(false); }
+
+void TMeetingScr::UpdateRegionTexts()
+{
+    std::string meeting = Word(eRegionMeeting);
+    m_newBtn->setToolTip(Q("Creates a new " + meeting));
+    m_loadBtn->setToolTip(Q("Loads an existing " + meeting + " from a file"));
+    m_saveBtn->setToolTip(Q("Saves the current " + meeting));
+    m_saveMenuItem->setToolTip(Q("Saves the current " + meeting));
+    m_templateBtn->setToolTip(Q("Creates a new " + meeting + " using an existing Template"));
+    m_connectBtn->setText(Q("Broadcast " + meeting));
+    FillByData(m_qualResultsBox,
+               {{Word(eRegionFtq), 0}, {Word(eRegionRoundByRound), 1}, {"Fastest Lap", 2}, {"Consecutive Laps", 3}});
+    FillByData(m_practiceOverallsCombo, {{Word(eRegionFtq), 0}, {"Fastest Lap", 2}, {"Consecutive Laps", 3}});
+    FillByData(m_practiceStartTypeCombo, {{Word(eRegionStagger), 0}, {Word(eRegionGrid), 1}, {"Rolling", 2}});
+    m_finalsGroup->setTitle(Q(Word(eRegionFinals)));
+    m_advancedLabel->setText(Q(Word(eRegionFinal) + " Lengths:"));
+    m_advancedGrid->SetCell(0, 0, "A " + Word(eRegionFinal));
+    m_advancedGrid->SetCell(1, 0, "B " + Word(eRegionFinal));
+    m_advancedGrid->SetCell(2, 0, "C " + Word(eRegionFinal));
+    m_advancedGrid->SetCell(3, 0, "D-Z");
+    m_advancedGrid->Refresh();
+}
+
+std::vector<QWidget *> TMeetingScr::DetailControls() const
+{
+    std::vector<QWidget *> controls = {m_datePicker,
+                                       m_descriptionEdit,
+                                       m_qualRoundsEdit,
+                                       m_finalRoundsEdit,
+                                       m_interRoundGapEdit,
+                                       m_trackCombo,
+                                       m_rulesTypeCombo,
+                                       m_practiceRoundsEdit,
+                                       m_practiceOverallsCombo,
+                                       m_practiceConsecLapsEdit,
+                                       m_practiceRaceLenEdit,
+                                       m_practiceRaceGapEdit,
+                                       m_practiceLastLapEdit,
+                                       m_practiceStartTypeCombo,
+                                       m_practiceRaceLenFromQualiCheck,
+                                       m_practiceRaceGapFromQualiCheck,
+                                       m_practiceLastLapFromQualiCheck,
+                                       m_practiceStartTypeFromQualiCheck,
+                                       m_archiveFileEdit,
+                                       m_champFileEdit,
+                                       m_selectArchiveBtn,
+                                       m_selectChampBtn,
+                                       m_saveBtn,
+                                       m_importCsvBtn,
+                                       m_timetableBtn,
+                                       m_connectBtn,
+                                       m_disconnectBtn,
+                                       m_vantorStatusStatic,
+                                       m_clearCodeBtn};
+    for (QLabel *label : m_labels)
+        controls.push_back(label);
+    return controls;
+}
+
+void TMeetingScr::EnableControls()
+{
+    for (QWidget *control : DetailControls()) {
+        if (control == m_qualResultsLabel || control == m_qualData1Label || control == m_finalCountRoundsLabel ||
+            control == m_finalTieBreakLabel)
+            continue;
+        SetEnabledAll({control}, true);
+    }
+    m_classesGrid->Enable();
+    m_advancedGrid->Enable();
+    if (isVisible())
+        m_descriptionEdit->setFocus();
+}
+
+void TMeetingScr::DisableControls()
+{
+    for (QWidget *control : DetailControls())
+        SetEnabledAll({control}, false);
+    SetEnabledAll(
+        {m_qualResultsBox, m_qualCountRoundsEdit, m_qualConsecLapsEdit, m_finalCountRoundsEdit, m_finalTieBreakBox},
+        false);
+    m_classesGrid->Disable();
+    m_advancedGrid->Disable();
+}
+
+void TMeetingScr::RefreshAll()
+{
+    if (!isVisible())
+        return;
+    KVT_ASSERT(pVisualThread && pVisualThread->AmOnVisualThread());
+    Meeting &meeting = GetMeeting();
+    if (meeting.IsLoaded())
+        EnableControls();
+    else
+        DisableControls();
+    if (TMainDlg *main = MainDlg.load())
+        main->SetCaptionText(main, meeting.GetDescription());
+    {
+        QSignalBlocker blocker(m_datePicker);
+        m_datePicker->setDisplayFormat(QString::fromStdString(ToQtDateFormat(GetShortDateFormat())));
+        int day = 0, month = 0, year = 0;
+        QDate date = QDate::currentDate();
+        if (ReadMeetingDate(meeting.GetDate(), GetShortDateFormat(), day, month, year) &&
+            QDate(year, month, day).isValid())
+            date = QDate(year, month, day);
+        m_datePicker->setDate(date);
+    }
+    m_descriptionEdit->setText(Q(meeting.GetDescription()));
+    m_qualRoundsEdit->setText(QString::number(meeting.GetQualifyingRounds()));
+    m_finalRoundsEdit->setText(QString::number(meeting.GetFinalRounds()));
+    m_interRoundGapEdit->setText(QString::number(meeting.GetInterRoundGap()));
+    RefreshArchiveFile();
+    RefreshChampFile();
+    RefreshPractice();
+    RefreshQualifying();
+    RefreshFinals();
+    RefreshClasses();
+    RefreshTracks();
+    RefreshRulesTypes();
+    UpdateBroadcastGroup();
+}
+
+void TMeetingScr::RefreshArchiveFile()
+{
+    const Meeting &meeting = GetMeeting();
+    const Archive &archive = GetArchive();
+    std::string text;
+    if (meeting.HasArchiveFile())
+        text = RemoveFileExtension(meeting.GetArchiveFile());
+    else if (meeting.IsLoaded() && archive.IsLoaded() && !archive.HasFileName())
+        text = "[New Archive - Unsaved]";
+    m_archiveFileEdit->setText(Q(text));
+    for (uint8_t c = 0; c < Meeting::cMaxClasses; ++c) {
+        const char *name = archive.GetClassName(c);
+        m_classesGrid->SetCell(0, c + 1, name ? name : "");
+    }
+}
+
+void TMeetingScr::RefreshChampFile()
+{
+    const Meeting &meeting = GetMeeting();
+    const Championship &championship = GetChampionship();
+    std::string text;
+    if (meeting.HasChampionshipFile())
+        text = RemoveFileExtension(meeting.GetChampionshipFile());
+    else if (meeting.IsLoaded() && championship.IsLoaded() && !championship.HasFileName())
+        text = "[New Championship - Unsaved]";
+    m_champFileEdit->setText(Q(text));
+}
+
+void TMeetingScr::RefreshPractice()
+{
+    KVT_ASSERT(pVisualThread && pVisualThread->AmOnVisualThread());
+    const Meeting &meeting = GetMeeting();
+    PracticeControlStates states =
+        GetPracticeControlStates(meeting.HasPracticeRounds() && meeting.IsLoaded(), meeting.GetPracticeOverallType(),
+                                 meeting.GetPracticeRaceLengthFromClass(), meeting.GetPracticeRaceGapFromClass(),
+                                 meeting.GetPracticeLastLapFromClass(), meeting.GetPracticeStartTypeFromClass());
+    SetEnabledAll({m_practiceOverallsCombo, m_practiceOverallsLabel, m_practiceRaceLenFromQualiCheck,
+                   m_practiceRaceGapFromQualiCheck, m_practiceLastLapFromQualiCheck, m_practiceStartTypeFromQualiCheck,
+                   m_practiceRaceLenLabel, m_practiceRaceGapLabel, m_practiceLastLapLabel, m_practiceStartTypeLabel},
+                  states.overalls);
+    SetEnabledAll({m_practiceBestLabel, m_practiceLapsLabel, m_practiceConsecLapsEdit}, states.consecLaps);
+    SetEnabledAll({m_practiceRaceLenEdit}, states.raceLength);
+    SetEnabledAll({m_practiceRaceGapEdit}, states.raceGap);
+    SetEnabledAll({m_practiceLastLapEdit}, states.lastLap);
+    SetEnabledAll({m_practiceStartTypeCombo}, states.startType);
+
+    m_practiceRoundsEdit->setText(QString::number(meeting.GetPracticeRounds()));
+    m_practiceConsecLapsEdit->setText(QString::number(meeting.GetPracticeConsecLaps()));
+    SetText(m_practiceRaceLenEdit, meeting.GetPracticeRaceLength().ToString());
+    SetText(m_practiceRaceGapEdit, SecondsText(meeting.GetPracticeRaceGap()));
+    SetText(m_practiceLastLapEdit, SecondsText(meeting.GetPracticeLastLap()));
+    SelectByData(m_practiceOverallsCombo, meeting.GetPracticeOverallType());
+    SelectByData(m_practiceStartTypeCombo, meeting.GetPracticeStartType());
+    m_practiceRaceLenFromQualiCheck->setChecked(meeting.GetPracticeRaceLengthFromClass());
+    m_practiceRaceGapFromQualiCheck->setChecked(meeting.GetPracticeRaceGapFromClass());
+    m_practiceLastLapFromQualiCheck->setChecked(meeting.GetPracticeLastLapFromClass());
+    m_practiceStartTypeFromQualiCheck->setChecked(meeting.GetPracticeStartTypeFromClass());
+}
+
+void TMeetingScr::RefreshQualifying()
+{
+    KVT_ASSERT(pVisualThread && pVisualThread->AmOnVisualThread());
+    const Meeting &meeting = GetMeeting();
+    QualifyingControlStates states =
+        GetQualifyingControlStates(meeting.HasQualifyingRounds() && meeting.IsLoaded(), meeting.GetQualifyingType());
+    SetEnabledAll({m_qualResultsBox, m_qualResultsLabel}, states.typeBox);
+    SetEnabledAll({m_qualData1Label}, states.dataLabel);
+    SetEnabledAll({m_qualCountRoundsEdit}, states.countRounds);
+    SetEnabledAll({m_qualConsecLapsEdit}, states.consecLaps);
+    if (states.showConsecLaps) {
+        m_qualCountRoundsEdit->hide();
+        m_qualConsecLapsEdit->show();
+        m_qualData1Label->setText("Consec Laps:");
+    } else if (states.showCountRounds) {
+        m_qualConsecLapsEdit->hide();
+        m_qualCountRoundsEdit->show();
+        m_qualData1Label->setText("Count Rounds:");
+    }
+    m_qualCountRoundsEdit->setText(QString::number(meeting.GetQualifyingCountRounds()));
+    m_qualConsecLapsEdit->setText(QString::number(meeting.GetQualifyingConsecLaps()));
+    QSignalBlocker blocker(m_qualResultsBox);
+    m_qualResultsBox->setCurrentIndex(meeting.GetQualifyingType());
+}
+
+void TMeetingScr::RefreshFinals()
+{
+    KVT_ASSERT(pVisualThread && pVisualThread->AmOnVisualThread());
+    const Meeting &meeting = GetMeeting();
+    m_finalCountRoundsEdit->setText(QString::number(meeting.GetFinalCountRounds()));
+    bool several = meeting.GetFinalRounds() >= 2 && meeting.IsLoaded();
+    SetEnabledAll({m_finalCountRoundsEdit, m_finalCountRoundsLabel, m_finalTieBreakBox, m_finalTieBreakLabel}, several);
+    if (several) {
+        ShowFinalTieBreak();
+    } else {
+        QSignalBlocker blocker(m_finalTieBreakBox);
+        m_finalTieBreakBox->setCurrentIndex(-1);
+    }
+}
+
+void TMeetingScr::ShowFinalTieBreak()
+{
+    const Meeting &meeting = GetMeeting();
+    QSignalBlocker blocker(m_finalTieBreakBox);
+    m_finalTieBreakBox->setCurrentIndex(
+        GetTieBreakBoxIndex(meeting.GetFinalTieBreak(), meeting.GetFinalTieBreak2(), m_otherTieBreakIndex));
+}
+
+void TMeetingScr::RefreshClasses()
+{
+    KVT_ASSERT(pVisualThread && pVisualThread->AmOnVisualThread());
+    Meeting &meeting = GetMeeting();
+    for (uint8_t c = 0; c < Meeting::cMaxClasses; ++c) {
+        const ClassRecord *record = nullptr;
+        try {
+            record = &meeting.GetClass(c);
+        } catch (KVTException &) {
+            break;
+        }
+        int row = c + 1;
+        RefreshClassLengths(c);
+        m_classesGrid->SetCell(2, row, SecondsText(record->GetRaceGap()));
+        m_classesGrid->SetCell(3, row, SecondsText(record->GetMinLap()));
+        m_classesGrid->SetCell(4, row, SecondsText(record->GetLastLap()));
+        m_classesGrid->SelectComboItemWithItemData(5, row, record->GetStartType());
+    }
+}
+
+void TMeetingScr::RefreshClassLengths(int classIndex)
+{
+    const ClassRecord &record = GetMeeting().GetClass(static_cast<uint8_t>(classIndex));
+    int row = classIndex + 1;
+    m_classesGrid->SetCell(1, row, DurationText(record.GetHeatLength()));
+    m_advancedGrid->SetCell(0, row, DurationText(record.GetFinalALength()));
+    m_advancedGrid->SetCell(1, row, DurationText(record.GetFinalBLength()));
+    m_advancedGrid->SetCell(2, row, DurationText(record.GetFinalCLength()));
+    m_advancedGrid->SetCell(3, row, DurationText(record.GetOtherFinalLength()));
+}
+
+void TMeetingScr::RefreshTracks()
+{
+    QSignalBlocker blocker(m_trackCombo);
+    m_trackCombo->clear();
+    for (int t = 0; t < Meeting::cMaxTracks; ++t) {
+        TrackInfo track{};
+        Settings::Get().GetTrack(t, track);
+        std::string name(track.name, strnlen(track.name, sizeof(track.name)));
+        if (!name.empty())
+            m_trackCombo->addItem(Q(name), t);
+    }
+    m_trackCombo->setCurrentIndex(m_trackCombo->findData(GetMeeting().GetTrackNumber()));
+}
+
+void TMeetingScr::RefreshRulesTypes()
+{
+    QSignalBlocker blocker(m_rulesTypeCombo);
+    m_rulesTypeCombo->clear();
+    for (int type = 0; type < RulesType_Count; ++type)
+        m_rulesTypeCombo->addItem(GetRulesTypeName(type), type);
+    m_rulesTypeCombo->model()->sort(0);
+    m_rulesTypeCombo->setCurrentIndex(m_rulesTypeCombo->findData(GetMeeting().GetRulesType()));
+}
+
+void TMeetingScr::Apply(QWidget *control, const std::function<void()> &setter, const std::function<void()> &restore)
+{
+    try {
+        setter();
+    } catch (KVTException &e) {
+        e.Show();
+        if (isVisible() && control->isVisible() && control->isEnabled()) {
+            restore();
+            control->setFocus();
+        }
+    }
+}
+
+// ---- Class grids --------------------------------------------------------------------------
+
+void TMeetingScr::RestoreClasses(TKVTStringGrid *grid)
+{
+    if (isVisible() && grid->isVisible() && grid->GetEnabled()) {
+        RefreshClasses();
+        grid->setFocus();
+    }
+}
+
+void TMeetingScr::CommitClassCell(int row, int col)
+{
+    int classIndex = row - 1;
+    if (classIndex < 0 || classIndex >= Meeting::cMaxClasses)
+        return;
+    try {
+        ClassRecord &record = GetMeeting().GetClass(static_cast<uint8_t>(classIndex));
+        std::string text = m_classesGrid->Cell(col, row);
+        switch (col) {
+        case 0: {
+            std::string name = CapitaliseWords(text);
+            m_classesGrid->SetCell(0, row, name);
+            GetArchive().GetClass(static_cast<uint8_t>(classIndex)).SetName(name.c_str());
+            break;
+        }
+        case 1:
+            record.SetHeatLength(RaceDuration(text.c_str()));
+            RefreshClassLengths(classIndex);
+            break;
+        case 2:
+            record.SetRaceGap(ClampToWord(ParseDuration(text.c_str(), 45, 0)));
+            m_classesGrid->SetCell(2, row, SecondsText(record.GetRaceGap()));
+            break;
+        case 3:
+            record.SetMinLap(ClampToByte(ParseDuration(text.c_str(), 0, 0)));
+            m_classesGrid->SetCell(3, row, SecondsText(record.GetMinLap()));
+            break;
+        case 4:
+            record.SetLastLap(ClampToByte(ParseDuration(text.c_str(), 0, 0)));
+            m_classesGrid->SetCell(4, row, SecondsText(record.GetLastLap()));
+            break;
+        case 5:
+            record.SetStartType(ClampToByte(m_classesGrid->GetComboSelectedItemData(5, row, 0)));
+            break;
+        default:
+            break;
+        }
+    } catch (KVTException &e) {
+        e.Show();
+        RestoreClasses(m_classesGrid);
+    }
+}
+
+void TMeetingScr::CommitFinalLengthCell(int row, int col)
+{
+    int classIndex = row - 1;
+    if (classIndex < 0 || classIndex >= Meeting::cMaxClasses)
+        return;
+    try {
+        ClassRecord &record = GetMeeting().GetClass(static_cast<uint8_t>(classIndex));
+        RaceDuration length(m_advancedGrid->Cell(col, row).c_str());
+        switch (col) {
+        case 0:
+            record.SetFinalALength(length);
+            break;
+        case 1:
+            record.SetFinalBLength(length);
+            break;
+        case 2:
+            record.SetFinalCLength(length);
+            break;
+        case 3:
+            record.SetOtherFinalLength(length);
+            break;
+        default:
+            return;
+        }
+        m_advancedGrid->SetCell(col, row, DurationText(length));
+    } catch (KVTException &e) {
+        e.Show();
+        RestoreClasses(m_advancedGrid);
+    }
+}
+
+bool TMeetingScr::ClassesGridKeyPress(TKVTStringGrid *grid, QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Tab && (event->modifiers() & Qt::ControlModifier)) {
+        ClassGridKeyDown(grid);
+        return true;
+    }
+    int col = grid->Col();
+    if (grid == m_classesGrid && col == 0)
+        return false;
+    if (grid == m_classesGrid && col == 5)
+        return !event->text().isEmpty() && event->key() != Qt::Key_Tab && event->key() != Qt::Key_Backtab;
+    return !IsGridNumericKey(event, "hmslHMSL");
+}
+
+void TMeetingScr::ClassGridKeyDown(TKVTStringGrid *grid)
+{
+    int row = grid->Row();
+    if (grid == m_classesGrid) {
+        FocusScreen();
+        m_advancedGrid->setFocus();
+        m_advancedGrid->SetCurrentCell(0, row);
+    } else {
+        m_classesGrid->setFocus();
+        m_classesGrid->SetCurrentCell(0, NextClassRow(row, Meeting::cMaxClasses));
+    }
+}
+
+// ---- File commands ------------------------------------------------------------------------
+
+void TMeetingScr::FocusScreen()
+{
+    if (isVisible() && isEnabled())
+        setFocus();
+}
+
+void TMeetingScr::SetDialogFolders(bool flag, FileDialogRequest &request, bool csv)
+{
+    const Meeting &meeting = GetMeeting();
+    if (flag && meeting.HasFileName()) {
+        if (csv) {
+            char folder[Meeting::cFileNameSize] = {};
+            GetFolderPart(meeting.GetFileName(), folder, sizeof(folder));
+            request.initialDir = folder;
+        } else {
+            request.fileName = meeting.GetFileName();
+        }
+    } else {
+        request.fileName.clear();
+        request.initialDir = Settings::Get().GetDataFolder();
+    }
+}
+
+FileDialogRequest TMeetingScr::MeetingDialog(bool save, int filterIndex)
+{
+    std::string meeting = Word(eRegionMeeting);
+    FileDialogRequest request;
+    request.title = (save ? "Save " : "Load ") + meeting;
+    request.filters = "Zorvel " + meeting + " (*.kmt)|*.kmt|Zorvel " + meeting + " Template (*.ktp)|*.ktp";
+    request.filterIndex = filterIndex;
+    request.defaultSuffix = "kmt";
+    request.mustExist = !save;
+    request.overwritePrompt = save;
+    return request;
+}
+
+void TMeetingScr::NewMeeting()
+{
+    FocusScreen();
+    try {
+        GetMeeting().NewMeeting(false);
+    } catch (KVTException &e) {
+        RefreshAll();
+        e.Show();
+        return;
+    }
+    RefreshAll();
+}
 
 void TMeetingScr::LoadMeetingFile(const char *fileName)
 {
-    GetMeeting().Load(fileName);
-    if (TMainDlg *main = MainDlg.load())
-        main->PostUpdateSaveAllButtons();
+    try {
+        GetMeeting().Load(fileName);
+    } catch (KVTException &e) {
+        RefreshAll();
+        e.Show();
+        return;
+    }
+    RefreshAll();
+}
+
+void TMeetingScr::LoadMeeting()
+{
+    FocusScreen();
+    FileDialogRequest request = MeetingDialog(false, 1);
+    SetDialogFolders(true, request);
+    if (auto path = ShowOpenFileDialog(request)) {
+        LoadMeetingFile(path->c_str());
+        Settings::Get().SetLastFolder(path->c_str());
+    }
+}
+
+void TMeetingScr::NewFromTemplate()
+{
+    FocusScreen();
+    FileDialogRequest request = MeetingDialog(false, 2);
+    SetDialogFolders(false, request);
+    if (auto path = ShowOpenFileDialog(request)) {
+        LoadMeetingFile(path->c_str());
+        Settings::Get().SetLastFolder(path->c_str());
+    }
+}
+
+void TMeetingScr::SaveMeeting()
+{
+    FocusScreen();
+    try {
+        GetMeeting().Save();
+    } catch (KVTException &e) {
+        if (e.GetTypeCode() == cNoFileNameCode)
+            SaveMeetingAs();
+        else
+            e.Show();
+    }
+}
+
+void TMeetingScr::SaveMeetingAs()
+{
+    FocusScreen();
+    FileDialogRequest request = MeetingDialog(true, 1);
+    SetDialogFolders(true, request);
+    auto path = ShowSaveFileDialog(request);
+    if (!GetMeeting().IsLoaded() || !path)
+        return;
+    try {
+        GetMeeting().SaveAs(path->c_str());
+        Settings::Get().SetLastFolder(path->c_str());
+    } catch (KVTException &e) {
+        e.Show();
+    }
+}
+
+void TMeetingScr::SaveAsTemplate()
+{
+    FocusScreen();
+    FileDialogRequest request = MeetingDialog(true, 2);
+    SetDialogFolders(false, request);
+    auto path = ShowSaveFileDialog(request);
+    if (!GetMeeting().IsLoaded() || !path)
+        return;
+    try {
+        GetMeeting().SaveAs(path->c_str());
+    } catch (KVTException &e) {
+        e.Show();
+    }
+}
+
+void TMeetingScr::ImportCsv()
+{
+    FocusScreen();
+    FileDialogRequest request;
+    request.title = "Choose CSV File to Import";
+    request.filters = "CSV Files|*.csv|All Files|*.*";
+    request.mustExist = true;
+    SetDialogFolders(true, request, true);
+    auto path = ShowOpenFileDialog(request);
+    if (!path)
+        return;
+    try {
+        bool aborted = false;
+        try {
+            GetMeeting().ImportCsv(path->c_str(), cCsvProfile, [this, &aborted] {
+                uint8_t classNo = ChooseClassForCsvDrivers();
+                aborted = classNo == 255;
+                return classNo;
+            });
+        } catch (LoadCompletedWithErrorsException &e) {
+            // The model ends a cancelled import quietly; the official learns it stopped there.
+            std::vector<std::string> lines = e.GetLines();
+            if (aborted)
+                lines.push_back("Aborted");
+            throw LoadCompletedWithErrorsException(lines);
+        }
+        if (aborted)
+            throw LoadCompletedWithErrorsException({"Aborted"});
+        Settings::Get().SetLastFolder(path->c_str());
+        RefreshAll();
+    } catch (KVTException &e) {
+        e.Show();
+    }
+}
+
+uint8_t TMeetingScr::ChooseClassForCsvDrivers()
+{
+    uint8_t classNo = 255;
+    if (m_classSelectDlg->SelectClass(&classNo, cCsvPrompt) != mrOk)
+        return 255;
+    return classNo;
+}
+
+void TMeetingScr::SaveAllBtnClick()
+{
+    ::SaveAllData();
+    RefreshAll();
+}
+
+void TMeetingScr::TimetableBtnClick() { m_timetableDlg->Execute(GetMeeting().GetTimetable()); }
+
+void TMeetingScr::SelectArchiveBtnClick()
+{
+    ChooseAndLoadArchive([this] { RefreshArchiveFile(); });
+}
+
+void TMeetingScr::SelectChampBtnClick()
+{
+    ChooseAndLoadChampionship([this] {
+        RefreshArchiveFile();
+        RefreshChampFile();
+    });
+}
+
+// ---- Save state ---------------------------------------------------------------------------
+
+void TMeetingScr::SaveStateChanged(bool saved) { PostSaveState(saved); }
+
+void TMeetingScr::AskSaveMeeting()
+{
+    KVT_ASSERT(pVisualThread && pVisualThread->AmOnVisualThread());
+    MessageBoxRequest request{"Save the current " + Word(eRegionMeeting) + "?", "Confirm", MessageBoxIcon::Question,
+                              MessageBoxButtons::YesNo, IDYES};
+    if (ShowMessageBox(request) == IDYES)
+        SaveMeeting();
+}
+
+void TMeetingScr::GreySave()
+{
+    m_saveMenuItem->setEnabled(false);
+    m_saveBtn->Grey();
+    m_saveBtn->setIcon(SquareIcon(cGreyColour));
+    // Only the grey caption laid over the button reads while it is greyed.
+    QPalette palette = m_saveBtn->palette();
+    palette.setColor(QPalette::ButtonText, Qt::transparent);
+    m_saveBtn->setPalette(palette);
+}
+
+void TMeetingScr::UngreySave()
+{
+    m_saveMenuItem->setEnabled(true);
+    m_saveBtn->Ungrey();
+    m_saveBtn->setIcon(SquareIcon(cToolColour));
+    m_saveBtn->setPalette(QPalette());
+}
+
+// ---- Live Results -------------------------------------------------------------------------
+
+void TMeetingScr::UpdateBroadcastGroup()
+{
+    auto broadcast = GetMeetingBroadcast();
+    bool connected = broadcast && broadcast->IsConnected();
+    QPalette palette = m_vantorStatusStatic->palette();
+    if (connected) {
+        m_vantorStatusStatic->setText("Broadcasting");
+        palette.setColor(QPalette::WindowText, QColor(0, 128, 0));
+        m_connectBtn->setEnabled(false);
+        m_disconnectBtn->setEnabled(true);
+        m_clearCodeBtn->setEnabled(false);
+    } else {
+        m_vantorStatusStatic->setText("Not Broadcasting");
+        palette.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
+        if (GetMeeting().IsLoaded()) {
+            m_connectBtn->setEnabled(true);
+            m_disconnectBtn->setEnabled(false);
+            m_clearCodeBtn->setEnabled(GetMeeting().HasMeetingCode());
+        }
+    }
+    m_vantorStatusStatic->setPalette(palette);
+}
+
+void TMeetingScr::ConnectMeetingToVantorBtnClick()
+{
+    {
+        WaitCursor wait;
+        try {
+            if (auto broadcast = GetMeetingBroadcast())
+                broadcast->ConnectMeeting();
+        } catch (KVTException &e) {
+            e.Show();
+        }
+    }
+    UpdateBroadcastGroup();
+}
+
+void TMeetingScr::DisconnectFromVantorBtnClick()
+{
+    {
+        WaitCursor wait;
+        try {
+            if (auto broadcast = GetMeetingBroadcast())
+                broadcast->Disconnect();
+        } catch (KVTException &e) {
+            e.Show();
+        }
+    }
+    UpdateBroadcastGroup();
+}
+
+void TMeetingScr::ClearVantorMeetingCodeBtnClick()
+{
+    WaitCursor wait;
+    try {
+        MessageBoxRequest request{cZeroMeetingIdQuestion, "Confirm", MessageBoxIcon::Question, MessageBoxButtons::YesNo,
+                                  IDYES};
+        if (ShowMessageBox(request) != IDYES)
+            return;
+        if (auto broadcast = GetMeetingBroadcast())
+            broadcast->Disconnect();
+        GetMeeting().SetMeetingCode("");
+        UpdateBroadcastGroup();
+    } catch (KVTException &e) {
+        e.Show();
+    }
 }

@@ -7,6 +7,7 @@ std::mutex g_servicesMutex;
 std::shared_ptr<IRecordsResultsOutput> g_recordsOutput;
 std::shared_ptr<IRecordsBroadcast> g_recordsBroadcast;
 std::shared_ptr<IRaceResultsPublishing> g_racePublishing;
+std::shared_ptr<IMeetingBroadcast> g_meetingBroadcast;
 }
 
 void SetRecordsResultsOutput(std::shared_ptr<IRecordsResultsOutput> output)
@@ -59,4 +60,16 @@ std::shared_ptr<ISpectatorDisplay> GetSpectatorDisplay()
 {
     std::lock_guard<std::mutex> lock(g_servicesMutex);
     return g_spectatorDisplay;
+}
+
+void SetMeetingBroadcast(std::shared_ptr<IMeetingBroadcast> broadcast)
+{
+    std::lock_guard<std::mutex> lock(g_servicesMutex);
+    g_meetingBroadcast = std::move(broadcast);
+}
+
+std::shared_ptr<IMeetingBroadcast> GetMeetingBroadcast()
+{
+    std::lock_guard<std::mutex> lock(g_servicesMutex);
+    return g_meetingBroadcast;
 }

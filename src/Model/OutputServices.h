@@ -49,6 +49,19 @@ public:
     virtual void AutoOutputRoundResults(uint8_t roundType, uint8_t round) = 0;
 };
 
+// The results-broadcast manager as the Meeting screen's Live Results group uses it.
+class IMeetingBroadcast
+{
+public:
+    virtual ~IMeetingBroadcast() = default;
+    virtual bool IsConnected() = 0;
+    // Signs in when needed, creates the loaded meeting on the service when it has no meeting
+    // code yet and starts broadcasting; raises the family's exceptions.
+    virtual void ConnectMeeting() = 0;
+    // Signs out of the results service.
+    virtual void Disconnect() = 0;
+};
+
 // Installing replaces the previous one; null uninstalls. The getters return a shared reference,
 // so a call in progress keeps its service alive while another thread installs a new one.
 void SetRecordsResultsOutput(std::shared_ptr<IRecordsResultsOutput> output);
@@ -75,3 +88,5 @@ public:
 };
 void SetSpectatorDisplay(std::shared_ptr<ISpectatorDisplay> display);
 std::shared_ptr<ISpectatorDisplay> GetSpectatorDisplay();
+void SetMeetingBroadcast(std::shared_ptr<IMeetingBroadcast> broadcast);
+std::shared_ptr<IMeetingBroadcast> GetMeetingBroadcast();

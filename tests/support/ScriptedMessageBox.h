@@ -30,6 +30,13 @@ public:
         return answer;
     }
 
+    // Forgets the boxes shown so far.
+    void Clear()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_shown.clear();
+    }
+
     std::vector<MessageBoxRequest> Shown()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
