@@ -5,7 +5,7 @@ TEST_BUILD_DIR ?= build-test
 TSAN_BUILD_DIR ?= build-tsan
 BENCH_BUILD_DIR ?= build-bench
 
-.PHONY: all deps build build-test run test tsan bench clean
+.PHONY: all deps build build-test run test tsan bench format clean
 
 all: build
 
@@ -38,6 +38,10 @@ tsan: deps
 bench: deps
 	cmake -S . -B $(BENCH_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORVEL_BENCHMARKS=ON
 	cmake --build $(BENCH_BUILD_DIR) -j $(JOBS) --target run_benchmarks
+
+# Every C++ source and header in the project's style (.clang-format).
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD_DIR) $(TEST_BUILD_DIR) $(TSAN_BUILD_DIR) $(BENCH_BUILD_DIR)

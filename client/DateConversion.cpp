@@ -4,8 +4,7 @@
 #include <locale>
 #include <sstream>
 
-namespace VantorDll
-{
+namespace VantorDll {
 
 time_t DateStringToDateTime(const char* text)
 {

@@ -12,11 +12,9 @@
 // Our namespace table (VantorNamespaces.cpp).
 extern struct Namespace namespaces[];
 
-namespace VantorDll
-{
+namespace VantorDll {
 
-namespace
-{
+namespace {
 TraceFunction g_BeginEndTrace = nullptr;
 TraceFunction g_DetailTrace = nullptr;
 
@@ -119,12 +117,9 @@ ResultsWriterProxyWrapper* ProxyManager::GetProxy(bool& owned)
     owned = false;
     const bool locked = m_Mutex.Lock();
     int freeSlot = -1;
-    if (locked)
-    {
-        for (int i = 0; i < cSlotCount; ++i)
-        {
-            if (m_Proxies[i] && m_Proxies[i]->OwnerThread() == self)
-            {
+    if (locked) {
+        for (int i = 0; i < cSlotCount; ++i) {
+            if (m_Proxies[i] && m_Proxies[i]->OwnerThread() == self) {
                 ResultsWriterProxyWrapper* pFound = m_Proxies[i];
                 m_Mutex.Unlock();
                 return pFound;
@@ -148,8 +143,7 @@ ResultsWriterProxyWrapper* ProxyManager::GetProxy(bool& owned)
 void ProxyManager::Clear()
 {
     const bool locked = m_Mutex.Lock();
-    for (auto& pProxy : m_Proxies)
-    {
+    for (auto& pProxy : m_Proxies) {
         delete pProxy;
         pProxy = nullptr;
     }

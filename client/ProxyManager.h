@@ -9,8 +9,7 @@
 #include <mutex>
 #include <string>
 
-namespace VantorDll
-{
+namespace VantorDll {
 
 using TraceFunction = void (*)(const char* text);
 
@@ -127,8 +126,7 @@ template <typename Call> int SoapRetry(ResultsWriterProxyWrapper& proxy, Call ca
 {
     int delayMs = 1000;
     int attempts = 0;
-    for (;;)
-    {
+    for (;;) {
         const int result = call();
         if (proxy.ClassifyFailure(result) != TransportFailure::Timeout)
             return result;

@@ -4,8 +4,7 @@
 #include <cstring>
 #include <string>
 
-namespace VantorDll
-{
+namespace VantorDll {
 
 // The producer always ends a field with a NUL; reading stops at the field's end all the same.
 template <size_t N> std::string FieldText(const char (&field)[N])

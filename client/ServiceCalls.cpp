@@ -6,11 +6,9 @@
 #include <cstring>
 #include <strings.h>
 
-namespace VantorDll
-{
+namespace VantorDll {
 
-namespace
-{
+namespace {
 const char* const cMsgHostNotFound = "Could not find server. Do you have an internet connection?";
 const char* const cMsgConnectionClosed =
     "Connection to server has closed. Has your internet connection dropped or ran out of data?";
@@ -45,8 +43,7 @@ TransportFailure ResultsWriterProxyWrapper::ClassifyFailure(int result) const
     if (result != SOAP_EOF && result != SOAP_TCP_ERROR)
         return TransportFailure::None;
     // gSOAP reports a failed name look-up without a socket error number: tell it from a time-out by its text.
-    if (result == SOAP_TCP_ERROR)
-    {
+    if (result == SOAP_TCP_ERROR) {
         const char* detail = *soap_faultdetail(soap);
         if (StartsWith(detail, "getaddrinfo failed") || StartsWith(detail, "get host by name failed"))
             return TransportFailure::HostNotFound;
@@ -58,11 +55,9 @@ TransportFailure ResultsWriterProxyWrapper::ClassifyFailure(int result) const
     return TransportFailure::Other;
 }
 
-void ResultsWriterProxyWrapper::SetResponse(int result, const VantorSoap::VntCls__Response* pResponse,
-                                            Response& record)
+void ResultsWriterProxyWrapper::SetResponse(int result, const VantorSoap::VntCls__Response* pResponse, Response& record)
 {
-    if (result != SOAP_OK || !pResponse)
-    {
+    if (result != SOAP_OK || !pResponse) {
         SetErrorMessage(result, record);
         char detail[2049] = {};
         const int length =
@@ -91,8 +86,7 @@ void ResultsWriterProxyWrapper::CompleteFault(int result)
     // An HTTP status that does not carry a SOAP reply: with a body, the status line is the fault string and the
     // body its detail (gSOAP says "HTTP Error" in both cases).
     const bool httpError = result >= 300 && result < 600 && result != 400 && result != 500;
-    if (httpError && !m_StatusLine.empty())
-    {
+    if (httpError && !m_StatusLine.empty()) {
         const char* detail = *soap_faultdetail(soap);
         if (detail && *detail)
             *soap_faultstring(soap) = soap_strdup(soap, m_StatusLine.c_str());
@@ -105,8 +99,7 @@ void ResultsWriterProxyWrapper::SetErrorMessage(int result, Response& record)
 {
     CompleteFault(result);
     const char* message = nullptr;
-    switch (ClassifyFailure(result))
-    {
+    switch (ClassifyFailure(result)) {
     case TransportFailure::HostNotFound:
         message = cMsgHostNotFound;
         break;

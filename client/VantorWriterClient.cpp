@@ -11,10 +11,8 @@
 
 #define VANTOR_EXPORT extern "C" __attribute__((visibility("default")))
 
-namespace VantorDll
-{
-namespace
-{
+namespace VantorDll {
+namespace {
 namespace vs = VantorSoap;
 
 // One export's run: begin trace, the thread's proxy, and at the end the context freed (connection kept) and the
@@ -83,8 +81,7 @@ vs::VntCls__RaceConfig* BuildRaceConfig(soap* ctx, const RaceConfig& source)
     config->BestNLapCount = source.BestNLapCount;
     config->ConsecNLapCount = source.ConsecNLapCount;
     config->RaceSlots = vs::soap_new_VntCls__ArrayOfRaceSlot(ctx);
-    for (int32_t i = 0; i < source.RaceSlots.GetSize(); ++i)
-    {
+    for (int32_t i = 0; i < source.RaceSlots.GetSize(); ++i) {
         auto* slot = vs::soap_new_VntCls__RaceSlot(ctx);
         slot->ArchiveNumber = source.RaceSlots[i].ArchiveNumber;
         slot->CarNumber = source.RaceSlots[i].CarNumber;
@@ -114,20 +111,14 @@ void BuildDriverRaceResult(soap* ctx, const DriverRaceResult& source, vs::VntCls
 // Runs one request export; no exception leaves it.
 template <typename Body> void Guarded(const char* name, Response& record, Body body)
 {
-    try
-    {
+    try {
         ExportCall call(name);
-        try
-        {
+        try {
             body(call);
-        }
-        catch (const std::exception& e)
-        {
+        } catch (const std::exception& e) {
             call.Fail(record, e.what());
         }
-    }
-    catch (...)
-    {
+    } catch (...) {
         record.Code = Error;
         CopyToField(record.Message, "Unknown error (no error code)");
         CopyToField(record.Detail, "");
@@ -203,8 +194,7 @@ VANTOR_EXPORT void DllConfigureMeeting(const ConfigureMeetingRequest* request, R
         body.MeetingTitle = FieldText(request->MeetingTitle);
         body.MeetingDate = DateStringToDateTime(FieldText(request->MeetingDate).c_str());
         body.MeetingSegments = vs::soap_new_VntCls__ArrayOfMeetingSegment(ctx);
-        for (int32_t i = 0; i < request->MeetingSegments.GetSize(); ++i)
-        {
+        for (int32_t i = 0; i < request->MeetingSegments.GetSize(); ++i) {
             const MeetingSegment& source = request->MeetingSegments[i];
             auto* segment = vs::soap_new_VntCls__MeetingSegment(ctx);
             segment->SegmentType = ToEnum<vs::ns3__EMeetingSegmentType>(source.SegmentType);
@@ -213,16 +203,14 @@ VANTOR_EXPORT void DllConfigureMeeting(const ConfigureMeetingRequest* request, R
             body.MeetingSegments->MeetingSegment.push_back(segment);
         }
         body.CarClasses = vs::soap_new_VntCls__ArrayOfCarClass(ctx);
-        for (int32_t i = 0; i < request->CarClasses.GetSize(); ++i)
-        {
+        for (int32_t i = 0; i < request->CarClasses.GetSize(); ++i) {
             auto* carClass = vs::soap_new_VntCls__CarClass(ctx);
             carClass->ClassNumber = request->CarClasses[i].ClassNumber;
             carClass->Name = FieldText(request->CarClasses[i].Name);
             body.CarClasses->CarClass.push_back(carClass);
         }
         body.Drivers = vs::soap_new_VntCls__ArrayOfDriver(ctx);
-        for (int32_t i = 0; i < request->Drivers.GetSize(); ++i)
-        {
+        for (int32_t i = 0; i < request->Drivers.GetSize(); ++i) {
             auto* driver = vs::soap_new_VntCls__Driver(ctx);
             driver->ArchiveNumber = request->Drivers[i].ArchiveNumber;
             driver->ClassNumber = request->Drivers[i].ClassNumber;
@@ -289,8 +277,7 @@ VANTOR_EXPORT void DllSetLiveRaceResults(const SetLiveRaceResultsRequest* reques
         body.RaceNumber = request->RaceNumber;
         body.LapTimesAreProvided = request->LapTimesAreProvided;
         body.DriverRaceResults = vs::soap_new_VntCls__ArrayOfDriverLiveRaceResult(ctx);
-        for (int32_t i = 0; i < request->DriverRaceResults.GetSize(); ++i)
-        {
+        for (int32_t i = 0; i < request->DriverRaceResults.GetSize(); ++i) {
             const DriverLiveRaceResult& source = request->DriverRaceResults[i];
             auto* entry = vs::soap_new_VntCls__DriverLiveRaceResult(ctx);
             BuildDriverRaceResult(ctx, source, *entry);
@@ -319,8 +306,7 @@ VANTOR_EXPORT void DllSetRaceResults(const SetRaceResultsRequest* request, Respo
         body.MeetingCode = FieldText(request->MeetingCode);
         body.RaceConfig = BuildRaceConfig(ctx, request->RaceConfig);
         body.DriverRaceResults = vs::soap_new_VntCls__ArrayOfDriverRaceResult(ctx);
-        for (int32_t i = 0; i < request->DriverRaceResults.GetSize(); ++i)
-        {
+        for (int32_t i = 0; i < request->DriverRaceResults.GetSize(); ++i) {
             auto* entry = vs::soap_new_VntCls__DriverRaceResult(ctx);
             BuildDriverRaceResult(ctx, request->DriverRaceResults[i], *entry);
             body.DriverRaceResults->DriverRaceResult.push_back(entry);
@@ -349,29 +335,25 @@ VANTOR_EXPORT void DllCreateListing(const CreateListingRequest* request, Respons
         body.Rules = FieldText(request->Rules);
         body.TieBreak = FieldText(request->TieBreak);
         body.Sections = vs::soap_new_VntCls__ArrayOfListingSection(ctx);
-        for (int32_t i = 0; i < request->Sections.GetSize(); ++i)
-        {
+        for (int32_t i = 0; i < request->Sections.GetSize(); ++i) {
             const ListingSection& source = request->Sections[i];
             auto* section = vs::soap_new_VntCls__ListingSection(ctx);
             section->Title = FieldText(source.Title);
             section->SubTitle = FieldText(source.SubTitle);
             section->Fields = vs::soap_new_VntCls__ArrayOfListingSectionField(ctx);
-            for (int32_t f = 0; f < source.Fields.GetSize(); ++f)
-            {
+            for (int32_t f = 0; f < source.Fields.GetSize(); ++f) {
                 auto* field = vs::soap_new_VntCls__ListingSectionField(ctx);
                 field->FieldType = ToEnum<vs::ns3__EFieldType>(source.Fields[f].FieldType);
                 field->CustomTitle = FieldText(source.Fields[f].CustomTitle);
                 section->Fields->ListingSectionField.push_back(field);
             }
             section->Drivers = vs::soap_new_VntCls__ArrayOfListingSectionDriver(ctx);
-            for (int32_t d = 0; d < source.Drivers.GetSize(); ++d)
-            {
+            for (int32_t d = 0; d < source.Drivers.GetSize(); ++d) {
                 const ListingSectionDriver& row = source.Drivers[d];
                 auto* driver = vs::soap_new_VntCls__ListingSectionDriver(ctx);
                 driver->ArchiveNumber = row.ArchiveNumber;
                 driver->Fields = vs::soap_new_VntCls__ArrayOfListingSectionDriverField(ctx);
-                for (int32_t c = 0; c < row.Fields.GetSize(); ++c)
-                {
+                for (int32_t c = 0; c < row.Fields.GetSize(); ++c) {
                     auto* cell = vs::soap_new_VntCls__ListingSectionDriverField(ctx);
                     cell->Value = FieldText(row.Fields[c].Value);
                     cell->FieldState = ToEnum<vs::ns3__EFieldState>(row.Fields[c].FieldState);
@@ -382,8 +364,7 @@ VANTOR_EXPORT void DllCreateListing(const CreateListingRequest* request, Respons
             body.Sections->ListingSection.push_back(section);
         }
         body.Notes = vs::soap_new_VntCls__ArrayOfListingNote(ctx);
-        for (int32_t i = 0; i < request->Notes.GetSize(); ++i)
-        {
+        for (int32_t i = 0; i < request->Notes.GetSize(); ++i) {
             auto* note = vs::soap_new_VntCls__ListingNote(ctx);
             note->Title = FieldText(request->Notes[i].Title);
             note->Text = FieldText(request->Notes[i].Text);

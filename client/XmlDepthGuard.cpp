@@ -2,11 +2,9 @@
 
 #include <cstring>
 
-namespace VantorDll
-{
+namespace VantorDll {
 
-namespace
-{
+namespace {
 const char cCommentOpen[] = "--";
 const char cCDataOpen[] = "[CDATA[";
 
@@ -36,8 +34,7 @@ bool XmlDepthGuard::Feed(const char* data, size_t length)
 
 void XmlDepthGuard::Step(char c)
 {
-    switch (m_State)
-    {
+    switch (m_State) {
     case State::Text:
         if (c == '<')
             m_State = State::Open;
@@ -45,18 +42,13 @@ void XmlDepthGuard::Step(char c)
     case State::Open:
         if (c == '/')
             m_State = State::EndTag;
-        else if (c == '?')
-        {
+        else if (c == '?') {
             m_State = State::Instruction;
             m_Previous = 0;
-        }
-        else if (c == '!')
-        {
+        } else if (c == '!') {
             m_State = State::Bang;
             m_BangLength = 0;
-        }
-        else
-        {
+        } else {
             m_State = State::StartTag;
             m_Quote = 0;
             m_Previous = c;
@@ -65,15 +57,12 @@ void XmlDepthGuard::Step(char c)
         }
         break;
     case State::StartTag:
-        if (m_Quote)
-        {
+        if (m_Quote) {
             if (c == m_Quote)
                 m_Quote = 0;
-        }
-        else if (c == '"' || c == '\'')
+        } else if (c == '"' || c == '\'')
             m_Quote = c;
-        else if (c == '>')
-        {
+        else if (c == '>') {
             if (m_Previous == '/')
                 --m_Depth;
             m_State = State::Text;
@@ -81,8 +70,7 @@ void XmlDepthGuard::Step(char c)
         m_Previous = c;
         break;
     case State::EndTag:
-        if (c == '>')
-        {
+        if (c == '>') {
             if (m_Depth > 0)
                 --m_Depth;
             m_State = State::Text;
@@ -100,8 +88,7 @@ void XmlDepthGuard::Step(char c)
             m_State = State::Comment;
         else if (m_BangLength == strlen(cCDataOpen) && IsPrefixOf(m_Bang, m_BangLength, cCDataOpen))
             m_State = State::CData;
-        else if (!IsPrefixOf(m_Bang, m_BangLength, cCommentOpen) && !IsPrefixOf(m_Bang, m_BangLength, cCDataOpen))
-        {
+        else if (!IsPrefixOf(m_Bang, m_BangLength, cCommentOpen) && !IsPrefixOf(m_Bang, m_BangLength, cCDataOpen)) {
             m_State = State::Declaration;
             Step(c);
         }

@@ -3,8 +3,7 @@
 
 #include <cstddef>
 
-namespace VantorDll
-{
+namespace VantorDll {
 
 // gSOAP bounds the depth of the elements it reads into classes, but reads an unknown element (kept as literal XML
 // or skipped) to its end however deep it goes. This counts every element, in pieces of any size, and knows
@@ -24,8 +23,8 @@ private:
     enum class State
     {
         Text,
-        Open,        // after '<'
-        StartTag,    // inside a start tag, maybe an empty-element tag
+        Open,     // after '<'
+        StartTag, // inside a start tag, maybe an empty-element tag
         EndTag,
         Instruction, // <? ... ?>
         Bang,        // after "<!", until it is known what follows

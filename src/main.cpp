@@ -19,15 +19,15 @@
 namespace {
 bool HasDisplay()
 {
-    auto set = [](const char *name) {
-        const char *value = std::getenv(name);
+    auto set = [](const char* name) {
+        const char* value = std::getenv(name);
         return value && *value;
     };
     return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
 }
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     EnsureUserDataFolder();
     ApplicationInfo::Get().SetDirectory(GetUserDataFolder().c_str());
@@ -58,7 +58,7 @@ int main(int argc, char **argv)
         mainDlg.show();
         application.exec();
         RegionChangeDlg = nullptr;
-    } catch (std::exception &e) {
+    } catch (std::exception& e) {
         ShowMessageBox({e.what(), "Zorvel", MessageBoxIcon::Error, MessageBoxButtons::Ok, IDOK});
     }
     return 0;

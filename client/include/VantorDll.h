@@ -8,8 +8,7 @@
 
 #include <cstdint>
 
-namespace VantorDll
-{
+namespace VantorDll {
 
 // Counted array owned by its record: count, then a pointer to count consecutive elements.
 template <typename T> class SimpleArray
@@ -19,8 +18,7 @@ public:
     SimpleArray(const SimpleArray& other) { CopyFrom(other); }
     SimpleArray& operator=(const SimpleArray& other)
     {
-        if (this != &other)
-        {
+        if (this != &other) {
             SetSize(0);
             CopyFrom(other);
         }
@@ -34,8 +32,7 @@ public:
         delete[] m_pElements;
         m_pElements = nullptr;
         m_Count = 0;
-        if (size > 0)
-        {
+        if (size > 0) {
             m_pElements = new T[size]();
             m_Count = size;
         }

@@ -13,11 +13,13 @@ extern "C"
 {
     typedef void (*VantorTraceFunction)(const char* text);
 
-    /* 1 */ void DllAuthenticate(const VantorDll::AuthenticateRequest* request, VantorDll::AuthenticateResponse* response);
+    /* 1 */ void DllAuthenticate(const VantorDll::AuthenticateRequest* request,
+                                 VantorDll::AuthenticateResponse* response);
     /* 2 */ void DllCreateMeeting(const VantorDll::CreateMeetingRequest* request,
                                   VantorDll::CreateMeetingResponse* response);
     /* 3 */ void DllConfigureMeeting(const VantorDll::ConfigureMeetingRequest* request, VantorDll::Response* response);
-    /* 4 */ void DllConfigureLiveRace(const VantorDll::ConfigureLiveRaceRequest* request, VantorDll::Response* response);
+    /* 4 */ void DllConfigureLiveRace(const VantorDll::ConfigureLiveRaceRequest* request,
+                                      VantorDll::Response* response);
     /* 5 */ void DllSetLiveRaceResults(const VantorDll::SetLiveRaceResultsRequest* request,
                                        VantorDll::Response* response);
     /* 6 */ void DllConfigure(const char* endpointUrl, int32_t connectTimeoutMs, int32_t sendTimeoutMs,

@@ -1,11 +1,11 @@
 #include "Archive/Archive.h"
 
+#include "Archive/TextCompare.h"
 #include "Debugging/AssertCheck.h"
 #include "Foundation/BlockIO.h"
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTException.h"
 #include "Foundation/Region.h"
-#include "Archive/TextCompare.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -24,9 +24,9 @@ constexpr uint16_t cListCount = 20;
 // Room for 65,535 members (the count's limit) at twice today's record size, and the lists.
 constexpr size_t cMaxArchiveFileSize = 16 * 1024 * 1024;
 
-const char* const cDefaultCarMakes[] = {"ARC",      "Associated", "Awesomatix", "Capricorn", "Infinity",
-                                        "Kyosho",   "Losi",       "Schumacher", "Serpent",   "Sworkz",
-                                        "Tamiya",   "Xpress",     "Xray",       "Yokomo"};
+const char* const cDefaultCarMakes[] = {"ARC",    "Associated", "Awesomatix", "Capricorn", "Infinity",
+                                        "Kyosho", "Losi",       "Schumacher", "Serpent",   "Sworkz",
+                                        "Tamiya", "Xpress",     "Xray",       "Yokomo"};
 const char* const cDefaultMemberTypes[] = {"Junior", "Senior", "Non-Member"};
 
 struct ArchiveStatics

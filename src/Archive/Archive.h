@@ -33,8 +33,8 @@ public:
     // championship; the installer decides which of them is loaded.
     using FileNamePassOn = std::function<void(const char* fileName)>;
     // The results output's member listings; answers its success flag.
-    using MembersOutput = std::function<bool(const OutputDestination& destination,
-                                             const std::vector<ArchiveMember*>& members)>;
+    using MembersOutput =
+        std::function<bool(const OutputDestination& destination, const std::vector<ArchiveMember*>& members)>;
 
     Archive();
     Archive(const Archive&) = delete;

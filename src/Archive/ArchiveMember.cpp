@@ -1,10 +1,10 @@
 #include "Archive/ArchiveMember.h"
 
+#include "Archive/TextCompare.h"
 #include "Debugging/AssertCheck.h"
 #include "Foundation/BlockIO.h"
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTException.h"
-#include "Archive/TextCompare.h"
 
 #include <cstdio>
 #include <cstring>
@@ -21,9 +21,9 @@ ArchiveMember::ArchiveMember()
     Clear();
 }
 
-ArchiveMember::ArchiveMember(uint16_t number, const char* name, uint8_t classIndex, uint8_t formula,
-                             uint8_t ability, uint8_t carMake, uint8_t memberType, uint32_t transponder1,
-                             uint32_t transponder2, uint64_t associationNumber)
+ArchiveMember::ArchiveMember(uint16_t number, const char* name, uint8_t classIndex, uint8_t formula, uint8_t ability,
+                             uint8_t carMake, uint8_t memberType, uint32_t transponder1, uint32_t transponder2,
+                             uint64_t associationNumber)
     : ArchiveMember()
 {
     m_number = number;

@@ -5,8 +5,8 @@
 // belongs to each member and is never copied, so a member prepared outside the archive (a
 // dialog's working copy, a record being read) never marks it modified, and making one does not
 // silence the members already held.
-#include "Foundation/CalendarDate.h"
 #include "Archive/RecordNotifier.h"
+#include "Foundation/CalendarDate.h"
 
 #include <cstddef>
 #include <cstdint>

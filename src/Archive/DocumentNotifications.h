@@ -72,8 +72,7 @@ private:
 
 // Makes a document, for as long as it lives, the one that its records' change callbacks mark
 // modified: the newest instance (a test's own) takes over and hands back to the one before.
-template <typename Document>
-class DocumentChangeOwner
+template <typename Document> class DocumentChangeOwner
 {
 public:
     explicit DocumentChangeOwner(Document* document) : m_document(document), m_previous(Current())

@@ -2,16 +2,15 @@
 // One slot of a short named list in the archive (car makes, member types): a name of at most
 // 12 characters, empty for a free slot, saved as a block of its own. Each kind has its own
 // class-wide change callback.
+#include "Archive/RecordNotifier.h"
 #include "Foundation/BlockIO.h"
 #include "Foundation/Helpers.h"
-#include "Archive/RecordNotifier.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-template <typename Kind>
-class NamedListEntry
+template <typename Kind> class NamedListEntry
 {
 public:
     static constexpr size_t cNameSize = 13;

@@ -4,8 +4,7 @@
 // Function-local statics keep registration safe during static start-up.
 #include <functional>
 
-template <typename Kind>
-class RecordNotifier
+template <typename Kind> class RecordNotifier
 {
 public:
     using Callback = std::function<void(bool stored)>;

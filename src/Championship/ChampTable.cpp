@@ -207,8 +207,7 @@ uint8_t ChampTable::GetAbility(uint16_t number, uint8_t roundsToCount, uint16_t 
     return m_drivers[m_index[number]]->GetAbility(roundsToCount, maxPointsPerRound);
 }
 
-void ChampTable::UpdateAbilities(uint8_t roundsToCount, bool both, bool tqPoint, bool aFinalPoint,
-                                 uint8_t classIndex)
+void ChampTable::UpdateAbilities(uint8_t roundsToCount, bool both, bool tqPoint, bool aFinalPoint, uint8_t classIndex)
 {
     uint16_t most = GetMaxPointsPerRound(both, tqPoint, aFinalPoint);
     for (auto& entry : m_drivers) {

@@ -105,13 +105,34 @@ void SetByte(Championship& championship, uint8_t& field, uint8_t value)
 }
 }
 
-void Championship::SetPointsForQualifying(uint8_t flag) { SetByte(*this, m_pointsForQualifying, flag); }
-void Championship::SetPointsForFinals(uint8_t flag) { SetByte(*this, m_pointsForFinals, flag); }
-void Championship::SetTQPoint(uint8_t flag) { SetByte(*this, m_tqPoint, flag); }
-void Championship::SetAFinalWinPoint(uint8_t flag) { SetByte(*this, m_aFinalPoint, flag); }
-void Championship::SetTieBreak(uint8_t tieBreak) { SetByte(*this, m_tieBreak, tieBreak); }
-void Championship::SetLegMode(uint8_t mode) { SetByte(*this, m_legMode, mode); }
-void Championship::SetUpdateAbilities(uint8_t flag) { SetByte(*this, m_updateAbilities, flag); }
+void Championship::SetPointsForQualifying(uint8_t flag)
+{
+    SetByte(*this, m_pointsForQualifying, flag);
+}
+void Championship::SetPointsForFinals(uint8_t flag)
+{
+    SetByte(*this, m_pointsForFinals, flag);
+}
+void Championship::SetTQPoint(uint8_t flag)
+{
+    SetByte(*this, m_tqPoint, flag);
+}
+void Championship::SetAFinalWinPoint(uint8_t flag)
+{
+    SetByte(*this, m_aFinalPoint, flag);
+}
+void Championship::SetTieBreak(uint8_t tieBreak)
+{
+    SetByte(*this, m_tieBreak, tieBreak);
+}
+void Championship::SetLegMode(uint8_t mode)
+{
+    SetByte(*this, m_legMode, mode);
+}
+void Championship::SetUpdateAbilities(uint8_t flag)
+{
+    SetByte(*this, m_updateAbilities, flag);
+}
 
 void Championship::SetPointsFor(uint8_t choice)
 {
@@ -331,11 +352,11 @@ void Championship::AddTableRound(Meeting& meeting, ChampTable& table, uint8_t cl
         if (f || af) {
             std::vector<Driver*> legDrivers = sorted(cTypeFinalLegPoints, leg, true);
             uint8_t overallLeg = meeting.GetFinalRoundNo(leg);
-            table.AddRoundPoints(legDrivers, d, af, !f, f,
-                                 [this, &legDrivers, overallLeg](const Driver& driver, int16_t winner,
-                                                                 uint16_t& points) {
-                                     AdjustLegPoints(legDrivers, overallLeg, driver, winner, points);
-                                 });
+            table.AddRoundPoints(
+                legDrivers, d, af, !f, f,
+                [this, &legDrivers, overallLeg](const Driver& driver, int16_t winner, uint16_t& points) {
+                    AdjustLegPoints(legDrivers, overallLeg, driver, winner, points);
+                });
         }
     }
 }
@@ -637,8 +658,7 @@ void Championship::Load(const char* fileName, bool passOn)
 
 // ---- Output --------------------------------------------------------------------------------------------
 
-bool Championship::Print(const OutputDestination& destination, bool classTables, bool formulaTables,
-                         bool bestToWorst)
+bool Championship::Print(const OutputDestination& destination, bool classTables, bool formulaTables, bool bestToWorst)
 {
     if (!IsLoaded())
         return false;

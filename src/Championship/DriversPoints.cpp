@@ -14,8 +14,7 @@ DriversPoints::ChangeCallback& Callback()
 uint8_t g_tieCounter = 0;
 }
 
-DriversPoints::DriversPoints(int16_t number)
-    : m_number(number)
+DriversPoints::DriversPoints(int16_t number) : m_number(number)
 {
     RebuildBestToWorst();
 }

@@ -10,7 +10,7 @@
 #include <QWidget>
 
 namespace {
-void SetBaseColour(QWidget *control, QPalette::ColorRole role)
+void SetBaseColour(QWidget* control, QPalette::ColorRole role)
 {
     QPalette palette = control->palette();
     palette.setColor(QPalette::Base, QApplication::palette().color(role));
@@ -20,7 +20,7 @@ void SetBaseColour(QWidget *control, QPalette::ColorRole role)
 class ExitFilter : public QObject
 {
 public:
-    ExitFilter(QWidget *control, std::function<void()> handler) : QObject(control), m_handler(std::move(handler))
+    ExitFilter(QWidget* control, std::function<void()> handler) : QObject(control), m_handler(std::move(handler))
     {
         setObjectName("ExitFilter");
         control->installEventFilter(this);
@@ -32,15 +32,15 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::FocusOut) {
-            Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
             // A box opened by the handler itself would otherwise run it again.
             if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
                 Run();
         } else if (event->type() == QEvent::KeyPress) {
-            int key = static_cast<QKeyEvent *>(event)->key();
+            int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
                 Run();
                 return true;
@@ -56,18 +56,18 @@ private:
 class NumericKeyFilter : public QObject
 {
 public:
-    explicit NumericKeyFilter(QWidget *control) : QObject(control)
+    explicit NumericKeyFilter(QWidget* control) : QObject(control)
     {
         setObjectName("NumericKeyFilter");
         control->installEventFilter(this);
     }
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() != QEvent::KeyPress)
             return false;
-        auto *key = static_cast<QKeyEvent *>(event);
+        auto* key = static_cast<QKeyEvent*>(event);
         QString text = key->text();
         if (text.isEmpty())
             return false;
@@ -77,17 +77,17 @@ protected:
     }
 };
 
-ExitFilter *FindExitFilter(QWidget *control)
+ExitFilter* FindExitFilter(QWidget* control)
 {
-    for (QObject *child : control->children()) {
-        if (auto *filter = dynamic_cast<ExitFilter *>(child))
+    for (QObject* child : control->children()) {
+        if (auto* filter = dynamic_cast<ExitFilter*>(child))
             return filter;
     }
     return nullptr;
 }
 } // namespace
 
-void EnableControl(QWidget *control)
+void EnableControl(QWidget* control)
 {
     if (!control)
         return;
@@ -95,7 +95,7 @@ void EnableControl(QWidget *control)
     SetBaseColour(control, QPalette::Base);
 }
 
-void DisableControl(QWidget *control)
+void DisableControl(QWidget* control)
 {
     if (!control)
         return;
@@ -103,7 +103,7 @@ void DisableControl(QWidget *control)
     SetBaseColour(control, QPalette::Button);
 }
 
-void SetOnExit(QWidget *control, std::function<void()> handler)
+void SetOnExit(QWidget* control, std::function<void()> handler)
 {
     if (!control)
         return;
@@ -112,32 +112,32 @@ void SetOnExit(QWidget *control, std::function<void()> handler)
         new ExitFilter(control, std::move(handler));
 }
 
-void TriggerOnExit(QWidget *control)
+void TriggerOnExit(QWidget* control)
 {
     if (!control)
         return;
-    if (ExitFilter *filter = FindExitFilter(control))
+    if (ExitFilter* filter = FindExitFilter(control))
         filter->Run();
 }
 
-void SetNumericKeyFilter(QWidget *control)
+void SetNumericKeyFilter(QWidget* control)
 {
     if (!control)
         return;
-    for (QObject *child : control->children()) {
-        if (dynamic_cast<NumericKeyFilter *>(child))
+    for (QObject* child : control->children()) {
+        if (dynamic_cast<NumericKeyFilter*>(child))
             return;
     }
     new NumericKeyFilter(control);
 }
 
-void ClearGridSelection(TKVTStringGrid *grid)
+void ClearGridSelection(TKVTStringGrid* grid)
 {
     if (grid)
         grid->SetSelection(TGridRect{-1, -1, -1, -1});
 }
 
-void SelectGridRect(TKVTStringGrid *grid, int left, int top, int right, int bottom)
+void SelectGridRect(TKVTStringGrid* grid, int left, int top, int right, int bottom)
 {
     AssertCheck(bottom >= top, "bottom >= top", __FILE__, __LINE__, "");
     AssertCheck(right >= left, "right >= left", __FILE__, __LINE__, "");
@@ -145,11 +145,11 @@ void SelectGridRect(TKVTStringGrid *grid, int left, int top, int right, int bott
         grid->SetSelection(TGridRect{left, top, right, bottom});
 }
 
-void SelectLastGridRow(TKVTStringGrid *grid)
+void SelectLastGridRow(TKVTStringGrid* grid)
 {
     if (!grid)
         return;
-    const KvtGridData &data = grid->Data();
+    const KvtGridData& data = grid->Data();
     int last = data.RowCount() - 1;
     if (last < data.FixedRows())
         return;
@@ -162,7 +162,7 @@ void SelectLastGridRow(TKVTStringGrid *grid)
     grid->ScrollRowToBottom(last);
 }
 
-void FitGridWidth(TKVTStringGrid *grid)
+void FitGridWidth(TKVTStringGrid* grid)
 {
     if (!grid)
         return;
@@ -172,7 +172,7 @@ void FitGridWidth(TKVTStringGrid *grid)
     grid->resize(width, grid->height());
 }
 
-void FitGridHeight(TKVTStringGrid *grid, int bottomLimit)
+void FitGridHeight(TKVTStringGrid* grid, int bottomLimit)
 {
     if (!grid || bottomLimit <= 0)
         return;

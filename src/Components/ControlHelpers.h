@@ -7,29 +7,29 @@ class QWidget;
 class TKVTStringGrid;
 
 // Enabled with the window colour / disabled with the button-face colour.
-void EnableControl(QWidget *control);
-void DisableControl(QWidget *control);
+void EnableControl(QWidget* control);
+void DisableControl(QWidget* control);
 
 // The control's exit handler: runs when the focus leaves the control for another control of
 // the program (not when a message box or a pop-up takes it) and on Return. Replaces any
 // earlier handler; an empty function removes it.
-void SetOnExit(QWidget *control, std::function<void()> handler);
+void SetOnExit(QWidget* control, std::function<void()> handler);
 // Runs the control's exit handler when it has one.
-void TriggerOnExit(QWidget *control);
+void TriggerOnExit(QWidget* control);
 
 // Numeric boxes: only digits, Backspace, Escape and Return are typed in, and any key with Ctrl
 // or Alt held (shortcuts). Keys that type nothing (arrows, Delete) are not filtered, and a
 // paste stays possible, as in the boxes this replaces.
-void SetNumericKeyFilter(QWidget *control);
+void SetNumericKeyFilter(QWidget* control);
 
-void ClearGridSelection(TKVTStringGrid *grid);
+void ClearGridSelection(TKVTStringGrid* grid);
 // Reports a rectangle whose bottom is above its top or right left of its left, then selects it.
-void SelectGridRect(TKVTStringGrid *grid, int left, int top, int right, int bottom);
+void SelectGridRect(TKVTStringGrid* grid, int left, int top, int right, int bottom);
 // Selects the last row (whole with row select, else its first non-fixed cell) and scrolls it
 // into view as the bottom row.
-void SelectLastGridRow(TKVTStringGrid *grid);
+void SelectLastGridRow(TKVTStringGrid* grid);
 // Width = 4 + the sum over the columns of (column width + 1).
-void FitGridWidth(TKVTStringGrid *grid);
+void FitGridWidth(TKVTStringGrid* grid);
 // Grows the grid by whole rows while rows are out of view and it fits above bottomLimit, then
 // shrinks it while it overruns the limit; nothing for a limit of 0 or below.
-void FitGridHeight(TKVTStringGrid *grid, int bottomLimit);
+void FitGridHeight(TKVTStringGrid* grid, int bottomLimit);

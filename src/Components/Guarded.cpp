@@ -5,14 +5,14 @@
 
 #include <exception>
 
-int Guarded(const std::function<void()> &handler)
+int Guarded(const std::function<void()>& handler)
 {
     try {
         handler();
         return 0;
-    } catch (KVTException &e) {
+    } catch (KVTException& e) {
         return e.Show();
-    } catch (std::exception &e) {
+    } catch (std::exception& e) {
         return ShowMessageBox({e.what(), "Error", MessageBoxIcon::Error, MessageBoxButtons::Ok, IDOK});
     }
 }

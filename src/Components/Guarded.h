@@ -4,4 +4,4 @@
 // Returns the box's answer, or 0 when the handler finished.
 #include <functional>
 
-int Guarded(const std::function<void()> &handler);
+int Guarded(const std::function<void()>& handler);

@@ -12,28 +12,31 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
-QColor ToQColor(TColor colour) { return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF); }
+QColor ToQColor(TColor colour)
+{
+    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
 
 class KvtGridModel : public QAbstractTableModel
 {
 public:
-    explicit KvtGridModel(TKVTStringGrid &grid) : QAbstractTableModel(&grid), m_grid(grid) {}
+    explicit KvtGridModel(TKVTStringGrid& grid) : QAbstractTableModel(&grid), m_grid(grid) {}
 
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
     {
         return parent.isValid() ? 0 : m_grid.m_data.RowCount() - m_grid.HeaderRows();
     }
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override
     {
         return parent.isValid() ? 0 : m_grid.m_data.ColCount() - m_grid.HeaderCols();
     }
-    QVariant data(const QModelIndex &index, int role) const override
+    QVariant data(const QModelIndex& index, int role) const override
     {
         if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
             return QVariant();
         return FromWindows1252(m_grid.m_data.Cell(m_grid.ToGridCol(index.column()), m_grid.ToGridRow(index.row())));
     }
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
     {
         if (!index.isValid() || role != Qt::EditRole)
             return false;
@@ -53,7 +56,7 @@ public:
             return m_grid.HeaderRows() ? FromWindows1252(m_grid.m_data.Cell(m_grid.ToGridCol(section), 0)) : QVariant();
         return m_grid.HeaderCols() ? FromWindows1252(m_grid.m_data.Cell(0, m_grid.ToGridRow(section))) : QVariant();
     }
-    Qt::ItemFlags flags(const QModelIndex &index) const override
+    Qt::ItemFlags flags(const QModelIndex& index) const override
     {
         if (!index.isValid())
             return Qt::NoItemFlags;
@@ -71,19 +74,19 @@ public:
     }
 
 private:
-    TKVTStringGrid &m_grid;
+    TKVTStringGrid& m_grid;
 };
 
 class KvtGridDelegate : public QStyledItemDelegate
 {
 public:
-    explicit KvtGridDelegate(TKVTStringGrid &grid) : QStyledItemDelegate(&grid), m_grid(grid) {}
+    explicit KvtGridDelegate(TKVTStringGrid& grid) : QStyledItemDelegate(&grid), m_grid(grid) {}
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         int col = m_grid.ToGridCol(index.column());
         int row = m_grid.ToGridRow(index.row());
-        const QRect &rect = option.rect;
+        const QRect& rect = option.rect;
         TGridCellLook look = m_grid.m_data.GetCellLook(col, row, rect.width(), m_grid.DrawState());
         painter->save();
         painter->setClipRect(rect);
@@ -112,9 +115,9 @@ public:
         painter->restore();
     }
 
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (editor) {
             QPalette palette = editor->palette();
             palette.setColor(QPalette::Base, ToQColor(m_grid.m_data.Color()));
@@ -124,10 +127,10 @@ public:
     }
 
 private:
-    TKVTStringGrid &m_grid;
+    TKVTStringGrid& m_grid;
 };
 
-TKVTStringGrid::TKVTStringGrid(QWidget *parent, const char *name) : QTableView(parent), m_model(new KvtGridModel(*this))
+TKVTStringGrid::TKVTStringGrid(QWidget* parent, const char* name) : QTableView(parent), m_model(new KvtGridModel(*this))
 {
     setObjectName(name);
     setModel(m_model);
@@ -217,7 +220,7 @@ void TKVTStringGrid::SetColWidth(int col, int width)
     ApplySizes();
 }
 
-void TKVTStringGrid::SetCell(int col, int row, const std::string &text)
+void TKVTStringGrid::SetCell(int col, int row, const std::string& text)
 {
     m_data.SetCell(col, row, text);
     QModelIndex index = IndexOf(col, row);
@@ -240,7 +243,7 @@ void TKVTStringGrid::SetCurrentCell(int col, int row)
         setCurrentIndex(index);
 }
 
-void TKVTStringGrid::SetSelection(const TGridRect &rect)
+void TKVTStringGrid::SetSelection(const TGridRect& rect)
 {
     m_data.SetSelection(rect);
     Redraw();
@@ -293,7 +296,7 @@ void TKVTStringGrid::Disable()
     HideComboBox();
     // The editor goes, keeping what was typed in it.
     if (state() == QAbstractItemView::EditingState) {
-        QWidget *editor = QApplication::focusWidget();
+        QWidget* editor = QApplication::focusWidget();
         if (editor && editor != this && isAncestorOf(editor)) {
             commitData(editor);
             closeEditor(editor, QAbstractItemDelegate::NoHint);
@@ -370,7 +373,7 @@ void TKVTStringGrid::RemoveBarchart(int col, int row)
         Redraw();
 }
 
-void TKVTStringGrid::SetWatermark(int col, int row, const std::string &text)
+void TKVTStringGrid::SetWatermark(int col, int row, const std::string& text)
 {
     if (m_data.SetWatermark(col, row, text))
         Redraw();
@@ -434,9 +437,9 @@ void TKVTStringGrid::EnsureComboBox()
 {
     if (m_combo)
         return;
-    QWidget *host = parentWidget() ? parentWidget() : this;
+    QWidget* host = parentWidget() ? parentWidget() : this;
     QString name = objectName() + "_ComboBox";
-    m_combo = host->findChild<QComboBox *>(name, Qt::FindDirectChildrenOnly);
+    m_combo = host->findChild<QComboBox*>(name, Qt::FindDirectChildrenOnly);
     if (!m_combo) {
         m_combo = new QComboBox(host);
         m_combo->setObjectName(name);
@@ -456,7 +459,7 @@ void TKVTStringGrid::HideComboBox()
         m_combo->hide();
 }
 
-void TKVTStringGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+void TKVTStringGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QTableView::currentChanged(current, previous);
     if (current.isValid())
@@ -467,14 +470,14 @@ void TKVTStringGrid::SelectCell(int col, int row)
 {
     m_data.SetCurrent(col, row);
     if (m_combo && m_data.IsComboCell(col, row)) {
-        QWidget *host = m_combo->parentWidget();
+        QWidget* host = m_combo->parentWidget();
         QRect rect = CellRect(col, row);
         QPoint topLeft = viewport()->mapTo(host, rect.topLeft());
         // One pixel in from the cell's corner and one pixel larger, so the list covers the cell.
         m_combo->setGeometry(topLeft.x() + 1, topLeft.y() + 1, rect.width() + 1, rect.height() + 1);
         QSignalBlocker blocker(m_combo);
         m_combo->clear();
-        const TStringGridColData *column = m_data.ColData(col);
+        const TStringGridColData* column = m_data.ColData(col);
         for (size_t i = 0; i < column->itemTexts.size(); ++i)
             m_combo->addItem(FromWindows1252(column->itemTexts[i]), column->itemData[i]);
         m_combo->setCurrentIndex(m_data.GetComboIndex(col, row));
@@ -541,26 +544,26 @@ bool TKVTStringGrid::OnCellComboKeyDown(int key)
     return true;
 }
 
-bool TKVTStringGrid::eventFilter(QObject *watched, QEvent *event)
+bool TKVTStringGrid::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_combo && event->type() == QEvent::KeyPress)
-        return OnCellComboKeyDown(static_cast<QKeyEvent *>(event)->key());
+        return OnCellComboKeyDown(static_cast<QKeyEvent*>(event)->key());
     return QTableView::eventFilter(watched, event);
 }
 
-void TKVTStringGrid::focusInEvent(QFocusEvent *event)
+void TKVTStringGrid::focusInEvent(QFocusEvent* event)
 {
     QTableView::focusInEvent(event);
     Redraw();
 }
 
-void TKVTStringGrid::focusOutEvent(QFocusEvent *event)
+void TKVTStringGrid::focusOutEvent(QFocusEvent* event)
 {
     QTableView::focusOutEvent(event);
     Redraw();
 }
 
-void TKVTStringGrid::mousePressEvent(QMouseEvent *event)
+void TKVTStringGrid::mousePressEvent(QMouseEvent* event)
 {
     QModelIndex index = indexAt(event->position().toPoint());
     if (index.isValid() && ToGridRow(index.row()) == 0)

@@ -19,12 +19,12 @@ class TKVTStringGrid : public QTableView
 
 public:
     // The name is the control's objectName; the combo box is found or made as name + "_ComboBox".
-    explicit TKVTStringGrid(QWidget *parent = nullptr, const char *name = "StringGrid");
+    explicit TKVTStringGrid(QWidget* parent = nullptr, const char* name = "StringGrid");
     ~TKVTStringGrid() override;
 
     // Direct access; call Refresh after changing the size or many cells.
-    KvtGridData &Data() { return m_data; }
-    const KvtGridData &Data() const { return m_data; }
+    KvtGridData& Data() { return m_data; }
+    const KvtGridData& Data() const { return m_data; }
     void Refresh();
 
     // Size, texts, widths
@@ -38,7 +38,7 @@ public:
     int ColWidth(int col) const { return m_data.ColWidth(col); }
     int DefaultRowHeight() const { return m_data.DefaultRowHeight(); }
     std::string Cell(int col, int row) const { return m_data.Cell(col, row); }
-    void SetCell(int col, int row, const std::string &text);
+    void SetCell(int col, int row, const std::string& text);
     void SetRowSelect(bool on) { m_data.SetRowSelect(on); }
     void SetAlwaysShowEditor(bool on) { m_data.SetAlwaysShowEditor(on); }
     void SetEditing(bool on);
@@ -47,8 +47,8 @@ public:
     int Col() const { return m_data.Col(); }
     int Row() const { return m_data.Row(); }
     void SetCurrentCell(int col, int row);
-    void SetSelection(const TGridRect &rect);
-    const TGridRect &Selection() const { return m_data.Selection(); }
+    void SetSelection(const TGridRect& rect);
+    const TGridRect& Selection() const { return m_data.Selection(); }
     // Makes the row visible as the bottom row.
     void ScrollRowToBottom(int row);
 
@@ -70,11 +70,11 @@ public:
     void ClearCustomCells();
     void SetBarchart(int col, int row, TColor colour, int percent);
     void RemoveBarchart(int col, int row);
-    void SetWatermark(int col, int row, const std::string &text);
+    void SetWatermark(int col, int row, const std::string& text);
     std::string GetWatermark(int col, int row) const { return m_data.GetWatermark(col, row); }
     void SetColCellType(int col, EGridCellType type) { m_data.SetColCellType(col, type); }
     void ClearColComboItems(int col) { m_data.ClearColComboItems(col); }
-    void AddColComboItem(int col, const std::string &text, int32_t itemData)
+    void AddColComboItem(int col, const std::string& text, int32_t itemData)
     {
         m_data.AddColComboItem(col, text, itemData);
     }
@@ -94,11 +94,11 @@ public:
     void MoveSelectedRowDown();
 
     // Raised by a press on the heading row: the column and the direction.
-    std::function<void(TKVTStringGrid *sender, int col, bool ascending)> OnSort;
+    std::function<void(TKVTStringGrid* sender, int col, bool ascending)> OnSort;
     // Raised after the official typed or chose a cell's text.
     std::function<void(int col, int row)> OnCellTextChanged;
 
-    QComboBox *ComboBox() const { return m_combo; }
+    QComboBox* ComboBox() const { return m_combo; }
     // The cell's rectangle in the viewport (empty for a heading cell or one out of view).
     QRect CellRect(int col, int row) const;
     TGridDrawState DrawState() const;
@@ -108,12 +108,12 @@ public:
     QModelIndex IndexOf(int col, int row) const;
 
 protected:
-    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int HeaderRows() const { return m_data.FixedRows() > 0 ? 1 : 0; }
@@ -128,8 +128,8 @@ private:
     void Redraw();
 
     KvtGridData m_data;
-    KvtGridModel *m_model;
-    QComboBox *m_combo = nullptr;
+    KvtGridModel* m_model;
+    QComboBox* m_combo = nullptr;
     bool m_madeCombo = false;
     friend class KvtGridModel;
     friend class KvtGridDelegate;

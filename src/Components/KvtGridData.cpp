@@ -19,9 +19,9 @@ void KvtGridData::Resize()
     m_colWidths.resize(static_cast<size_t>(m_colCount), m_defaultColWidth);
     m_texts.resize(static_cast<size_t>(m_rowCount));
     m_objects.resize(static_cast<size_t>(m_rowCount));
-    for (auto &row : m_texts)
+    for (auto& row : m_texts)
         row.resize(static_cast<size_t>(m_colCount));
-    for (auto &row : m_objects)
+    for (auto& row : m_objects)
         row.resize(static_cast<size_t>(m_colCount), 0);
     m_fixedCols = std::min(m_fixedCols, m_colCount - 1);
     m_fixedRows = std::min(m_fixedRows, m_rowCount - 1);
@@ -75,7 +75,7 @@ std::string KvtGridData::Cell(int col, int row) const
     return InGrid(col, row) ? m_texts[static_cast<size_t>(row)][static_cast<size_t>(col)] : std::string();
 }
 
-void KvtGridData::SetCell(int col, int row, const std::string &text)
+void KvtGridData::SetCell(int col, int row, const std::string& text)
 {
     if (InGrid(col, row))
         m_texts[static_cast<size_t>(row)][static_cast<size_t>(col)] = text;
@@ -179,7 +179,10 @@ bool KvtGridData::SetFontBold(int col, int row, bool bold)
     return true;
 }
 
-bool KvtGridData::GetFontBold(int col, int row) const { return InCustomRange(col, row) && Data(col, row).bold; }
+bool KvtGridData::GetFontBold(int col, int row) const
+{
+    return InCustomRange(col, row) && Data(col, row).bold;
+}
 
 bool KvtGridData::SetRowFontColor(int row, TColor colour)
 {
@@ -215,13 +218,13 @@ bool KvtGridData::SetColBackColor(int col, TColor colour)
 
 void KvtGridData::ClearCustomCols()
 {
-    for (auto &col : m_colData)
+    for (auto& col : m_colData)
         col.Reset();
 }
 
 void KvtGridData::ClearCustomCells()
 {
-    for (auto &cell : m_cellData)
+    for (auto& cell : m_cellData)
         cell.Reset();
 }
 
@@ -229,7 +232,7 @@ bool KvtGridData::SetBarchart(int col, int row, TColor colour, int percent)
 {
     if (!InCustomRange(col, row))
         return false;
-    auto &cell = Data(col, row);
+    auto& cell = Data(col, row);
     cell.barShown = true;
     cell.barColour = colour;
     cell.barPercent = static_cast<uint8_t>(std::clamp(percent, 0, 100));
@@ -244,7 +247,7 @@ bool KvtGridData::RemoveBarchart(int col, int row)
     return true;
 }
 
-bool KvtGridData::SetWatermark(int col, int row, const std::string &text)
+bool KvtGridData::SetWatermark(int col, int row, const std::string& text)
 {
     if (!InCustomRange(col, row) || Data(col, row).watermark == text)
         return false;
@@ -257,12 +260,12 @@ std::string KvtGridData::GetWatermark(int col, int row) const
     return InCustomRange(col, row) ? Data(col, row).watermark : std::string();
 }
 
-const TStringGridCellData *KvtGridData::CellData(int col, int row) const
+const TStringGridCellData* KvtGridData::CellData(int col, int row) const
 {
     return InCustomRange(col, row) ? &Data(col, row) : nullptr;
 }
 
-const TStringGridColData *KvtGridData::ColData(int col) const
+const TStringGridColData* KvtGridData::ColData(int col) const
 {
     return col >= 0 && col < cMaxNoCustomCols ? &m_colData[static_cast<size_t>(col)] : nullptr;
 }
@@ -286,7 +289,7 @@ bool KvtGridData::IsComboCell(int col, int row) const
 }
 
 namespace {
-bool CheckComboColumn(int col, int row, const std::vector<TStringGridColData> &colData)
+bool CheckComboColumn(int col, int row, const std::vector<TStringGridColData>& colData)
 {
     if (!AssertCheck(col >= 0 && col < cMaxNoCustomCols, "colIdx < cMaxNoCustomCols", __FILE__, __LINE__, ""))
         return false;
@@ -305,7 +308,7 @@ void KvtGridData::ClearColComboItems(int col)
     m_colData[static_cast<size_t>(col)].itemData.clear();
 }
 
-void KvtGridData::AddColComboItem(int col, const std::string &text, int32_t itemData)
+void KvtGridData::AddColComboItem(int col, const std::string& text, int32_t itemData)
 {
     if (!CheckComboColumn(col, 0, m_colData))
         return;
@@ -317,7 +320,7 @@ void KvtGridData::SelectComboItemWithItemData(int col, int row, int32_t itemData
 {
     if (!CheckComboColumn(col, row, m_colData) || row < 0)
         return;
-    const auto &column = m_colData[static_cast<size_t>(col)];
+    const auto& column = m_colData[static_cast<size_t>(col)];
     auto found = std::find(column.itemData.begin(), column.itemData.end(), itemData);
     if (found == column.itemData.end()) {
         Data(col, row).comboIndex = -1;
@@ -331,7 +334,7 @@ int32_t KvtGridData::GetComboSelectedItemData(int col, int row, int32_t defaultV
 {
     if (!CheckComboColumn(col, row, m_colData) || row < 0)
         return defaultValue;
-    const auto &column = m_colData[static_cast<size_t>(col)];
+    const auto& column = m_colData[static_cast<size_t>(col)];
     int32_t index = Data(col, row).comboIndex;
     if (index < 0 || static_cast<size_t>(index) >= column.itemData.size())
         return defaultValue;
@@ -347,14 +350,17 @@ void KvtGridData::ChooseComboItem(int col, int row, int index)
 {
     if (!InCustomRange(col, row))
         return;
-    const auto &column = m_colData[static_cast<size_t>(col)];
+    const auto& column = m_colData[static_cast<size_t>(col)];
     if (index < 0 || static_cast<size_t>(index) >= column.itemTexts.size())
         return;
     Data(col, row).comboIndex = index;
     SetCell(col, row, column.itemTexts[static_cast<size_t>(index)]);
 }
 
-void KvtGridData::HighlightRow(int row) { m_selection = {m_fixedCols, row, m_colCount - 1, row}; }
+void KvtGridData::HighlightRow(int row)
+{
+    m_selection = {m_fixedCols, row, m_colCount - 1, row};
+}
 
 void KvtGridData::ClearRow(int row)
 {
@@ -413,7 +419,7 @@ void KvtGridData::MoveRow(int from, int to)
 {
     if (from < 0 || from >= m_rowCount || to < 0 || to >= m_rowCount || from == to)
         return;
-    auto moveIn = [&](auto &rows) {
+    auto moveIn = [&](auto& rows) {
         auto moved = std::move(rows[static_cast<size_t>(from)]);
         rows.erase(rows.begin() + from);
         rows.insert(rows.begin() + to, std::move(moved));
@@ -440,7 +446,7 @@ void KvtGridData::MoveSelectedRowDown()
     SetCurrent(m_col, m_row + 1);
 }
 
-bool KvtGridData::HeadingClick(int col, int row, bool &ascending)
+bool KvtGridData::HeadingClick(int col, int row, bool& ascending)
 {
     if (row != 0 || col < 0)
         return false;
@@ -450,12 +456,12 @@ bool KvtGridData::HeadingClick(int col, int row, bool &ascending)
     return true;
 }
 
-bool KvtGridData::CellIsBeingEdited(int col, int row, const TGridDrawState &state) const
+bool KvtGridData::CellIsBeingEdited(int col, int row, const TGridDrawState& state) const
 {
     return m_enabled && state.focused && col == m_col && row == m_row && (state.editorShown || m_alwaysShowEditor);
 }
 
-bool KvtGridData::CellIsSelected(int col, int row, const TGridDrawState &state) const
+bool KvtGridData::CellIsSelected(int col, int row, const TGridDrawState& state) const
 {
     return IsSelected(col, row) && (state.focused || !HideSelection);
 }
@@ -465,17 +471,17 @@ int KvtGridData::BarWidth(int cellWidth, int percent)
     return std::max(cellWidth - 2, 0) * std::clamp(percent, 0, 100) / 100;
 }
 
-TGridCellLook KvtGridData::GetCellLook(int col, int row, int cellWidth, const TGridDrawState &state) const
+TGridCellLook KvtGridData::GetCellLook(int col, int row, int cellWidth, const TGridDrawState& state) const
 {
     TGridCellLook look;
     look.text = Cell(col, row);
     look.fixed = CellIsFixed(col, row);
-    const TStringGridCellData *cell = CellData(col, row);
+    const TStringGridCellData* cell = CellData(col, row);
     if (look.text.empty() && cell && !cell->watermark.empty()) {
         look.text = cell->watermark;
         look.watermarkShown = true;
     }
-    const TStringGridColData *column = ColData(col);
+    const TStringGridColData* column = ColData(col);
     if (CellIsBeingEdited(col, row, state)) {
         look.fontColour = GetFontColor(col, row);
         look.backColour = m_color;

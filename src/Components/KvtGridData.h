@@ -104,7 +104,7 @@ public:
 
     // Texts and attached objects; outside the grid a getter gives empty, a setter does nothing.
     std::string Cell(int col, int row) const;
-    void SetCell(int col, int row, const std::string &text);
+    void SetCell(int col, int row, const std::string& text);
     intptr_t Object(int col, int row) const;
     void SetObject(int col, int row, intptr_t object);
 
@@ -120,8 +120,8 @@ public:
     int Col() const { return m_col; }
     int Row() const { return m_row; }
     void SetCurrent(int col, int row);
-    const TGridRect &Selection() const { return m_selection; }
-    void SetSelection(const TGridRect &rect) { m_selection = rect; }
+    const TGridRect& Selection() const { return m_selection; }
+    void SetSelection(const TGridRect& rect) { m_selection = rect; }
     bool IsSelected(int col, int row) const { return m_selection.Contains(col, row); }
 
     // Colours and the disabled look
@@ -167,17 +167,17 @@ public:
     void ClearCustomCells();
     bool SetBarchart(int col, int row, TColor colour, int percent);
     bool RemoveBarchart(int col, int row);
-    bool SetWatermark(int col, int row, const std::string &text);
+    bool SetWatermark(int col, int row, const std::string& text);
     std::string GetWatermark(int col, int row) const;
-    const TStringGridCellData *CellData(int col, int row) const;
-    const TStringGridColData *ColData(int col) const;
+    const TStringGridCellData* CellData(int col, int row) const;
+    const TStringGridColData* ColData(int col) const;
 
     // Combo columns
     bool SetColCellType(int col, EGridCellType type);
     EGridCellType GetColCellType(int col) const;
     bool IsComboCell(int col, int row) const;
     void ClearColComboItems(int col);
-    void AddColComboItem(int col, const std::string &text, int32_t itemData);
+    void AddColComboItem(int col, const std::string& text, int32_t itemData);
     void SelectComboItemWithItemData(int col, int row, int32_t itemData);
     int32_t GetComboSelectedItemData(int col, int row, int32_t defaultValue) const;
     int32_t GetComboIndex(int col, int row) const;
@@ -198,14 +198,14 @@ public:
     void MoveRow(int from, int to);
 
     // A press on a cell: true (with the direction) when it is a sort click on the heading row.
-    bool HeadingClick(int col, int row, bool &ascending);
+    bool HeadingClick(int col, int row, bool& ascending);
     int LastSortColumn() const { return m_lastSortCol; }
 
     // Drawing rules
-    bool CellIsBeingEdited(int col, int row, const TGridDrawState &state) const;
-    bool CellIsSelected(int col, int row, const TGridDrawState &state) const;
+    bool CellIsBeingEdited(int col, int row, const TGridDrawState& state) const;
+    bool CellIsSelected(int col, int row, const TGridDrawState& state) const;
     bool CellIsFixed(int col, int row) const { return col < m_fixedCols || row < m_fixedRows; }
-    TGridCellLook GetCellLook(int col, int row, int cellWidth, const TGridDrawState &state) const;
+    TGridCellLook GetCellLook(int col, int row, int cellWidth, const TGridDrawState& state) const;
     static int BarWidth(int cellWidth, int percent);
 
 private:
@@ -214,11 +214,11 @@ private:
         return col >= 0 && col < cMaxNoCustomCols && row >= 0 && row < cMaxNoCustomRows;
     }
     bool InGrid(int col, int row) const { return col >= 0 && col < m_colCount && row >= 0 && row < m_rowCount; }
-    TStringGridCellData &Data(int col, int row)
+    TStringGridCellData& Data(int col, int row)
     {
         return m_cellData[static_cast<size_t>(row) * cMaxNoCustomCols + col];
     }
-    const TStringGridCellData &Data(int col, int row) const
+    const TStringGridCellData& Data(int col, int row) const
     {
         return m_cellData[static_cast<size_t>(row) * cMaxNoCustomCols + col];
     }

@@ -12,11 +12,11 @@ class IModalRunner
 {
 public:
     virtual ~IModalRunner() = default;
-    virtual int Exec(QDialog &dialog) = 0;
+    virtual int Exec(QDialog& dialog) = 0;
 };
 
 // Passing nullptr restores the program's runner.
-void InstallModalRunner(IModalRunner *runner);
-int ExecModal(QDialog &dialog);
+void InstallModalRunner(IModalRunner* runner);
+int ExecModal(QDialog& dialog);
 // A finished dialog's result in the screens' codes.
 int ToModalResult(int qtResult);

@@ -17,23 +17,25 @@
 namespace {
 // The printer whose log the diagnostic report prints: the one that started the last job.
 std::mutex g_reportMutex;
-Printer *g_reportPrinter = nullptr;
+Printer* g_reportPrinter = nullptr;
 
-void DumpPrinterLog(FILE *file)
+void DumpPrinterLog(FILE* file)
 {
     std::lock_guard<std::mutex> lock(g_reportMutex);
     if (g_reportPrinter)
         g_reportPrinter->GetLog().Dump(file);
 }
 
-void MakeReportPrinter(Printer *printer)
+void MakeReportPrinter(Printer* printer)
 {
     std::lock_guard<std::mutex> lock(g_reportMutex);
     g_reportPrinter = printer;
 }
 } // namespace
 
-Printer::Printer() : Printer(std::string()) {}
+Printer::Printer() : Printer(std::string())
+{
+}
 
 Printer::Printer(std::string pdfFileName) : m_pdfFileName(std::move(pdfFileName))
 {
@@ -65,8 +67,8 @@ void Printer::ReleaseDevice()
     m_printer.reset();
 }
 
-bool Printer::StartJob(const HeadingLines &headingLines, const std::vector<const char *> *listTitles,
-                       const char *fileName, uint16_t copies, uint8_t footer)
+bool Printer::StartJob(const HeadingLines& headingLines, const std::vector<const char*>* listTitles,
+                       const char* fileName, uint16_t copies, uint8_t footer)
 {
     char jobName[cHeadingLineSize + 1] = {};
     std::memcpy(jobName, headingLines[1], cHeadingLineSize);

@@ -29,13 +29,13 @@ public:
     explicit Printer(std::string pdfFileName);
     ~Printer() override;
 
-    bool StartJob(const HeadingLines &headingLines, const std::vector<const char *> *listTitles, const char *fileName,
+    bool StartJob(const HeadingLines& headingLines, const std::vector<const char*>* listTitles, const char* fileName,
                   uint16_t copies, uint8_t footer) override;
     bool EndJob() override;
     bool NewPage() override;
     bool IsColour() override { return m_colour; }
 
-    StringEventLog<50> &GetLog() { return m_log; }
+    StringEventLog<50>& GetLog() { return m_log; }
 
     // Makes the results output print through this class.
     static void InstallFactory();

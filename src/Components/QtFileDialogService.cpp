@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QFileDialog>
 
-QString ToQtNameFilters(const std::string &filters)
+QString ToQtNameFilters(const std::string& filters)
 {
     QStringList parts = FromWindows1252(filters).split('|');
     QStringList result;
@@ -16,7 +16,7 @@ QString ToQtNameFilters(const std::string &filters)
     return result.join(";;");
 }
 
-QString ToLocalFolder(const std::string &folder)
+QString ToLocalFolder(const std::string& folder)
 {
     QString path = QFile::decodeName(folder.c_str());
     if (path.size() >= 2 && path[1] == ':') {
@@ -29,7 +29,7 @@ QString ToLocalFolder(const std::string &folder)
 }
 
 namespace {
-std::optional<std::string> RunDialog(const FileDialogRequest &request, bool save)
+std::optional<std::string> RunDialog(const FileDialogRequest& request, bool save)
 {
     QFileDialog dialog(QApplication::activeWindow(), FromWindows1252(request.title), ToLocalFolder(request.initialDir));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -52,16 +52,22 @@ std::optional<std::string> RunDialog(const FileDialogRequest &request, bool save
 }
 } // namespace
 
-QtFileDialogService::QtFileDialogService() { InstallFileDialogService(this); }
+QtFileDialogService::QtFileDialogService()
+{
+    InstallFileDialogService(this);
+}
 
-QtFileDialogService::~QtFileDialogService() { InstallFileDialogService(nullptr); }
+QtFileDialogService::~QtFileDialogService()
+{
+    InstallFileDialogService(nullptr);
+}
 
-std::optional<std::string> QtFileDialogService::Open(const FileDialogRequest &request)
+std::optional<std::string> QtFileDialogService::Open(const FileDialogRequest& request)
 {
     return RunDialog(request, false);
 }
 
-std::optional<std::string> QtFileDialogService::Save(const FileDialogRequest &request)
+std::optional<std::string> QtFileDialogService::Save(const FileDialogRequest& request)
 {
     return RunDialog(request, true);
 }

@@ -9,11 +9,11 @@ class QtFileDialogService : public IFileDialogService
 public:
     QtFileDialogService(); // installs itself
     ~QtFileDialogService() override;
-    std::optional<std::string> Open(const FileDialogRequest &request) override;
-    std::optional<std::string> Save(const FileDialogRequest &request) override;
+    std::optional<std::string> Open(const FileDialogRequest& request) override;
+    std::optional<std::string> Save(const FileDialogRequest& request) override;
 };
 
 // "Meeting Files|*.kmt|All Files|*.*" becomes "Meeting Files (*.kmt);;All Files (*.*)".
-QString ToQtNameFilters(const std::string &filters);
+QString ToQtNameFilters(const std::string& filters);
 // A Windows start folder ("C:\Race Data\Web") becomes the same names under the home folder.
-QString ToLocalFolder(const std::string &folder);
+QString ToLocalFolder(const std::string& folder);

@@ -9,7 +9,7 @@
 
 #include <cstdlib>
 
-QtPaintSurface::QtPaintSurface(QPainter &painter, QPaintDevice &device, QPrinter *printer)
+QtPaintSurface::QtPaintSurface(QPainter& painter, QPaintDevice& device, QPrinter* printer)
     : m_painter(painter), m_device(device), m_printer(printer)
 {
     // The stand-in for the system font: 12 points of the default sans face.
@@ -24,15 +24,27 @@ QColor QtPaintSurface::ToColour(uint32_t colour)
     return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
 }
 
-int32_t QtPaintSurface::GetLogPixelsX() { return m_device.logicalDpiX(); }
+int32_t QtPaintSurface::GetLogPixelsX()
+{
+    return m_device.logicalDpiX();
+}
 
-int32_t QtPaintSurface::GetLogPixelsY() { return m_device.logicalDpiY(); }
+int32_t QtPaintSurface::GetLogPixelsY()
+{
+    return m_device.logicalDpiY();
+}
 
-int32_t QtPaintSurface::GetHorzRes() { return m_device.width(); }
+int32_t QtPaintSurface::GetHorzRes()
+{
+    return m_device.width();
+}
 
-int32_t QtPaintSurface::GetVertRes() { return m_device.height(); }
+int32_t QtPaintSurface::GetVertRes()
+{
+    return m_device.height();
+}
 
-DcFontHandle QtPaintSurface::CreateFont(const DcFontSpec &spec)
+DcFontHandle QtPaintSurface::CreateFont(const DcFontSpec& spec)
 {
     QFont font(FromWindows1252(spec.face));
     // A negative height is the em; a positive one the cell, of which the em is about 7/8.
@@ -70,7 +82,7 @@ uint32_t QtPaintSurface::SetTextColour(uint32_t colour)
     return previous;
 }
 
-bool QtPaintSurface::GetTextMetrics(DcTextMetrics &metrics)
+bool QtPaintSurface::GetTextMetrics(DcTextMetrics& metrics)
 {
     QFontMetrics fm(m_fonts[m_selectedFont].font, &m_device);
     metrics.ascent = fm.ascent();
@@ -81,7 +93,7 @@ bool QtPaintSurface::GetTextMetrics(DcTextMetrics &metrics)
     return true;
 }
 
-bool QtPaintSurface::GetTextExtent(const char *text, DcSize &size)
+bool QtPaintSurface::GetTextExtent(const char* text, DcSize& size)
 {
     if (!text)
         return false;
@@ -91,11 +103,11 @@ bool QtPaintSurface::GetTextExtent(const char *text, DcSize &size)
     return true;
 }
 
-bool QtPaintSurface::TextOut(int32_t x, int32_t y, const char *text, uint32_t align)
+bool QtPaintSurface::TextOut(int32_t x, int32_t y, const char* text, uint32_t align)
 {
     if (!text || !m_painter.isActive())
         return false;
-    const Font &font = m_fonts[m_selectedFont];
+    const Font& font = m_fonts[m_selectedFont];
     QString string = FromWindows1252(text);
     QFontMetrics fm(font.font, &m_device);
     int width = fm.horizontalAdvance(string);
@@ -167,4 +179,7 @@ bool QtPaintSurface::LineTo(int32_t x, int32_t y)
     return true;
 }
 
-bool QtPaintSurface::NewPage() { return m_printer && m_printer->newPage(); }
+bool QtPaintSurface::NewPage()
+{
+    return m_printer && m_printer->newPage();
+}

@@ -22,21 +22,21 @@ class QtPaintSurface : public DrawingSurface
 {
 public:
     // The painter must be active on the device; the printer, when given, breaks the pages.
-    QtPaintSurface(QPainter &painter, QPaintDevice &device, QPrinter *printer = nullptr);
+    QtPaintSurface(QPainter& painter, QPaintDevice& device, QPrinter* printer = nullptr);
 
     int32_t GetLogPixelsX() override;
     int32_t GetLogPixelsY() override;
     int32_t GetHorzRes() override;
     int32_t GetVertRes() override;
 
-    DcFontHandle CreateFont(const DcFontSpec &spec) override;
+    DcFontHandle CreateFont(const DcFontSpec& spec) override;
     DcFontHandle SelectFont(DcFontHandle font) override;
     bool DeleteFont(DcFontHandle font) override;
     DcFontHandle GetStockFont() override { return cStockFont; }
     uint32_t SetTextColour(uint32_t colour) override;
-    bool GetTextMetrics(DcTextMetrics &metrics) override;
-    bool GetTextExtent(const char *text, DcSize &size) override;
-    bool TextOut(int32_t x, int32_t y, const char *text, uint32_t align) override;
+    bool GetTextMetrics(DcTextMetrics& metrics) override;
+    bool GetTextExtent(const char* text, DcSize& size) override;
+    bool TextOut(int32_t x, int32_t y, const char* text, uint32_t align) override;
 
     DcPenHandle CreatePen(int32_t width, uint32_t colour) override;
     DcPenHandle SelectPen(DcPenHandle pen) override;
@@ -57,9 +57,9 @@ private:
 
     static QColor ToColour(uint32_t colour);
 
-    QPainter &m_painter;
-    QPaintDevice &m_device;
-    QPrinter *m_printer;
+    QPainter& m_painter;
+    QPaintDevice& m_device;
+    QPrinter* m_printer;
     std::map<DcFontHandle, Font> m_fonts;
     std::map<DcPenHandle, QPen> m_pens;
     DcFontHandle m_selectedFont = cStockFont;

@@ -22,14 +22,14 @@ char ToByte(char16_t unicode)
 }
 } // namespace
 
-QString FromWindows1252(const char *text)
+QString FromWindows1252(const char* text)
 {
     if (!text)
         return QString();
     return FromWindows1252(std::string(text, std::strlen(text)));
 }
 
-QString FromWindows1252(const std::string &text)
+QString FromWindows1252(const std::string& text)
 {
     QString result;
     result.reserve(static_cast<qsizetype>(text.size()));
@@ -40,7 +40,7 @@ QString FromWindows1252(const std::string &text)
     return result;
 }
 
-std::string ToWindows1252(const QString &text)
+std::string ToWindows1252(const QString& text)
 {
     std::string result;
     result.reserve(static_cast<size_t>(text.size()));

@@ -6,6 +6,6 @@
 #include <QString>
 #include <string>
 
-QString FromWindows1252(const char *text);
-QString FromWindows1252(const std::string &text);
-std::string ToWindows1252(const QString &text);
+QString FromWindows1252(const char* text);
+QString FromWindows1252(const std::string& text);
+std::string ToWindows1252(const QString& text);

@@ -4,7 +4,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 
-TToolListButton::TToolListButton(QWidget *parent, const char *name) : QToolButton(parent)
+TToolListButton::TToolListButton(QWidget* parent, const char* name) : QToolButton(parent)
 {
     setObjectName(name);
     connect(this, &QToolButton::clicked, this, [this] {
@@ -13,7 +13,7 @@ TToolListButton::TToolListButton(QWidget *parent, const char *name) : QToolButto
     });
 }
 
-void TToolListButton::SetDropdownMenu(QMenu *menu)
+void TToolListButton::SetDropdownMenu(QMenu* menu)
 {
     setMenu(menu);
     setPopupMode(menu ? QToolButton::MenuButtonPopup : QToolButton::DelayedPopup);
@@ -21,7 +21,7 @@ void TToolListButton::SetDropdownMenu(QMenu *menu)
         connect(menu, &QMenu::aboutToShow, this, [this] { MenuPopup(); });
 }
 
-void TToolListButton::Initialise(QWidget *host)
+void TToolListButton::Initialise(QWidget* host)
 {
     if (!host)
         return;
@@ -87,9 +87,15 @@ void TToolListButton::Ungrey()
     }
 }
 
-void TToolListButton::SinkButton() { PlaceLabel(1); }
+void TToolListButton::SinkButton()
+{
+    PlaceLabel(1);
+}
 
-void TToolListButton::RaiseButton() { PlaceLabel(0); }
+void TToolListButton::RaiseButton()
+{
+    PlaceLabel(0);
+}
 
 void TToolListButton::MenuPopup()
 {
@@ -97,13 +103,13 @@ void TToolListButton::MenuPopup()
     PlaceLabel(0);
 }
 
-void TToolListButton::mousePressEvent(QMouseEvent *event)
+void TToolListButton::mousePressEvent(QMouseEvent* event)
 {
     SinkButton();
     QToolButton::mousePressEvent(event);
 }
 
-void TToolListButton::mouseReleaseEvent(QMouseEvent *event)
+void TToolListButton::mouseReleaseEvent(QMouseEvent* event)
 {
     RaiseButton();
     QToolButton::mouseReleaseEvent(event);

@@ -13,7 +13,7 @@ class TToolListButton : public QToolButton
     Q_OBJECT
 
 public:
-    explicit TToolListButton(QWidget *parent = nullptr, const char *name = "ToolListButton");
+    explicit TToolListButton(QWidget* parent = nullptr, const char* name = "ToolListButton");
 
     int ImageGreyIndex = -1;
     int ImageColourIndex = -1;
@@ -24,20 +24,20 @@ public:
     void SetOnClick(std::function<void()> handler) { m_onClick = std::move(handler); }
     bool HasClickHandler() const { return static_cast<bool>(m_onClick); }
     // The drop-down menu; the arrow pops it up below the button.
-    void SetDropdownMenu(QMenu *menu);
+    void SetDropdownMenu(QMenu* menu);
 
     // Makes the caption label on the host; nothing for a null host. Once, by the host screen.
-    void Initialise(QWidget *host);
+    void Initialise(QWidget* host);
     // True (and the menu shown) when the button has a drop-down menu.
     bool CheckMenuDropdown();
     void Grey();
     void Ungrey();
     bool IsGreyed() const { return m_greyed; }
-    QLabel *CaptionLabel() const { return m_label; }
+    QLabel* CaptionLabel() const { return m_label; }
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void SinkButton();
@@ -47,8 +47,8 @@ private:
 
     std::function<void()> m_onClick;
     std::function<void()> m_storedOnClick;
-    QLabel *m_label = nullptr;
-    QWidget *m_host = nullptr;
+    QLabel* m_label = nullptr;
+    QWidget* m_host = nullptr;
     int m_imageIndex = -1;
     bool m_greyed = false;
 };

@@ -101,9 +101,9 @@ uint8_t SystemInfo::VersionCodeFor(int major, int minor, int platform)
 
 const char* SystemInfo::GetOsName(uint8_t code)
 {
-    static const char* const names[] = {"Unknown",    "Windows 95",   "Windows 98", "Windows ME",    "Windows NT 3.51",
+    static const char* const names[] = {"Unknown",      "Windows 95",   "Windows 98", "Windows ME",   "Windows NT 3.51",
                                         "Windows NT 4", "Windows 2000", "Windows XP", "Windows 2003", "Windows Vista",
-                                        "Windows 7",  "Windows 8+",   "Windows 10+"};
+                                        "Windows 7",    "Windows 8+",   "Windows 10+"};
     return code < sizeof(names) / sizeof(names[0]) ? names[code] : "Unknown";
 }
 

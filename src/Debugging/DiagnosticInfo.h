@@ -62,7 +62,6 @@ public:
     static StackTrace& Get();
     void Dump(FILE* file);
     // Section number (1-based loadable segment) and offset of a code address; false when unknown.
-    bool GetSectionOffset(const void* address, char* moduleName, size_t size, uint32_t& section,
-                          uint32_t& offset);
+    bool GetSectionOffset(const void* address, char* moduleName, size_t size, uint32_t& section, uint32_t& offset);
     const void* FindFunctionStart(const void* address);
 };

@@ -6,8 +6,8 @@
 // Threads: any thread adds; the diagnostic report copies the ring out under the same lock,
 // waiting at most 3000 ms like every lock.
 #include <chrono>
-#include <cstdint>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 

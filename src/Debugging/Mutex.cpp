@@ -67,8 +67,7 @@ MutexDatabase* MutexDatabase::Get()
     return g_mutexDatabase.load();
 }
 
-MutexDatabase::MutexDatabase()
-    : m_pDatabaseMutex(new Mutex("MutexDatabaseMutex", false))
+MutexDatabase::MutexDatabase() : m_pDatabaseMutex(new Mutex("MutexDatabaseMutex", false))
 {
 }
 
@@ -189,14 +188,12 @@ bool UnlockMutex(Mutex& mutex)
     return mutex.Unlock();
 }
 
-MutexLock::MutexLock(Mutex& mutex)
-    : m_mutex(&mutex)
+MutexLock::MutexLock(Mutex& mutex) : m_mutex(&mutex)
 {
     Lock();
 }
 
-MutexLock::MutexLock(Mutex* mutex)
-    : m_mutex(mutex)
+MutexLock::MutexLock(Mutex* mutex) : m_mutex(mutex)
 {
     if (AssertCheck(m_mutex != nullptr, "hMutex != NULL", __FILE__, __LINE__, ""))
         Lock();

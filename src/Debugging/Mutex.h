@@ -6,9 +6,9 @@
 // is an EventLog with its own plain lock. The registry ("MutexDatabaseMutex", itself not
 // registered) guards its 50 slots and shared trace; a mutex registers and unregisters in its
 // constructor and destructor, so it must not be destroyed while another thread may lock it.
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
-#include <atomic>
 #include <mutex>
 
 #include "Debugging/EventLog.h"

@@ -32,7 +32,8 @@ PerformanceInfo::Reading ReadProcStat()
         // Real time whatever clock is installed: it is set against the kernel's idle counter.
         reading.wallTime = static_cast<uint64_t>(
             std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-                .count() * 10);
+                .count() *
+            10);
         reading.ok = true;
         return reading;
     }

@@ -27,8 +27,7 @@ ThreadDatabase* ThreadDatabase::GetOrCreate()
     return g_threadDatabase.load();
 }
 
-ThreadDatabase::ThreadDatabase()
-    : m_pMutex(NewMutex("ThreadDatabaseMutex", true))
+ThreadDatabase::ThreadDatabase() : m_pMutex(NewMutex("ThreadDatabaseMutex", true))
 {
 }
 

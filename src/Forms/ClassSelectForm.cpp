@@ -13,31 +13,31 @@
 #include <QLabel>
 #include <QPushButton>
 
-TClassSelectDlg *ClassSelectDlg = nullptr;
+TClassSelectDlg* ClassSelectDlg = nullptr;
 
 namespace {
-const char *const cDefaultPrompt = "Please select a Class:";
+const char* const cDefaultPrompt = "Please select a Class:";
 }
 
-TClassSelectDlg::TClassSelectDlg(QWidget *owner) : QDialog(owner)
+TClassSelectDlg::TClassSelectDlg(QWidget* owner) : QDialog(owner)
 {
     setObjectName("ClassSelectDlg");
     setWindowTitle("Select Class");
-    auto *layout = new QGridLayout(this);
+    auto* layout = new QGridLayout(this);
     m_prompt = new QLabel(cDefaultPrompt, this);
     m_prompt->setObjectName("PromptLabel");
-    auto *label = new QLabel("Class", this);
+    auto* label = new QLabel("Class", this);
     label->setObjectName("Label1");
     m_combo = new QComboBox(this);
     m_combo->setObjectName("ClassCombo");
     layout->addWidget(m_prompt, 0, 0, 1, 2);
     layout->addWidget(label, 1, 0);
     layout->addWidget(m_combo, 1, 1);
-    auto *buttons = new QHBoxLayout;
-    auto *ok = new QPushButton("OK", this);
+    auto* buttons = new QHBoxLayout;
+    auto* ok = new QPushButton("OK", this);
     ok->setObjectName("OkBtn");
     ok->setDefault(true);
-    auto *cancel = new QPushButton("Cancel", this);
+    auto* cancel = new QPushButton("Cancel", this);
     cancel->setObjectName("CancelBtn");
     buttons->addStretch();
     buttons->addWidget(ok);
@@ -47,7 +47,7 @@ TClassSelectDlg::TClassSelectDlg(QWidget *owner) : QDialog(owner)
     connect(cancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
 }
 
-int TClassSelectDlg::SelectClass(uint8_t *classNo, const char *prompt)
+int TClassSelectDlg::SelectClass(uint8_t* classNo, const char* prompt)
 {
     if (!KVT_ASSERT(classNo != NULL))
         return mrCancel;
@@ -59,7 +59,7 @@ int TClassSelectDlg::SelectClass(uint8_t *classNo, const char *prompt)
     return result;
 }
 
-void TClassSelectDlg::showEvent(QShowEvent *event)
+void TClassSelectDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     Guarded([this] { FormShow(); });
@@ -69,9 +69,9 @@ void TClassSelectDlg::FormShow()
 {
     m_prompt->setText(FromWindows1252(m_promptText ? m_promptText : cDefaultPrompt));
     m_combo->clear();
-    const Archive &archive = GetArchive();
+    const Archive& archive = GetArchive();
     for (uint8_t c = 0; c < 20; ++c) {
-        const char *name = archive.GetClassName(c);
+        const char* name = archive.GetClassName(c);
         if (name && name[0])
             m_combo->addItem(FromWindows1252(name), c);
     }

@@ -11,20 +11,23 @@
 #include <QLabel>
 #include <QPushButton>
 
-TFinalTieBreakDlg *FinalTieBreakDlg = nullptr;
+TFinalTieBreakDlg* FinalTieBreakDlg = nullptr;
 
 namespace {
 constexpr uint8_t cKinds[] = {0, 1, 2, 3, 4, 5, 6, 11};
 
-int KindOf(const QComboBox *box) { return box->currentIndex() < 0 ? 0 : box->currentData().toInt(); }
+int KindOf(const QComboBox* box)
+{
+    return box->currentIndex() < 0 ? 0 : box->currentData().toInt();
+}
 } // namespace
 
-TFinalTieBreakDlg::TFinalTieBreakDlg(QWidget *owner) : QDialog(owner)
+TFinalTieBreakDlg::TFinalTieBreakDlg(QWidget* owner) : QDialog(owner)
 {
     setObjectName("FinalTieBreakDlg");
     setWindowTitle("Final Tie Break");
-    auto *layout = new QGridLayout(this);
-    auto *label1 = new QLabel("Tie Break 1:", this);
+    auto* layout = new QGridLayout(this);
+    auto* label1 = new QLabel("Tie Break 1:", this);
     label1->setObjectName("TieBreak1Label");
     m_label2 = new QLabel("Tie Break 2:", this);
     m_label2->setObjectName("TieBreak2Label");
@@ -32,7 +35,7 @@ TFinalTieBreakDlg::TFinalTieBreakDlg(QWidget *owner) : QDialog(owner)
     m_box1->setObjectName("TieBreak1Box");
     m_box2 = new QComboBox(this);
     m_box2->setObjectName("TieBreak2Box");
-    for (QComboBox *box : {m_box1, m_box2}) {
+    for (QComboBox* box : {m_box1, m_box2}) {
         for (uint8_t kind : cKinds)
             box->addItem(GetTieBreakName(kind), kind);
     }
@@ -40,11 +43,11 @@ TFinalTieBreakDlg::TFinalTieBreakDlg(QWidget *owner) : QDialog(owner)
     layout->addWidget(m_box1, 0, 1);
     layout->addWidget(m_label2, 1, 0);
     layout->addWidget(m_box2, 1, 1);
-    auto *buttons = new QHBoxLayout;
-    auto *ok = new QPushButton("OK", this);
+    auto* buttons = new QHBoxLayout;
+    auto* ok = new QPushButton("OK", this);
     ok->setObjectName("OkBtn");
     ok->setDefault(true);
-    auto *cancel = new QPushButton("Cancel", this);
+    auto* cancel = new QPushButton("Cancel", this);
     cancel->setObjectName("CancelBtn");
     buttons->addStretch();
     buttons->addWidget(ok);
@@ -55,7 +58,7 @@ TFinalTieBreakDlg::TFinalTieBreakDlg(QWidget *owner) : QDialog(owner)
     connect(cancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
 }
 
-void TFinalTieBreakDlg::showEvent(QShowEvent *event)
+void TFinalTieBreakDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     FormShow();
@@ -63,7 +66,7 @@ void TFinalTieBreakDlg::showEvent(QShowEvent *event)
 
 void TFinalTieBreakDlg::FormShow()
 {
-    const Meeting &meeting = GetMeeting();
+    const Meeting& meeting = GetMeeting();
     m_box1->setCurrentIndex(m_box1->findData(meeting.GetFinalTieBreak()));
     m_box2->setCurrentIndex(m_box2->findData(meeting.GetFinalTieBreak2()));
     TieBreak1BoxChange();
@@ -80,7 +83,7 @@ void TFinalTieBreakDlg::TieBreak1BoxChange()
 
 void TFinalTieBreakDlg::OkBtnClick()
 {
-    Meeting &meeting = GetMeeting();
+    Meeting& meeting = GetMeeting();
     meeting.SetFinalTieBreak(static_cast<uint8_t>(KindOf(m_box1)));
     meeting.SetFinalTieBreak2(static_cast<uint8_t>(KindOf(m_box2)));
     done(mrOk);

@@ -11,19 +11,19 @@ class TFinalTieBreakDlg : public QDialog
     Q_OBJECT
 
 public:
-    explicit TFinalTieBreakDlg(QWidget *owner = nullptr);
+    explicit TFinalTieBreakDlg(QWidget* owner = nullptr);
 
     void FormShow();
     void TieBreak1BoxChange();
     void OkBtnClick();
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
-    QComboBox *m_box1;
-    QComboBox *m_box2;
-    QLabel *m_label2;
+    QComboBox* m_box1;
+    QComboBox* m_box2;
+    QLabel* m_label2;
 };
 
-extern TFinalTieBreakDlg *FinalTieBreakDlg;
+extern TFinalTieBreakDlg* FinalTieBreakDlg;

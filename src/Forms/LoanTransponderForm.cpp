@@ -11,15 +11,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TLoanTransponderMapDlg *LoanTransponderMapDlg = nullptr;
-TTransponderToCarMapDlg *TransponderToCarMapDlg = nullptr;
+TLoanTransponderMapDlg* LoanTransponderMapDlg = nullptr;
+TTransponderToCarMapDlg* TransponderToCarMapDlg = nullptr;
 
 namespace {
 constexpr int cCarNumberEntries = 100;
 
-TKVTStringGrid *MakeMapGrid(QWidget *owner)
+TKVTStringGrid* MakeMapGrid(QWidget* owner)
 {
-    auto *grid = new TKVTStringGrid(owner, "TransponderMapGrid");
+    auto* grid = new TKVTStringGrid(owner, "TransponderMapGrid");
     grid->SetColCount(2);
     grid->SetFixedCols(0);
     grid->SetFixedRows(1);
@@ -33,35 +33,35 @@ TKVTStringGrid *MakeMapGrid(QWidget *owner)
     return grid;
 }
 
-QPushButton *MakeButton(QWidget *owner, const char *name, const char *caption)
+QPushButton* MakeButton(QWidget* owner, const char* name, const char* caption)
 {
-    auto *button = new QPushButton(caption, owner);
+    auto* button = new QPushButton(caption, owner);
     button->setObjectName(name);
     button->setAutoDefault(false);
     return button;
 }
 } // namespace
 
-TLoanTransponderMapDlg::TLoanTransponderMapDlg(QWidget *owner) : QDialog(owner)
+TLoanTransponderMapDlg::TLoanTransponderMapDlg(QWidget* owner) : QDialog(owner)
 {
     setObjectName("LoanTransponderMapDlg");
     setWindowTitle("Loan Transponders");
-    auto *layout = new QHBoxLayout(this);
+    auto* layout = new QHBoxLayout(this);
     m_grid = MakeMapGrid(this);
     layout->addWidget(m_grid);
-    auto *side = new QVBoxLayout();
-    auto *add = MakeButton(this, "AddRowBtn", "Add");
-    auto *remove = MakeButton(this, "DeleteRowBtn", "Delete");
-    auto *note = new QLabel("Car Number should usually be blank. It is only used for assigning more than 2 "
+    auto* side = new QVBoxLayout();
+    auto* add = MakeButton(this, "AddRowBtn", "Add");
+    auto* remove = MakeButton(this, "DeleteRowBtn", "Delete");
+    auto* note = new QLabel("Car Number should usually be blank. It is only used for assigning more than 2 "
                             "transponders to a car, for team endurance racing.",
                             this);
     note->setObjectName("Label1");
     note->setWordWrap(true);
     note->setStyleSheet("color: purple;");
     note->setFixedWidth(140);
-    auto *ok = MakeButton(this, "OkBtn", "OK");
+    auto* ok = MakeButton(this, "OkBtn", "OK");
     ok->setDefault(true);
-    auto *cancel = MakeButton(this, "CancelBtn", "Cancel");
+    auto* cancel = MakeButton(this, "CancelBtn", "Cancel");
     side->addWidget(add);
     side->addWidget(remove);
     side->addWidget(note);
@@ -76,7 +76,7 @@ TLoanTransponderMapDlg::TLoanTransponderMapDlg(QWidget *owner) : QDialog(owner)
     connect(cancel, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
 }
 
-void TLoanTransponderMapDlg::showEvent(QShowEvent *event)
+void TLoanTransponderMapDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     FormShow();
@@ -131,7 +131,7 @@ void TLoanTransponderMapDlg::OkBtnClick()
     }
     // A refusal (more than 100 entries) is shown and the dialog stays open.
     Guarded([this, &loans] {
-        Settings &settings = Settings::Get();
+        Settings& settings = Settings::Get();
         settings.SetLoanTransponders(loans);
         uint8_t identity[cCarNumberEntries];
         for (int i = 0; i < cCarNumberEntries; ++i)
@@ -141,22 +141,25 @@ void TLoanTransponderMapDlg::OkBtnClick()
     });
 }
 
-void TLoanTransponderMapDlg::CancelBtnClick() { done(mrCancel); }
+void TLoanTransponderMapDlg::CancelBtnClick()
+{
+    done(mrCancel);
+}
 
-TTransponderToCarMapDlg::TTransponderToCarMapDlg(QWidget *owner) : QDialog(owner)
+TTransponderToCarMapDlg::TTransponderToCarMapDlg(QWidget* owner) : QDialog(owner)
 {
     setObjectName("TransponderToCarMapDlg");
     setWindowTitle("Transponder Mappings");
-    auto *layout = new QHBoxLayout(this);
+    auto* layout = new QHBoxLayout(this);
     m_grid = MakeMapGrid(this);
     m_grid->SetRowCount(cCarNumberEntries + 1);
     for (int row = 1; row <= cCarNumberEntries; ++row)
         m_grid->SetCell(0, row, std::to_string(row));
     layout->addWidget(m_grid);
-    auto *side = new QVBoxLayout();
-    auto *ok = MakeButton(this, "OkBtn", "OK");
+    auto* side = new QVBoxLayout();
+    auto* ok = MakeButton(this, "OkBtn", "OK");
     ok->setDefault(true);
-    auto *cancel = MakeButton(this, "CancelBtn", "Cancel");
+    auto* cancel = MakeButton(this, "CancelBtn", "Cancel");
     side->addStretch(1);
     side->addWidget(ok);
     side->addWidget(cancel);
@@ -166,7 +169,7 @@ TTransponderToCarMapDlg::TTransponderToCarMapDlg(QWidget *owner) : QDialog(owner
     connect(cancel, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
 }
 
-void TTransponderToCarMapDlg::showEvent(QShowEvent *event)
+void TTransponderToCarMapDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     FormShow();
@@ -191,4 +194,7 @@ void TTransponderToCarMapDlg::OkBtnClick()
     });
 }
 
-void TTransponderToCarMapDlg::CancelBtnClick() { done(mrCancel); }
+void TTransponderToCarMapDlg::CancelBtnClick()
+{
+    done(mrCancel);
+}

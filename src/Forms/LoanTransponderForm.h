@@ -13,19 +13,19 @@ class TLoanTransponderMapDlg : public QDialog
     Q_OBJECT
 
 public:
-    explicit TLoanTransponderMapDlg(QWidget *owner = nullptr);
-    TKVTStringGrid *Grid() const { return m_grid; }
+    explicit TLoanTransponderMapDlg(QWidget* owner = nullptr);
+    TKVTStringGrid* Grid() const { return m_grid; }
     void OkBtnClick();
     void CancelBtnClick();
     void AddRowBtnClick();
     void DeleteRowBtnClick();
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void FormShow();
-    TKVTStringGrid *m_grid;
+    TKVTStringGrid* m_grid;
 };
 
 class TTransponderToCarMapDlg : public QDialog
@@ -33,18 +33,18 @@ class TTransponderToCarMapDlg : public QDialog
     Q_OBJECT
 
 public:
-    explicit TTransponderToCarMapDlg(QWidget *owner = nullptr);
-    TKVTStringGrid *Grid() const { return m_grid; }
+    explicit TTransponderToCarMapDlg(QWidget* owner = nullptr);
+    TKVTStringGrid* Grid() const { return m_grid; }
     void OkBtnClick();
     void CancelBtnClick();
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void FormShow();
-    TKVTStringGrid *m_grid;
+    TKVTStringGrid* m_grid;
 };
 
-extern TLoanTransponderMapDlg *LoanTransponderMapDlg;
-extern TTransponderToCarMapDlg *TransponderToCarMapDlg;
+extern TLoanTransponderMapDlg* LoanTransponderMapDlg;
+extern TTransponderToCarMapDlg* TransponderToCarMapDlg;

@@ -32,21 +32,20 @@
 #include "Model/PlatformSettings.h"
 #include "Model/RaceResultPredictor.h"
 #include "Model/Settings.h"
+#include "Model/ShortDateFormat.h"
 #include "PersonalBests/PersonalBestManager.h"
+#include "Platform/DataFolder.h"
+#include "Platform/MessageBoxService.h"
+#include "Platform/PlatformThread.h"
 #include "Timing/AudioOut.h"
 #include "Timing/DriverRaceData.h"
 #include "Timing/HeatBoard.h"
 #include "Timing/LapCounter.h"
 #include "Timing/LightsControl.h"
-#include "Model/ShortDateFormat.h"
-#include "Platform/DataFolder.h"
-#include "Platform/MessageBoxService.h"
-#include "Platform/PlatformThread.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
-#include <cstdio>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGridLayout>
@@ -54,14 +53,15 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <cstdio>
 
-std::atomic<TMainDlg *> MainDlg{nullptr};
+std::atomic<TMainDlg*> MainDlg{nullptr};
 
 namespace {
 constexpr uint8_t cStopTimingFirstCode = 28;
 constexpr int cStatusPanelWidths[TMainDlg::cStatusPanels] = {52, 200, 280, 90};
 
-bool CheckGuiThread(const char *file, int line)
+bool CheckGuiThread(const char* file, int line)
 {
     return AssertCheck(pVisualThread && pVisualThread->AmOnVisualThread(),
                        "pVisualThread && pVisualThread->AmOnVisualThread()", file, line, "");
@@ -69,9 +69,11 @@ bool CheckGuiThread(const char *file, int line)
 #define CHECK_GUI_THREAD() CheckGuiThread(__FILE__, __LINE__)
 } // namespace
 
-TMainDlg::TMainDlg(QWidget *owner) : TMainDlg(Dependencies(), owner) {}
+TMainDlg::TMainDlg(QWidget* owner) : TMainDlg(Dependencies(), owner)
+{
+}
 
-TMainDlg::TMainDlg(const Dependencies &dependencies, QWidget *owner)
+TMainDlg::TMainDlg(const Dependencies& dependencies, QWidget* owner)
     : QMainWindow(owner), m_deps(dependencies),
       m_hardware(dependencies.hardware ? dependencies.hardware : &TimingHardwareController::Get())
 {
@@ -178,7 +180,7 @@ TMainDlg::~TMainDlg()
     delete SettingsScr;
     SettingsScr = nullptr;
     DeleteMutex(m_pStatusTextMutex);
-    TMainDlg *self = this;
+    TMainDlg* self = this;
     MainDlg.compare_exchange_strong(self, nullptr);
 }
 
@@ -223,14 +225,14 @@ void TMainDlg::BuildWindow()
     AddScreenAction("ShowSettingsScreen", "SettingsScreenBtn", "Sett&ings", "Alt+I", true, "Modify Zorvel settings",
                     &TMainDlg::SettingsScreenBtnClick);
 
-    auto *dump = new QAction("Take Dump", this);
+    auto* dump = new QAction("Take Dump", this);
     dump->setObjectName("TakeDumpActionItem");
     dump->setShortcut(QKeySequence("Ctrl+Alt+D"));
     dump->setShortcutContext(Qt::ApplicationShortcut);
     connect(dump, &QAction::triggered, this, [this] { Guarded([&] { TakeDumpActionItemExecute(); }); });
     addAction(dump);
 
-    QStatusBar *bar = statusBar();
+    QStatusBar* bar = statusBar();
     bar->setObjectName("StatusBar");
     bar->setSizeGripEnabled(false);
     for (int panel = 0; panel < cStatusPanels; ++panel) {
@@ -241,17 +243,17 @@ void TMainDlg::BuildWindow()
         bar->addWidget(m_statusPanels[panel]);
     }
 
-    auto *host = new QWidget(this);
+    auto* host = new QWidget(this);
     host->setObjectName("ScreenHost");
-    auto *layout = new QGridLayout(host);
+    auto* layout = new QGridLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
     setCentralWidget(host);
 }
 
-QAction *TMainDlg::AddScreenAction(const char *actionName, const char *buttonName, const char *caption,
-                                   const char *shortcut, bool enabled, const char *hint, void (TMainDlg::*handler)())
+QAction* TMainDlg::AddScreenAction(const char* actionName, const char* buttonName, const char* caption,
+                                   const char* shortcut, bool enabled, const char* hint, void (TMainDlg::*handler)())
 {
-    auto *action = new QAction(caption, this);
+    auto* action = new QAction(caption, this);
     action->setObjectName(actionName);
     action->setCheckable(true);
     action->setEnabled(enabled);
@@ -260,21 +262,21 @@ QAction *TMainDlg::AddScreenAction(const char *actionName, const char *buttonNam
         action->setShortcut(QKeySequence(shortcut));
     m_screenActions->addAction(action);
     m_toolBar->addAction(action);
-    if (QWidget *button = m_toolBar->widgetForAction(action))
+    if (QWidget* button = m_toolBar->widgetForAction(action))
         button->setObjectName(buttonName);
     connect(action, &QAction::triggered, this, [this, handler] { Guarded([&] { (this->*handler)(); }); });
     return action;
 }
 
-QAction *TMainDlg::ScreenAction(const char *actionName) const
+QAction* TMainDlg::ScreenAction(const char* actionName) const
 {
-    return findChild<QAction *>(actionName, Qt::FindDirectChildrenOnly);
+    return findChild<QAction*>(actionName, Qt::FindDirectChildrenOnly);
 }
 
 void TMainDlg::CreateScreens()
 {
-    QWidget *host = centralWidget();
-    auto *layout = static_cast<QGridLayout *>(host->layout());
+    QWidget* host = centralWidget();
+    auto* layout = static_cast<QGridLayout*>(host->layout());
     MeetingScr = new TMeetingScr(host);
     DriversScr = new TDriversScr(host);
     PracticeScr = new TPracticeScr(host);
@@ -286,9 +288,9 @@ void TMainDlg::CreateScreens()
     SettingsScr = new TSettingsScr(host);
     // All in one cell: the shown one fills the host, so the new one can be shown before the
     // old one is hidden.
-    for (TKVTBaseScr *screen :
-         std::initializer_list<TKVTBaseScr *>{MeetingScr, DriversScr, PracticeScr, RaceScr, ResultsScr, ArchiveScr,
-                                              ChampScr, PersonalBestScr, SettingsScr}) {
+    for (TKVTBaseScr* screen :
+         std::initializer_list<TKVTBaseScr*>{MeetingScr, DriversScr, PracticeScr, RaceScr, ResultsScr, ArchiveScr,
+                                             ChampScr, PersonalBestScr, SettingsScr}) {
         screen->setEnabled(false);
         layout->addWidget(screen, 0, 0);
     }
@@ -301,17 +303,17 @@ void TMainDlg::StartOutputs()
     AudioOut::Get().InstallAlarm(*m_hardware);
     try {
         HeatBoard::Get().InitFromSettings();
-    } catch (KVTException &e) {
+    } catch (KVTException& e) {
         e.Show();
     }
     try {
         LightsControl::Get().InitFromSettings();
-    } catch (KVTException &e) {
+    } catch (KVTException& e) {
         e.Show();
     }
     try {
         AudioOut::Get().LoadSounds();
-    } catch (KVTException &e) {
+    } catch (KVTException& e) {
         e.Show();
     }
     // Live race data and lap counting: the crossing log joins diagnostic reports, the predictor
@@ -319,15 +321,15 @@ void TMainDlg::StartOutputs()
     // board reads the lap counter's standings.
     try {
         SetReportSectionWriter(ReportSection::DriverRaceDataLog,
-                               [](FILE *report) { DriverRaceData::DumpEventLog(report); });
+                               [](FILE* report) { DriverRaceData::DumpEventLog(report); });
         RaceResultPredictor::Get();
         HeatBoard::Get().SetStandingsSource(&LapCounter::Get());
-    } catch (KVTException &e) {
+    } catch (KVTException& e) {
         e.Show();
     }
     try {
         GetPersonalBestManager().Init(Settings::Get().GetPersonalBestFile());
-    } catch (KVTException &) {
+    } catch (KVTException&) {
         // No file yet on a first start; a damaged one is kept aside at the first save.
     }
 }
@@ -357,13 +359,13 @@ void TMainDlg::LoadSettings()
     }
     if (m_settingsFailed)
         SetStatusText("Using default settings");
-    PlatformSettings &platform = PlatformSettings::Get();
+    PlatformSettings& platform = PlatformSettings::Get();
     platform.Load(PlatformSettings::GetFileName());
     for (uint8_t port = 1; port <= PlatformSettings::cComPorts; ++port)
         ComPortMap::Get().SetDevicePath(port, platform.GetComPortPath(port));
 }
 
-void TMainDlg::showEvent(QShowEvent *event)
+void TMainDlg::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     if (m_shown)
@@ -390,13 +392,13 @@ void TMainDlg::FormShowAfterDrawn()
     Guarded([this] { OpenCommandLineFile(); });
 }
 
-void TMainDlg::PressButton(const char *actionName)
+void TMainDlg::PressButton(const char* actionName)
 {
-    if (QAction *action = ScreenAction(actionName))
+    if (QAction* action = ScreenAction(actionName))
         action->setChecked(true);
 }
 
-void TMainDlg::SwitchToScreen(TKVTBaseScr *screen)
+void TMainDlg::SwitchToScreen(TKVTBaseScr* screen)
 {
     CHECK_GUI_THREAD();
     if (!isVisible() || !screen || screen == m_currentScreen)
@@ -465,7 +467,7 @@ void TMainDlg::SettingsScreenBtnClick()
     PressButton("ShowSettingsScreen");
 }
 
-void TMainDlg::SetStatusText(const std::string &text)
+void TMainDlg::SetStatusText(const std::string& text)
 {
     {
         MutexLock lock(*m_pStatusTextMutex);
@@ -475,7 +477,7 @@ void TMainDlg::SetStatusText(const std::string &text)
         pVisualThread->Post(this, &TMainDlg::ShowStatusTexts);
 }
 
-void TMainDlg::SetHintText(const std::string &text)
+void TMainDlg::SetHintText(const std::string& text)
 {
     {
         MutexLock lock(*m_pStatusTextMutex);
@@ -493,7 +495,7 @@ void TMainDlg::ShowStatusTexts()
         SetStatusPanelText(panel, m_statusTexts[panel - 1]);
 }
 
-void TMainDlg::SetStatusPanelText(int panelNo, const std::string &text)
+void TMainDlg::SetStatusPanelText(int panelNo, const std::string& text)
 {
     if (!AssertCheck(panelNo >= 0 && panelNo < cStatusPanels, "panelNo < StatusBar->Panels->Count", __FILE__, __LINE__,
                      ""))
@@ -506,7 +508,7 @@ QString TMainDlg::StatusPanelText(int panelNo) const
     return panelNo >= 0 && panelNo < cStatusPanels ? m_statusPanels[panelNo]->text() : QString();
 }
 
-void TMainDlg::SetCaptionText(QWidget *control, const std::string &text)
+void TMainDlg::SetCaptionText(QWidget* control, const std::string& text)
 {
     if (!control)
         return;
@@ -521,7 +523,7 @@ void TMainDlg::SetCaptionText(QWidget *control, const std::string &text)
 void TMainDlg::UpdateRegionTexts()
 {
     CHECK_GUI_THREAD();
-    QAction *meeting = ScreenAction("ShowMeetingScreen");
+    QAction* meeting = ScreenAction("ShowMeetingScreen");
     meeting->setText(FromWindows1252(Region::GetString(eRegionMeetingMenu)));
     meeting->setToolTip("Create, load and save " + FromWindows1252(Region::GetString(eRegionMeetings)));
     meeting->setShortcut(QKeySequence("Alt+" + FromWindows1252(Region::GetString(eRegionMeetingKey))));
@@ -535,10 +537,10 @@ void TMainDlg::UpdateSaveAllButtons()
     CHECK_GUI_THREAD();
     // Championships join the unsaved documents once they are built.
     bool unsaved = GetMeeting().IsModified() || GetArchive().IsModified();
-    for (QWidget *button : m_saveAllButtons)
+    for (QWidget* button : m_saveAllButtons)
         button->setEnabled(unsaved);
     bool loaded = GetMeeting().IsLoaded();
-    for (const char *name : {"ShowDriversScreen", "ShowRaceScreen", "ShowResultsScreen"})
+    for (const char* name : {"ShowDriversScreen", "ShowRaceScreen", "ShowResultsScreen"})
         ScreenAction(name)->setEnabled(loaded);
 }
 
@@ -584,7 +586,10 @@ void TMainDlg::HandleDeviceChange()
         m_hardware->CheckUsbDevice();
 }
 
-void TMainDlg::TakeDumpActionItemExecute() { WriteAssertionReport("MainForm", 567, "", "Forced Dump", false); }
+void TMainDlg::TakeDumpActionItemExecute()
+{
+    WriteAssertionReport("MainForm", 567, "", "Forced Dump", false);
+}
 
 void TMainDlg::SetDocumentSaver(Document document, std::function<void()> saver)
 {
@@ -593,19 +598,22 @@ void TMainDlg::SetDocumentSaver(Document document, std::function<void()> saver)
 
 void TMainDlg::SaveAllData()
 {
-    for (auto &saver : m_savers) {
+    for (auto& saver : m_savers) {
         if (saver)
             saver();
     }
 }
 
-void TMainDlg::AddSaveAllButton(QWidget *button)
+void TMainDlg::AddSaveAllButton(QWidget* button)
 {
     if (button)
         m_saveAllButtons.push_back(button);
 }
 
-void TMainDlg::AddCloseQueryHook(std::function<bool()> hook) { m_closeQueryHooks.push_back(std::move(hook)); }
+void TMainDlg::AddCloseQueryHook(std::function<bool()> hook)
+{
+    m_closeQueryHooks.push_back(std::move(hook));
+}
 
 bool TMainDlg::FormCloseQuery()
 {
@@ -620,13 +628,13 @@ bool TMainDlg::FormCloseQuery()
         GetMeeting().New(false);
         GetArchive().Reset(true);
         canClose = true;
-        for (auto &hook : m_closeQueryHooks) {
+        for (auto& hook : m_closeQueryHooks) {
             if (hook && !hook()) {
                 canClose = false;
                 break;
             }
         }
-    } catch (KVTException &e) {
+    } catch (KVTException& e) {
         e.Show();
         canClose = false;
     }
@@ -643,13 +651,13 @@ void TMainDlg::FormClose()
         PlatformSettings::Get().Save(PlatformSettings::GetFileName());
         if (m_deps.suspendThreadsAtClose)
             SuspendAllThreads();
-    } catch (KVTException &) {
+    } catch (KVTException&) {
         // Nothing is shown: the program closes all the same.
     }
     DebugLog("TMainDlg::FormClose - Complete");
 }
 
-void TMainDlg::closeEvent(QCloseEvent *event)
+void TMainDlg::closeEvent(QCloseEvent* event)
 {
     if (!FormCloseQuery()) {
         event->ignore();
@@ -661,28 +669,28 @@ void TMainDlg::closeEvent(QCloseEvent *event)
 
 void SaveAllData()
 {
-    if (TMainDlg *main = MainDlg.load())
+    if (TMainDlg* main = MainDlg.load())
         main->SaveAllData();
 }
 
 void GoToDriversScreen()
 {
-    TMainDlg *main = MainDlg.load();
+    TMainDlg* main = MainDlg.load();
     if (!main || !DriversScr)
         return;
     main->SwitchToScreen(DriversScr);
-    if (QAction *action = main->ScreenAction("ShowDriversScreen"))
+    if (QAction* action = main->ScreenAction("ShowDriversScreen"))
         action->setChecked(true);
     DriversScr->SortRaces();
 }
 
 void GoToChampScreen()
 {
-    TMainDlg *main = MainDlg.load();
+    TMainDlg* main = MainDlg.load();
     if (!main || !ChampScr)
         return;
     main->SwitchToScreen(ChampScr);
-    if (QAction *action = main->ScreenAction("ShowChampScreen"))
+    if (QAction* action = main->ScreenAction("ShowChampScreen"))
         action->setChecked(true);
     ChampScr->AddPoints();
 }
@@ -699,15 +707,15 @@ void PostGoToChampScreen()
         pVisualThread->Post([] { Guarded(GoToChampScreen); });
 }
 
-void ShowMainStatusText(const std::string &text)
+void ShowMainStatusText(const std::string& text)
 {
-    if (TMainDlg *main = MainDlg.load())
+    if (TMainDlg* main = MainDlg.load())
         main->SetStatusText(text);
 }
 
 void ClearStatusTexts()
 {
-    if (TMainDlg *main = MainDlg.load()) {
+    if (TMainDlg* main = MainDlg.load()) {
         main->SetStatusText("");
         main->SetHintText("");
     }

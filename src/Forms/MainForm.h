@@ -33,26 +33,26 @@ public:
     // What the window works with; the program uses the defaults.
     struct Dependencies
     {
-        TimingHardwareController *hardware = nullptr; // the program-wide controller
+        TimingHardwareController* hardware = nullptr; // the program-wide controller
         bool useQtGuiRunner = true;                   // tests install their own runner
         bool listenForDevices = true;
         int deviceChangeSocketForTesting = -1; // -1: the kernel's notifications
         // Run on the GUI thread for each device change; the controller's USB check by default.
         std::function<void()> deviceChangeAction;
         bool suspendThreadsAtClose = true;
-        bool startOutputs = true; // the heat board, lights, sounds and personal bests
+        bool startOutputs = true;             // the heat board, lights, sounds and personal bests
         std::optional<QStringList> arguments; // the command line by default
     };
 
     // Runs the start-up sequence.
-    explicit TMainDlg(QWidget *owner = nullptr);
-    TMainDlg(const Dependencies &dependencies, QWidget *owner = nullptr);
+    explicit TMainDlg(QWidget* owner = nullptr);
+    TMainDlg(const Dependencies& dependencies, QWidget* owner = nullptr);
     ~TMainDlg() override;
 
     // Screens
-    void SwitchToScreen(TKVTBaseScr *screen);
-    TKVTBaseScr *CurrentScreen() const { return m_currentScreen; }
-    QAction *ScreenAction(const char *actionName) const;
+    void SwitchToScreen(TKVTBaseScr* screen);
+    TKVTBaseScr* CurrentScreen() const { return m_currentScreen; }
+    QAction* ScreenAction(const char* actionName) const;
     void MeetingScreenBtnClick();
     void DriversScreenBtnClick();
     void PracticeScreenBtnClick();
@@ -64,13 +64,13 @@ public:
     void SettingsScreenBtnClick();
 
     // Status texts: the setters may run on any thread; they store and post.
-    void SetStatusText(const std::string &text);
-    void SetHintText(const std::string &text);
+    void SetStatusText(const std::string& text);
+    void SetHintText(const std::string& text);
     void ShowStatusTexts();
-    void SetStatusPanelText(int panelNo, const std::string &text);
+    void SetStatusPanelText(int panelNo, const std::string& text);
     QString StatusPanelText(int panelNo) const;
 
-    void SetCaptionText(QWidget *control, const std::string &text);
+    void SetCaptionText(QWidget* control, const std::string& text);
     void UpdateRegionTexts();
     void UpdateSaveAllButtons();
     void PostUpdateSaveAllButtons(); // any thread
@@ -90,7 +90,7 @@ public:
     void SetDocumentSaver(Document document, std::function<void()> saver);
     void SaveAllData();
     // The screens' Save All buttons, enabled while any document is modified.
-    void AddSaveAllButton(QWidget *button);
+    void AddSaveAllButton(QWidget* button);
     // Asked at the end of the close query, in order; false keeps the window open.
     void AddCloseQueryHook(std::function<bool()> hook);
 
@@ -99,42 +99,42 @@ public:
     void FormClose();
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void FormShow();
     void FormShowAfterDrawn();
     void BuildWindow();
     void CreateScreens();
-    QAction *AddScreenAction(const char *actionName, const char *buttonName, const char *caption, const char *shortcut,
-                             bool enabled, const char *hint, void (TMainDlg::*handler)());
-    void PressButton(const char *actionName);
+    QAction* AddScreenAction(const char* actionName, const char* buttonName, const char* caption, const char* shortcut,
+                             bool enabled, const char* hint, void (TMainDlg::*handler)());
+    void PressButton(const char* actionName);
     void LoadSettings();
 
     void StartOutputs();
     void StopOutputs();
     Dependencies m_deps;
-    TimingHardwareController *m_hardware;
-    Mutex *m_pStatusTextMutex = nullptr;
+    TimingHardwareController* m_hardware;
+    Mutex* m_pStatusTextMutex = nullptr;
     std::unique_ptr<QtGuiRunner> m_guiRunner;
     std::unique_ptr<DeviceChangeMonitor> m_deviceMonitor;
     bool m_screenSaverWasActive = false;
-    TKVTBaseScr *m_currentScreen = nullptr;
+    TKVTBaseScr* m_currentScreen = nullptr;
     bool m_settingsFailed = false;
     bool m_outputsStarted = false;
     bool m_shown = false;
     char m_statusTexts[3][cStatusTextSize] = {};
-    QLabel *m_statusPanels[cStatusPanels] = {};
-    QToolBar *m_toolBar = nullptr;
-    QActionGroup *m_screenActions = nullptr;
+    QLabel* m_statusPanels[cStatusPanels] = {};
+    QToolBar* m_toolBar = nullptr;
+    QActionGroup* m_screenActions = nullptr;
     std::function<void()> m_savers[3];
-    std::vector<QWidget *> m_saveAllButtons;
+    std::vector<QWidget*> m_saveAllButtons;
     std::vector<std::function<bool()>> m_closeQueryHooks;
 };
 
 // The main window, set while it exists; read from any thread by the status-text functions.
-extern std::atomic<TMainDlg *> MainDlg;
+extern std::atomic<TMainDlg*> MainDlg;
 
 // Save All of the screens' buttons.
 void SaveAllData();
@@ -143,5 +143,5 @@ void GoToDriversScreen();
 void GoToChampScreen();
 void PostGoToDriversScreen();
 void PostGoToChampScreen();
-void ShowMainStatusText(const std::string &text);
+void ShowMainStatusText(const std::string& text);
 void ClearStatusTexts();

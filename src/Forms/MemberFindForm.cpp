@@ -17,17 +17,17 @@
 #include <memory>
 #include <string>
 
-TMemberFindDlg *MemberFindDlg = nullptr;
+TMemberFindDlg* MemberFindDlg = nullptr;
 
-TMemberFindDlg::TMemberFindDlg(QWidget *owner) : QDialog(owner)
+TMemberFindDlg::TMemberFindDlg(QWidget* owner) : QDialog(owner)
 {
     setObjectName("MemberFindDlg");
     setWindowTitle("Find a Member");
-    auto *layout = new QVBoxLayout(this);
-    auto *group = new QGroupBox(this);
+    auto* layout = new QVBoxLayout(this);
+    auto* group = new QGroupBox(this);
     group->setObjectName("SearchGroup");
-    auto *groupLayout = new QVBoxLayout(group);
-    auto *label = new QLabel("Enter name or archive number:", group);
+    auto* groupLayout = new QVBoxLayout(group);
+    auto* label = new QLabel("Enter name or archive number:", group);
     label->setObjectName("SearchLabel");
     m_search = new QLineEdit(group);
     m_search->setObjectName("SearchEdit");
@@ -36,11 +36,11 @@ TMemberFindDlg::TMemberFindDlg(QWidget *owner) : QDialog(owner)
     groupLayout->addWidget(label);
     groupLayout->addWidget(m_search);
     layout->addWidget(group);
-    auto *buttons = new QHBoxLayout;
-    auto *ok = new QPushButton("OK", this);
+    auto* buttons = new QHBoxLayout;
+    auto* ok = new QPushButton("OK", this);
     ok->setObjectName("OKBtn");
     ok->setDefault(true);
-    auto *cancel = new QPushButton("Cancel", this);
+    auto* cancel = new QPushButton("Cancel", this);
     cancel->setObjectName("CancelBtn");
     buttons->addStretch();
     buttons->addWidget(ok);
@@ -50,7 +50,7 @@ TMemberFindDlg::TMemberFindDlg(QWidget *owner) : QDialog(owner)
     connect(cancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
 }
 
-void TMemberFindDlg::showEvent(QShowEvent *event)
+void TMemberFindDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     m_memberNo = -1;
@@ -64,7 +64,7 @@ void TMemberFindDlg::OKBtnClick()
         m_memberNo = FindMember();
         if (m_memberNo != -1)
             done(mrOk);
-    } catch (KVTException &e) {
+    } catch (KVTException& e) {
         e.Show();
     }
 }
@@ -80,7 +80,7 @@ int16_t TMemberFindDlg::FindMember()
     GetArchive().FindMembersByName(text.c_str(), numbers);
     if (numbers.size() == 1)
         return static_cast<int16_t>(numbers.front());
-    TMemberSelectDlg *select = MemberSelectDlg;
+    TMemberSelectDlg* select = MemberSelectDlg;
     std::unique_ptr<TMemberSelectDlg> own;
     if (!select) {
         own = std::make_unique<TMemberSelectDlg>(this);

@@ -11,7 +11,7 @@ class TMemberFindDlg : public QDialog
     Q_OBJECT
 
 public:
-    explicit TMemberFindDlg(QWidget *owner = nullptr);
+    explicit TMemberFindDlg(QWidget* owner = nullptr);
 
     void OKBtnClick();
     // The archive number found, -1 for none; raises the unknown-member exception.
@@ -19,11 +19,11 @@ public:
     int16_t GetMemberNo() const { return m_memberNo; }
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
-    QLineEdit *m_search;
+    QLineEdit* m_search;
     int16_t m_memberNo = -1;
 };
 
-extern TMemberFindDlg *MemberFindDlg;
+extern TMemberFindDlg* MemberFindDlg;

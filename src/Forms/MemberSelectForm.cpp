@@ -12,17 +12,17 @@
 #include <cstdio>
 #include <strings.h>
 
-TMemberSelectDlg *MemberSelectDlg = nullptr;
+TMemberSelectDlg* MemberSelectDlg = nullptr;
 
-std::vector<uint16_t> SortMembersForSelection(const std::vector<uint16_t> &numbers)
+std::vector<uint16_t> SortMembersForSelection(const std::vector<uint16_t>& numbers)
 {
-    Archive &archive = GetArchive();
+    Archive& archive = GetArchive();
     std::vector<uint16_t> sorted;
     for (uint16_t number : numbers) {
-        const ArchiveMember &member = archive.GetMember(number);
+        const ArchiveMember& member = archive.GetMember(number);
         auto place = sorted.end();
         for (auto it = sorted.begin(); it != sorted.end(); ++it) {
-            const ArchiveMember &listed = archive.GetMember(*it);
+            const ArchiveMember& listed = archive.GetMember(*it);
             if (member.IsAlphabeticallyBefore(&listed)) {
                 place = it;
                 break;
@@ -37,19 +37,19 @@ std::vector<uint16_t> SortMembersForSelection(const std::vector<uint16_t> &numbe
     return sorted;
 }
 
-TMemberSelectDlg::TMemberSelectDlg(QWidget *owner) : QDialog(owner)
+TMemberSelectDlg::TMemberSelectDlg(QWidget* owner) : QDialog(owner)
 {
     setObjectName("MemberSelectDlg");
     setWindowTitle("Select Member");
     resize(422, 514);
-    auto *layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(this);
     m_list = new TKVTStringGrid(this, "MemberList");
     m_list->SetFixedCols(0);
     m_list->SetFixedRows(1);
     m_list->SetColCount(5);
     m_list->SetRowCount(2);
     m_list->SetRowSelect(true);
-    const char *headings[] = {"Arc", "Name", "Class", "Form", "Last Raced"};
+    const char* headings[] = {"Arc", "Name", "Class", "Form", "Last Raced"};
     const int widths[] = {30, 120, 120, 30, 64};
     for (int col = 0; col < 5; ++col) {
         m_list->SetCell(col, 0, headings[col]);
@@ -57,14 +57,14 @@ TMemberSelectDlg::TMemberSelectDlg(QWidget *owner) : QDialog(owner)
     }
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     layout->addWidget(m_list);
-    auto *buttons = new QHBoxLayout;
-    auto *ok = new QPushButton("&OK", this);
+    auto* buttons = new QHBoxLayout;
+    auto* ok = new QPushButton("&OK", this);
     ok->setObjectName("OKBtn");
     ok->setDefault(true);
     m_copyBtn = new QPushButton("Copy to New Member", this);
     m_copyBtn->setObjectName("CreateCopyBtn");
     m_copyBtn->setToolTip("Creates a copy of the selected Member and uses the new Member.");
-    auto *cancel = new QPushButton("&Cancel", this);
+    auto* cancel = new QPushButton("&Cancel", this);
     cancel->setObjectName("CancelBtn");
     buttons->addWidget(ok);
     buttons->addWidget(m_copyBtn);
@@ -76,7 +76,7 @@ TMemberSelectDlg::TMemberSelectDlg(QWidget *owner) : QDialog(owner)
     connect(m_list, &QAbstractItemView::doubleClicked, this, [this] { OKBtnClick(); });
 }
 
-void TMemberSelectDlg::showEvent(QShowEvent *event)
+void TMemberSelectDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     m_chosen = false;
@@ -97,18 +97,18 @@ void TMemberSelectDlg::CreateCopyBtnClick()
     done(mrOk);
 }
 
-void TMemberSelectDlg::FillList(const std::vector<uint16_t> &numbers)
+void TMemberSelectDlg::FillList(const std::vector<uint16_t>& numbers)
 {
-    Archive &archive = GetArchive();
+    Archive& archive = GetArchive();
     std::vector<uint16_t> sorted = SortMembersForSelection(numbers);
     m_list->SetRowCount(std::max<int>(2, static_cast<int>(sorted.size()) + 1));
     m_list->ClearRow(1);
     for (size_t i = 0; i < sorted.size(); ++i) {
         int row = static_cast<int>(i) + 1;
-        const ArchiveMember &member = archive.GetMember(sorted[i]);
+        const ArchiveMember& member = archive.GetMember(sorted[i]);
         char formula[16] = {};
         member.GetFormulaText(formula);
-        const char *className = archive.GetClassName(member.GetClass());
+        const char* className = archive.GetClassName(member.GetClass());
         CalendarDate raced = member.GetLastRaced();
         char date[16] = {};
         if (!raced.IsEmpty())
@@ -124,7 +124,7 @@ void TMemberSelectDlg::FillList(const std::vector<uint16_t> &numbers)
     m_list->HighlightRow(1);
 }
 
-MemberSelectResult TMemberSelectDlg::SelectMember(const std::vector<uint16_t> &numbers, bool copyAllowed)
+MemberSelectResult TMemberSelectDlg::SelectMember(const std::vector<uint16_t>& numbers, bool copyAllowed)
 {
     m_copyBtn->setEnabled(copyAllowed);
     FillList(numbers);

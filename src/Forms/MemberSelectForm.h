@@ -19,27 +19,27 @@ class TMemberSelectDlg : public QDialog
     Q_OBJECT
 
 public:
-    explicit TMemberSelectDlg(QWidget *owner = nullptr);
+    explicit TMemberSelectDlg(QWidget* owner = nullptr);
     // The given numbers are members of the archive.
-    MemberSelectResult SelectMember(const std::vector<uint16_t> &numbers, bool copyAllowed);
-    TKVTStringGrid *MemberList() const { return m_list; }
+    MemberSelectResult SelectMember(const std::vector<uint16_t>& numbers, bool copyAllowed);
+    TKVTStringGrid* MemberList() const { return m_list; }
 
     void OKBtnClick();
     void CreateCopyBtnClick();
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
-    void FillList(const std::vector<uint16_t> &numbers);
+    void FillList(const std::vector<uint16_t>& numbers);
 
-    TKVTStringGrid *m_list;
-    QPushButton *m_copyBtn;
+    TKVTStringGrid* m_list;
+    QPushButton* m_copyBtn;
     bool m_chosen = false;
     bool m_copy = false;
 };
 
 // The order of the list: surname, then first name, ignoring case; the same full name by class.
-std::vector<uint16_t> SortMembersForSelection(const std::vector<uint16_t> &numbers);
+std::vector<uint16_t> SortMembersForSelection(const std::vector<uint16_t>& numbers);
 
-extern TMemberSelectDlg *MemberSelectDlg;
+extern TMemberSelectDlg* MemberSelectDlg;

@@ -35,7 +35,7 @@ int FromQt(QMessageBox::StandardButton button)
 }
 } // namespace
 
-int ShowQtMessageBox(const MessageBoxRequest &request)
+int ShowQtMessageBox(const MessageBoxRequest& request)
 {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (request.icon) {
@@ -80,11 +80,14 @@ int ShowQtMessageBox(const MessageBoxRequest &request)
         box.setDefaultButton(defaultButton);
     box.setEscapeButton(escape);
     box.exec();
-    QAbstractButton *clicked = box.clickedButton();
+    QAbstractButton* clicked = box.clickedButton();
     return FromQt(clicked ? box.standardButton(clicked) : escape);
 }
 
-QtMessageBoxService::QtMessageBoxService() { InstallMessageBoxService(this); }
+QtMessageBoxService::QtMessageBoxService()
+{
+    InstallMessageBoxService(this);
+}
 
 QtMessageBoxService::~QtMessageBoxService()
 {
@@ -92,7 +95,7 @@ QtMessageBoxService::~QtMessageBoxService()
     m_handOver.Stop();
 }
 
-int QtMessageBoxService::Show(const MessageBoxRequest &request)
+int QtMessageBoxService::Show(const MessageBoxRequest& request)
 {
     int answer = request.defaultButton;
     m_handOver.Run([&] { answer = ShowQtMessageBox(request); });

@@ -10,7 +10,7 @@ public:
     QtMessageBoxService(); // installs itself
     ~QtMessageBoxService() override;
     // A box that can no longer be shown (the program is closing) answers its default button.
-    int Show(const MessageBoxRequest &request) override;
+    int Show(const MessageBoxRequest& request) override;
 
 private:
     GuiHandOver m_handOver;
@@ -18,4 +18,4 @@ private:
 
 // Shows the box now, on the GUI thread. Escape answers No on a Yes/No box and Cancel on a box
 // with a Cancel button.
-int ShowQtMessageBox(const MessageBoxRequest &request);
+int ShowQtMessageBox(const MessageBoxRequest& request);

@@ -13,17 +13,17 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TRegionChangeDlg *RegionChangeDlg = nullptr;
+TRegionChangeDlg* RegionChangeDlg = nullptr;
 
-TRegionChangeDlg::TRegionChangeDlg(QWidget *owner) : QDialog(owner)
+TRegionChangeDlg::TRegionChangeDlg(QWidget* owner) : QDialog(owner)
 {
     setObjectName("RegionChangeDlg");
     setWindowTitle("Select Region");
-    auto *layout = new QVBoxLayout(this);
-    auto *group = new QGroupBox(this);
+    auto* layout = new QVBoxLayout(this);
+    auto* group = new QGroupBox(this);
     group->setObjectName("GroupBox");
-    auto *groupLayout = new QHBoxLayout(group);
-    auto *label = new QLabel("Region:", group);
+    auto* groupLayout = new QHBoxLayout(group);
+    auto* label = new QLabel("Region:", group);
     label->setObjectName("RegionLabel");
     m_regionCombo = new QComboBox(group);
     m_regionCombo->setObjectName("RegionCombo");
@@ -31,11 +31,11 @@ TRegionChangeDlg::TRegionChangeDlg(QWidget *owner) : QDialog(owner)
     groupLayout->addWidget(label);
     groupLayout->addWidget(m_regionCombo, 1);
     layout->addWidget(group);
-    auto *buttons = new QHBoxLayout();
-    auto *ok = new QPushButton("OK", this);
+    auto* buttons = new QHBoxLayout();
+    auto* ok = new QPushButton("OK", this);
     ok->setObjectName("OkBtn");
     ok->setDefault(true);
-    auto *cancel = new QPushButton("Cancel", this);
+    auto* cancel = new QPushButton("Cancel", this);
     cancel->setObjectName("CancelBtn");
     buttons->addStretch(1);
     buttons->addWidget(ok);
@@ -46,20 +46,23 @@ TRegionChangeDlg::TRegionChangeDlg(QWidget *owner) : QDialog(owner)
     connect(cancel, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
 }
 
-void TRegionChangeDlg::showEvent(QShowEvent *event)
+void TRegionChangeDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     FormShow();
 }
 
-void TRegionChangeDlg::FormShow() { m_regionCombo->setCurrentIndex(Settings::Get().GetRegion()); }
+void TRegionChangeDlg::FormShow()
+{
+    m_regionCombo->setCurrentIndex(Settings::Get().GetRegion());
+}
 
 void TRegionChangeDlg::OkBtnClick()
 {
     // A refused region is shown and the dialog stays open.
     Guarded([this] {
         int region = m_regionCombo->currentIndex();
-        Settings &settings = Settings::Get();
+        Settings& settings = Settings::Get();
         settings.SetRegion(region);
         settings.SetDefaultRulesType(region == 1 ? RulesType_Roar : RulesType_BrcaOnRoad);
         if (MainDlg)
@@ -68,4 +71,7 @@ void TRegionChangeDlg::OkBtnClick()
     });
 }
 
-void TRegionChangeDlg::CancelBtnClick() { done(mrCancel); }
+void TRegionChangeDlg::CancelBtnClick()
+{
+    done(mrCancel);
+}

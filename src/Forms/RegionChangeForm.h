@@ -10,17 +10,17 @@ class TRegionChangeDlg : public QDialog
     Q_OBJECT
 
 public:
-    explicit TRegionChangeDlg(QWidget *owner = nullptr);
-    QComboBox *RegionCombo() const { return m_regionCombo; }
+    explicit TRegionChangeDlg(QWidget* owner = nullptr);
+    QComboBox* RegionCombo() const { return m_regionCombo; }
     void OkBtnClick();
     void CancelBtnClick();
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void FormShow();
-    QComboBox *m_regionCombo;
+    QComboBox* m_regionCombo;
 };
 
-extern TRegionChangeDlg *RegionChangeDlg;
+extern TRegionChangeDlg* RegionChangeDlg;

@@ -17,7 +17,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TTestAMBDlg *TestAMBDlg = nullptr;
+TTestAMBDlg* TestAMBDlg = nullptr;
 
 namespace {
 constexpr int cCellWidth = 116;
@@ -27,19 +27,22 @@ constexpr uint8_t cClient = TimingHardwareControllerClient_TestDialog;
 // The dialog that passings reach, set while a dialog exists, and its last passing: both under
 // "TestAMBDlgMutex", which outlives every dialog so that a passing in flight on the port thread
 // is done before a dialog goes.
-TTestAMBDlg *g_dialog = nullptr;
-Mutex *DialogMutex()
+TTestAMBDlg* g_dialog = nullptr;
+Mutex* DialogMutex()
 {
-    static Mutex *mutex = NewMutex("TestAMBDlgMutex", true);
+    static Mutex* mutex = NewMutex("TestAMBDlgMutex", true);
     return mutex;
 }
 
-void CheckGuiThread() { KVT_ASSERT(pVisualThread && pVisualThread->AmOnVisualThread()); }
+void CheckGuiThread()
+{
+    KVT_ASSERT(pVisualThread && pVisualThread->AmOnVisualThread());
+}
 
-QLabel *MakeLabel(QWidget *owner, const char *name, const char *text, bool bold, Qt::Alignment alignment, int left,
+QLabel* MakeLabel(QWidget* owner, const char* name, const char* text, bool bold, Qt::Alignment alignment, int left,
                   int top, int width)
 {
-    auto *label = new QLabel(text, owner);
+    auto* label = new QLabel(text, owner);
     label->setObjectName(name);
     if (bold) {
         QFont font = label->font();
@@ -52,7 +55,7 @@ QLabel *MakeLabel(QWidget *owner, const char *name, const char *text, bool bold,
 }
 } // namespace
 
-TTransponderFrame::TTransponderFrame(QWidget *owner, uint32_t rowNumber) : QFrame(owner), m_transponder(rowNumber)
+TTransponderFrame::TTransponderFrame(QWidget* owner, uint32_t rowNumber) : QFrame(owner), m_transponder(rowNumber)
 {
     setObjectName("TransponderFrame");
     setFrameShape(QFrame::StyledPanel);
@@ -76,16 +79,16 @@ void TTransponderFrame::ShowEmpty()
 {
     CheckGuiThread();
     m_strength->setValue(0);
-    for (QWidget *control :
-         std::initializer_list<QWidget *>{m_strength, m_noLabel, m_noValue, m_batteryLabel, m_batteryValue})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{m_strength, m_noLabel, m_noValue, m_batteryLabel, m_batteryValue})
         control->setEnabled(false);
 }
 
 void TTransponderFrame::ShowHit(uint32_t transponder, uint8_t strength, uint8_t battery)
 {
     CheckGuiThread();
-    for (QWidget *control :
-         std::initializer_list<QWidget *>{m_strength, m_noLabel, m_noValue, m_batteryLabel, m_batteryValue})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{m_strength, m_noLabel, m_noValue, m_batteryLabel, m_batteryValue})
         control->setEnabled(true);
     m_strength->setValue(0);
     m_used = true;
@@ -106,7 +109,7 @@ void TTransponderFrame::ShowHit(uint32_t transponder, uint8_t strength, uint8_t 
     m_batteryValue->setPalette(palette);
 }
 
-TTestAMBDlg::TTestAMBDlg(QWidget *owner, TimingHardwareController *hardware, std::function<void(uint8_t)> playSound)
+TTestAMBDlg::TTestAMBDlg(QWidget* owner, TimingHardwareController* hardware, std::function<void(uint8_t)> playSound)
     : QDialog(owner), m_hardware(hardware ? *hardware : TimingHardwareController::Get()),
       m_playSound(playSound ? std::move(playSound) : [](uint8_t kind) { AudioOut::Get().Play(kind); }),
       m_pMutex(DialogMutex())
@@ -115,14 +118,14 @@ TTestAMBDlg::TTestAMBDlg(QWidget *owner, TimingHardwareController *hardware, std
     setWindowTitle("Test Transponders");
     setMaximumHeight(485);
     setMinimumWidth(226);
-    auto *layout = new QHBoxLayout(this);
-    auto *panel = new QWidget(this);
+    auto* layout = new QHBoxLayout(this);
+    auto* panel = new QWidget(this);
     panel->setObjectName("Panel1");
     panel->setFixedWidth(104);
-    auto *panelLayout = new QVBoxLayout(panel);
-    auto *statusBox = new QGroupBox(panel);
+    auto* panelLayout = new QVBoxLayout(panel);
+    auto* statusBox = new QGroupBox(panel);
     statusBox->setObjectName("StatusBox");
-    auto *statusLayout = new QVBoxLayout(statusBox);
+    auto* statusLayout = new QVBoxLayout(statusBox);
     m_statusLabel = new QLabel("Swipe Transponders Now", statusBox);
     m_statusLabel->setObjectName("StatusLabel");
     QFont bold = m_statusLabel->font();
@@ -140,7 +143,7 @@ TTestAMBDlg::TTestAMBDlg(QWidget *owner, TimingHardwareController *hardware, std
     m_stopBtn->setObjectName("StopBtn");
     m_stopBtn->setEnabled(false);
     m_stopBtn->setAutoDefault(false);
-    auto *clearBtn = new QPushButton("Clear", panel);
+    auto* clearBtn = new QPushButton("Clear", panel);
     clearBtn->setObjectName("ClearBtn");
     clearBtn->setAutoDefault(false);
     panelLayout->addWidget(statusBox);
@@ -175,8 +178,8 @@ void TTestAMBDlg::ResetCells()
 {
     CheckGuiThread();
     m_nextColumnLeft = 2;
-    for (auto &column : m_columns)
-        for (TTransponderFrame *cell : column) {
+    for (auto& column : m_columns)
+        for (TTransponderFrame* cell : column) {
             cell->setParent(nullptr);
             delete cell;
         }
@@ -186,9 +189,9 @@ void TTestAMBDlg::ResetCells()
 
 void TTestAMBDlg::AddColumn()
 {
-    std::vector<TTransponderFrame *> column;
+    std::vector<TTransponderFrame*> column;
     for (int row = 0; row < cTestRows; ++row) {
-        auto *cell = new TTransponderFrame(m_trPanel, static_cast<uint32_t>(row + 1));
+        auto* cell = new TTransponderFrame(m_trPanel, static_cast<uint32_t>(row + 1));
         cell->move(m_nextColumnLeft, 2 + 44 * row);
         cell->ShowEmpty();
         cell->show();
@@ -205,7 +208,7 @@ void TTestAMBDlg::TestHitCallback(uint8_t source, int32_t transponder, uint32_t 
     std::function<void(uint8_t)> playSound;
     {
         MutexLock lock(DialogMutex());
-        if (TTestAMBDlg *dialog = g_dialog) {
+        if (TTestAMBDlg* dialog = g_dialog) {
             playSound = dialog->m_playSound;
             if (pVisualThread) {
                 dialog->m_lastHit = {source, static_cast<uint32_t>(transponder), time, flags};
@@ -240,7 +243,7 @@ void TTestAMBDlg::AddHit()
     DebugLog("&&& TestAMBDlg::AddHit. Transponder %i. Hit time %i", static_cast<int>(hit.transponder),
              static_cast<int>(hit.time));
     std::vector<TestColumnState> states;
-    for (const auto &column : m_columns) {
+    for (const auto& column : m_columns) {
         TestColumnState state;
         for (int i = 0; i < cTestRows; ++i)
             state[i] = {column[i]->IsUsed(), column[i]->Transponder()};
@@ -263,7 +266,7 @@ void TTestAMBDlg::StartBtnClick()
         m_hardware.Connect(cClient, &TTestAMBDlg::TestHitCallback);
         try {
             m_hardware.Start(cClient);
-        } catch (KVTException &) {
+        } catch (KVTException&) {
             m_hardware.Disconnect(cClient);
             throw;
         }
@@ -289,9 +292,12 @@ void TTestAMBDlg::StopBtnClick()
     });
 }
 
-void TTestAMBDlg::ClearBtnClick() { ResetCells(); }
+void TTestAMBDlg::ClearBtnClick()
+{
+    ResetCells();
+}
 
-void TTestAMBDlg::showEvent(QShowEvent *event)
+void TTestAMBDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     FormShow();
@@ -312,15 +318,15 @@ void TTestAMBDlg::FormClose()
     m_stopBtn->setEnabled(false);
     try {
         m_hardware.Stop(cClient);
-    } catch (KVTException &) {
+    } catch (KVTException&) {
     }
     try {
         m_hardware.Disconnect(cClient);
-    } catch (KVTException &) {
+    } catch (KVTException&) {
     }
 }
 
-void TTestAMBDlg::closeEvent(QCloseEvent *event)
+void TTestAMBDlg::closeEvent(QCloseEvent* event)
 {
     FormClose();
     QDialog::closeEvent(event);

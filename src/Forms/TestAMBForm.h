@@ -26,18 +26,18 @@ class TTransponderFrame : public QFrame
     Q_OBJECT
 
 public:
-    TTransponderFrame(QWidget *owner, uint32_t rowNumber);
+    TTransponderFrame(QWidget* owner, uint32_t rowNumber);
     void ShowEmpty();
     void ShowHit(uint32_t transponder, uint8_t strength, uint8_t battery);
     bool IsUsed() const { return m_used; }
     uint32_t Transponder() const { return m_transponder; }
 
 private:
-    QProgressBar *m_strength;
-    QLabel *m_noLabel;
-    QLabel *m_noValue;
-    QLabel *m_batteryLabel;
-    QLabel *m_batteryValue;
+    QProgressBar* m_strength;
+    QLabel* m_noLabel;
+    QLabel* m_noValue;
+    QLabel* m_batteryLabel;
+    QLabel* m_batteryValue;
     uint32_t m_transponder;
     bool m_used = false;
 };
@@ -56,7 +56,7 @@ class TTestAMBDlg : public QDialog
 
 public:
     // The program's controller and lap beep unless given.
-    explicit TTestAMBDlg(QWidget *owner = nullptr, TimingHardwareController *hardware = nullptr,
+    explicit TTestAMBDlg(QWidget* owner = nullptr, TimingHardwareController* hardware = nullptr,
                          std::function<void(uint8_t)> playSound = {});
     ~TTestAMBDlg() override;
 
@@ -68,11 +68,11 @@ public:
     static void TestHitCallback(uint8_t source, int32_t transponder, uint32_t time, uint16_t flags);
 
     bool IsStarted() const { return m_started; }
-    const std::vector<std::vector<TTransponderFrame *>> &Columns() const { return m_columns; }
+    const std::vector<std::vector<TTransponderFrame*>>& Columns() const { return m_columns; }
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 public:
     // Esc and the window's close button end the test as closing does.
@@ -85,17 +85,17 @@ private:
     void ResetCells();
     void AddColumn();
 
-    TimingHardwareController &m_hardware;
+    TimingHardwareController& m_hardware;
     std::function<void(uint8_t)> m_playSound;
-    Mutex *m_pMutex; // shared by every dialog
-    QWidget *m_trPanel;
-    QLabel *m_statusLabel;
-    QPushButton *m_startBtn;
-    QPushButton *m_stopBtn;
+    Mutex* m_pMutex; // shared by every dialog
+    QWidget* m_trPanel;
+    QLabel* m_statusLabel;
+    QPushButton* m_startBtn;
+    QPushButton* m_stopBtn;
     bool m_started = false;
     int m_nextColumnLeft = 2;
-    std::vector<std::vector<TTransponderFrame *>> m_columns;
+    std::vector<std::vector<TTransponderFrame*>> m_columns;
     TestHit m_lastHit;
 };
 
-extern TTestAMBDlg *TestAMBDlg;
+extern TTestAMBDlg* TestAMBDlg;

@@ -11,22 +11,22 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TTimetableEditDlg *TimetableEditDlg = nullptr;
+TTimetableEditDlg* TimetableEditDlg = nullptr;
 
-TTimetableEditDlg::TTimetableEditDlg(QWidget *owner) : QDialog(owner)
+TTimetableEditDlg::TTimetableEditDlg(QWidget* owner) : QDialog(owner)
 {
     setObjectName("TimetableEditDlg");
     setWindowTitle("Timetable");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    auto *layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(this);
     m_scr = new TTimetableEditScr(this);
     m_scr->setMinimumHeight(22 * 17);
     layout->addWidget(m_scr);
-    auto *buttons = new QHBoxLayout;
+    auto* buttons = new QHBoxLayout;
     m_okBtn = new QPushButton("OK", this);
     m_okBtn->setObjectName("OkBtn");
     m_okBtn->setDefault(true);
-    auto *cancel = new QPushButton("Cancel", this);
+    auto* cancel = new QPushButton("Cancel", this);
     cancel->setObjectName("CancelBtn");
     buttons->addStretch();
     buttons->addWidget(m_okBtn);
@@ -42,16 +42,16 @@ TTimetableEditDlg::TTimetableEditDlg(QWidget *owner) : QDialog(owner)
     connect(cancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
 }
 
-void TTimetableEditDlg::showEvent(QShowEvent *event)
+void TTimetableEditDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     m_okBtn->setFocus();
 }
 
-int TTimetableEditDlg::Execute(Timetable &timetable)
+int TTimetableEditDlg::Execute(Timetable& timetable)
 {
     bool shown = false;
-    auto show = [&](KVTException &e) {
+    auto show = [&](KVTException& e) {
         if (!shown)
             e.Show();
         shown = true;
@@ -61,7 +61,7 @@ int TTimetableEditDlg::Execute(Timetable &timetable)
     try {
         copy.Assign(timetable);
         copy.Recalculate(queries);
-    } catch (KVTException &e) {
+    } catch (KVTException& e) {
         show(e);
     }
     int result = mrCancel;
@@ -73,7 +73,7 @@ int TTimetableEditDlg::Execute(Timetable &timetable)
             timetable.Assign(copy);
             timetable.Recalculate(queries);
         }
-    } catch (KVTException &e) {
+    } catch (KVTException& e) {
         show(e);
     }
     return result;

@@ -12,18 +12,18 @@ class TTimetableEditDlg : public QDialog
     Q_OBJECT
 
 public:
-    explicit TTimetableEditDlg(QWidget *owner = nullptr);
+    explicit TTimetableEditDlg(QWidget* owner = nullptr);
     // The modal result; Cancel when the dialog could not be shown. Only the first error of a
     // call is shown.
-    int Execute(Timetable &timetable);
-    TTimetableEditScr *EditScr() const { return m_scr; }
+    int Execute(Timetable& timetable);
+    TTimetableEditScr* EditScr() const { return m_scr; }
 
 protected:
-    void showEvent(QShowEvent *event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
-    TTimetableEditScr *m_scr;
-    QPushButton *m_okBtn;
+    TTimetableEditScr* m_scr;
+    QPushButton* m_okBtn;
 };
 
-extern TTimetableEditDlg *TimetableEditDlg;
+extern TTimetableEditDlg* TimetableEditDlg;

@@ -20,7 +20,7 @@ struct TestCellState
 using TestColumnState = std::array<TestCellState, cTestRows>;
 // The first column whose cell in the row is free or already shows the transponder;
 // columns.size() when a new column is needed.
-size_t FindTestColumn(const std::vector<TestColumnState> &columns, int row, uint32_t transponder);
+size_t FindTestColumn(const std::vector<TestColumnState>& columns, int row, uint32_t transponder);
 
 // Loan table: entries with a car first in car order, those without a car (255) last.
 std::vector<TrMap> SortLoansForDisplay(std::vector<TrMap> loans);
@@ -28,8 +28,8 @@ std::vector<TrMap> SortLoansForDisplay(std::vector<TrMap> loans);
 std::string LoanCarText(uint8_t carIndex);
 // A grid row back to an entry: a transponder that is not a number gives 0; a car text is the
 // number - 1 as a byte (so not a number gives 255), an empty car 255.
-TrMap ParseLoanRow(const std::string &transponderText, const std::string &carText);
+TrMap ParseLoanRow(const std::string& transponderText, const std::string& carText);
 // Transponder mappings: the cell's number - 1 as a byte; empty or not a number gives 255.
-uint8_t ParseMappedCar(const std::string &text);
+uint8_t ParseMappedCar(const std::string& text);
 // The shown number of a stored car index: index + 1 as a byte (255 shows 0).
 std::string MappedCarText(uint8_t carIndex);

@@ -31,6 +31,5 @@ void MakePrintFieldListFromArray(PrintFieldList& list, const int* fields, int co
             list.Set(field);
         ++fieldNo;
     }
-    AssertCheck(fieldNo != PRINT_FIELD_LIST_MAX_SIZE, "fieldNo != PRINT_FIELD_LIST_MAX_SIZE", __FILE__, __LINE__,
-                "");
+    AssertCheck(fieldNo != PRINT_FIELD_LIST_MAX_SIZE, "fieldNo != PRINT_FIELD_LIST_MAX_SIZE", __FILE__, __LINE__, "");
 }

@@ -57,8 +57,7 @@ inline void MakePrintFieldList(PrintFieldList& list, std::initializer_list<int> 
     MakePrintFieldListFromArray(list, fields.begin(), static_cast<int>(fields.size()));
 }
 // MakePrintFieldList(list, 3, 7, -1)
-template <typename... Fields>
-void MakePrintFieldList(PrintFieldList& list, int first, Fields... rest)
+template <typename... Fields> void MakePrintFieldList(PrintFieldList& list, int first, Fields... rest)
 {
     const int fields[] = {first, static_cast<int>(rest)...};
     MakePrintFieldListFromArray(list, fields, static_cast<int>(sizeof...(Fields)) + 1);

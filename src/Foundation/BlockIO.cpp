@@ -5,13 +5,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <new>
 
 BinaryWriter::BinaryWriter(std::string fileName, int16_t fileType)
     : m_fileName(std::move(fileName)), m_fileType(fileType)
@@ -188,8 +188,7 @@ void BinaryReader::Skip(size_t count)
     m_position += count;
 }
 
-BlockReader::BlockReader(BinaryReader& reader, bool countIncludesPrefix)
-    : m_reader(reader)
+BlockReader::BlockReader(BinaryReader& reader, bool countIncludesPrefix) : m_reader(reader)
 {
     m_length = reader.ReadU32();
     m_consumed = countIncludesPrefix ? 4 : 0;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-void SelectDcFont(DrawingSurface *surface, DcFontHandle &slot, int points, const char *face, uint32_t textColour,
+void SelectDcFont(DrawingSurface* surface, DcFontHandle& slot, int points, const char* face, uint32_t textColour,
                   bool bold, bool italic, bool underline, bool vertical, bool strikeOut)
 {
     if (!KVT_ASSERT(surface != nullptr))
@@ -34,7 +34,7 @@ void SelectDcFont(DrawingSurface *surface, DcFontHandle &slot, int points, const
     slot = font;
 }
 
-void ReleaseDcFont(DrawingSurface *surface, DcFontHandle &slot)
+void ReleaseDcFont(DrawingSurface* surface, DcFontHandle& slot)
 {
     if (!KVT_ASSERT(surface != nullptr) || !KVT_ASSERT(slot != 0))
         return;
@@ -46,7 +46,7 @@ void ReleaseDcFont(DrawingSurface *surface, DcFontHandle &slot)
     slot = 0;
 }
 
-int32_t PointsToFontHeight(DrawingSurface *surface, int points)
+int32_t PointsToFontHeight(DrawingSurface* surface, int points)
 {
     if (!surface)
         return 0;
@@ -56,7 +56,7 @@ int32_t PointsToFontHeight(DrawingSurface *surface, int points)
     return static_cast<int32_t>(product < 0 ? height : -height);
 }
 
-void RedrawDcRect(DrawingSurface *surface, int32_t left, int32_t top, int32_t right, int32_t bottom)
+void RedrawDcRect(DrawingSurface* surface, int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
     bool ok = KVT_ASSERT(left <= right);
     ok = KVT_ASSERT(top <= bottom) && ok;

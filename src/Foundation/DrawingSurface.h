@@ -75,7 +75,7 @@ public:
     virtual int32_t GetVertRes() = 0;
 
     // 0 when the font cannot be made.
-    virtual DcFontHandle CreateFont(const DcFontSpec &spec) = 0;
+    virtual DcFontHandle CreateFont(const DcFontSpec& spec) = 0;
     // Answers the font selected before, 0 when the handle is unknown.
     virtual DcFontHandle SelectFont(DcFontHandle font) = 0;
     // Deleting the selected font is refused (false), as a device context refuses it.
@@ -85,11 +85,11 @@ public:
     // Answers the colour before.
     virtual uint32_t SetTextColour(uint32_t colour) = 0;
     // Of the selected font.
-    virtual bool GetTextMetrics(DcTextMetrics &metrics) = 0;
-    virtual bool GetTextExtent(const char *text, DcSize &size) = 0;
+    virtual bool GetTextMetrics(DcTextMetrics& metrics) = 0;
+    virtual bool GetTextExtent(const char* text, DcSize& size) = 0;
     // Draws in the selected font and text colour; (x, y) is the reference point of the align
     // flags (one horizontal and one vertical flag), turned with the font's escapement.
-    virtual bool TextOut(int32_t x, int32_t y, const char *text, uint32_t align) = 0;
+    virtual bool TextOut(int32_t x, int32_t y, const char* text, uint32_t align) = 0;
 
     // A solid pen; 0 when it cannot be made.
     virtual DcPenHandle CreatePen(int32_t width, uint32_t colour) = 0;
@@ -110,10 +110,10 @@ public:
 
 // Makes the font and selects it in place of the one the slot held, which is deleted; the slot
 // then holds the new font.
-void SelectDcFont(DrawingSurface *surface, DcFontHandle &slot, int points, const char *face, uint32_t textColour,
+void SelectDcFont(DrawingSurface* surface, DcFontHandle& slot, int points, const char* face, uint32_t textColour,
                   bool bold, bool italic, bool underline, bool vertical, bool strikeOut);
 // Puts the surface's stock font back and deletes the slot's font; the slot becomes empty.
-void ReleaseDcFont(DrawingSurface *surface, DcFontHandle &slot);
+void ReleaseDcFont(DrawingSurface* surface, DcFontHandle& slot);
 // -(points * vertical pixels per inch / 72), rounded half away from zero.
-int32_t PointsToFontHeight(DrawingSurface *surface, int points);
-void RedrawDcRect(DrawingSurface *surface, int32_t left, int32_t top, int32_t right, int32_t bottom);
+int32_t PointsToFontHeight(DrawingSurface* surface, int points);
+void RedrawDcRect(DrawingSurface* surface, int32_t left, int32_t top, int32_t right, int32_t bottom);

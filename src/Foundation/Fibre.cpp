@@ -145,8 +145,7 @@ VisualThreadFibre::VisualThreadFibre(std::function<void()> function)
 {
 }
 
-VisualThread::VisualThread()
-    : m_pFibreThread(new FibreThread("VisualFibreThread"))
+VisualThread::VisualThread() : m_pFibreThread(new FibreThread("VisualFibreThread"))
 {
 }
 

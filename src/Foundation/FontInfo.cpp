@@ -2,8 +2,7 @@
 
 #include "Foundation/Helpers.h"
 
-FontInfo::FontInfo()
-    : FontInfo(12, "Arial", 0, false, false)
+FontInfo::FontInfo() : FontInfo(12, "Arial", 0, false, false)
 {
 }
 

@@ -14,12 +14,12 @@ constexpr uint32_t cLineColours[Graph::cColourCount] = {
 };
 }
 
-GraphLine::GraphLine(int16_t id, const char *name, uint32_t colour) : m_id(id), m_colour(colour)
+GraphLine::GraphLine(int16_t id, const char* name, uint32_t colour) : m_id(id), m_colour(colour)
 {
     SafeStringCopy(m_name, name, sizeof(m_name));
 }
 
-const GraphPoint &GraphLine::GetPoint(size_t index) const
+const GraphPoint& GraphLine::GetPoint(size_t index) const
 {
     if (index >= m_points.size())
         throw InvalidValueException("Graph point", static_cast<int>(index));
@@ -28,7 +28,7 @@ const GraphPoint &GraphLine::GetPoint(size_t index) const
 
 Graph::Graph(uint8_t kind) : m_kind(kind)
 {
-    const char *yTitle = "";
+    const char* yTitle = "";
     switch (kind) {
     case eGraphPositions:
         yTitle = "Position";
@@ -48,9 +48,9 @@ Graph::Graph(uint8_t kind) : m_kind(kind)
     SafeStringCopy(m_yAxisTitle, yTitle, sizeof(m_yAxisTitle));
 }
 
-void Graph::AddPoint(int16_t lineId, const char *lineName, uint32_t x, uint32_t y)
+void Graph::AddPoint(int16_t lineId, const char* lineName, uint32_t x, uint32_t y)
 {
-    auto line = std::find_if(m_lines.begin(), m_lines.end(), [&](const GraphLine &l) { return l.GetId() == lineId; });
+    auto line = std::find_if(m_lines.begin(), m_lines.end(), [&](const GraphLine& l) { return l.GetId() == lineId; });
     if (line == m_lines.end()) {
         m_lines.emplace_back(lineId, lineName, cLineColours[m_colourCounter]);
         m_colourCounter = static_cast<uint8_t>((m_colourCounter + 1) % cColourCount);
@@ -70,7 +70,7 @@ bool Graph::IsDrawable() const
     return m_xMin != m_xMax && m_yMin != m_yMax;
 }
 
-const GraphLine &Graph::GetLine(size_t index) const
+const GraphLine& Graph::GetLine(size_t index) const
 {
     if (index >= m_lines.size())
         throw InvalidValueException("Graph line number", static_cast<int>(index));

@@ -23,14 +23,14 @@ class GraphLine
 public:
     static constexpr size_t cNameSize = 32;
 
-    GraphLine(int16_t id, const char *name, uint32_t colour);
+    GraphLine(int16_t id, const char* name, uint32_t colour);
 
     int16_t GetId() const { return m_id; }
     uint32_t GetColour() const { return m_colour; }
-    const char *GetName() const { return m_name; }
+    const char* GetName() const { return m_name; }
     size_t GetPointCount() const { return m_points.size(); }
     // Beyond the points: InvalidValueException "Graph point".
-    const GraphPoint &GetPoint(size_t index) const;
+    const GraphPoint& GetPoint(size_t index) const;
     void AddPoint(uint32_t x, uint32_t y) { m_points.push_back({x, y}); }
 
 private:
@@ -51,7 +51,7 @@ public:
 
     // Joins the line with that id, or starts one with that name and the next colour (the
     // name of a known line stays); then widens the ranges to take the point in.
-    void AddPoint(int16_t lineId, const char *lineName, uint32_t x, uint32_t y);
+    void AddPoint(int16_t lineId, const char* lineName, uint32_t x, uint32_t y);
     // Needs at least two distinct x and two distinct y values.
     bool IsDrawable() const;
 
@@ -60,15 +60,15 @@ public:
     uint8_t GetYIsValue() const { return m_yIsValue; }
     // 1: whole numbers; 2: hundredths shown with two decimals.
     uint8_t GetYLabelFormat() const { return m_yLabelFormat; }
-    const char *GetXAxisTitle() const { return m_xAxisTitle; }
-    const char *GetYAxisTitle() const { return m_yAxisTitle; }
+    const char* GetXAxisTitle() const { return m_xAxisTitle; }
+    const char* GetYAxisTitle() const { return m_yAxisTitle; }
     uint32_t GetXMin() const { return m_xMin; }
     uint32_t GetXMax() const { return m_xMax; }
     uint32_t GetYMin() const { return m_yMin; }
     uint32_t GetYMax() const { return m_yMax; }
     size_t GetLineCount() const { return m_lines.size(); }
     // Beyond the lines: InvalidValueException "Graph line number".
-    const GraphLine &GetLine(size_t index) const;
+    const GraphLine& GetLine(size_t index) const;
 
 private:
     uint8_t m_kind;

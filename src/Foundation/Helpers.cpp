@@ -396,8 +396,8 @@ void GetFileNamePart(const char* path, char* destination, size_t size)
     SafeStringCopy(destination, separator ? separator + 1 : path, size);
 }
 
-void GetRelativePath(const char* target, const char* base, bool targetIsFolder, bool baseIsFolder,
-                     char* destination, size_t size)
+void GetRelativePath(const char* target, const char* base, bool targetIsFolder, bool baseIsFolder, char* destination,
+                     size_t size)
 {
     (void)targetIsFolder; // a folder or a file name is the last step alike
     if (!destination || size == 0)

@@ -13,7 +13,7 @@ void TrimRight(char* text);
 void TrimLeft(char* text);
 void Trim(char* text);
 
-void FormatInt(char* destination, int value, int width);        // "%*i"
+void FormatInt(char* destination, int value, int width);         // "%*i"
 void FormatUInt64(char* destination, uint64_t value, int width); // "%*llu"
 int ReplaceChar(std::string& text, char oldChar, char newChar);
 std::string CapitaliseWords(const std::string& text);
@@ -26,8 +26,8 @@ const char* GetFileExtension(const char* path);
 const char* RemoveFileExtension(const char* path);
 void GetFolderPart(const char* path, char* destination, size_t size);
 void GetFileNamePart(const char* path, char* destination, size_t size);
-void GetRelativePath(const char* target, const char* base, bool targetIsFolder, bool baseIsFolder,
-                     char* destination, size_t size);
+void GetRelativePath(const char* target, const char* base, bool targetIsFolder, bool baseIsFolder, char* destination,
+                     size_t size);
 void GetAbsolutePath(const char* path, const char* base, bool baseIsFolder, char* destination, size_t size);
 
 // Reads one line; false when the line did not fit (the buffer then holds size - 1 characters).

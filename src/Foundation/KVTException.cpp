@@ -145,8 +145,7 @@ const char* GetExceptionTableText(int typeCode)
     return cExceptionTexts[typeCode];
 }
 
-KVTException::KVTException(uint8_t typeCode)
-    : m_typeCode(typeCode)
+KVTException::KVTException(uint8_t typeCode) : m_typeCode(typeCode)
 {
     GetExceptionLog().Add({GetTickMs(), typeCode});
     DebugLog("EXCEPTION. Type %i (%s)", typeCode, GetExceptionTableText(typeCode));
@@ -203,14 +202,12 @@ void CustomException::GetText(char* text)
     CopyOut(text, Cut(m_text, 999));
 }
 
-InvalidValueException::InvalidValueException(const char* kind, int value)
-    : KVTException(26), m_value(value)
+InvalidValueException::InvalidValueException(const char* kind, int value) : KVTException(26), m_value(value)
 {
     SafeStringCopy(m_kind, kind, sizeof(m_kind));
 }
 
-InvalidValueException::InvalidValueException(const char* kind, const char* valueText)
-    : KVTException(26)
+InvalidValueException::InvalidValueException(const char* kind, const char* valueText) : KVTException(26)
 {
     SafeStringCopy(m_kind, kind, sizeof(m_kind));
     SafeStringCopy(m_valueText, valueText, sizeof(m_valueText));
@@ -227,8 +224,7 @@ UnknownMemberException::UnknownMemberException(uint16_t archiveNumber, uint64_t 
 {
 }
 
-UnknownMemberException::UnknownMemberException(const char* memberName)
-    : KVTException(6)
+UnknownMemberException::UnknownMemberException(const char* memberName) : KVTException(6)
 {
     SafeStringCopy(m_memberName, memberName, sizeof(m_memberName));
 }
@@ -274,8 +270,7 @@ void FileLoadException::GetText(char* text)
     CopyOut(text, Cut(value, 999));
 }
 
-FileSaveException::FileSaveException(const char* fileName, int16_t fileType)
-    : KVTException(20), m_fileType(fileType)
+FileSaveException::FileSaveException(const char* fileName, int16_t fileType) : KVTException(20), m_fileType(fileType)
 {
     SafeStringCopy(m_fileName, fileName, sizeof(m_fileName));
 }
@@ -286,8 +281,7 @@ void FileSaveException::GetText(char* text)
                                m_fileName));
 }
 
-InvalidPortException::InvalidPortException(uint8_t portNumber)
-    : KVTException(16), m_portNumber(portNumber)
+InvalidPortException::InvalidPortException(uint8_t portNumber) : KVTException(16), m_portNumber(portNumber)
 {
 }
 
@@ -296,8 +290,7 @@ void InvalidPortException::GetText(char* text)
     CopyOut(text, FormatString("Serial port %i not found, or already in use.", m_portNumber));
 }
 
-InvalidRaceException::InvalidRaceException(uint8_t numberOfRaces)
-    : KVTException(10), m_numberOfRaces(numberOfRaces)
+InvalidRaceException::InvalidRaceException(uint8_t numberOfRaces) : KVTException(10), m_numberOfRaces(numberOfRaces)
 {
 }
 
@@ -316,8 +309,7 @@ void InvalidRoundException::GetText(char* text)
     CopyOut(text, FormatString("There are only %i rounds.", m_numberOfRounds));
 }
 
-TooManyRoundsException::TooManyRoundsException(uint8_t maximumRounds)
-    : KVTException(8), m_maximumRounds(maximumRounds)
+TooManyRoundsException::TooManyRoundsException(uint8_t maximumRounds) : KVTException(8), m_maximumRounds(maximumRounds)
 {
 }
 
@@ -326,8 +318,7 @@ void TooManyRoundsException::GetText(char* text)
     CopyOut(text, FormatString("Cannot have more than %i rounds in total.", m_maximumRounds));
 }
 
-InvalidTimeException::InvalidTimeException(int32_t seconds)
-    : KVTException(42), m_seconds(seconds)
+InvalidTimeException::InvalidTimeException(int32_t seconds) : KVTException(42), m_seconds(seconds)
 {
 }
 
@@ -336,8 +327,7 @@ void InvalidTimeException::GetText(char* text)
     CopyOut(text, SecondsToString(m_seconds, 0, true) + " is not a valid time.");
 }
 
-ResourceClashException::ResourceClashException(const char* ownerName)
-    : KVTException(46)
+ResourceClashException::ResourceClashException(const char* ownerName) : KVTException(46)
 {
     SafeStringCopy(m_ownerName, ownerName, sizeof(m_ownerName));
 }
@@ -364,8 +354,7 @@ void LoadCompletedWithErrorsException::GetText(char* text)
     CopyOut(text, value);
 }
 
-MeetingOverException::MeetingOverException()
-    : KVTException(41)
+MeetingOverException::MeetingOverException() : KVTException(41)
 {
 }
 
@@ -386,8 +375,7 @@ int MeetingOverException::Show()
     return ShowMessageBox(request);
 }
 
-NoMeetingException::NoMeetingException()
-    : KVTException(31)
+NoMeetingException::NoMeetingException() : KVTException(31)
 {
 }
 
@@ -396,8 +384,7 @@ void NoMeetingException::GetText(char* text)
     CopyOut(text, FormatString("Please load a %s first.", Region::GetString(eRegionMeeting)));
 }
 
-NoFinalRoundsException::NoFinalRoundsException()
-    : KVTException(58)
+NoFinalRoundsException::NoFinalRoundsException() : KVTException(58)
 {
 }
 
@@ -406,8 +393,7 @@ void NoFinalRoundsException::GetText(char* text)
     CopyOut(text, FormatString("There are no %s rounds.", Region::GetString(eRegionFinals)));
 }
 
-DuplicateMemberException::DuplicateMemberException(const char* text)
-    : KVTException(59)
+DuplicateMemberException::DuplicateMemberException(const char* text) : KVTException(59)
 {
     SafeStringCopy(m_text, text, sizeof(m_text));
 }
@@ -460,8 +446,8 @@ void DuplicateTrsInRaceException::GetText(char* text)
     for (const auto& entry : m_entries) {
         SafeStringAppend(list, "  ", sizeof(list));
         SafeStringAppend(list,
-                         FormatString("%i: %s and %s (race %i).", entry.transponder, entry.firstName,
-                                      entry.secondName, entry.raceIndex + 1)
+                         FormatString("%i: %s and %s (race %i).", entry.transponder, entry.firstName, entry.secondName,
+                                      entry.raceIndex + 1)
                              .c_str(),
                          sizeof(list));
         SafeStringAppend(list, "\n", sizeof(list));
@@ -471,12 +457,10 @@ void DuplicateTrsInRaceException::GetText(char* text)
 
 int DuplicateTrsInRaceException::Show()
 {
-    return AskYesNo(GetMessage() + "\nContinue anyway?", "Duplicate transponders found", MessageBoxIcon::Warning,
-                    IDNO);
+    return AskYesNo(GetMessage() + "\nContinue anyway?", "Duplicate transponders found", MessageBoxIcon::Warning, IDNO);
 }
 
-RacesNotInSequenceException::RacesNotInSequenceException()
-    : KVTException(78)
+RacesNotInSequenceException::RacesNotInSequenceException() : KVTException(78)
 {
 }
 
@@ -506,8 +490,8 @@ int KVTQuestion::Show()
 {
     std::string text;
     if (m_typeCode == 39)
-        text = FormatString("All Heats have now been run.\nDo you wish to sort the %s?",
-                            Region::GetString(eRegionFinals));
+        text =
+            FormatString("All Heats have now been run.\nDo you wish to sort the %s?", Region::GetString(eRegionFinals));
     else
         text = GetExceptionTableText(m_typeCode);
     int answer = AskYesNo(text, "Question", MessageBoxIcon::Question, IDYES);
@@ -516,8 +500,7 @@ int KVTQuestion::Show()
     return answer;
 }
 
-VantorException::VantorException(const char* text)
-    : KVTException(71)
+VantorException::VantorException(const char* text) : KVTException(71)
 {
     SafeStringCopy(m_text, text, sizeof(m_text));
     DebugLog("VANTOR EXCEPTION. %s", m_text);

@@ -21,7 +21,7 @@ char ToWindows1252(char32_t c)
 }
 } // namespace
 
-std::string LocaleTextToWindows1252(const char *text)
+std::string LocaleTextToWindows1252(const char* text)
 {
     std::string out;
     if (!text)

@@ -5,4 +5,4 @@
 
 // Decodes by the current LC_CTYPE; a character Windows-1252 lacks, or a byte that does not
 // decode, becomes '?'.
-std::string LocaleTextToWindows1252(const char *text);
+std::string LocaleTextToWindows1252(const char* text);

@@ -97,7 +97,7 @@ PrintFieldInfo GetPrintFieldInfo(uint8_t printField)
     return info;
 }
 
-const char *GetPrintFieldName(uint8_t printField)
+const char* GetPrintFieldName(uint8_t printField)
 {
     if (!CheckField(printField))
         return "";
@@ -113,7 +113,7 @@ uint8_t GetPrintFieldByOrder(uint8_t orderPos)
     return cDefaultOrder[orderPos];
 }
 
-std::vector<uint8_t> GetOrderedPrintFields(const PrintFieldList &list)
+std::vector<uint8_t> GetOrderedPrintFields(const PrintFieldList& list)
 {
     std::vector<uint8_t> fields;
     for (uint8_t pos = 0; pos < ePrintFieldCount; ++pos) {

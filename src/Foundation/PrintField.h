@@ -20,7 +20,7 @@ enum PrintFieldAlignment : uint8_t
 struct PrintFieldInfo
 {
     // Some headings are templates the formatter completes ("R%i", "B%i").
-    const char *name;
+    const char* name;
     uint32_t width; // characters
     uint8_t alignment;
     uint32_t colour; // red in the low byte
@@ -30,11 +30,11 @@ struct PrintFieldInfo
 // own heading. A number of ePrintFieldCount or more fails an internal check and answers
 // field 0 (no heading, no width).
 PrintFieldInfo GetPrintFieldInfo(uint8_t printField);
-const char *GetPrintFieldName(uint8_t printField);
+const char* GetPrintFieldName(uint8_t printField);
 // The field at a position 0-58 of the default column order; 0 where no field stands (and,
 // after a failed internal check, for a position of 59 or more).
 uint8_t GetPrintFieldByOrder(uint8_t orderPos);
 
 // The fields of a list in the default column order: field 0 and fields that have no order
 // position are left out, however the list was filled.
-std::vector<uint8_t> GetOrderedPrintFields(const PrintFieldList &list);
+std::vector<uint8_t> GetOrderedPrintFields(const PrintFieldList& list);

@@ -5,22 +5,28 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-TArchiveScr *ArchiveScr = nullptr;
+TArchiveScr* ArchiveScr = nullptr;
 
-TArchiveScr::TArchiveScr(QWidget *owner) : TKVTBaseScr(owner)
+TArchiveScr::TArchiveScr(QWidget* owner) : TKVTBaseScr(owner)
 {
     setObjectName("ArchiveScr");
-    auto *layout = new QVBoxLayout(this);
-    auto *placeholder = new QLabel("Archive screen (not built yet)", this);
+    auto* layout = new QVBoxLayout(this);
+    auto* placeholder = new QLabel("Archive screen (not built yet)", this);
     placeholder->setObjectName("PlaceholderLabel");
     placeholder->setAlignment(Qt::AlignCenter);
     layout->addWidget(placeholder);
     Archive::SetStateCallback([](bool) {
-        if (TMainDlg *main = MainDlg.load())
+        if (TMainDlg* main = MainDlg.load())
             main->PostUpdateSaveAllButtons();
     });
 }
 
-TArchiveScr::~TArchiveScr() { Archive::SetStateCallback(nullptr); }
+TArchiveScr::~TArchiveScr()
+{
+    Archive::SetStateCallback(nullptr);
+}
 
-void TArchiveScr::LoadArchive(const char *fileName) { GetArchive().Load(fileName, true); }
+void TArchiveScr::LoadArchive(const char* fileName)
+{
+    GetArchive().Load(fileName, true);
+}

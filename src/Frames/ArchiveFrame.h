@@ -8,10 +8,10 @@ class TArchiveScr : public TKVTBaseScr
     Q_OBJECT
 
 public:
-    explicit TArchiveScr(QWidget *owner);
+    explicit TArchiveScr(QWidget* owner);
     ~TArchiveScr() override;
     // Loads an archive file (a failure raises the program's exception).
-    void LoadArchive(const char *fileName);
+    void LoadArchive(const char* fileName);
 };
 
-extern TArchiveScr *ArchiveScr;
+extern TArchiveScr* ArchiveScr;

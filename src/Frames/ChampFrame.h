@@ -8,10 +8,10 @@ class TChampScr : public TKVTBaseScr
     Q_OBJECT
 
 public:
-    explicit TChampScr(QWidget *owner);
+    explicit TChampScr(QWidget* owner);
     // Championships are not built yet: these do nothing.
-    void LoadChampionship(const char *) {}
+    void LoadChampionship(const char*) {}
     void AddPoints() {}
 };
 
-extern TChampScr *ChampScr;
+extern TChampScr* ChampScr;

@@ -9,9 +9,9 @@
 
 namespace {
 // The document's own file when it has one, else the meeting's file, else the data folder.
-void PrepareFolders(FileDialogRequest &request, bool hasFile, const char *fileName)
+void PrepareFolders(FileDialogRequest& request, bool hasFile, const char* fileName)
 {
-    const Meeting &meeting = GetMeeting();
+    const Meeting& meeting = GetMeeting();
     if (hasFile)
         request.fileName = fileName;
     else if (meeting.HasFileName())
@@ -20,11 +20,11 @@ void PrepareFolders(FileDialogRequest &request, bool hasFile, const char *fileNa
         request.initialDir = Settings::Get().GetDataFolder();
 }
 
-void LoadWith(const std::function<void()> &load, const std::function<void()> &refresh)
+void LoadWith(const std::function<void()>& load, const std::function<void()>& refresh)
 {
     try {
         load();
-    } catch (KVTException &e) {
+    } catch (KVTException& e) {
         if (refresh)
             refresh();
         e.Show();
@@ -35,37 +35,37 @@ void LoadWith(const std::function<void()> &load, const std::function<void()> &re
 }
 } // namespace
 
-void LoadArchiveFile(const char *fileName, const std::function<void()> &refresh)
+void LoadArchiveFile(const char* fileName, const std::function<void()>& refresh)
 {
     LoadWith([&] { GetArchive().Load(fileName, true); }, refresh);
 }
 
-void LoadChampionshipFile(const char *fileName, const std::function<void()> &refresh)
+void LoadChampionshipFile(const char* fileName, const std::function<void()>& refresh)
 {
     LoadWith([&] { GetChampionship().Load(fileName, true); }, refresh);
 }
 
-void ChooseAndLoadArchive(const std::function<void()> &refresh)
+void ChooseAndLoadArchive(const std::function<void()>& refresh)
 {
     FileDialogRequest request;
     request.title = "Load Archive";
     request.filters = "Zorvel Archive (*.kar)|*.kar";
     request.defaultSuffix = "kar";
     request.mustExist = true;
-    const Archive &archive = GetArchive();
+    const Archive& archive = GetArchive();
     PrepareFolders(request, archive.HasFileName(), archive.GetFileName());
     if (auto path = ShowOpenFileDialog(request))
         LoadArchiveFile(path->c_str(), refresh);
 }
 
-void ChooseAndLoadChampionship(const std::function<void()> &refresh)
+void ChooseAndLoadChampionship(const std::function<void()>& refresh)
 {
     FileDialogRequest request;
     request.title = "Load Championship";
     request.filters = "Zorvel Championship (*.kch)|*.kch";
     request.defaultSuffix = "kch";
     request.mustExist = true;
-    const Championship &championship = GetChampionship();
+    const Championship& championship = GetChampionship();
     PrepareFolders(request, championship.HasFileName(), championship.GetFileName());
     if (auto path = ShowOpenFileDialog(request))
         LoadChampionshipFile(path->c_str(), refresh);

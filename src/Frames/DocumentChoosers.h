@@ -5,7 +5,7 @@
 #include <functional>
 
 // Nothing happens when the dialog is cancelled.
-void ChooseAndLoadArchive(const std::function<void()> &refresh);
-void ChooseAndLoadChampionship(const std::function<void()> &refresh);
-void LoadArchiveFile(const char *fileName, const std::function<void()> &refresh);
-void LoadChampionshipFile(const char *fileName, const std::function<void()> &refresh);
+void ChooseAndLoadArchive(const std::function<void()>& refresh);
+void ChooseAndLoadChampionship(const std::function<void()>& refresh);
+void LoadArchiveFile(const char* fileName, const std::function<void()>& refresh);
+void LoadChampionshipFile(const char* fileName, const std::function<void()>& refresh);

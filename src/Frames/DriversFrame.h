@@ -8,9 +8,9 @@ class TDriversScr : public TKVTBaseScr
     Q_OBJECT
 
 public:
-    explicit TDriversScr(QWidget *owner);
+    explicit TDriversScr(QWidget* owner);
     // The end-of-stage sort; the screen's own issue fills it.
     void SortRaces() {}
 };
 
-extern TDriversScr *DriversScr;
+extern TDriversScr* DriversScr;

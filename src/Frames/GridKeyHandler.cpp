@@ -11,7 +11,7 @@ namespace {
 class GridKeyFilter : public QObject
 {
 public:
-    GridKeyFilter(TKVTStringGrid *grid, std::function<bool(QKeyEvent *)> handler)
+    GridKeyFilter(TKVTStringGrid* grid, std::function<bool(QKeyEvent*)> handler)
         : QObject(grid), m_handler(std::move(handler))
     {
         setObjectName("GridKeyFilter");
@@ -20,10 +20,10 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::ChildAdded) {
-            QObject *child = static_cast<QChildEvent *>(event)->child();
+            QObject* child = static_cast<QChildEvent*>(event)->child();
             if (child->isWidgetType())
                 child->installEventFilter(this);
         } else if (event->type() == QEvent::FocusIn && watched->parent() && watched->parent()->parent() == parent()) {
@@ -31,26 +31,26 @@ protected:
             // takes Tab for itself: installing again puts this filter first.
             watched->installEventFilter(this);
         } else if (event->type() == QEvent::KeyPress && m_handler) {
-            return m_handler(static_cast<QKeyEvent *>(event));
+            return m_handler(static_cast<QKeyEvent*>(event));
         }
         return false;
     }
 
 private:
-    std::function<bool(QKeyEvent *)> m_handler;
+    std::function<bool(QKeyEvent*)> m_handler;
 };
 } // namespace
 
-void SetGridKeyHandler(TKVTStringGrid *grid, std::function<bool(QKeyEvent *)> handler)
+void SetGridKeyHandler(TKVTStringGrid* grid, std::function<bool(QKeyEvent*)> handler)
 {
     if (!grid)
         return;
-    delete grid->findChild<GridKeyFilter *>("GridKeyFilter", Qt::FindDirectChildrenOnly);
+    delete grid->findChild<GridKeyFilter*>("GridKeyFilter", Qt::FindDirectChildrenOnly);
     if (handler)
         new GridKeyFilter(grid, std::move(handler));
 }
 
-bool IsGridNumericKey(const QKeyEvent *event, const char *extra)
+bool IsGridNumericKey(const QKeyEvent* event, const char* extra)
 {
     QString text = event->text();
     bool ctrlOrAlt = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier);

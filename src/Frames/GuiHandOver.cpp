@@ -8,16 +8,21 @@
 #include <chrono>
 #include <memory>
 
-GuiHandOver::GuiHandOver() : m_context(new QObject) {}
+GuiHandOver::GuiHandOver() : m_context(new QObject)
+{
+}
 
-GuiHandOver::~GuiHandOver() { Stop(); }
+GuiHandOver::~GuiHandOver()
+{
+    Stop();
+}
 
 bool GuiHandOver::IsGuiThread() const
 {
     return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
-bool GuiHandOver::Run(const std::function<void()> &function)
+bool GuiHandOver::Run(const std::function<void()>& function)
 {
     if (IsGuiThread()) {
         if (m_stopped)
@@ -57,7 +62,7 @@ bool GuiHandOver::Run(const std::function<void()> &function)
 
 void GuiHandOver::Stop()
 {
-    QObject *context = nullptr;
+    QObject* context = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_stopped)
@@ -72,7 +77,7 @@ void GuiHandOver::Stop()
 
 QtGuiRunner::QtGuiRunner()
 {
-    InstallGuiRunner([this](const std::function<void()> &function) { m_handOver.Run(function); });
+    InstallGuiRunner([this](const std::function<void()>& function) { m_handOver.Run(function); });
 }
 
 QtGuiRunner::~QtGuiRunner()

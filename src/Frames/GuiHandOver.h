@@ -15,11 +15,11 @@ public:
     // Built on the GUI thread, after the QApplication.
     GuiHandOver();
     ~GuiHandOver(); // stops
-    GuiHandOver(const GuiHandOver &) = delete;
-    GuiHandOver &operator=(const GuiHandOver &) = delete;
+    GuiHandOver(const GuiHandOver&) = delete;
+    GuiHandOver& operator=(const GuiHandOver&) = delete;
 
     // True when the function ran, false when the hand-over was stopped first.
-    bool Run(const std::function<void()> &function);
+    bool Run(const std::function<void()>& function);
     // Ends every wait and drops what has not run; later hand-overs are dropped too. GUI thread.
     void Stop();
     bool IsGuiThread() const;

@@ -1,6 +1,9 @@
 #include "Frames/KVTBaseScr.h"
 
-TKVTBaseScr::TKVTBaseScr(QWidget *owner) : QWidget(owner), m_owner(owner) { hide(); }
+TKVTBaseScr::TKVTBaseScr(QWidget* owner) : QWidget(owner), m_owner(owner)
+{
+    hide();
+}
 
 void TKVTBaseScr::ShowScreen()
 {
@@ -14,7 +17,7 @@ void TKVTBaseScr::HideScreen()
     DeactivateScreen();
 }
 
-void TKVTBaseScr::SwitchSubScreen(TKVTBaseScr *next)
+void TKVTBaseScr::SwitchSubScreen(TKVTBaseScr* next)
 {
     if (!next || next == m_currentSubScreen)
         return;
@@ -24,11 +27,11 @@ void TKVTBaseScr::SwitchSubScreen(TKVTBaseScr *next)
     m_currentSubScreen = next;
 }
 
-bool TKVTBaseScr::FocusControl(QWidget *control)
+bool TKVTBaseScr::FocusControl(QWidget* control)
 {
     if (!control || control->isHidden() || !control->isEnabled())
         return false;
-    for (QWidget *parent = control->parentWidget(); parent; parent = parent->parentWidget()) {
+    for (QWidget* parent = control->parentWidget(); parent; parent = parent->parentWidget()) {
         if (parent->isHidden())
             return false;
     }

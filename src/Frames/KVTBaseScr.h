@@ -10,7 +10,7 @@ class TKVTBaseScr : public QWidget
 
 public:
     // Created hidden.
-    explicit TKVTBaseScr(QWidget *owner);
+    explicit TKVTBaseScr(QWidget* owner);
 
     // Right after the screen has been shown: overrides re-read the model.
     virtual void ActivateScreen() {}
@@ -21,13 +21,13 @@ public:
 
     void ShowScreen();
     void HideScreen();
-    void SwitchSubScreen(TKVTBaseScr *next);
-    TKVTBaseScr *CurrentSubScreen() const { return m_currentSubScreen; }
-    QWidget *Owner() const { return m_owner; }
+    void SwitchSubScreen(TKVTBaseScr* next);
+    TKVTBaseScr* CurrentSubScreen() const { return m_currentSubScreen; }
+    QWidget* Owner() const { return m_owner; }
     // Gives the focus to the control only when it is shown, enabled and every parent is shown.
-    bool FocusControl(QWidget *control);
+    bool FocusControl(QWidget* control);
 
 private:
-    QWidget *m_owner;
-    TKVTBaseScr *m_currentSubScreen = nullptr;
+    QWidget* m_owner;
+    TKVTBaseScr* m_currentSubScreen = nullptr;
 };

@@ -48,20 +48,26 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TMeetingScr *MeetingScr = nullptr;
+TMeetingScr* MeetingScr = nullptr;
 
 namespace {
 constexpr uint8_t cCsvProfile = 0;
 constexpr uint8_t cNoFileNameCode = 27;
-const char *const cCsvPrompt = "One or more drivers in the CSV do not have a class.\nPlease select a class for these "
+const char* const cCsvPrompt = "One or more drivers in the CSV do not have a class.\nPlease select a class for these "
                                "drivers.";
-const char *const cZeroMeetingIdQuestion =
+const char* const cZeroMeetingIdQuestion =
     "This will zero the Vantor Meeting ID in the Meeting File.\n\nYou can then change the Meeting Date or "
     "Description, and Broadcast to a new Vantor Meeting.\n\nAre you sure?";
 
-std::string Word(int n) { return Region::GetString(n); }
+std::string Word(int n)
+{
+    return Region::GetString(n);
+}
 
-QString Q(const std::string &text) { return FromWindows1252(text); }
+QString Q(const std::string& text)
+{
+    return FromWindows1252(text);
+}
 
 // The hourglass while the results service is asked; it returns on every way out.
 struct WaitCursor
@@ -77,7 +83,7 @@ std::string SecondsText(int seconds)
     return text;
 }
 
-std::string DurationText(const RaceDuration &duration)
+std::string DurationText(const RaceDuration& duration)
 {
     char text[RaceDuration::cTextSize] = {};
     duration.Format(text);
@@ -97,29 +103,29 @@ void PostSaveState(bool saved)
             }
         });
     }
-    if (TMainDlg *main = MainDlg.load())
+    if (TMainDlg* main = MainDlg.load())
         main->PostUpdateSaveAllButtons();
 }
 
-void FillByData(QComboBox *box, const std::vector<std::pair<std::string, int>> &items)
+void FillByData(QComboBox* box, const std::vector<std::pair<std::string, int>>& items)
 {
     QSignalBlocker blocker(box);
     box->clear();
-    for (const auto &item : items)
+    for (const auto& item : items)
         box->addItem(Q(item.first), item.second);
 }
 
-void SelectByData(QComboBox *box, int data)
+void SelectByData(QComboBox* box, int data)
 {
     QSignalBlocker blocker(box);
     box->setCurrentIndex(box->findData(data));
 }
 
-void SetEnabledAll(std::initializer_list<QWidget *> controls, bool enabled)
+void SetEnabledAll(std::initializer_list<QWidget*> controls, bool enabled)
 {
-    for (QWidget *control : controls) {
-        if (qobject_cast<QLineEdit *>(control) || qobject_cast<QComboBox *>(control) ||
-            qobject_cast<QDateEdit *>(control)) {
+    for (QWidget* control : controls) {
+        if (qobject_cast<QLineEdit*>(control) || qobject_cast<QComboBox*>(control) ||
+            qobject_cast<QDateEdit*>(control)) {
             if (enabled)
                 EnableControl(control);
             else
@@ -130,10 +136,13 @@ void SetEnabledAll(std::initializer_list<QWidget *> controls, bool enabled)
     }
 }
 
-void SetText(QLineEdit *edit, const std::string &text) { edit->setText(Q(text)); }
+void SetText(QLineEdit* edit, const std::string& text)
+{
+    edit->setText(Q(text));
+}
 
 // The tool bar's images: plain squares, a grey one for the greyed Save.
-QIcon SquareIcon(const QColor &colour)
+QIcon SquareIcon(const QColor& colour)
 {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
@@ -148,13 +157,13 @@ const QColor cToolColour(70, 130, 200);
 const QColor cGreyColour(190, 190, 190);
 } // namespace
 
-TMeetingScr::TMeetingScr(QWidget *owner) : TKVTBaseScr(owner)
+TMeetingScr::TMeetingScr(QWidget* owner) : TKVTBaseScr(owner)
 {
     setObjectName("MeetingScr");
-    auto *outer = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(4, 4, 4, 4);
     BuildToolBar(outer);
-    auto *body = new QGridLayout;
+    auto* body = new QGridLayout;
     outer->addLayout(body, 1);
     BuildDetails(body);
     BuildGrids(body);
@@ -181,7 +190,7 @@ TMeetingScr::TMeetingScr(QWidget *owner) : TKVTBaseScr(owner)
     m_saveBtn->Initialise(this);
     GreySave();
     m_toolBar->setEnabled(false);
-    if (TMainDlg *main = MainDlg.load()) {
+    if (TMainDlg* main = MainDlg.load()) {
         main->SetDocumentSaver(TMainDlg::Document::Meeting, [] {
             if (MeetingScr)
                 MeetingScr->SaveMeeting();
@@ -193,11 +202,11 @@ TMeetingScr::TMeetingScr(QWidget *owner) : TKVTBaseScr(owner)
 TMeetingScr::~TMeetingScr()
 {
     // Widgets losing the focus while they are destroyed must not reach a half-destroyed screen.
-    for (QWidget *control :
-         {static_cast<QWidget *>(m_descriptionEdit), static_cast<QWidget *>(m_qualRoundsEdit),
-          static_cast<QWidget *>(m_finalRoundsEdit), static_cast<QWidget *>(m_interRoundGapEdit),
-          static_cast<QWidget *>(m_practiceRoundsEdit), static_cast<QWidget *>(m_practiceRaceLenEdit),
-          static_cast<QWidget *>(m_practiceRaceGapEdit), static_cast<QWidget *>(m_practiceLastLapEdit)})
+    for (QWidget* control :
+         {static_cast<QWidget*>(m_descriptionEdit), static_cast<QWidget*>(m_qualRoundsEdit),
+          static_cast<QWidget*>(m_finalRoundsEdit), static_cast<QWidget*>(m_interRoundGapEdit),
+          static_cast<QWidget*>(m_practiceRoundsEdit), static_cast<QWidget*>(m_practiceRaceLenEdit),
+          static_cast<QWidget*>(m_practiceRaceGapEdit), static_cast<QWidget*>(m_practiceLastLapEdit)})
         SetOnExit(control, nullptr);
     disconnect(m_focusConnection);
     m_classesGrid->OnCellTextChanged = nullptr;
@@ -216,18 +225,18 @@ TMeetingScr::~TMeetingScr()
 
 // ---- Building ----------------------------------------------------------------------------
 
-void TMeetingScr::BuildToolBar(QVBoxLayout *layout)
+void TMeetingScr::BuildToolBar(QVBoxLayout* layout)
 {
     m_toolBar = new QWidget(this);
     m_toolBar->setObjectName("ToolBar");
-    auto *bar = new QHBoxLayout(m_toolBar);
+    auto* bar = new QHBoxLayout(m_toolBar);
     bar->setContentsMargins(0, 0, 0, 0);
     bar->setSpacing(2);
-    auto button = [&](const char *name, const char *caption, std::function<void()> click) {
-        auto *action = new QAction(caption, m_toolBar);
+    auto button = [&](const char* name, const char* caption, std::function<void()> click) {
+        auto* action = new QAction(caption, m_toolBar);
         action->setObjectName(QString(name) + "Action");
         connect(action, &QAction::triggered, this, [click] { Guarded(click); });
-        auto *tool = new QToolButton(m_toolBar);
+        auto* tool = new QToolButton(m_toolBar);
         tool->setObjectName(name);
         action->setIcon(SquareIcon(cToolColour));
         tool->setDefaultAction(action);
@@ -266,9 +275,9 @@ void TMeetingScr::BuildToolBar(QVBoxLayout *layout)
     m_templateBtn = button("TemplateBtn", "&Template", [this] { NewFromTemplate(); });
     m_templatePopupMenu = new QMenu(m_templateBtn);
     m_templatePopupMenu->setObjectName("TemplatePopupMenu");
-    QAction *fromTemplate = m_templatePopupMenu->addAction("New from &Template");
+    QAction* fromTemplate = m_templatePopupMenu->addAction("New from &Template");
     fromTemplate->setObjectName("NewFromTemplateMenuItem");
-    QAction *saveTemplate = m_templatePopupMenu->addAction("Save as Template");
+    QAction* saveTemplate = m_templatePopupMenu->addAction("Save as Template");
     saveTemplate->setObjectName("SaveAsTemplateMenuItem");
     connect(fromTemplate, &QAction::triggered, this, [this] { Guarded([this] { NewFromTemplate(); }); });
     connect(saveTemplate, &QAction::triggered, this, [this] { Guarded([this] { SaveAsTemplate(); }); });
@@ -284,8 +293,8 @@ void TMeetingScr::BuildToolBar(QVBoxLayout *layout)
     layout->addWidget(m_toolBar);
 
     // The screen's own menu is never shown: it carries the keys while the focus is in the screen.
-    auto shortcut = [this](const char *name, const char *caption, const char *keys, std::function<void()> run) {
-        auto *action = new QAction(caption, this);
+    auto shortcut = [this](const char* name, const char* caption, const char* keys, std::function<void()> run) {
+        auto* action = new QAction(caption, this);
         action->setObjectName(name);
         if (keys[0])
             action->setShortcut(QKeySequence(keys));
@@ -300,17 +309,17 @@ void TMeetingScr::BuildToolBar(QVBoxLayout *layout)
     shortcut("SaveAllMenuItem", "&Save All", "Ctrl+S", [this] { SaveAllBtnClick(); });
 }
 
-void TMeetingScr::BuildDetails(QGridLayout *body)
+void TMeetingScr::BuildDetails(QGridLayout* body)
 {
-    auto *details = new QGridLayout;
-    auto label = [&](const char *name, const char *caption, QWidget *parent) {
-        auto *l = new QLabel(caption, parent);
+    auto* details = new QGridLayout;
+    auto label = [&](const char* name, const char* caption, QWidget* parent) {
+        auto* l = new QLabel(caption, parent);
         l->setObjectName(name);
         m_labels.push_back(l);
         return l;
     };
-    auto edit = [&](const char *name, int maxLength, QWidget *parent, bool numeric) {
-        auto *e = new QLineEdit(parent);
+    auto edit = [&](const char* name, int maxLength, QWidget* parent, bool numeric) {
+        auto* e = new QLineEdit(parent);
         e->setObjectName(name);
         e->setMaxLength(maxLength);
         if (numeric) {
@@ -319,14 +328,14 @@ void TMeetingScr::BuildDetails(QGridLayout *body)
         }
         return e;
     };
-    auto combo = [&](const char *name, QWidget *parent) {
-        auto *c = new QComboBox(parent);
+    auto combo = [&](const char* name, QWidget* parent) {
+        auto* c = new QComboBox(parent);
         c->setObjectName(name);
         c->setEditable(false);
         return c;
     };
-    auto sunken = [&](const char *name) {
-        auto *l = new QLabel(this);
+    auto sunken = [&](const char* name) {
+        auto* l = new QLabel(this);
         l->setObjectName(name);
         l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         l->setMinimumWidth(120);
@@ -349,7 +358,7 @@ void TMeetingScr::BuildDetails(QGridLayout *body)
     m_trackCombo->setMaxVisibleItems(10);
 
     // The meeting's own details run across the top; the round groups stand left of the grids.
-    auto *top = new QGridLayout;
+    auto* top = new QGridLayout;
     top->addWidget(label("DateLabel", "Date:", this), 0, 0);
     top->addWidget(m_datePicker, 0, 1);
     top->addWidget(label("DescriptionLabel", "Description:", this), 0, 2);
@@ -368,7 +377,7 @@ void TMeetingScr::BuildDetails(QGridLayout *body)
     int row = 0;
     m_qualGroup = new QGroupBox("Qualifying", this);
     m_qualGroup->setObjectName("QualifyingGroup");
-    auto *qual = new QGridLayout(m_qualGroup);
+    auto* qual = new QGridLayout(m_qualGroup);
     m_qualRoundsEdit = edit("QualRoundsEdit", 2, m_qualGroup, true);
     m_qualResultsBox = combo("QualResultsBox", m_qualGroup);
     m_qualResultsBox->setMinimumWidth(125);
@@ -388,7 +397,7 @@ void TMeetingScr::BuildDetails(QGridLayout *body)
 
     m_finalsGroup = new QGroupBox(Q(Word(eRegionFinals)), this);
     m_finalsGroup->setObjectName("FinalsGroup");
-    auto *finals = new QGridLayout(m_finalsGroup);
+    auto* finals = new QGridLayout(m_finalsGroup);
     m_finalRoundsEdit = edit("FinalRoundsEdit", 2, m_finalsGroup, true);
     m_finalCountRoundsEdit = edit("FinalCountRoundsEdit", 2, m_finalsGroup, true);
     m_finalCountRoundsLabel = label("FinalCountRoundsLabel", "Count Rounds:", m_finalsGroup);
@@ -408,7 +417,7 @@ void TMeetingScr::BuildDetails(QGridLayout *body)
 
     m_miscGroup = new QGroupBox("Misc", this);
     m_miscGroup->setObjectName("MiscGroup");
-    auto *misc = new QGridLayout(m_miscGroup);
+    auto* misc = new QGridLayout(m_miscGroup);
     m_interRoundGapEdit = edit("InterRoundGapEdit", 3, m_miscGroup, true);
     m_rulesTypeCombo = combo("RulesTypeCombo", m_miscGroup);
     m_rulesTypeCombo->setMinimumWidth(125);
@@ -422,7 +431,7 @@ void TMeetingScr::BuildDetails(QGridLayout *body)
     body->addLayout(details, 1, 0, 5, 1);
 }
 
-void TMeetingScr::BuildGrids(QGridLayout *body)
+void TMeetingScr::BuildGrids(QGridLayout* body)
 {
     m_classesLabel = new QLabel("Class Details:", this);
     m_classesLabel->setObjectName("ClassesLabel");
@@ -432,7 +441,7 @@ void TMeetingScr::BuildGrids(QGridLayout *body)
     m_classesGrid->SetFixedRows(1);
     m_classesGrid->SetColCount(6);
     m_classesGrid->SetRowCount(21);
-    const char *headings[] = {"Class Name", "Heat Len", "Race Gap", "Min Lap", "Last Lap", "Heat Start"};
+    const char* headings[] = {"Class Name", "Heat Len", "Race Gap", "Min Lap", "Last Lap", "Heat Start"};
     const int widths[] = {120, 55, 55, 48, 48, 62};
     for (int col = 0; col < 6; ++col) {
         m_classesGrid->SetCell(col, 0, headings[col]);
@@ -455,7 +464,7 @@ void TMeetingScr::BuildGrids(QGridLayout *body)
     m_advancedGrid->Data().SetColor(0xF4FFEA);
     for (int col = 0; col < 4; ++col)
         m_advancedGrid->SetColWidth(col, 50);
-    for (TKVTStringGrid *grid : {m_classesGrid, m_advancedGrid}) {
+    for (TKVTStringGrid* grid : {m_classesGrid, m_advancedGrid}) {
         grid->SetEditing(true);
         grid->SetAlwaysShowEditor(true);
         grid->setMaximumHeight(361);
@@ -472,20 +481,20 @@ void TMeetingScr::BuildGrids(QGridLayout *body)
     body->addWidget(m_advancedGrid, 2, 2);
 }
 
-void TMeetingScr::BuildPractice(QGridLayout *body)
+void TMeetingScr::BuildPractice(QGridLayout* body)
 {
     m_practiceGroup = new QGroupBox("Practice", this);
     m_practiceGroup->setObjectName("PracticeGroup");
     m_practiceGroup->setStyleSheet("QGroupBox#PracticeGroup { background-color: #FFFBF0; }");
-    auto *layout = new QGridLayout(m_practiceGroup);
-    auto label = [&](const char *name, const char *caption) {
-        auto *l = new QLabel(caption, m_practiceGroup);
+    auto* layout = new QGridLayout(m_practiceGroup);
+    auto label = [&](const char* name, const char* caption) {
+        auto* l = new QLabel(caption, m_practiceGroup);
         l->setObjectName(name);
         m_labels.push_back(l);
         return l;
     };
-    auto edit = [&](const char *name, bool numeric) {
-        auto *e = new QLineEdit(m_practiceGroup);
+    auto edit = [&](const char* name, bool numeric) {
+        auto* e = new QLineEdit(m_practiceGroup);
         e->setObjectName(name);
         e->setMaximumWidth(60);
         if (numeric) {
@@ -494,8 +503,8 @@ void TMeetingScr::BuildPractice(QGridLayout *body)
         }
         return e;
     };
-    auto check = [&](const char *name) {
-        auto *c = new QCheckBox("From Class", m_practiceGroup);
+    auto check = [&](const char* name) {
+        auto* c = new QCheckBox("From Class", m_practiceGroup);
         c->setObjectName(name);
         return c;
     };
@@ -542,11 +551,11 @@ void TMeetingScr::BuildPractice(QGridLayout *body)
     body->addWidget(m_practiceGroup, 3, 1, 1, 2);
 }
 
-void TMeetingScr::BuildLiveResults(QGridLayout *body)
+void TMeetingScr::BuildLiveResults(QGridLayout* body)
 {
     m_liveResultsGroup = new QGroupBox("Live Results", this);
     m_liveResultsGroup->setObjectName("LiveResultsGroup");
-    auto *layout = new QHBoxLayout(m_liveResultsGroup);
+    auto* layout = new QHBoxLayout(m_liveResultsGroup);
     m_connectBtn = new QPushButton(m_liveResultsGroup);
     m_connectBtn->setObjectName("ConnectMeetingToVantorBtn");
     m_connectBtn->setToolTip("Adds the event to the Vantor server and starts broadcasting race results");
@@ -571,18 +580,18 @@ void TMeetingScr::BuildLiveResults(QGridLayout *body)
 
 void TMeetingScr::ConnectHandlers()
 {
-    Meeting &meeting = GetMeeting();
-    auto numberOr = [](QLineEdit *edit, int fallback) {
+    Meeting& meeting = GetMeeting();
+    auto numberOr = [](QLineEdit* edit, int fallback) {
         return ReadWholeNumber(ToWindows1252(edit->text()), fallback);
     };
-    auto restoreNumber = [](QLineEdit *edit, int value) {
+    auto restoreNumber = [](QLineEdit* edit, int value) {
         return [edit, value] { edit->setText(QString::number(value)); };
     };
-    auto onEdit = [this](QLineEdit *edit, std::function<void()> handler) {
+    auto onEdit = [this](QLineEdit* edit, std::function<void()> handler) {
         connect(edit, &QLineEdit::textEdited, this, [handler] { Guarded(handler); });
     };
 
-    connect(m_datePicker, &QDateEdit::dateChanged, this, [this](const QDate &date) {
+    connect(m_datePicker, &QDateEdit::dateChanged, this, [this](const QDate& date) {
         Guarded([&] {
             char text[Meeting::cDateSize] = {};
             FormatShortDate(text, sizeof(text), date.day(), date.month(), date.year());
@@ -594,7 +603,7 @@ void TMeetingScr::ConnectHandlers()
             std::string text = CapitaliseWords(ToWindows1252(m_descriptionEdit->text()));
             m_descriptionEdit->setText(Q(text));
             GetMeeting().SetDescription(text.c_str());
-            if (TMainDlg *main = MainDlg.load())
+            if (TMainDlg* main = MainDlg.load())
                 main->SetCaptionText(main, GetMeeting().GetDescription());
         });
     });
@@ -731,7 +740,7 @@ void TMeetingScr::ConnectHandlers()
             },
             restoreLastLap);
     });
-    auto exitWhenUsable = [this](QWidget *control, std::function<void()> restore) {
+    auto exitWhenUsable = [this](QWidget* control, std::function<void()> restore) {
         SetOnExit(control, [this, control, restore] {
             if (isVisible() && control->isVisible() && control->isEnabled())
                 restore();
@@ -748,11 +757,11 @@ void TMeetingScr::ConnectHandlers()
             [&] { meeting.SetPracticeStartType(ClampToByte(m_practiceStartTypeCombo->itemData(index).toInt())); },
             [this, &meeting] { SelectByData(m_practiceStartTypeCombo, meeting.GetPracticeStartType()); });
     });
-    auto fromClass = [this](QCheckBox *box, std::function<void(bool)> setter, std::function<bool()> getter) {
+    auto fromClass = [this](QCheckBox* box, std::function<void(bool)> setter, std::function<bool()> getter) {
         connect(box, &QCheckBox::clicked, this, [this, box, setter, getter](bool checked) {
             try {
                 setter(checked);
-            } catch (KVTException &e) {
+            } catch (KVTException& e) {
                 e.Show();
                 box->setChecked(getter());
             }
@@ -776,11 +785,11 @@ void TMeetingScr::ConnectHandlers()
     m_classesGrid->OnCellTextChanged = [this](int col, int row) { Guarded([&] { CommitClassCell(row, col); }); };
     m_advancedGrid->OnCellTextChanged = [this](int col, int row) { Guarded([&] { CommitFinalLengthCell(row, col); }); };
     // The key hint while the focus is in a grid, its editor or its drop-down list.
-    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-        auto inGrid = [](TKVTStringGrid *grid, QWidget *widget) {
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        auto inGrid = [](TKVTStringGrid* grid, QWidget* widget) {
             return widget && (widget == grid || grid->isAncestorOf(widget) || widget == grid->ComboBox());
         };
-        TMainDlg *main = MainDlg.load();
+        TMainDlg* main = MainDlg.load();
         if (!main)
             return;
         if (inGrid(m_classesGrid, now) && !inGrid(m_classesGrid, old))
@@ -791,8 +800,8 @@ void TMeetingScr::ConnectHandlers()
                  !inGrid(m_advancedGrid, now))
             main->SetHintText("");
     });
-    for (TKVTStringGrid *grid : {m_classesGrid, m_advancedGrid})
-        SetGridKeyHandler(grid, [this, grid](QKeyEvent *event) { return ClassesGridKeyPress(grid, event); });
+    for (TKVTStringGrid* grid : {m_classesGrid, m_advancedGrid})
+        SetGridKeyHandler(grid, [this, grid](QKeyEvent* event) { return ClassesGridKeyPress(grid, event); });
     connect(m_classesGrid->verticalScrollBar(), &QScrollBar::valueChanged, m_advancedGrid->verticalScrollBar(),
             &QScrollBar::setValue);
     connect(m_advancedGrid->verticalScrollBar(), &QScrollBar::valueChanged, m_classesGrid->verticalScrollBar(),
@@ -824,7 +833,10 @@ void TMeetingScr::ActivateScreen()
     m_advancedGrid->scrollToTop();
 }
 
-void TMeetingScr::DeactivateScreen() { m_toolBar->setEnabled(false); }
+void TMeetingScr::DeactivateScreen()
+{
+    m_toolBar->setEnabled(false);
+}
 
 void TMeetingScr::UpdateRegionTexts()
 {
@@ -848,45 +860,45 @@ void TMeetingScr::UpdateRegionTexts()
     m_advancedGrid->Refresh();
 }
 
-std::vector<QWidget *> TMeetingScr::DetailControls() const
+std::vector<QWidget*> TMeetingScr::DetailControls() const
 {
-    std::vector<QWidget *> controls = {m_datePicker,
-                                       m_descriptionEdit,
-                                       m_qualRoundsEdit,
-                                       m_finalRoundsEdit,
-                                       m_interRoundGapEdit,
-                                       m_trackCombo,
-                                       m_rulesTypeCombo,
-                                       m_practiceRoundsEdit,
-                                       m_practiceOverallsCombo,
-                                       m_practiceConsecLapsEdit,
-                                       m_practiceRaceLenEdit,
-                                       m_practiceRaceGapEdit,
-                                       m_practiceLastLapEdit,
-                                       m_practiceStartTypeCombo,
-                                       m_practiceRaceLenFromQualiCheck,
-                                       m_practiceRaceGapFromQualiCheck,
-                                       m_practiceLastLapFromQualiCheck,
-                                       m_practiceStartTypeFromQualiCheck,
-                                       m_archiveFileEdit,
-                                       m_champFileEdit,
-                                       m_selectArchiveBtn,
-                                       m_selectChampBtn,
-                                       m_saveBtn,
-                                       m_importCsvBtn,
-                                       m_timetableBtn,
-                                       m_connectBtn,
-                                       m_disconnectBtn,
-                                       m_vantorStatusStatic,
-                                       m_clearCodeBtn};
-    for (QLabel *label : m_labels)
+    std::vector<QWidget*> controls = {m_datePicker,
+                                      m_descriptionEdit,
+                                      m_qualRoundsEdit,
+                                      m_finalRoundsEdit,
+                                      m_interRoundGapEdit,
+                                      m_trackCombo,
+                                      m_rulesTypeCombo,
+                                      m_practiceRoundsEdit,
+                                      m_practiceOverallsCombo,
+                                      m_practiceConsecLapsEdit,
+                                      m_practiceRaceLenEdit,
+                                      m_practiceRaceGapEdit,
+                                      m_practiceLastLapEdit,
+                                      m_practiceStartTypeCombo,
+                                      m_practiceRaceLenFromQualiCheck,
+                                      m_practiceRaceGapFromQualiCheck,
+                                      m_practiceLastLapFromQualiCheck,
+                                      m_practiceStartTypeFromQualiCheck,
+                                      m_archiveFileEdit,
+                                      m_champFileEdit,
+                                      m_selectArchiveBtn,
+                                      m_selectChampBtn,
+                                      m_saveBtn,
+                                      m_importCsvBtn,
+                                      m_timetableBtn,
+                                      m_connectBtn,
+                                      m_disconnectBtn,
+                                      m_vantorStatusStatic,
+                                      m_clearCodeBtn};
+    for (QLabel* label : m_labels)
         controls.push_back(label);
     return controls;
 }
 
 void TMeetingScr::EnableControls()
 {
-    for (QWidget *control : DetailControls()) {
+    for (QWidget* control : DetailControls()) {
         if (control == m_qualResultsLabel || control == m_qualData1Label || control == m_finalCountRoundsLabel ||
             control == m_finalTieBreakLabel)
             continue;
@@ -900,7 +912,7 @@ void TMeetingScr::EnableControls()
 
 void TMeetingScr::DisableControls()
 {
-    for (QWidget *control : DetailControls())
+    for (QWidget* control : DetailControls())
         SetEnabledAll({control}, false);
     SetEnabledAll(
         {m_qualResultsBox, m_qualCountRoundsEdit, m_qualConsecLapsEdit, m_finalCountRoundsEdit, m_finalTieBreakBox},
@@ -914,12 +926,12 @@ void TMeetingScr::RefreshAll()
     if (!isVisible())
         return;
     KVT_ASSERT(pVisualThread && pVisualThread->AmOnVisualThread());
-    Meeting &meeting = GetMeeting();
+    Meeting& meeting = GetMeeting();
     if (meeting.IsLoaded())
         EnableControls();
     else
         DisableControls();
-    if (TMainDlg *main = MainDlg.load())
+    if (TMainDlg* main = MainDlg.load())
         main->SetCaptionText(main, meeting.GetDescription());
     {
         QSignalBlocker blocker(m_datePicker);
@@ -948,8 +960,8 @@ void TMeetingScr::RefreshAll()
 
 void TMeetingScr::RefreshArchiveFile()
 {
-    const Meeting &meeting = GetMeeting();
-    const Archive &archive = GetArchive();
+    const Meeting& meeting = GetMeeting();
+    const Archive& archive = GetArchive();
     std::string text;
     if (meeting.HasArchiveFile())
         text = RemoveFileExtension(meeting.GetArchiveFile());
@@ -957,15 +969,15 @@ void TMeetingScr::RefreshArchiveFile()
         text = "[New Archive - Unsaved]";
     m_archiveFileEdit->setText(Q(text));
     for (uint8_t c = 0; c < Meeting::cMaxClasses; ++c) {
-        const char *name = archive.GetClassName(c);
+        const char* name = archive.GetClassName(c);
         m_classesGrid->SetCell(0, c + 1, name ? name : "");
     }
 }
 
 void TMeetingScr::RefreshChampFile()
 {
-    const Meeting &meeting = GetMeeting();
-    const Championship &championship = GetChampionship();
+    const Meeting& meeting = GetMeeting();
+    const Championship& championship = GetChampionship();
     std::string text;
     if (meeting.HasChampionshipFile())
         text = RemoveFileExtension(meeting.GetChampionshipFile());
@@ -977,7 +989,7 @@ void TMeetingScr::RefreshChampFile()
 void TMeetingScr::RefreshPractice()
 {
     KVT_ASSERT(pVisualThread && pVisualThread->AmOnVisualThread());
-    const Meeting &meeting = GetMeeting();
+    const Meeting& meeting = GetMeeting();
     PracticeControlStates states =
         GetPracticeControlStates(meeting.HasPracticeRounds() && meeting.IsLoaded(), meeting.GetPracticeOverallType(),
                                  meeting.GetPracticeRaceLengthFromClass(), meeting.GetPracticeRaceGapFromClass(),
@@ -1008,7 +1020,7 @@ void TMeetingScr::RefreshPractice()
 void TMeetingScr::RefreshQualifying()
 {
     KVT_ASSERT(pVisualThread && pVisualThread->AmOnVisualThread());
-    const Meeting &meeting = GetMeeting();
+    const Meeting& meeting = GetMeeting();
     QualifyingControlStates states =
         GetQualifyingControlStates(meeting.HasQualifyingRounds() && meeting.IsLoaded(), meeting.GetQualifyingType());
     SetEnabledAll({m_qualResultsBox, m_qualResultsLabel}, states.typeBox);
@@ -1033,7 +1045,7 @@ void TMeetingScr::RefreshQualifying()
 void TMeetingScr::RefreshFinals()
 {
     KVT_ASSERT(pVisualThread && pVisualThread->AmOnVisualThread());
-    const Meeting &meeting = GetMeeting();
+    const Meeting& meeting = GetMeeting();
     m_finalCountRoundsEdit->setText(QString::number(meeting.GetFinalCountRounds()));
     bool several = meeting.GetFinalRounds() >= 2 && meeting.IsLoaded();
     SetEnabledAll({m_finalCountRoundsEdit, m_finalCountRoundsLabel, m_finalTieBreakBox, m_finalTieBreakLabel}, several);
@@ -1047,7 +1059,7 @@ void TMeetingScr::RefreshFinals()
 
 void TMeetingScr::ShowFinalTieBreak()
 {
-    const Meeting &meeting = GetMeeting();
+    const Meeting& meeting = GetMeeting();
     QSignalBlocker blocker(m_finalTieBreakBox);
     m_finalTieBreakBox->setCurrentIndex(
         GetTieBreakBoxIndex(meeting.GetFinalTieBreak(), meeting.GetFinalTieBreak2(), m_otherTieBreakIndex));
@@ -1056,12 +1068,12 @@ void TMeetingScr::ShowFinalTieBreak()
 void TMeetingScr::RefreshClasses()
 {
     KVT_ASSERT(pVisualThread && pVisualThread->AmOnVisualThread());
-    Meeting &meeting = GetMeeting();
+    Meeting& meeting = GetMeeting();
     for (uint8_t c = 0; c < Meeting::cMaxClasses; ++c) {
-        const ClassRecord *record = nullptr;
+        const ClassRecord* record = nullptr;
         try {
             record = &meeting.GetClass(c);
-        } catch (KVTException &) {
+        } catch (KVTException&) {
             break;
         }
         int row = c + 1;
@@ -1075,7 +1087,7 @@ void TMeetingScr::RefreshClasses()
 
 void TMeetingScr::RefreshClassLengths(int classIndex)
 {
-    const ClassRecord &record = GetMeeting().GetClass(static_cast<uint8_t>(classIndex));
+    const ClassRecord& record = GetMeeting().GetClass(static_cast<uint8_t>(classIndex));
     int row = classIndex + 1;
     m_classesGrid->SetCell(1, row, DurationText(record.GetHeatLength()));
     m_advancedGrid->SetCell(0, row, DurationText(record.GetFinalALength()));
@@ -1108,11 +1120,11 @@ void TMeetingScr::RefreshRulesTypes()
     m_rulesTypeCombo->setCurrentIndex(m_rulesTypeCombo->findData(GetMeeting().GetRulesType()));
 }
 
-void TMeetingScr::Apply(QWidget *control, const std::function<void()> &setter, const std::function<void()> &restore)
+void TMeetingScr::Apply(QWidget* control, const std::function<void()>& setter, const std::function<void()>& restore)
 {
     try {
         setter();
-    } catch (KVTException &e) {
+    } catch (KVTException& e) {
         e.Show();
         if (isVisible() && control->isVisible() && control->isEnabled()) {
             restore();
@@ -1123,7 +1135,7 @@ void TMeetingScr::Apply(QWidget *control, const std::function<void()> &setter, c
 
 // ---- Class grids --------------------------------------------------------------------------
 
-void TMeetingScr::RestoreClasses(TKVTStringGrid *grid)
+void TMeetingScr::RestoreClasses(TKVTStringGrid* grid)
 {
     if (isVisible() && grid->isVisible() && grid->GetEnabled()) {
         RefreshClasses();
@@ -1137,7 +1149,7 @@ void TMeetingScr::CommitClassCell(int row, int col)
     if (classIndex < 0 || classIndex >= Meeting::cMaxClasses)
         return;
     try {
-        ClassRecord &record = GetMeeting().GetClass(static_cast<uint8_t>(classIndex));
+        ClassRecord& record = GetMeeting().GetClass(static_cast<uint8_t>(classIndex));
         std::string text = m_classesGrid->Cell(col, row);
         switch (col) {
         case 0: {
@@ -1168,7 +1180,7 @@ void TMeetingScr::CommitClassCell(int row, int col)
         default:
             break;
         }
-    } catch (KVTException &e) {
+    } catch (KVTException& e) {
         e.Show();
         RestoreClasses(m_classesGrid);
     }
@@ -1180,7 +1192,7 @@ void TMeetingScr::CommitFinalLengthCell(int row, int col)
     if (classIndex < 0 || classIndex >= Meeting::cMaxClasses)
         return;
     try {
-        ClassRecord &record = GetMeeting().GetClass(static_cast<uint8_t>(classIndex));
+        ClassRecord& record = GetMeeting().GetClass(static_cast<uint8_t>(classIndex));
         RaceDuration length(m_advancedGrid->Cell(col, row).c_str());
         switch (col) {
         case 0:
@@ -1199,13 +1211,13 @@ void TMeetingScr::CommitFinalLengthCell(int row, int col)
             return;
         }
         m_advancedGrid->SetCell(col, row, DurationText(length));
-    } catch (KVTException &e) {
+    } catch (KVTException& e) {
         e.Show();
         RestoreClasses(m_advancedGrid);
     }
 }
 
-bool TMeetingScr::ClassesGridKeyPress(TKVTStringGrid *grid, QKeyEvent *event)
+bool TMeetingScr::ClassesGridKeyPress(TKVTStringGrid* grid, QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Tab && (event->modifiers() & Qt::ControlModifier)) {
         ClassGridKeyDown(grid);
@@ -1219,7 +1231,7 @@ bool TMeetingScr::ClassesGridKeyPress(TKVTStringGrid *grid, QKeyEvent *event)
     return !IsGridNumericKey(event, "hmslHMSL");
 }
 
-void TMeetingScr::ClassGridKeyDown(TKVTStringGrid *grid)
+void TMeetingScr::ClassGridKeyDown(TKVTStringGrid* grid)
 {
     int row = grid->Row();
     if (grid == m_classesGrid) {
@@ -1240,9 +1252,9 @@ void TMeetingScr::FocusScreen()
         setFocus();
 }
 
-void TMeetingScr::SetDialogFolders(bool flag, FileDialogRequest &request, bool csv)
+void TMeetingScr::SetDialogFolders(bool flag, FileDialogRequest& request, bool csv)
 {
-    const Meeting &meeting = GetMeeting();
+    const Meeting& meeting = GetMeeting();
     if (flag && meeting.HasFileName()) {
         if (csv) {
             char folder[Meeting::cFileNameSize] = {};
@@ -1275,7 +1287,7 @@ void TMeetingScr::NewMeeting()
     FocusScreen();
     try {
         GetMeeting().NewMeeting(false);
-    } catch (KVTException &e) {
+    } catch (KVTException& e) {
         RefreshAll();
         e.Show();
         return;
@@ -1283,11 +1295,11 @@ void TMeetingScr::NewMeeting()
     RefreshAll();
 }
 
-void TMeetingScr::LoadMeetingFile(const char *fileName)
+void TMeetingScr::LoadMeetingFile(const char* fileName)
 {
     try {
         GetMeeting().Load(fileName);
-    } catch (KVTException &e) {
+    } catch (KVTException& e) {
         RefreshAll();
         e.Show();
         return;
@@ -1322,7 +1334,7 @@ void TMeetingScr::SaveMeeting()
     FocusScreen();
     try {
         GetMeeting().Save();
-    } catch (KVTException &e) {
+    } catch (KVTException& e) {
         if (e.GetTypeCode() == cNoFileNameCode)
             SaveMeetingAs();
         else
@@ -1341,7 +1353,7 @@ void TMeetingScr::SaveMeetingAs()
     try {
         GetMeeting().SaveAs(path->c_str());
         Settings::Get().SetLastFolder(path->c_str());
-    } catch (KVTException &e) {
+    } catch (KVTException& e) {
         e.Show();
     }
 }
@@ -1356,7 +1368,7 @@ void TMeetingScr::SaveAsTemplate()
         return;
     try {
         GetMeeting().SaveAs(path->c_str());
-    } catch (KVTException &e) {
+    } catch (KVTException& e) {
         e.Show();
     }
 }
@@ -1380,7 +1392,7 @@ void TMeetingScr::ImportCsv()
                 aborted = classNo == 255;
                 return classNo;
             });
-        } catch (LoadCompletedWithErrorsException &e) {
+        } catch (LoadCompletedWithErrorsException& e) {
             // The model ends a cancelled import quietly; the official learns it stopped there.
             std::vector<std::string> lines = e.GetLines();
             if (aborted)
@@ -1391,7 +1403,7 @@ void TMeetingScr::ImportCsv()
             throw LoadCompletedWithErrorsException({"Aborted"});
         Settings::Get().SetLastFolder(path->c_str());
         RefreshAll();
-    } catch (KVTException &e) {
+    } catch (KVTException& e) {
         e.Show();
     }
 }
@@ -1410,7 +1422,10 @@ void TMeetingScr::SaveAllBtnClick()
     RefreshAll();
 }
 
-void TMeetingScr::TimetableBtnClick() { m_timetableDlg->Execute(GetMeeting().GetTimetable()); }
+void TMeetingScr::TimetableBtnClick()
+{
+    m_timetableDlg->Execute(GetMeeting().GetTimetable());
+}
 
 void TMeetingScr::SelectArchiveBtnClick()
 {
@@ -1427,7 +1442,10 @@ void TMeetingScr::SelectChampBtnClick()
 
 // ---- Save state ---------------------------------------------------------------------------
 
-void TMeetingScr::SaveStateChanged(bool saved) { PostSaveState(saved); }
+void TMeetingScr::SaveStateChanged(bool saved)
+{
+    PostSaveState(saved);
+}
 
 void TMeetingScr::AskSaveMeeting()
 {
@@ -1489,7 +1507,7 @@ void TMeetingScr::ConnectMeetingToVantorBtnClick()
         try {
             if (auto broadcast = GetMeetingBroadcast())
                 broadcast->ConnectMeeting();
-        } catch (KVTException &e) {
+        } catch (KVTException& e) {
             e.Show();
         }
     }
@@ -1503,7 +1521,7 @@ void TMeetingScr::DisconnectFromVantorBtnClick()
         try {
             if (auto broadcast = GetMeetingBroadcast())
                 broadcast->Disconnect();
-        } catch (KVTException &e) {
+        } catch (KVTException& e) {
             e.Show();
         }
     }
@@ -1522,7 +1540,7 @@ void TMeetingScr::ClearVantorMeetingCodeBtnClick()
             broadcast->Disconnect();
         GetMeeting().SetMeetingCode("");
         UpdateBroadcastGroup();
-    } catch (KVTException &e) {
+    } catch (KVTException& e) {
         e.Show();
     }
 }

@@ -4,21 +4,27 @@
 #include <charconv>
 #include <cstring>
 
-int ReadWholeNumber(const std::string &text, int fallback)
+int ReadWholeNumber(const std::string& text, int fallback)
 {
     int value = 0;
-    const char *end = text.data() + text.size();
+    const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, value);
     if (text.empty() || ec != std::errc() || ptr != end)
         return fallback;
     return value;
 }
 
-uint8_t ClampToByte(int value) { return static_cast<uint8_t>(std::clamp(value, 0, 255)); }
+uint8_t ClampToByte(int value)
+{
+    return static_cast<uint8_t>(std::clamp(value, 0, 255));
+}
 
-uint16_t ClampToWord(int value) { return static_cast<uint16_t>(std::clamp(value, 0, 65535)); }
+uint16_t ClampToWord(int value)
+{
+    return static_cast<uint16_t>(std::clamp(value, 0, 65535));
+}
 
-bool ReadMeetingDate(const char *stored, const char *shortDateFormat, int &day, int &month, int &year)
+bool ReadMeetingDate(const char* stored, const char* shortDateFormat, int& day, int& month, int& year)
 {
     std::string text(stored ? stored : "", stored ? strnlen(stored, 10) : 0);
     std::replace(text.begin(), text.end(), '-', '/');
@@ -45,7 +51,7 @@ bool ReadMeetingDate(const char *stored, const char *shortDateFormat, int &day, 
     return day >= 1 && day <= 31 && month >= 1 && month <= 12 && year >= 1;
 }
 
-std::string ToQtDateFormat(const char *shortDateFormat)
+std::string ToQtDateFormat(const char* shortDateFormat)
 {
     std::string format = shortDateFormat ? shortDateFormat : "dd/mm/yyyy";
     size_t month = format.find("mm");
@@ -90,4 +96,7 @@ int GetTieBreakBoxIndex(uint8_t tieBreak1, uint8_t tieBreak2, int otherIndex)
     return tieBreak1;
 }
 
-int NextClassRow(int row, int classCount) { return row >= classCount ? 1 : row + 1; }
+int NextClassRow(int row, int classCount)
+{
+    return row >= classCount ? 1 : row + 1;
+}

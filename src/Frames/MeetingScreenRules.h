@@ -5,7 +5,7 @@
 #include <string>
 
 // A whole number of the text, or the fallback when the text is not one.
-int ReadWholeNumber(const std::string &text, int fallback);
+int ReadWholeNumber(const std::string& text, int fallback);
 // Values past the setter's field width reach the setter as the largest value, so it refuses
 // them instead of storing a wrapped-around one.
 uint8_t ClampToByte(int value);
@@ -13,9 +13,9 @@ uint16_t ClampToWord(int value);
 
 // The stored date (at most 10 characters; "-" read as "/") in the short date format
 // ("dd/mm/yyyy" or "mm/dd/yyyy"); false when it is empty or cannot be read.
-bool ReadMeetingDate(const char *stored, const char *shortDateFormat, int &day, int &month, int &year);
+bool ReadMeetingDate(const char* stored, const char* shortDateFormat, int& day, int& month, int& year);
 // Qt's picture of the short date format ("mm" is the month there, "MM" here).
-std::string ToQtDateFormat(const char *shortDateFormat);
+std::string ToQtDateFormat(const char* shortDateFormat);
 
 struct PracticeControlStates
 {

@@ -3,13 +3,13 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-TPersonalBestScr *PersonalBestScr = nullptr;
+TPersonalBestScr* PersonalBestScr = nullptr;
 
-TPersonalBestScr::TPersonalBestScr(QWidget *owner) : TKVTBaseScr(owner)
+TPersonalBestScr::TPersonalBestScr(QWidget* owner) : TKVTBaseScr(owner)
 {
     setObjectName("PersonalBestScr");
-    auto *layout = new QVBoxLayout(this);
-    auto *placeholder = new QLabel("Personal Best screen (not built yet)", this);
+    auto* layout = new QVBoxLayout(this);
+    auto* placeholder = new QLabel("Personal Best screen (not built yet)", this);
     placeholder->setObjectName("PlaceholderLabel");
     placeholder->setAlignment(Qt::AlignCenter);
     layout->addWidget(placeholder);

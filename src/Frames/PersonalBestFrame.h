@@ -8,7 +8,7 @@ class TPersonalBestScr : public TKVTBaseScr
     Q_OBJECT
 
 public:
-    explicit TPersonalBestScr(QWidget *owner);
+    explicit TPersonalBestScr(QWidget* owner);
 };
 
-extern TPersonalBestScr *PersonalBestScr;
+extern TPersonalBestScr* PersonalBestScr;

@@ -8,7 +8,7 @@ class TPracticeScr : public TKVTBaseScr
     Q_OBJECT
 
 public:
-    explicit TPracticeScr(QWidget *owner);
+    explicit TPracticeScr(QWidget* owner);
 };
 
-extern TPracticeScr *PracticeScr;
+extern TPracticeScr* PracticeScr;

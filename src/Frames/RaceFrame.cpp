@@ -3,13 +3,13 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-TRaceScr *RaceScr = nullptr;
+TRaceScr* RaceScr = nullptr;
 
-TRaceScr::TRaceScr(QWidget *owner) : TKVTBaseScr(owner)
+TRaceScr::TRaceScr(QWidget* owner) : TKVTBaseScr(owner)
 {
     setObjectName("RaceScr");
-    auto *layout = new QVBoxLayout(this);
-    auto *placeholder = new QLabel("Race screen (not built yet)", this);
+    auto* layout = new QVBoxLayout(this);
+    auto* placeholder = new QLabel("Race screen (not built yet)", this);
     placeholder->setObjectName("PlaceholderLabel");
     placeholder->setAlignment(Qt::AlignCenter);
     layout->addWidget(placeholder);

@@ -8,7 +8,7 @@ class TRaceScr : public TKVTBaseScr
     Q_OBJECT
 
 public:
-    explicit TRaceScr(QWidget *owner);
+    explicit TRaceScr(QWidget* owner);
 };
 
-extern TRaceScr *RaceScr;
+extern TRaceScr* RaceScr;

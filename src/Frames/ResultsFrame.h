@@ -8,7 +8,7 @@ class TResultsScr : public TKVTBaseScr
     Q_OBJECT
 
 public:
-    explicit TResultsScr(QWidget *owner);
+    explicit TResultsScr(QWidget* owner);
 };
 
-extern TResultsScr *ResultsScr;
+extern TResultsScr* ResultsScr;

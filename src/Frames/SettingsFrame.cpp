@@ -47,43 +47,49 @@
 #include <cstdio>
 #include <cstring>
 
-TSettingsScr *SettingsScr = nullptr;
+TSettingsScr* SettingsScr = nullptr;
 
 namespace {
-void CheckGuiThread() { KVT_ASSERT(pVisualThread && pVisualThread->AmOnVisualThread()); }
-
-template <typename T, typename... Args> T *Named(QWidget *parent, const char *name, Args &&...args)
+void CheckGuiThread()
 {
-    auto *widget = new T(std::forward<Args>(args)..., parent);
+    KVT_ASSERT(pVisualThread && pVisualThread->AmOnVisualThread());
+}
+
+template <typename T, typename... Args> T* Named(QWidget* parent, const char* name, Args&&... args)
+{
+    auto* widget = new T(std::forward<Args>(args)..., parent);
     widget->setObjectName(name);
     return widget;
 }
 
-QLabel *AddLabel(QWidget *parent, const char *name, const char *caption)
+QLabel* AddLabel(QWidget* parent, const char* name, const char* caption)
 {
     return Named<QLabel>(parent, name, caption);
 }
 
-QGroupBox *AddGroup(QWidget *parent, const char *name, const char *caption)
+QGroupBox* AddGroup(QWidget* parent, const char* name, const char* caption)
 {
-    auto *group = Named<QGroupBox>(parent, name, caption);
+    auto* group = Named<QGroupBox>(parent, name, caption);
     new QVBoxLayout(group);
     return group;
 }
 
-void Add(QWidget *group, QWidget *control) { group->layout()->addWidget(control); }
+void Add(QWidget* group, QWidget* control)
+{
+    group->layout()->addWidget(control);
+}
 
 // Keys a box takes: the allowed characters, Backspace, Escape, Return and any key with Ctrl or
 // Alt held; keys that type nothing are not filtered.
 class KeyFilter : public QObject
 {
 public:
-    KeyFilter(QObject *owner, std::string allowed) : QObject(owner), m_allowed(std::move(allowed)) {}
-    bool eventFilter(QObject *, QEvent *event) override
+    KeyFilter(QObject* owner, std::string allowed) : QObject(owner), m_allowed(std::move(allowed)) {}
+    bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() != QEvent::KeyPress)
             return false;
-        auto *key = static_cast<QKeyEvent *>(event);
+        auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
             return false;
         QString text = key->text();
@@ -99,16 +105,16 @@ private:
     std::string m_allowed;
 };
 
-void FillPortCombo(QComboBox *box, bool serialOnly)
+void FillPortCombo(QComboBox* box, bool serialOnly)
 {
     box->clear();
-    for (const PortChoice &choice : GetPortChoices(serialOnly, CommControl::Get()))
+    for (const PortChoice& choice : GetPortChoices(serialOnly, CommControl::Get()))
         box->addItem(QString::fromStdString(choice.text), choice.code);
     box->setCurrentIndex(-1);
 }
 
 // Serial ports that are not present are marked; the selection stays.
-void RefreshPortCombo(QComboBox *box)
+void RefreshPortCombo(QComboBox* box)
 {
     for (int i = 0; i < box->count(); ++i) {
         uint8_t code = static_cast<uint8_t>(box->itemData(i).toInt());
@@ -118,12 +124,15 @@ void RefreshPortCombo(QComboBox *box)
     }
 }
 
-uint8_t SelectedCode(QComboBox *box)
+uint8_t SelectedCode(QComboBox* box)
 {
     return box->currentIndex() < 0 ? cPortCodeNone : static_cast<uint8_t>(box->currentData().toInt());
 }
 
-void SelectCode(QComboBox *box, uint8_t code) { box->setCurrentIndex(box->findData(code)); }
+void SelectCode(QComboBox* box, uint8_t code)
+{
+    box->setCurrentIndex(box->findData(code));
+}
 
 class WaitCursor
 {
@@ -140,12 +149,14 @@ void TPortComboBox::showPopup()
     QComboBox::showPopup();
 }
 
-TSettingsScr::TSettingsScr(QWidget *owner) : TSettingsScr(owner, Dependencies{}) {}
+TSettingsScr::TSettingsScr(QWidget* owner) : TSettingsScr(owner, Dependencies{})
+{
+}
 
-TSettingsScr::TSettingsScr(QWidget *owner, const Dependencies &dependencies) : TKVTBaseScr(owner), m_deps(dependencies)
+TSettingsScr::TSettingsScr(QWidget* owner, const Dependencies& dependencies) : TKVTBaseScr(owner), m_deps(dependencies)
 {
     setObjectName("SettingsScr");
-    auto *layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(this);
     m_tabs = Named<QTabWidget>(this, "PageControl");
     layout->addWidget(m_tabs);
     BuildLapCountingSheet(m_tabs);
@@ -168,14 +179,20 @@ TSettingsScr::TSettingsScr(QWidget *owner, const Dependencies &dependencies) : T
     TransponderToCarMapDlg = m_carMapDlg;
 }
 
-TimingHardwareController &TSettingsScr::Hardware() const
+TimingHardwareController& TSettingsScr::Hardware() const
 {
     return m_deps.hardware ? *m_deps.hardware : TimingHardwareController::Get();
 }
 
-HeatBoard &TSettingsScr::Board() const { return m_deps.heatBoard ? *m_deps.heatBoard : HeatBoard::Get(); }
+HeatBoard& TSettingsScr::Board() const
+{
+    return m_deps.heatBoard ? *m_deps.heatBoard : HeatBoard::Get();
+}
 
-LightsControl &TSettingsScr::Lights() const { return m_deps.lights ? *m_deps.lights : LightsControl::Get(); }
+LightsControl& TSettingsScr::Lights() const
+{
+    return m_deps.lights ? *m_deps.lights : LightsControl::Get();
+}
 
 TSettingsScr::~TSettingsScr()
 {
@@ -187,10 +204,10 @@ TSettingsScr::~TSettingsScr()
         TransponderToCarMapDlg = nullptr;
 }
 
-QCheckBox *TSettingsScr::AddCheck(QWidget *parent, const char *name, const char *caption,
+QCheckBox* TSettingsScr::AddCheck(QWidget* parent, const char* name, const char* caption,
                                   std::function<void(uint8_t)> write)
 {
-    auto *check = Named<QCheckBox>(parent, name, caption);
+    auto* check = Named<QCheckBox>(parent, name, caption);
     connect(check, &QCheckBox::clicked, this, [this, check, write] {
         Guarded([&] { write(check->isChecked() ? 1 : 0); });
         ApplyMemberFieldRule();
@@ -199,23 +216,23 @@ QCheckBox *TSettingsScr::AddCheck(QWidget *parent, const char *name, const char 
     return check;
 }
 
-QLineEdit *TSettingsScr::AddNumberBox(QWidget *parent, const char *name, std::function<void(int64_t)> write)
+QLineEdit* TSettingsScr::AddNumberBox(QWidget* parent, const char* name, std::function<void(int64_t)> write)
 {
-    auto *box = Named<QLineEdit>(parent, name);
+    auto* box = Named<QLineEdit>(parent, name);
     SetNumericKeyFilter(box);
     box->setMaximumWidth(60);
     connect(box, &QLineEdit::textEdited, this,
-            [write](const QString &text) { Guarded([&] { write(ParseWholeNumber(text.toStdString())); }); });
+            [write](const QString& text) { Guarded([&] { write(ParseWholeNumber(text.toStdString())); }); });
     return box;
 }
 
-void TSettingsScr::BuildLapCountingSheet(QTabWidget *tabs)
+void TSettingsScr::BuildLapCountingSheet(QTabWidget* tabs)
 {
-    auto *sheet = Named<QWidget>(tabs, "LapCountingSheet");
+    auto* sheet = Named<QWidget>(tabs, "LapCountingSheet");
     tabs->addTab(sheet, "Lap Counting");
-    auto *layout = new QVBoxLayout(sheet);
-    auto *decoder = Named<QGroupBox>(sheet, "DecoderGroup", "Decoder");
-    auto *grid = new QGridLayout(decoder);
+    auto* layout = new QVBoxLayout(sheet);
+    auto* decoder = Named<QGroupBox>(sheet, "DecoderGroup", "Decoder");
+    auto* grid = new QGridLayout(decoder);
     grid->addWidget(AddLabel(decoder, "LapCounterTypeLabel", "Decoder:"), 0, 0);
     m_lapCounterTypeBox = Named<QComboBox>(decoder, "LapCounterTypeBox");
     m_lapCounterTypeBox->addItems({"None", "AMB System 20", "AMBrc & IRace", "AMBrc3 & rc4", "Vostok"});
@@ -234,11 +251,11 @@ void TSettingsScr::BuildLapCountingSheet(QTabWidget *tabs)
     layout->addWidget(decoder);
     connect(m_lapCounterTypeBox, &QComboBox::activated, this, [this] { LapCounterTypeBoxChange(); });
     connect(m_portBox, &QComboBox::activated, this, [this] { PortBoxChange(); });
-    connect(m_ipAddressBox, &QLineEdit::textEdited, this, [](const QString &text) {
+    connect(m_ipAddressBox, &QLineEdit::textEdited, this, [](const QString& text) {
         Guarded([&] { Settings::Get().SetLapCounterIpAddress(ToWindows1252(text).c_str()); });
     });
 
-    auto *general = AddGroup(sheet, "LapCountingGeneralGroup", "General");
+    auto* general = AddGroup(sheet, "LapCountingGeneralGroup", "General");
     m_multipleTranspondersCheck =
         AddCheck(general, "AllowMultipleTranspondersCheck", "Allow multiple transponders per car",
                  [](uint8_t on) { Settings::Get().SetAllowMultipleTranspondersPerCar(on); });
@@ -248,7 +265,7 @@ void TSettingsScr::BuildLapCountingSheet(QTabWidget *tabs)
                                     [](uint8_t on) { Settings::Get().SetEnableLoopInMidGrid(on); });
     layout->addWidget(general);
 
-    auto *buttons = new QHBoxLayout();
+    auto* buttons = new QHBoxLayout();
     m_testAmbBtn = Named<QPushButton>(sheet, "TestAMBBtn", "Test Transponders");
     m_testAmbBtn->setToolTip("Allows transponders to be tested");
     m_loanBtn = Named<QPushButton>(sheet, "EditLoanTranspondersBtn", "Edit Loan Transponders");
@@ -271,39 +288,39 @@ void TSettingsScr::BuildLapCountingSheet(QTabWidget *tabs)
     layout->addStretch(1);
 }
 
-void TSettingsScr::BuildPrintingSheet(QTabWidget *tabs)
+void TSettingsScr::BuildPrintingSheet(QTabWidget* tabs)
 {
-    auto *sheet = Named<QWidget>(tabs, "PrintingSheet");
+    auto* sheet = Named<QWidget>(tabs, "PrintingSheet");
     tabs->addTab(sheet, "Printing");
-    auto *layout = new QGridLayout(sheet);
-    auto *printer = AddGroup(sheet, "PrinterGroup", "Printer");
+    auto* layout = new QGridLayout(sheet);
+    auto* printer = AddGroup(sheet, "PrinterGroup", "Printer");
     m_printerBox = Named<QComboBox>(printer, "PrinterNameBox");
     Add(printer, m_printerBox);
     connect(m_printerBox, &QComboBox::activated, this, [this] { Guarded([this] { PrinterBoxChange(); }); });
     layout->addWidget(printer, 0, 0, 1, 2);
 
-    Settings *s = &Settings::Get();
-    auto *fields = AddGroup(sheet, "PrintFieldsGroup", "Print Fields");
-    auto track = [this](QCheckBox *check, std::function<uint8_t()> read) {
+    Settings* s = &Settings::Get();
+    auto* fields = AddGroup(sheet, "PrintFieldsGroup", "Print Fields");
+    auto track = [this](QCheckBox* check, std::function<uint8_t()> read) {
         m_checks.emplace_back(check, std::move(read));
         return check;
     };
     track(AddCheck(fields, "PrintArchiveNumbersCheck", "Archive Numbers",
                    [s](uint8_t v) { s->SetPrintArchiveNumbers(v); }),
           [s] { return s->GetPrintArchiveNumbers(); });
-    QCheckBox *printMemberTypes =
+    QCheckBox* printMemberTypes =
         track(AddCheck(fields, "PrintMemberTypesCheck", "Member Types", [s](uint8_t v) { s->SetPrintMemberTypes(v); }),
               [s] { return s->GetPrintMemberTypes(); });
-    QCheckBox *printFormulas =
+    QCheckBox* printFormulas =
         track(AddCheck(fields, "PrintFormulasCheck", "Formulas", [s](uint8_t v) { s->SetPrintFormulas(v); }),
               [s] { return s->GetPrintFormulas(); });
-    QCheckBox *printCarMakes =
+    QCheckBox* printCarMakes =
         track(AddCheck(fields, "PrintCarMakesCheck", "Car Makes", [s](uint8_t v) { s->SetPrintCarMakes(v); }),
               [s] { return s->GetPrintCarMakes(); });
     m_printAssociationCheck = track(AddCheck(fields, "PrintAssociationNumbersCheck", "BRCA Numbers",
                                              [s](uint8_t v) { s->SetPrintAssociationNumbers(v); }),
                                     [s] { return s->GetPrintAssociationNumbers(); });
-    QCheckBox *printPaid = track(AddCheck(fields, "PrintPaidCheck", "Paid", [s](uint8_t v) { s->SetPrintPaid(v); }),
+    QCheckBox* printPaid = track(AddCheck(fields, "PrintPaidCheck", "Paid", [s](uint8_t v) { s->SetPrintPaid(v); }),
                                  [s] { return s->GetPrintPaid(); });
     track(AddCheck(fields, "PrintLapTimesCheck", "Lap Times", [s](uint8_t v) { s->SetPrintLapTimes(v); }),
           [s] { return s->GetPrintLapTimes(); });
@@ -315,13 +332,13 @@ void TSettingsScr::BuildPrintingSheet(QTabWidget *tabs)
                           {nullptr, m_printAssociationCheck},
                           {nullptr, printPaid}};
 
-    auto *copies = Named<QGroupBox>(sheet, "AutomaticPrintoutsGroup", "Automatic Printouts");
-    auto *copiesGrid = new QGridLayout(copies);
-    auto addRow = [this](QWidget *group, QGridLayout *grid, int row, const char *labelName, const char *caption,
-                         const char *boxName, std::function<void(int64_t)> write, std::function<int64_t()> read) {
-        QLabel *label = AddLabel(group, labelName, caption);
+    auto* copies = Named<QGroupBox>(sheet, "AutomaticPrintoutsGroup", "Automatic Printouts");
+    auto* copiesGrid = new QGridLayout(copies);
+    auto addRow = [this](QWidget* group, QGridLayout* grid, int row, const char* labelName, const char* caption,
+                         const char* boxName, std::function<void(int64_t)> write, std::function<int64_t()> read) {
+        QLabel* label = AddLabel(group, labelName, caption);
         grid->addWidget(label, row, 0);
-        QLineEdit *box = AddNumberBox(group, boxName, std::move(write));
+        QLineEdit* box = AddNumberBox(group, boxName, std::move(write));
         grid->addWidget(box, row, 1);
         m_numberBoxes.emplace_back(box, std::move(read));
         return std::make_pair(label, box);
@@ -340,8 +357,8 @@ void TSettingsScr::BuildPrintingSheet(QTabWidget *tabs)
         [s] { return s->GetOverallPrintCopies(); });
     layout->addWidget(copies, 1, 1);
 
-    auto *graphs = Named<QGroupBox>(sheet, "RaceGraphsGroup", "Race Graphs");
-    auto *graphsGrid = new QGridLayout(graphs);
+    auto* graphs = Named<QGroupBox>(sheet, "RaceGraphsGroup", "Race Graphs");
+    auto* graphsGrid = new QGridLayout(graphs);
     graphsGrid->addWidget(AddLabel(graphs, "QualifyingGraphLabel", "Qualifying:"), 0, 0);
     m_qualifyingGraphBox = Named<QComboBox>(graphs, "QualifyingGraphBox");
     m_finalsGraphLabel = AddLabel(graphs, "FinalsGraphLabel", "Finals");
@@ -349,7 +366,7 @@ void TSettingsScr::BuildPrintingSheet(QTabWidget *tabs)
     graphsGrid->addWidget(m_finalsGraphLabel, 1, 0);
     m_finalsGraphBox = Named<QComboBox>(graphs, "FinalsGraphBox");
     graphsGrid->addWidget(m_finalsGraphBox, 1, 1);
-    for (QComboBox *box : {m_qualifyingGraphBox, m_finalsGraphBox})
+    for (QComboBox* box : {m_qualifyingGraphBox, m_finalsGraphBox})
         box->addItems({"None", "By position", "By fastest on each lap"});
     connect(m_qualifyingGraphBox, &QComboBox::activated, this,
             [s](int index) { s->SetQualifyingGraphType(static_cast<uint8_t>(index)); });
@@ -357,8 +374,8 @@ void TSettingsScr::BuildPrintingSheet(QTabWidget *tabs)
             [s](int index) { s->SetFinalsGraphType(static_cast<uint8_t>(index)); });
     layout->addWidget(graphs, 2, 1);
 
-    auto *other = Named<QGroupBox>(sheet, "OtherGroup", "Other");
-    auto *otherGrid = new QGridLayout(other);
+    auto* other = Named<QGroupBox>(sheet, "OtherGroup", "Other");
+    auto* otherGrid = new QGridLayout(other);
     addRow(
         other, otherGrid, 0, "PrintNoLapTimesLabel", "Laptimes to Print:", "PrintNoLapTimesBox",
         [s](int64_t v) { s->SetPrintNoLapTimes(static_cast<uint16_t>(v)); }, [s] { return s->GetPrintNoLapTimes(); });
@@ -370,8 +387,8 @@ void TSettingsScr::BuildPrintingSheet(QTabWidget *tabs)
                          .second;
     layout->addWidget(other, 3, 1);
 
-    auto *margins = Named<QGroupBox>(sheet, "MarginsGroup", "Margins (mm)");
-    auto *marginsGrid = new QGridLayout(margins);
+    auto* margins = Named<QGroupBox>(sheet, "MarginsGroup", "Margins (mm)");
+    auto* marginsGrid = new QGridLayout(margins);
     addRow(
         margins, marginsGrid, 0, "PrintTopMarginLabel", "Top:", "PrintTopMarginBox",
         [s](int64_t v) { s->SetPrintTopMargin(static_cast<int32_t>(v)); }, [s] { return s->GetPrintTopMargin(); });
@@ -382,13 +399,13 @@ void TSettingsScr::BuildPrintingSheet(QTabWidget *tabs)
     layout->setRowStretch(5, 1);
 }
 
-void TSettingsScr::BuildLiveResultsSheet(QTabWidget *tabs)
+void TSettingsScr::BuildLiveResultsSheet(QTabWidget* tabs)
 {
-    auto *sheet = Named<QWidget>(tabs, "LiveResultsSheet");
+    auto* sheet = Named<QWidget>(tabs, "LiveResultsSheet");
     tabs->addTab(sheet, "Live Results");
-    auto *layout = new QVBoxLayout(sheet);
-    auto *group = AddGroup(sheet, "LiveResultsGroup", "Settings");
-    Settings *s = &Settings::Get();
+    auto* layout = new QVBoxLayout(sheet);
+    auto* group = AddGroup(sheet, "LiveResultsGroup", "Settings");
+    Settings* s = &Settings::Get();
     m_checks.emplace_back(AddCheck(group, "AutoBroadcastPbsCheck", "Automatically Broadcast PBs",
                                    [s](uint8_t v) { s->SetAutoBroadcastPbs(v); }),
                           [s] { return s->GetAutoBroadcastPbs(); });
@@ -396,13 +413,13 @@ void TSettingsScr::BuildLiveResultsSheet(QTabWidget *tabs)
     layout->addStretch(1);
 }
 
-void TSettingsScr::BuildWebCsvSheet(QTabWidget *tabs)
+void TSettingsScr::BuildWebCsvSheet(QTabWidget* tabs)
 {
-    auto *sheet = Named<QWidget>(tabs, "WebCsvSheet");
+    auto* sheet = Named<QWidget>(tabs, "WebCsvSheet");
     tabs->addTab(sheet, "Web/CSV");
-    auto *layout = new QVBoxLayout(sheet);
-    auto *group = AddGroup(sheet, "CsvImportingGroup", "CSV Importing");
-    Settings *s = &Settings::Get();
+    auto* layout = new QVBoxLayout(sheet);
+    auto* group = AddGroup(sheet, "CsvImportingGroup", "CSV Importing");
+    Settings* s = &Settings::Get();
     m_checks.emplace_back(
         AddCheck(group, "ImportCsvAbilitiesCheck", "Import Abilities", [s](uint8_t v) { s->SetImportCsvAbilities(v); }),
         [s] { return s->GetImportCsvAbilities(); });
@@ -417,19 +434,19 @@ void TSettingsScr::BuildWebCsvSheet(QTabWidget *tabs)
     layout->addStretch(1);
 }
 
-void TSettingsScr::BuildAudioSheet(QTabWidget *tabs)
+void TSettingsScr::BuildAudioSheet(QTabWidget* tabs)
 {
-    auto *sheet = Named<QWidget>(tabs, "AudioSheet");
+    auto* sheet = Named<QWidget>(tabs, "AudioSheet");
     tabs->addTab(sheet, "Audio");
-    auto *layout = new QGridLayout(sheet);
-    Settings *s = &Settings::Get();
+    auto* layout = new QGridLayout(sheet);
+    Settings* s = &Settings::Get();
 
-    auto *voices = AddGroup(sheet, "VoicesGroup", "Voices");
+    auto* voices = AddGroup(sheet, "VoicesGroup", "Voices");
     m_allVoicesRadio = Named<QRadioButton>(voices, "AllVoicesRadio", "All Voices");
     m_startFinishVoicesRadio = Named<QRadioButton>(voices, "StartFinishVoicesRadio", "Start/Finish Voices Only");
     m_noVoicesRadio = Named<QRadioButton>(voices, "NoVoicesRadio", "No Voices");
     m_allVoicesRadio->setChecked(true);
-    for (QRadioButton *radio : {m_allVoicesRadio, m_startFinishVoicesRadio, m_noVoicesRadio})
+    for (QRadioButton* radio : {m_allVoicesRadio, m_startFinishVoicesRadio, m_noVoicesRadio})
         Add(voices, radio);
     connect(m_allVoicesRadio, &QRadioButton::clicked, this, [s] {
         s->SetStartFinishVoices(1);
@@ -445,7 +462,7 @@ void TSettingsScr::BuildAudioSheet(QTabWidget *tabs)
     });
     layout->addWidget(voices, 0, 0);
 
-    auto *beeps = AddGroup(sheet, "LapBeepsGroup", "Lap Beeps");
+    auto* beeps = AddGroup(sheet, "LapBeepsGroup", "Lap Beeps");
     m_lapBeepRadios[2] = Named<QRadioButton>(beeps, "LapBeepNoneRadio", "None");
     m_lapBeepRadios[0] = Named<QRadioButton>(beeps, "LapBeepBasicRadio", "Basic");
     m_lapBeepRadios[1] = Named<QRadioButton>(beeps, "LapBeepPredictiveRadio", "Predictive");
@@ -457,7 +474,7 @@ void TSettingsScr::BuildAudioSheet(QTabWidget *tabs)
     connect(m_lapBeepRadios[1], &QRadioButton::clicked, this, [s] { s->SetLapBeepType(1); });
     layout->addWidget(beeps, 1, 0);
 
-    auto *general = AddGroup(sheet, "AudioGeneralGroup", "General");
+    auto* general = AddGroup(sheet, "AudioGeneralGroup", "General");
     Add(general, AddLabel(general, "StaggeredStartGapLabel", "Staggered Start Gap:"));
     m_staggerBox = Named<QLineEdit>(general, "StaggeredStartGapBox", "1.00s");
     m_staggerBox->setMaxLength(6);
@@ -467,33 +484,33 @@ void TSettingsScr::BuildAudioSheet(QTabWidget *tabs)
     Add(general, m_staggerBox);
     layout->addWidget(general, 2, 0);
 
-    auto *warnings = AddGroup(sheet, "WarnAboutNextRaceGroup", "Warn About Next Race");
+    auto* warnings = AddGroup(sheet, "WarnAboutNextRaceGroup", "Warn About Next Race");
     static const int minutes[] = {1, 2, 3, 5, 10, 15, 20};
     for (int m : minutes) {
         std::string caption = std::to_string(m) + (m == 1 ? " Minute Before" : " Minutes Before");
         std::string name = "RaceWarning" + std::to_string(m) + "Check";
-        QCheckBox *check =
+        QCheckBox* check =
             AddCheck(warnings, name.c_str(), caption.c_str(), [s, m](uint8_t v) { s->SetRaceWarning(m, v); });
         m_checks.emplace_back(check, [s, m] { return static_cast<uint8_t>(s->GetRaceWarningFlag(m)); });
     }
     layout->addWidget(warnings, 0, 1, 3, 1);
 
-    auto *test = Named<QPushButton>(sheet, "TestSoundsBtn", "Test Sounds");
+    auto* test = Named<QPushButton>(sheet, "TestSoundsBtn", "Test Sounds");
     connect(test, &QPushButton::clicked, this, [this] { Guarded([this] { TestSoundsBtnClick(); }); });
     layout->addWidget(test, 3, 0);
     layout->setRowStretch(4, 1);
 }
 
-void TSettingsScr::BuildDisplaysSheet(QTabWidget *tabs)
+void TSettingsScr::BuildDisplaysSheet(QTabWidget* tabs)
 {
-    auto *sheet = Named<QWidget>(tabs, "DisplaysSheet");
+    auto* sheet = Named<QWidget>(tabs, "DisplaysSheet");
     tabs->addTab(sheet, "Displays");
-    auto *layout = new QGridLayout(sheet);
-    Settings *s = &Settings::Get();
+    auto* layout = new QGridLayout(sheet);
+    Settings* s = &Settings::Get();
 
-    auto *spectator = Named<QGroupBox>(sheet, "SpectatorDisplayGroup", "Spectator Display");
-    auto *grid = new QGridLayout(spectator);
-    QLabel *note = AddLabel(spectator, "RecommendedResolutionLabel", "Recommended Resolution: 1024x768");
+    auto* spectator = Named<QGroupBox>(sheet, "SpectatorDisplayGroup", "Spectator Display");
+    auto* grid = new QGridLayout(spectator);
+    QLabel* note = AddLabel(spectator, "RecommendedResolutionLabel", "Recommended Resolution: 1024x768");
     QFont bold = note->font();
     bold.setBold(true);
     note->setFont(bold);
@@ -519,25 +536,25 @@ void TSettingsScr::BuildDisplaysSheet(QTabWidget *tabs)
          &Settings::SetSpectatorDisplayBottomMargin, &Settings::GetSpectatorDisplayBottomMargin},
     };
     int row = 2;
-    for (const Margin &margin : margins) {
+    for (const Margin& margin : margins) {
         grid->addWidget(AddLabel(spectator, margin.label, margin.caption), row, 0);
         auto set = margin.set;
         auto get = margin.get;
-        QLineEdit *box =
+        QLineEdit* box =
             AddNumberBox(spectator, margin.box, [s, set](int64_t v) { (s->*set)(static_cast<int32_t>(v)); });
         m_numberBoxes.emplace_back(box, [s, get] { return (s->*get)(); });
         grid->addWidget(box, row++, 1);
     }
-    auto *test = Named<QPushButton>(spectator, "TestDisplayBtn", "Test Display");
+    auto* test = Named<QPushButton>(spectator, "TestDisplayBtn", "Test Display");
     connect(test, &QPushButton::clicked, this, [this] { Guarded([this] { TestDisplayBtnClick(); }); });
     grid->addWidget(test, row, 0, 1, 2);
     layout->addWidget(spectator, 0, 0, 2, 1);
 
-    auto addOutput = [this, sheet](const char *groupName, const char *caption, const char *typeName, QStringList types,
-                                   const char *portName, const char *portLabelName, QComboBox *&typeBox,
-                                   TPortComboBox *&portBox, QLabel *&portLabel) {
-        auto *group = Named<QGroupBox>(sheet, groupName, caption);
-        auto *grid = new QGridLayout(group);
+    auto addOutput = [this, sheet](const char* groupName, const char* caption, const char* typeName, QStringList types,
+                                   const char* portName, const char* portLabelName, QComboBox*& typeBox,
+                                   TPortComboBox*& portBox, QLabel*& portLabel) {
+        auto* group = Named<QGroupBox>(sheet, groupName, caption);
+        auto* grid = new QGridLayout(group);
         grid->addWidget(AddLabel(group, (std::string(typeName) + "Label").c_str(), "Type:"), 0, 0);
         typeBox = Named<QComboBox>(group, typeName);
         typeBox->addItems(types);
@@ -546,7 +563,7 @@ void TSettingsScr::BuildDisplaysSheet(QTabWidget *tabs)
         grid->addWidget(portLabel, 1, 0);
         portBox = Named<TPortComboBox>(group, portName);
         FillPortCombo(portBox, true);
-        TPortComboBox *box = portBox;
+        TPortComboBox* box = portBox;
         portBox->OnDropDown = [box] { RefreshPortCombo(box); };
         grid->addWidget(portBox, 1, 1);
         return group;
@@ -566,26 +583,26 @@ void TSettingsScr::BuildDisplaysSheet(QTabWidget *tabs)
     layout->setRowStretch(2, 1);
 }
 
-void TSettingsScr::BuildGeneralSheet(QTabWidget *tabs)
+void TSettingsScr::BuildGeneralSheet(QTabWidget* tabs)
 {
-    auto *sheet = Named<QWidget>(tabs, "GeneralSheet");
+    auto* sheet = Named<QWidget>(tabs, "GeneralSheet");
     tabs->addTab(sheet, "General");
-    auto *layout = new QGridLayout(sheet);
-    Settings *s = &Settings::Get();
+    auto* layout = new QGridLayout(sheet);
+    Settings* s = &Settings::Get();
 
-    auto *paths = Named<QGroupBox>(sheet, "PathsGroup", "Paths");
-    auto *pathsLayout = new QHBoxLayout(paths);
+    auto* paths = Named<QGroupBox>(sheet, "PathsGroup", "Paths");
+    auto* pathsLayout = new QHBoxLayout(paths);
     pathsLayout->addWidget(AddLabel(paths, "PersonalBestsLabel", "Personal Bests"));
     m_personalBestsEdit = Named<QLineEdit>(paths, "PersonalBestsEdit");
     m_personalBestsEdit->setReadOnly(true);
     pathsLayout->addWidget(m_personalBestsEdit, 1);
-    auto *choose = Named<QPushButton>(paths, "ChoosePersonalBestsFileBtn", "Choose...");
+    auto* choose = Named<QPushButton>(paths, "ChoosePersonalBestsFileBtn", "Choose...");
     connect(choose, &QPushButton::clicked, this, [this] { Guarded([this] { ChoosePersonalBestsFileBtnClick(); }); });
     pathsLayout->addWidget(choose);
     layout->addWidget(paths, 0, 0, 1, 2);
 
-    auto *system = Named<QGroupBox>(sheet, "SystemGroup", "System");
-    auto *systemGrid = new QGridLayout(system);
+    auto* system = Named<QGroupBox>(sheet, "SystemGroup", "System");
+    auto* systemGrid = new QGridLayout(system);
     systemGrid->addWidget(AddLabel(system, "RegionLabel", "Region"), 0, 0);
     m_regionBox = Named<QComboBox>(system, "RegionBox");
     m_regionBox->addItems({"United Kingdom", "USA & Canada", "Africa"});
@@ -597,24 +614,24 @@ void TSettingsScr::BuildGeneralSheet(QTabWidget *tabs)
     connect(m_rulesBox, &QComboBox::activated, this, [this] { Guarded([this] { RulesBoxChange(); }); });
     layout->addWidget(system, 1, 0);
 
-    auto *members = AddGroup(sheet, "MemberFieldsGroup", "Member Fields To Use");
-    auto track = [this](QCheckBox *check, std::function<uint8_t()> read) {
+    auto* members = AddGroup(sheet, "MemberFieldsGroup", "Member Fields To Use");
+    auto track = [this](QCheckBox* check, std::function<uint8_t()> read) {
         m_checks.emplace_back(check, std::move(read));
         return check;
     };
-    QCheckBox *memberType = track(
+    QCheckBox* memberType = track(
         AddCheck(members, "DisplayMemberTypeCheck", "Member Type", [s](uint8_t v) { s->SetDisplayMemberType(v); }),
         [s] { return s->GetDisplayMemberType(); });
-    QCheckBox *formula =
+    QCheckBox* formula =
         track(AddCheck(members, "DisplayFormulaCheck", "Formula", [s](uint8_t v) { s->SetDisplayFormula(v); }),
               [s] { return s->GetDisplayFormula(); });
-    QCheckBox *carMake =
+    QCheckBox* carMake =
         track(AddCheck(members, "DisplayCarMakeCheck", "Car Make", [s](uint8_t v) { s->SetDisplayCarMake(v); }),
               [s] { return s->GetDisplayCarMake(); });
     m_displayAssociationCheck = track(AddCheck(members, "DisplayAssociationNumberCheck", "BRCA Number",
                                                [s](uint8_t v) { s->SetDisplayAssociationNumber(v); }),
                                       [s] { return s->GetDisplayAssociationNumber(); });
-    QCheckBox *paid = track(AddCheck(members, "DisplayPaidCheck", "Paid", [s](uint8_t v) { s->SetDisplayPaid(v); }),
+    QCheckBox* paid = track(AddCheck(members, "DisplayPaidCheck", "Paid", [s](uint8_t v) { s->SetDisplayPaid(v); }),
                             [s] { return s->GetDisplayPaid(); });
     track(AddCheck(members, "DisplayExcludeFromFinalsCheck", "Exclude from Finals",
                    [s](uint8_t v) { s->SetDisplayExcludeFromFinals(v); }),
@@ -630,16 +647,16 @@ void TSettingsScr::BuildGeneralSheet(QTabWidget *tabs)
     layout->addWidget(members, 1, 1, 2, 1);
 
     // The Linux-only settings: the device behind each COM port and the results-service host.
-    auto *ports = Named<QGroupBox>(sheet, "SerialPortsGroup", "Serial Ports");
-    auto *portsGrid = new QGridLayout(ports);
+    auto* ports = Named<QGroupBox>(sheet, "SerialPortsGroup", "Serial Ports");
+    auto* portsGrid = new QGridLayout(ports);
     for (int port = 1; port <= PlatformSettings::cComPorts; ++port) {
         std::string suffix = std::to_string(port);
         portsGrid->addWidget(AddLabel(ports, ("ComDeviceLabel" + suffix).c_str(), ("COM" + suffix).c_str()), port - 1,
                              0);
-        auto *edit = Named<QLineEdit>(ports, ("ComDeviceEdit" + suffix).c_str());
+        auto* edit = Named<QLineEdit>(ports, ("ComDeviceEdit" + suffix).c_str());
         SetOnExit(edit, [this, port] { ComDeviceEditExit(port); });
         portsGrid->addWidget(edit, port - 1, 1);
-        auto *restore = Named<QPushButton>(ports, ("ComDeviceDefaultBtn" + suffix).c_str(), "Default");
+        auto* restore = Named<QPushButton>(ports, ("ComDeviceDefaultBtn" + suffix).c_str(), "Default");
         connect(restore, &QPushButton::clicked, this, [this, port] { ComDeviceDefaultBtnClick(port); });
         portsGrid->addWidget(restore, port - 1, 2);
         m_comDeviceEdits.push_back(edit);
@@ -653,11 +670,11 @@ void TSettingsScr::BuildGeneralSheet(QTabWidget *tabs)
     layout->setRowStretch(3, 1);
 }
 
-void TSettingsScr::BuildTracksSheet(QTabWidget *tabs)
+void TSettingsScr::BuildTracksSheet(QTabWidget* tabs)
 {
-    auto *sheet = Named<QWidget>(tabs, "TracksSheet");
+    auto* sheet = Named<QWidget>(tabs, "TracksSheet");
     tabs->addTab(sheet, "Tracks");
-    auto *layout = new QVBoxLayout(sheet);
+    auto* layout = new QVBoxLayout(sheet);
     m_tracksGrid = new TKVTStringGrid(sheet, "TracksGrid");
     m_tracksGrid->SetColCount(2);
     m_tracksGrid->SetFixedCols(0);
@@ -684,7 +701,10 @@ void TSettingsScr::ActivateScreen()
     FillFromSettings();
 }
 
-void TSettingsScr::DeactivateScreen() { CheckGuiThread(); }
+void TSettingsScr::DeactivateScreen()
+{
+    CheckGuiThread();
+}
 
 void TSettingsScr::RebuildRegionCaptions()
 {
@@ -698,17 +718,17 @@ void TSettingsScr::RebuildRegionCaptions()
 void TSettingsScr::FillFromSettings()
 {
     m_filling = true;
-    Settings &s = Settings::Get();
-    for (QComboBox *box : {static_cast<QComboBox *>(m_portBox), static_cast<QComboBox *>(m_heatBoardPortBox),
-                           static_cast<QComboBox *>(m_lightsPortBox)})
+    Settings& s = Settings::Get();
+    for (QComboBox* box : {static_cast<QComboBox*>(m_portBox), static_cast<QComboBox*>(m_heatBoardPortBox),
+                           static_cast<QComboBox*>(m_lightsPortBox)})
         RefreshPortCombo(box);
     FillLapCounting();
     FillPrinters();
     FillAudio();
     FillDisplays();
-    for (auto &[check, read] : m_checks)
+    for (auto& [check, read] : m_checks)
         check->setChecked(read() != 0);
-    for (auto &[box, read] : m_numberBoxes)
+    for (auto& [box, read] : m_numberBoxes)
         box->setText(QString::number(read()));
     FillMemberFields();
     m_qualifyingGraphBox->setCurrentIndex(s.GetQualifyingGraphType());
@@ -731,13 +751,13 @@ void TSettingsScr::FillFromSettings()
 
 void TSettingsScr::FillLapCounting()
 {
-    Settings &s = Settings::Get();
+    Settings& s = Settings::Get();
     uint8_t type = s.GetLapCounterType();
     uint8_t port = s.GetLapCounterPort();
     m_lapCounterTypeBox->setCurrentIndex(type);
     LapCountingEnables enables = GetLapCountingEnables(type, port);
-    for (QWidget *control :
-         std::initializer_list<QWidget *>{m_portBox, m_portLabel, m_testAmbBtn, m_loanBtn, m_loopInMidGridCheck})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{m_portBox, m_portLabel, m_testAmbBtn, m_loanBtn, m_loopInMidGridCheck})
         control->setEnabled(enables.decoderControls);
     m_multipleTranspondersCheck->setEnabled(enables.multipleTransponders);
     m_multipleTranspondersNote->setEnabled(enables.multipleTransponders);
@@ -753,14 +773,14 @@ void TSettingsScr::FillPrinters()
 {
     m_printerBox->clear();
     const QString wanted = FromWindows1252(Settings::Get().GetPrinterName());
-    for (const QString &name : QPrinterInfo::availablePrinterNames())
+    for (const QString& name : QPrinterInfo::availablePrinterNames())
         m_printerBox->addItem(name);
     m_printerBox->setCurrentIndex(m_printerBox->findText(wanted, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
 void TSettingsScr::FillAudio()
 {
-    Settings &s = Settings::Get();
+    Settings& s = Settings::Get();
     uint32_t stagger = s.GetStaggerTime();
     char text[32];
     std::snprintf(text, sizeof(text), "%u.%02us", stagger / 100, stagger % 100);
@@ -783,7 +803,7 @@ void TSettingsScr::FillDisplays()
     m_raceDisplayBox->addItem("<none>");
     m_raceDisplayBox->setCurrentIndex(0);
     const std::string wanted = Settings::Get().GetRaceDisplayDevice();
-    const QList<QScreen *> screens = QGuiApplication::screens();
+    const QList<QScreen*> screens = QGuiApplication::screens();
     for (int i = 0; i < screens.size() && i < 10; ++i) {
         // Some platforms give their screens no name; the position stands in for it.
         QString name = screens[i]->name().isEmpty() ? QString("Display %1").arg(i + 1) : screens[i]->name();
@@ -796,14 +816,17 @@ void TSettingsScr::FillDisplays()
     }
 }
 
-void TSettingsScr::FillMemberFields() { ApplyMemberFieldRule(); }
+void TSettingsScr::FillMemberFields()
+{
+    ApplyMemberFieldRule();
+}
 
 // A print field is offered only while its member field is in use; unticking the member field
 // also clears the print field.
 void TSettingsScr::ApplyMemberFieldRule()
 {
-    Settings &s = Settings::Get();
-    for (auto &[member, print] : m_memberPrintPairs) {
+    Settings& s = Settings::Get();
+    for (auto& [member, print] : m_memberPrintPairs) {
         if (!member || !print)
             continue;
         bool used = member->isChecked();
@@ -826,7 +849,7 @@ void TSettingsScr::ApplyMemberFieldRule()
 
 void TSettingsScr::FillOutputs()
 {
-    Settings &s = Settings::Get();
+    Settings& s = Settings::Get();
     m_heatBoardTypeBox->setCurrentIndex(s.GetHeatBoardType());
     SelectCode(m_heatBoardPortBox, s.GetHeatBoardPort());
     bool board = s.GetHeatBoardType() != 0;
@@ -841,21 +864,21 @@ void TSettingsScr::FillOutputs()
 
 void TSettingsScr::FillRegionAndRules()
 {
-    Settings &s = Settings::Get();
+    Settings& s = Settings::Get();
     m_regionBox->setCurrentIndex(s.GetRegion());
     m_rulesBox->clear();
     std::vector<std::pair<QString, int>> rules;
     for (int type = 0; type < RulesType_Count; ++type)
         rules.emplace_back(FromWindows1252(GetRulesTypeName(type)), type);
     std::sort(rules.begin(), rules.end());
-    for (auto &[name, type] : rules)
+    for (auto& [name, type] : rules)
         m_rulesBox->addItem(name, type);
     m_rulesBox->setCurrentIndex(m_rulesBox->findData(static_cast<int>(s.GetDefaultRulesType())));
 }
 
 void TSettingsScr::FillPlatform()
 {
-    PlatformSettings &platform = PlatformSettings::Get();
+    PlatformSettings& platform = PlatformSettings::Get();
     for (int port = 1; port <= PlatformSettings::cComPorts; ++port)
         m_comDeviceEdits[port - 1]->setText(
             QString::fromStdString(platform.GetComPortPath(static_cast<uint8_t>(port))));
@@ -884,7 +907,7 @@ void TSettingsScr::ApplyDecoder(uint8_t type, uint8_t port)
     try {
         Hardware().SelectHardware(type, port);
         m_decoderErrorLabel->clear();
-    } catch (KVTException &e) {
+    } catch (KVTException& e) {
         if (e.GetTypeCode() == 14) {
             m_decoderErrorLabel->clear();
         } else {
@@ -905,7 +928,7 @@ void TSettingsScr::RaceDisplayBoxChange()
         std::shared_ptr<ISpectatorDisplay> display = GetSpectatorDisplay();
         try {
             if (item >= 1 && item <= static_cast<int>(m_displayDevices.size())) {
-                const std::string &device = m_displayDevices[item - 1];
+                const std::string& device = m_displayDevices[item - 1];
                 if (display)
                     display->OpenOnDevice(device.c_str());
                 Settings::Get().SetRaceDisplayDevice(device.c_str());
@@ -914,7 +937,7 @@ void TSettingsScr::RaceDisplayBoxChange()
                     display->CloseDisplays();
                 Settings::Get().SetRaceDisplayDevice("");
             }
-        } catch (KVTException &) {
+        } catch (KVTException&) {
             FillDisplays();
             throw;
         }
@@ -924,7 +947,7 @@ void TSettingsScr::RaceDisplayBoxChange()
 void TSettingsScr::LapBeepNoneRadioClick()
 {
     CheckGuiThread();
-    Settings &s = Settings::Get();
+    Settings& s = Settings::Get();
     uint8_t stored = s.GetLapBeepType();
     if (stored == 2)
         return;
@@ -947,7 +970,7 @@ void TSettingsScr::CsvImportAbilityMultiplierEditExit()
 {
     CheckGuiThread();
     std::string text = ToWindows1252(m_abilityMultiplierEdit->text());
-    char *end = nullptr;
+    char* end = nullptr;
     float value = std::strtof(text.c_str(), &end);
     if (text.empty() || end == text.c_str() || *end != '\0') {
         // The conversion's own refusal, as the class library's default error display shows it.
@@ -1056,7 +1079,7 @@ void TSettingsScr::RegionBoxChange()
 {
     CheckGuiThread();
     Settings::Get().SetRegion(m_regionBox->currentIndex());
-    if (TMainDlg *main = MainDlg.load())
+    if (TMainDlg* main = MainDlg.load())
         main->UpdateRegionTexts();
 }
 
@@ -1076,9 +1099,9 @@ void TSettingsScr::PrinterBoxChange()
 void TSettingsScr::ComDeviceEditExit(int port)
 {
     CheckGuiThread();
-    QLineEdit *edit = m_comDeviceEdits[port - 1];
+    QLineEdit* edit = m_comDeviceEdits[port - 1];
     std::string path = edit->text().trimmed().toStdString();
-    PlatformSettings &platform = PlatformSettings::Get();
+    PlatformSettings& platform = PlatformSettings::Get();
     if (path == platform.GetComPortPath(static_cast<uint8_t>(port)))
         return;
     if (!platform.SetComPortPath(static_cast<uint8_t>(port), path)) {
@@ -1104,7 +1127,7 @@ void TSettingsScr::ResultsServiceHostEditExit()
 {
     CheckGuiThread();
     std::string host = m_serviceHostEdit->text().trimmed().toStdString();
-    PlatformSettings &platform = PlatformSettings::Get();
+    PlatformSettings& platform = PlatformSettings::Get();
     if (host == platform.GetResultsServiceHost())
         return;
     if (!platform.SetResultsServiceHost(host)) {

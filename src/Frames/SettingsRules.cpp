@@ -28,7 +28,7 @@ LapCountingEnables GetLapCountingEnables(uint8_t decoderType, uint8_t portCode)
             decoder && portCode == cPortCodeTcpIp};
 }
 
-int64_t ParseWholeNumber(const std::string &text)
+int64_t ParseWholeNumber(const std::string& text)
 {
     // Leading and trailing blanks are allowed, as the number conversion of the original boxes
     // did; anything else that is not a plain signed integer in 32 bits gives 0.
@@ -37,8 +37,8 @@ int64_t ParseWholeNumber(const std::string &text)
         return 0;
     size_t last = text.find_last_not_of(" \t");
     std::string core = text.substr(first, last - first + 1);
-    const char *begin = core.c_str();
-    const char *end = begin + core.size();
+    const char* begin = core.c_str();
+    const char* end = begin + core.size();
     if (*begin == '+')
         ++begin;
     int32_t value = 0;
@@ -48,6 +48,12 @@ int64_t ParseWholeNumber(const std::string &text)
     return value;
 }
 
-bool IsFinalsFlagText(const std::string &text) { return text == "Yes" || text == "yes"; }
+bool IsFinalsFlagText(const std::string& text)
+{
+    return text == "Yes" || text == "yes";
+}
 
-std::string StaggerTextBeforeS(const std::string &text) { return text.substr(0, text.find('s')); }
+std::string StaggerTextBeforeS(const std::string& text)
+{
+    return text.substr(0, text.find('s'));
+}

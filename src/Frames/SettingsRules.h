@@ -18,8 +18,8 @@ LapCountingEnables GetLapCountingEnables(uint8_t decoderType, uint8_t portCode);
 
 // A number box's text as a whole number: 0 when empty or not a number (the caller keeps the
 // field's width).
-int64_t ParseWholeNumber(const std::string &text);
+int64_t ParseWholeNumber(const std::string& text);
 // A track's finals flag is set only by "Yes" or "yes".
-bool IsFinalsFlagText(const std::string &text);
+bool IsFinalsFlagText(const std::string& text);
 // The staggered-start box's text up to its first "s".
-std::string StaggerTextBeforeS(const std::string &text);
+std::string StaggerTextBeforeS(const std::string& text);

@@ -22,10 +22,10 @@ TColor ToGridColour(uint32_t rgb)
 }
 } // namespace
 
-TTimetableEditScr::TTimetableEditScr(QWidget *owner) : QWidget(owner)
+TTimetableEditScr::TTimetableEditScr(QWidget* owner) : QWidget(owner)
 {
     setObjectName("TimetableEditScr");
-    auto *layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_grid = new TKVTStringGrid(this, "TimetableGrid");
     layout->addWidget(m_grid);
@@ -42,7 +42,7 @@ TTimetableEditScr::TTimetableEditScr(QWidget *owner) : QWidget(owner)
         if (col == 1)
             Guarded([&] { CommitEdit(row); });
     };
-    SetGridKeyHandler(m_grid, [this](QKeyEvent *event) { return TimetableGridKeyPress(event); });
+    SetGridKeyHandler(m_grid, [this](QKeyEvent* event) { return TimetableGridKeyPress(event); });
 }
 
 int TTimetableEditScr::TableRow(int gridRow) const
@@ -55,18 +55,18 @@ bool TTimetableEditScr::IsEditableValueCell(int col, int gridRow) const
     return col == 1 && IsEditableTimetableRow(TableRow(gridRow));
 }
 
-void TTimetableEditScr::SetTimetable(Timetable *timetable)
+void TTimetableEditScr::SetTimetable(Timetable* timetable)
 {
     m_pTimetable = timetable;
     if (!KVT_ASSERT(m_pTimetable != 0))
         return;
-    const Meeting &meeting = GetMeeting();
+    const Meeting& meeting = GetMeeting();
     m_rows = BuildTimetableRows(meeting.GetPracticeRounds(), meeting.GetQualifyingRounds(), meeting.GetFinalRounds());
     m_shown.assign(m_rows.size(), std::string());
     m_grid->ClearCustomCells();
     m_grid->SetRowCount(static_cast<int>(m_rows.size()));
     for (int r = 0; r < static_cast<int>(m_rows.size()); ++r) {
-        const TimetableRowConfig &config = GetTimetableRowConfig(m_rows[r]);
+        const TimetableRowConfig& config = GetTimetableRowConfig(m_rows[r]);
         m_grid->Data().SetObject(0, r, m_rows[r]);
         m_grid->SetCell(0, r, config.caption);
         m_grid->SetCell(1, r, "");
@@ -86,7 +86,7 @@ void TTimetableEditScr::ShowValues()
 {
     if (!KVT_ASSERT(m_pTimetable != 0))
         return;
-    const Meeting &meeting = GetMeeting();
+    const Meeting& meeting = GetMeeting();
     for (int r = 0; r < static_cast<int>(m_rows.size()); ++r) {
         TimetableCellText cell =
             GetTimetableCellText(m_rows[r], *m_pTimetable, meeting.GetPracticeRounds(), meeting.GetQualifyingRounds(),
@@ -140,7 +140,7 @@ void TTimetableEditScr::CommitEdit(int gridRow)
     }
 }
 
-bool TTimetableEditScr::TimetableGridKeyPress(QKeyEvent *event)
+bool TTimetableEditScr::TimetableGridKeyPress(QKeyEvent* event)
 {
     if (!KVT_ASSERT(m_pTimetable != 0))
         return true;
@@ -153,7 +153,7 @@ bool TTimetableEditScr::TimetableGridKeyPress(QKeyEvent *event)
     }
     // Delete in an open editor deletes characters; on the cell itself it empties the value.
     bool editing = false;
-    for (QLineEdit *editor : m_grid->viewport()->findChildren<QLineEdit *>())
+    for (QLineEdit* editor : m_grid->viewport()->findChildren<QLineEdit*>())
         editing = editing || editor->isVisible();
     if (event->key() == Qt::Key_Delete && !editing) {
         Guarded([&] {

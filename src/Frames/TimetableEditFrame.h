@@ -14,24 +14,24 @@ class TTimetableEditScr : public QWidget
     Q_OBJECT
 
 public:
-    explicit TTimetableEditScr(QWidget *owner);
+    explicit TTimetableEditScr(QWidget* owner);
 
     // Builds the rows for the meeting's rounds and shows the values; the timetable is not owned.
-    void SetTimetable(Timetable *timetable);
+    void SetTimetable(Timetable* timetable);
     void ShowValues();
     // Stores the value cell of the grid row when its text differs from what the sheet showed,
     // then recalculates; raises the refusal after showing the stored values again.
     void CommitEdit(int gridRow);
-    TKVTStringGrid *Grid() const { return m_grid; }
+    TKVTStringGrid* Grid() const { return m_grid; }
     // The table row shown in the grid row, -1 for none.
     int TableRow(int gridRow) const;
 
 private:
     bool IsEditableValueCell(int col, int gridRow) const;
-    bool TimetableGridKeyPress(class QKeyEvent *event);
+    bool TimetableGridKeyPress(class QKeyEvent* event);
 
-    TKVTStringGrid *m_grid;
-    Timetable *m_pTimetable = nullptr;
+    TKVTStringGrid* m_grid;
+    Timetable* m_pTimetable = nullptr;
     std::vector<int> m_rows;
     // What each value cell showed after the last refresh: leaving it unchanged stores nothing.
     std::vector<std::string> m_shown;

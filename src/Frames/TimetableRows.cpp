@@ -37,7 +37,7 @@ const TimetableRowConfig cRows[eTtRowCount] = {
     {R::eCalculated, "Finals End", cFinalsColour, R::eTimeOfDay},
 };
 
-void AddSection(std::vector<int> &rows, uint8_t rounds, int heading)
+void AddSection(std::vector<int>& rows, uint8_t rounds, int heading)
 {
     if (rounds == 0)
         return;
@@ -48,12 +48,12 @@ void AddSection(std::vector<int> &rows, uint8_t rounds, int heading)
     rows.push_back(heading + 3);
 }
 
-bool AllDigits(const std::string &text)
+bool AllDigits(const std::string& text)
 {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
-std::string GapText(const TimetableDuration &gap, uint8_t interRoundGap, std::string &watermark)
+std::string GapText(const TimetableDuration& gap, uint8_t interRoundGap, std::string& watermark)
 {
     if (gap.IsDefault()) {
         watermark = std::to_string(interRoundGap);
@@ -62,13 +62,13 @@ std::string GapText(const TimetableDuration &gap, uint8_t interRoundGap, std::st
     return std::to_string(gap.GetSeconds() / 60);
 }
 
-std::string BreakText(const TimetableDuration &breakLength)
+std::string BreakText(const TimetableDuration& breakLength)
 {
     return breakLength.IsDefault() ? "" : std::to_string(breakLength.GetSeconds() / 60);
 }
 } // namespace
 
-const TimetableRowConfig &GetTimetableRowConfig(int row)
+const TimetableRowConfig& GetTimetableRowConfig(int row)
 {
     KVT_ASSERT(row >= 0 && row < eTtRowCount);
     return cRows[std::clamp(row, 0, eTtRowCount - 1)];
@@ -107,7 +107,7 @@ std::vector<int> BuildTimetableRows(uint8_t practiceRounds, uint8_t qualifyingRo
     return rows;
 }
 
-TimetableCellText GetTimetableCellText(int row, const Timetable &timetable, uint8_t practiceRounds,
+TimetableCellText GetTimetableCellText(int row, const Timetable& timetable, uint8_t practiceRounds,
                                        uint8_t qualifyingRounds, uint8_t finalRounds, uint8_t interRoundGapMinutes)
 {
     TimetableCellText cell;
@@ -170,9 +170,9 @@ TimetableCellText GetTimetableCellText(int row, const Timetable &timetable, uint
     return cell;
 }
 
-TimetableDuration ReadTimetableMinutes(int row, const std::string &text)
+TimetableDuration ReadTimetableMinutes(int row, const std::string& text)
 {
-    const TimetableRowConfig &config = GetTimetableRowConfig(row);
+    const TimetableRowConfig& config = GetTimetableRowConfig(row);
     if (!KVT_ASSERT(config.kind == TimetableRowConfig::eEditable && config.format == TimetableRowConfig::eMinutes))
         throw CustomException(0, "Timetable bug; not an editable duration");
     if (text.empty()) {
@@ -189,9 +189,9 @@ TimetableDuration ReadTimetableMinutes(int row, const std::string &text)
     return TimetableDuration(std::stoi(text) * 60);
 }
 
-TimetableTime ReadTimetableTime(int row, const std::string &text)
+TimetableTime ReadTimetableTime(int row, const std::string& text)
 {
-    const TimetableRowConfig &config = GetTimetableRowConfig(row);
+    const TimetableRowConfig& config = GetTimetableRowConfig(row);
     if (!KVT_ASSERT(config.kind == TimetableRowConfig::eEditable && config.format == TimetableRowConfig::eTimeOfDay))
         throw CustomException(0, "Timetable bug; not an editable time");
     size_t first = text.find_first_not_of(' ');

@@ -26,7 +26,7 @@ struct TimetableRowConfig
         eMinutes = 3
     };
     uint8_t kind;
-    const char *caption;
+    const char* caption;
     uint32_t colour; // RGB; 0 = the dialog face colour
     uint8_t format;
 };
@@ -57,7 +57,7 @@ enum TimetableRowId : int
     eTtRowCount
 };
 
-const TimetableRowConfig &GetTimetableRowConfig(int row);
+const TimetableRowConfig& GetTimetableRowConfig(int row);
 bool IsEditableTimetableRow(int row);
 
 // The table rows shown, top to bottom, for a meeting with these numbers of rounds.
@@ -70,13 +70,13 @@ struct TimetableCellText
     std::string watermark;
     bool bold = false;
 };
-TimetableCellText GetTimetableCellText(int row, const Timetable &timetable, uint8_t practiceRounds,
+TimetableCellText GetTimetableCellText(int row, const Timetable& timetable, uint8_t practiceRounds,
                                        uint8_t qualifyingRounds, uint8_t finalRounds, uint8_t interRoundGapMinutes);
 
 // A round gap or break typed in whole minutes; empty is the default gap or no break. Anything
 // else raises InvalidValueException naming the text and the row's caption.
-TimetableDuration ReadTimetableMinutes(int row, const std::string &text);
+TimetableDuration ReadTimetableMinutes(int row, const std::string& text);
 // A start time: blanks around it are dropped and '.', ';' and ',' read as ':'; then H (0-23)
 // or H:MM (H 0-23, MM two digits 00-59). Empty is refused as "<Blank>", anything else as the
 // changed text.
-TimetableTime ReadTimetableTime(int row, const std::string &text);
+TimetableTime ReadTimetableTime(int row, const std::string& text);

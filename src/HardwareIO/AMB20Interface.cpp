@@ -19,8 +19,7 @@ uint8_t StrengthFromTwoDigits(int value)
 }
 } // namespace
 
-AMB20Interface::AMB20Interface(IOPort* port)
-    : TimerInterface(port, "\x40", "\r\n", cHitLength)
+AMB20Interface::AMB20Interface(IOPort* port) : TimerInterface(port, "\x40", "\r\n", cHitLength)
 {
 }
 
@@ -37,8 +36,7 @@ bool AMB20Interface::Connect()
         m_pPort->Connect(true);
         bool signalled = m_connectedEvent.Wait(cConnectWaitMs);
         m_connected = signalled;
-        DebugLog("&&& AMB20Interface::Connect. RetVal = %i. Connected = %i.", signalled ? 0 : 258,
-                 m_connected ? 1 : 0);
+        DebugLog("&&& AMB20Interface::Connect. RetVal = %i. Connected = %i.", signalled ? 0 : 258, m_connected ? 1 : 0);
         if (!m_connected)
             m_pPort->Disconnect(true);
     } catch (KVTException&) {
@@ -106,6 +104,5 @@ uint32_t AMB20Interface::ToLinkTime(int64_t decoderTime)
     // Before the first link opened there is no time base to move onto.
     if (!offset)
         return static_cast<uint32_t>(decoderTime);
-    return static_cast<uint32_t>(((decoderTime - *offset) % cHundredthsPerDay + cHundredthsPerDay) %
-                                 cHundredthsPerDay);
+    return static_cast<uint32_t>(((decoderTime - *offset) % cHundredthsPerDay + cHundredthsPerDay) % cHundredthsPerDay);
 }

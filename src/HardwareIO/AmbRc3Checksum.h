@@ -9,8 +9,8 @@
 //
 // Stuffing: between a record's first and last byte, 0x8D, 0x8E and 0x8F travel as 0x8D followed
 // by the byte + 0x20, so 0x8E and 0x8F appear on the wire only as the record's markers.
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 
 constexpr uint8_t cAmbRc3StartByte = 0x8E;
 constexpr uint8_t cAmbRc3EndByte = 0x8F;

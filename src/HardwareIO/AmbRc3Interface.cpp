@@ -16,8 +16,7 @@ constexpr uint64_t cClockUnitsPerHundredth = 10000;
 } // namespace
 
 CAmbRc3Interface::CAmbRc3Interface(IOPort* port)
-    : TimerInterface(port, "\x8E", "\x8F", CAmbRc3Message::cMaxRecordBytes),
-      m_pMutex(NewMutex("AmbRc3Interface", true))
+    : TimerInterface(port, "\x8E", "\x8F", CAmbRc3Message::cMaxRecordBytes), m_pMutex(NewMutex("AmbRc3Interface", true))
 {
 }
 
@@ -122,8 +121,7 @@ void CAmbRc3Interface::Disconnect()
     m_connected = false;
 }
 
-bool CAmbRc3Interface::HandleMessage(const uint8_t* bytes, int16_t length, const HitCallback& callback,
-                                     char* errorText)
+bool CAmbRc3Interface::HandleMessage(const uint8_t* bytes, int16_t length, const HitCallback& callback, char* errorText)
 {
     MutexLock lock(m_pMutex);
     try {

@@ -57,8 +57,7 @@ public:
 
 private:
     bool SendRequest(const CAmbRc3Message& request, AmbRc3ReplyHandler handler, uint64_t& waitId);
-    bool HandlePassing(const CAmbRc3Message& message, uint64_t clockBase, const HitCallback& callback,
-                       char* errorText);
+    bool HandlePassing(const CAmbRc3Message& message, uint64_t clockBase, const HitCallback& callback, char* errorText);
     static void OnGetTimeReply(CAmbRc3Interface* owner, const CAmbRc3Message& request, const CAmbRc3Message& reply);
 
     Mutex* m_pMutex;

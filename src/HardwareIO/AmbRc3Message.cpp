@@ -50,8 +50,9 @@ uint16_t GetU16(const uint8_t* source)
 
 CAmbRc3Message::Fields::const_iterator CAmbRc3Message::Find(uint32_t fieldNumber) const
 {
-    auto found = std::lower_bound(m_fields.begin(), m_fields.end(), fieldNumber,
-                                  [](const Fields::value_type& entry, uint32_t number) { return entry.first < number; });
+    auto found =
+        std::lower_bound(m_fields.begin(), m_fields.end(), fieldNumber,
+                         [](const Fields::value_type& entry, uint32_t number) { return entry.first < number; });
     return found != m_fields.end() && found->first == fieldNumber ? found : m_fields.end();
 }
 
@@ -159,10 +160,10 @@ bool CAmbRc3Message::Decode(const uint8_t* bytes, int32_t count, char* errorText
         return false;
     }
     uint16_t type = GetU16(record + 8);
-    m_type = type == 1 ? EAmbRc3MessageType_Passing
-           : type == 36 ? EAmbRc3MessageType_GetTime
-           : type == 0xFFFF ? EAmbRc3MessageType_Error
-                            : EAmbRc3MessageType_None;
+    m_type = type == 1        ? EAmbRc3MessageType_Passing
+             : type == 36     ? EAmbRc3MessageType_GetTime
+             : type == 0xFFFF ? EAmbRc3MessageType_Error
+                              : EAmbRc3MessageType_None;
     uint64_t lengthSize = (GetU16(record + 6) & 1) ? 4 : 1;
     uint64_t last = length - 1;
     uint64_t offset = cHeaderBytes;

@@ -6,7 +6,7 @@ ComPortMap::ComPortMap()
         m_paths[port - 1] = GetDefaultPath(port);
 }
 
-ComPortMap &ComPortMap::Get()
+ComPortMap& ComPortMap::Get()
 {
     static ComPortMap map;
     return map;
@@ -27,7 +27,7 @@ std::string ComPortMap::GetDevicePath(uint8_t port) const
     return m_paths[port - 1];
 }
 
-bool ComPortMap::SetDevicePath(uint8_t port, const std::string &path)
+bool ComPortMap::SetDevicePath(uint8_t port, const std::string& path)
 {
     if (port < 1 || port > cMaxComPort || path.empty())
         return false;
@@ -36,4 +36,7 @@ bool ComPortMap::SetDevicePath(uint8_t port, const std::string &path)
     return true;
 }
 
-void ComPortMap::RestoreDefault(uint8_t port) { SetDevicePath(port, GetDefaultPath(port)); }
+void ComPortMap::RestoreDefault(uint8_t port)
+{
+    SetDevicePath(port, GetDefaultPath(port));
+}

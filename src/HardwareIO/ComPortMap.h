@@ -14,12 +14,12 @@ class ComPortMap
 {
 public:
     ComPortMap();
-    static ComPortMap &Get(); // the program-wide map that the serial ports use
+    static ComPortMap& Get(); // the program-wide map that the serial ports use
 
     // Empty text for a port outside 1 to 9.
     std::string GetDevicePath(uint8_t port) const;
     // False (and nothing changed) for a port outside 1 to 9 or an empty path.
-    bool SetDevicePath(uint8_t port, const std::string &path);
+    bool SetDevicePath(uint8_t port, const std::string& path);
     void RestoreDefault(uint8_t port);
     static std::string GetDefaultPath(uint8_t port);
 

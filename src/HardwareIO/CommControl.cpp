@@ -15,10 +15,10 @@ constexpr int cReadWaitMs = 10;
 constexpr uint32_t cEnableWaitMs = 50;
 } // namespace
 
-CommControl::CommControl(ComPortMap &portMap, ModemLines &modemLines)
+CommControl::CommControl(ComPortMap& portMap, ModemLines& modemLines)
     : m_portMap(portMap), m_modemLines(modemLines), m_pMutex(NewMutex("CommControlMutex", true))
 {
-    for (int &handle : m_handles)
+    for (int& handle : m_handles)
         handle = -1;
     m_thread = CreateNamedThread("CommControlThread", [this] { ReadComm(); });
 }
@@ -28,14 +28,14 @@ CommControl::~CommControl()
     m_stopThread = true;
     if (m_thread)
         m_thread->Join();
-    for (int &handle : m_handles) {
+    for (int& handle : m_handles) {
         CloseCharacterDevice(handle);
         handle = -1;
     }
     DeleteMutex(m_pMutex);
 }
 
-CommControl &CommControl::Get()
+CommControl& CommControl::Get()
 {
     static CommControl instance;
     return instance;
@@ -143,7 +143,7 @@ bool CommControl::StartReceiving()
     return m_receivingPort != 0;
 }
 
-bool CommControl::WriteCommData(const uint8_t *bytes, int32_t count, uint8_t port)
+bool CommControl::WriteCommData(const uint8_t* bytes, int32_t count, uint8_t port)
 {
     bool haveBytes = AssertCheck(bytes != nullptr, "aDataByte != NULL", __FILE__, __LINE__, "");
     haveBytes = AssertCheck(count > 0, "dataByteCnt > 0", __FILE__, __LINE__, "") && haveBytes;
@@ -174,13 +174,25 @@ bool CommControl::ChangeLine(uint8_t port, ModemLine line, bool raise)
     return m_modemLines.Change(fd, line, raise);
 }
 
-bool CommControl::SetRts(uint8_t port) { return ChangeLine(port, ModemLine::Rts, true); }
+bool CommControl::SetRts(uint8_t port)
+{
+    return ChangeLine(port, ModemLine::Rts, true);
+}
 
-bool CommControl::ClearRts(uint8_t port) { return ChangeLine(port, ModemLine::Rts, false); }
+bool CommControl::ClearRts(uint8_t port)
+{
+    return ChangeLine(port, ModemLine::Rts, false);
+}
 
-bool CommControl::SetDtr(uint8_t port) { return ChangeLine(port, ModemLine::Dtr, true); }
+bool CommControl::SetDtr(uint8_t port)
+{
+    return ChangeLine(port, ModemLine::Dtr, true);
+}
 
-bool CommControl::ClearDtr(uint8_t port) { return ChangeLine(port, ModemLine::Dtr, false); }
+bool CommControl::ClearDtr(uint8_t port)
+{
+    return ChangeLine(port, ModemLine::Dtr, false);
+}
 
 bool CommControl::Connect(bool raiseRts)
 {
@@ -209,7 +221,7 @@ void CommControl::Disconnect(bool dropRts)
         m_modemLines.Change(m_handles[port - 1], ModemLine::Rts, false);
 }
 
-bool CommControl::WriteCommData(const uint8_t *bytes, int32_t count)
+bool CommControl::WriteCommData(const uint8_t* bytes, int32_t count)
 {
     uint8_t port;
     {
@@ -260,10 +272,10 @@ void CommControl::ReadComm()
         std::lock_guard<std::recursive_mutex> delivering(m_deliveryMutex);
         if (got > 0 && callback) {
             buffer[got] = 0;
-            DebugLog("### ReadComm. Read %s", reinterpret_cast<const char *>(buffer));
+            DebugLog("### ReadComm. Read %s", reinterpret_cast<const char*>(buffer));
             try {
                 callback(buffer, got);
-            } catch (KVTException &) {
+            } catch (KVTException&) {
             }
         }
         PauseMs(1);

@@ -13,8 +13,8 @@
 // m_deliveryMutex, so the receiver may take its own locks. SetReceiveCallback returns only once
 // no delivery to the old callback is running.
 #include <atomic>
-#include <mutex>
 #include <cstdint>
+#include <mutex>
 
 #include "HardwareIO/ComPortMap.h"
 #include "HardwareIO/IOPort.h"
@@ -30,13 +30,13 @@ public:
     static constexpr int cMaxReadBytes = 511;
     static constexpr int cWriteTimeoutMs = 2000;
 
-    explicit CommControl(ComPortMap &portMap = ComPortMap::Get(), ModemLines &modemLines = GetSystemModemLines());
+    explicit CommControl(ComPortMap& portMap = ComPortMap::Get(), ModemLines& modemLines = GetSystemModemLines());
     // Closes every port and stops the receive thread, which must not outlive the object.
     ~CommControl();
-    CommControl(const CommControl &) = delete;
-    CommControl &operator=(const CommControl &) = delete;
+    CommControl(const CommControl&) = delete;
+    CommControl& operator=(const CommControl&) = delete;
 
-    static CommControl &Get(); // the program-wide instance
+    static CommControl& Get(); // the program-wide instance
 
     void SetReceiveCallback(PortDataCallback callback);
     // Opens the port for one more user; outputOnly false also makes it the receiving port.
@@ -47,7 +47,7 @@ public:
     // Whether the port's device exists, without opening it.
     bool IsPortPresent(uint8_t port);
     // Writes to any open port; false (never an exception) on failure.
-    bool WriteCommData(const uint8_t *bytes, int32_t count, uint8_t port);
+    bool WriteCommData(const uint8_t* bytes, int32_t count, uint8_t port);
     bool SetRts(uint8_t port);
     bool ClearRts(uint8_t port);
     bool SetDtr(uint8_t port);
@@ -55,7 +55,7 @@ public:
 
     bool Connect(bool raiseRts) override;
     void Disconnect(bool dropRts) override;
-    bool WriteCommData(const uint8_t *bytes, int32_t count) override;
+    bool WriteCommData(const uint8_t* bytes, int32_t count) override;
 
     int32_t GetOpenCount(uint8_t port);
     uint8_t GetReceivingPort();
@@ -69,8 +69,8 @@ private:
     void ReadComm();
     static bool IsValidPort(uint8_t port) { return port >= 1 && port <= cMaxComPort; }
 
-    ComPortMap &m_portMap;
-    ModemLines &m_modemLines;
+    ComPortMap& m_portMap;
+    ModemLines& m_modemLines;
     int m_handles[cMaxComPort];
     int32_t m_openCounts[cMaxComPort] = {};
     uint8_t m_receivingPort = 0;
@@ -80,7 +80,7 @@ private:
     PortDataCallback m_callback;
     // Held while a delivery runs (outside m_pMutex, so the receiver may take its own locks).
     std::recursive_mutex m_deliveryMutex;
-    Mutex *m_pMutex;
+    Mutex* m_pMutex;
     std::atomic<bool> m_stopThread{false};
     ThreadHandle m_thread;
 };

@@ -40,7 +40,7 @@ void DeviceChangeMonitor::Run()
             continue;
         try {
             m_handler();
-        } catch (KVTException &) {
+        } catch (KVTException&) {
         }
     }
 }

@@ -20,8 +20,8 @@ public:
     explicit DeviceChangeMonitor(Handler handler, int socketForTesting = -1);
     // Stops the thread and closes the socket.
     ~DeviceChangeMonitor();
-    DeviceChangeMonitor(const DeviceChangeMonitor &) = delete;
-    DeviceChangeMonitor &operator=(const DeviceChangeMonitor &) = delete;
+    DeviceChangeMonitor(const DeviceChangeMonitor&) = delete;
+    DeviceChangeMonitor& operator=(const DeviceChangeMonitor&) = delete;
 
     // False when the notifications cannot be had; device changes then go unnoticed until the
     // decoder is used again.

@@ -23,7 +23,7 @@ uint8_t PortCodeToComPort(int code)
     return 0;
 }
 
-std::string GetComEntryText(uint8_t code, CommControl &commControl)
+std::string GetComEntryText(uint8_t code, CommControl& commControl)
 {
     uint8_t port = PortCodeToComPort(code);
     if (port == 0)
@@ -34,7 +34,7 @@ std::string GetComEntryText(uint8_t code, CommControl &commControl)
     return text;
 }
 
-std::vector<PortChoice> GetPortChoices(bool serialOnly, CommControl &commControl)
+std::vector<PortChoice> GetPortChoices(bool serialOnly, CommControl& commControl)
 {
     std::vector<PortChoice> choices;
     if (!serialOnly) {
@@ -62,13 +62,13 @@ DevicePortRegistry::DevicePortRegistry()
     };
 }
 
-DevicePortRegistry &DevicePortRegistry::Get()
+DevicePortRegistry& DevicePortRegistry::Get()
 {
     static DevicePortRegistry registry;
     return registry;
 }
 
-const char *DevicePortRegistry::GetOwnerName(uint8_t owner)
+const char* DevicePortRegistry::GetOwnerName(uint8_t owner)
 {
     switch (owner) {
     case eOwnerTimingHardware:
@@ -82,11 +82,11 @@ const char *DevicePortRegistry::GetOwnerName(uint8_t owner)
     }
 }
 
-bool DevicePortRegistry::Allows(const ClaimRecord &claim, uint8_t owner, int32_t deviceType) const
+bool DevicePortRegistry::Allows(const ClaimRecord& claim, uint8_t owner, int32_t deviceType) const
 {
     if (claim.owner == owner)
         return true;
-    for (const SharingRule &rule : m_rules) {
+    for (const SharingRule& rule : m_rules) {
         if (rule.holder.owner != claim.owner || rule.holder.deviceType != claim.deviceType)
             continue;
         for (int i = 0; i < rule.sharerCount; ++i)

@@ -30,10 +30,10 @@ struct PortChoice
 };
 // "COM" and the number, with " (unavailable)" when the port's device is not present; empty for a
 // code without a COM port.
-std::string GetComEntryText(uint8_t code, CommControl &commControl);
+std::string GetComEntryText(uint8_t code, CommControl& commControl);
 // The entries of a port list in offered order: "USB" and "TCP-IP" unless serialOnly, then the
 // COM ports of codes 1 to 10. The settings screen fills its lists from these.
-std::vector<PortChoice> GetPortChoices(bool serialOnly, CommControl &commControl);
+std::vector<PortChoice> GetPortChoices(bool serialOnly, CommControl& commControl);
 
 class DevicePortRegistry
 {
@@ -42,7 +42,7 @@ public:
     static constexpr int cMaxSharers = 10;
 
     DevicePortRegistry();
-    static DevicePortRegistry &Get(); // the program-wide registry
+    static DevicePortRegistry& Get(); // the program-wide registry
 
     // Raises ResourceClashException naming the holder when a claim on the code does not allow
     // the newcomer.
@@ -51,7 +51,7 @@ public:
     void Release(uint8_t owner);
     int GetClaimCount() const { return m_claimCount; }
 
-    static const char *GetOwnerName(uint8_t owner);
+    static const char* GetOwnerName(uint8_t owner);
 
 private:
     struct DeviceId
@@ -71,7 +71,7 @@ private:
         int sharerCount;
         DeviceId sharers[cMaxSharers];
     };
-    bool Allows(const ClaimRecord &claim, uint8_t owner, int32_t deviceType) const;
+    bool Allows(const ClaimRecord& claim, uint8_t owner, int32_t deviceType) const;
 
     ClaimRecord m_claims[cMaxClaims] = {};
     int m_claimCount = 0;

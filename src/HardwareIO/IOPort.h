@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-using PortDataCallback = std::function<void(const uint8_t *bytes, int32_t count)>;
+using PortDataCallback = std::function<void(const uint8_t* bytes, int32_t count)>;
 
 class IOPort
 {
@@ -14,7 +14,7 @@ public:
     virtual bool Connect(bool raiseRts) = 0;
     virtual void Disconnect(bool dropRts) = 0;
     // True when all bytes were written.
-    virtual bool WriteCommData(const uint8_t *bytes, int32_t count) = 0;
+    virtual bool WriteCommData(const uint8_t* bytes, int32_t count) = 0;
 
 protected:
     // Ports are owned and deleted through their own types, never through IOPort.

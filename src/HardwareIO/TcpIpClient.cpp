@@ -26,7 +26,7 @@ CTcpIpClient::~CTcpIpClient()
     DeleteMutex(m_pMutex);
 }
 
-void CTcpIpClient::Configure(const char *ipAddress, uint16_t tcpPort, void *owner, PortDataCallback dataCallback,
+void CTcpIpClient::Configure(const char* ipAddress, uint16_t tcpPort, void* owner, PortDataCallback dataCallback,
                              TcpClosedCallback closedCallback, TcpErrorCallback errorCallback)
 {
     AssertCheck(m_curConnectedEpoch == 0, "m_curConnectedEpoch == 0", __FILE__, __LINE__, "");
@@ -99,7 +99,7 @@ bool CTcpIpClient::Connect(bool /*raiseRts*/)
 void CTcpIpClient::JoinEndedThreads(bool all)
 {
     std::vector<ReceiveThread> running;
-    for (ReceiveThread &thread : m_receiveThreads) {
+    for (ReceiveThread& thread : m_receiveThreads) {
         if ((all || *thread.ended) && !thread.handle->IsCurrent())
             thread.handle->Join();
         else
@@ -123,7 +123,7 @@ void CTcpIpClient::Disconnect(bool /*dropRts*/)
     m_curConnectedEpoch = 0;
 }
 
-bool CTcpIpClient::WriteCommData(const uint8_t *bytes, int32_t count)
+bool CTcpIpClient::WriteCommData(const uint8_t* bytes, int32_t count)
 {
     MutexLock lock(m_pMutex);
     AssertCheck(m_curConnectedEpoch != 0, "m_curConnectedEpoch != 0", __FILE__, __LINE__, "");
@@ -144,7 +144,7 @@ uint32_t CTcpIpClient::GetConnectionNumber()
     return m_curConnectedEpoch;
 }
 
-void CTcpIpClient::Finish(const Callbacks &callbacks, const char *traceText)
+void CTcpIpClient::Finish(const Callbacks& callbacks, const char* traceText)
 {
     if (traceText)
         DebugLog("%s", traceText);
@@ -153,7 +153,7 @@ void CTcpIpClient::Finish(const Callbacks &callbacks, const char *traceText)
     m_hReceiveThreadFinishedEvent.Set();
 }
 
-void CTcpIpClient::ReceiveLoop(uint32_t threadEpoch, int socket, const Callbacks &callbacks)
+void CTcpIpClient::ReceiveLoop(uint32_t threadEpoch, int socket, const Callbacks& callbacks)
 {
     AssertCheck(threadEpoch != 0, "threadEpoch != 0", __FILE__, __LINE__, "");
     uint8_t buffer[cMaxReceiveBytes];
@@ -191,7 +191,7 @@ void CTcpIpClient::ReceiveLoop(uint32_t threadEpoch, int socket, const Callbacks
         m_hReceiveThreadFinishedEvent.Set();
         try {
             callbacks.data(buffer, count);
-        } catch (KVTException &) {
+        } catch (KVTException&) {
         }
         MutexLock lock(m_pMutex);
         if (m_curConnectedEpoch != threadEpoch)

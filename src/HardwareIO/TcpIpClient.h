@@ -21,8 +21,8 @@
 
 class Mutex;
 
-using TcpClosedCallback = std::function<void(void *owner)>;
-using TcpErrorCallback = std::function<void(void *owner, const char *text)>;
+using TcpClosedCallback = std::function<void(void* owner)>;
+using TcpErrorCallback = std::function<void(void* owner, const char* text)>;
 
 class CTcpIpClient : public IOPort
 {
@@ -34,17 +34,17 @@ public:
 
     CTcpIpClient();
     virtual ~CTcpIpClient();
-    CTcpIpClient(const CTcpIpClient &) = delete;
-    CTcpIpClient &operator=(const CTcpIpClient &) = delete;
+    CTcpIpClient(const CTcpIpClient&) = delete;
+    CTcpIpClient& operator=(const CTcpIpClient&) = delete;
 
     // Raises InvalidValueException for an empty address or port 0.
-    void Configure(const char *ipAddress, uint16_t tcpPort, void *owner, PortDataCallback dataCallback,
+    void Configure(const char* ipAddress, uint16_t tcpPort, void* owner, PortDataCallback dataCallback,
                    TcpClosedCallback closedCallback, TcpErrorCallback errorCallback);
 
     // Returns true, or raises KVTException code 61 after writing the reason to the debug trace.
     bool Connect(bool raiseRts) override;
     void Disconnect(bool dropRts) override;
-    bool WriteCommData(const uint8_t *bytes, int32_t count) override;
+    bool WriteCommData(const uint8_t* bytes, int32_t count) override;
     virtual bool IsConnected();
 
     uint32_t GetConnectionNumber();
@@ -56,19 +56,19 @@ private:
     // still inside a callback.
     struct Callbacks
     {
-        void *owner;
+        void* owner;
         PortDataCallback data;
         TcpClosedCallback closed;
         TcpErrorCallback error;
     };
-    void ReceiveLoop(uint32_t threadEpoch, int socket, const Callbacks &callbacks);
-    void Finish(const Callbacks &callbacks, const char *traceText);
+    void ReceiveLoop(uint32_t threadEpoch, int socket, const Callbacks& callbacks);
+    void Finish(const Callbacks& callbacks, const char* traceText);
 
     uint32_t m_curConnectedEpoch = 0;
     uint32_t m_nextEpoch = 1;
     char m_ipAddress[cAddressSize] = {};
     uint16_t m_tcpPort = 0;
-    void *m_owner = nullptr;
+    void* m_owner = nullptr;
     PortDataCallback m_dataCallback;
     TcpClosedCallback m_closedCallback;
     TcpErrorCallback m_errorCallback;
@@ -84,7 +84,7 @@ private:
     // ended, and all of them before the object goes.
     std::vector<ReceiveThread> m_receiveThreads;
     PortEvent m_hReceiveThreadFinishedEvent{false};
-    Mutex *m_pMutex;
+    Mutex* m_pMutex;
     int m_socket = -1;
     // Set before our own shutdown: Linux reports that, like the server closing, as 0 bytes.
     std::atomic<bool> m_shuttingDown{false};

@@ -40,7 +40,9 @@ TimingHardwareController::Dependencies ProgramDependencies()
 #define CHECK(condition) AssertCheck((condition), #condition, __FILE__, __LINE__, "")
 } // namespace
 
-TimingHardwareController::TimingHardwareController() : TimingHardwareController(ProgramDependencies()) {}
+TimingHardwareController::TimingHardwareController() : TimingHardwareController(ProgramDependencies())
+{
+}
 
 TimingHardwareController::TimingHardwareController(const Dependencies& dependencies)
     : m_pMutex(NewMutex("TimingHardwareControllerMutex", true)),
@@ -94,7 +96,8 @@ TimingHardwareController& TimingHardwareController::Get()
 {
     static TimingHardwareController instance;
     static const bool reportSectionAdded = [] {
-        SetReportSectionWriter(ReportSection::TimingHardwareController, [](FILE* file) { instance.DumpEventLog(file); });
+        SetReportSectionWriter(ReportSection::TimingHardwareController,
+                               [](FILE* file) { instance.DumpEventLog(file); });
         return true;
     }();
     (void)reportSectionAdded;
@@ -428,8 +431,8 @@ void TimingHardwareController::OnDataReceived(const uint8_t* bytes, int32_t coun
     std::memset(m_oldData, 0, sizeof(m_oldData));
 }
 
-void TimingHardwareController::ExtractMessages(const uint8_t* data, int32_t dataByteCnt,
-                                               const uint8_t** pRemainingData, int32_t& rRemainingDataByteCnt)
+void TimingHardwareController::ExtractMessages(const uint8_t* data, int32_t dataByteCnt, const uint8_t** pRemainingData,
+                                               int32_t& rRemainingDataByteCnt)
 {
     bool ok = CHECK(data != nullptr);
     ok = AssertCheck(dataByteCnt != 0, "dataByteCnt != 0", __FILE__, __LINE__, "") && ok;

@@ -51,7 +51,10 @@ int USBControl::CheckDevice()
     return m_enabled ? FindDevice() : eNoChange;
 }
 
-void USBControl::DumpEventLog(FILE *reportFile) { m_eventLog.Dump(reportFile); }
+void USBControl::DumpEventLog(FILE* reportFile)
+{
+    m_eventLog.Dump(reportFile);
+}
 
 int USBControl::FindDevice()
 {
@@ -127,7 +130,7 @@ void USBControl::Disconnect(bool /*dropRts*/)
     m_connected = false;
 }
 
-bool USBControl::WriteCommData(const uint8_t *bytes, int32_t count)
+bool USBControl::WriteCommData(const uint8_t* bytes, int32_t count)
 {
     bool haveBytes = AssertCheck(bytes != nullptr, "aDataByte != NULL", __FILE__, __LINE__, "");
     haveBytes = AssertCheck(count > 0, "dataByteCnt > 0", __FILE__, __LINE__, "") && haveBytes;
@@ -177,10 +180,10 @@ void USBControl::MonitorPort()
         }
         if (got > 0 && m_callback) {
             buffer[got] = 0;
-            DebugLog("### USB::MonitorPort. Read '%s'", reinterpret_cast<const char *>(buffer));
+            DebugLog("### USB::MonitorPort. Read '%s'", reinterpret_cast<const char*>(buffer));
             try {
                 m_callback(buffer, got);
-            } catch (KVTException &) {
+            } catch (KVTException&) {
             }
         }
         PauseMs(1);

@@ -25,7 +25,7 @@ class Mutex;
 class USBControl : public IOPort
 {
 public:
-    static constexpr const char *cDecoderDescription = "AMB Decoder";
+    static constexpr const char* cDecoderDescription = "AMB Decoder";
     static constexpr int cMaxReadBytes = 511;
     static constexpr int cWriteTimeoutMs = 2000;
     enum DeviceChange
@@ -39,19 +39,19 @@ public:
     explicit USBControl(PortDataCallback callback, UsbDeviceRoots roots = {});
     // Closes the device and stops the receive thread, which must not outlive the object.
     ~USBControl();
-    USBControl(const USBControl &) = delete;
-    USBControl &operator=(const USBControl &) = delete;
+    USBControl(const USBControl&) = delete;
+    USBControl& operator=(const USBControl&) = delete;
 
     void Enable();
     void Close();
     // eDeviceFound, eDeviceLost or eNoChange; always eNoChange while the port is not enabled.
     int CheckDevice();
-    void DumpEventLog(FILE *reportFile);
+    void DumpEventLog(FILE* reportFile);
 
     // Raises KVTException code 45 when no decoder is present.
     bool Connect(bool raiseRts) override;
     void Disconnect(bool dropRts) override;
-    bool WriteCommData(const uint8_t *bytes, int32_t count) override;
+    bool WriteCommData(const uint8_t* bytes, int32_t count) override;
 
     bool IsDeviceOpen();
     bool IsEnabled();
@@ -64,7 +64,7 @@ private:
 
     int m_hDevice = -1;
     std::string m_devicePath;
-    Mutex *m_pMutex;
+    Mutex* m_pMutex;
     PortDataCallback m_callback;
     ThreadHandle m_thread;
     PortEvent m_receiveEnabled{true};

@@ -10,8 +10,7 @@ constexpr uint8_t cNotConfigured = 13;
 constexpr uint8_t cInvalidAmbMessage = 35;
 }
 
-VostokInterface::VostokInterface(IOPort* port)
-    : TimerInterface(port, "\x01", "\r\n", AMBrcMessage::cMaxLength)
+VostokInterface::VostokInterface(IOPort* port) : TimerInterface(port, "\x01", "\r\n", AMBrcMessage::cMaxLength)
 {
 }
 
@@ -63,9 +62,8 @@ void VostokInterface::HandlePassing(const AMBrcMessage& message, const HitCallba
     uint32_t decoderTime = SecondsToHundredths(message.GetReal(3, 172800.0));
     int32_t strength = message.GetInt(5, 255, 0);
     uint8_t flags = static_cast<uint8_t>(message.GetInt(6, 15, 0) & 1);
-    std::optional<int64_t> linkOffset = m_linkTime.GetOffset([decoderTime](uint32_t elapsed) -> int64_t {
-        return elapsed < decoderTime ? decoderTime - elapsed : 0;
-    });
+    std::optional<int64_t> linkOffset = m_linkTime.GetOffset(
+        [decoderTime](uint32_t elapsed) -> int64_t { return elapsed < decoderTime ? decoderTime - elapsed : 0; });
     uint32_t offset = static_cast<uint32_t>(linkOffset.value_or(0));
     // A time before the link's opening would wrap to a huge unsigned time: not a passing of ours.
     if (decoderTime < offset)

@@ -15,7 +15,7 @@ uint8_t CompareLowerTime(uint32_t a, uint32_t b)
     return cCompareSecondAhead;
 }
 
-void BasicResult::Format(char *text) const
+void BasicResult::Format(char* text) const
 {
     if (!text)
         return;
@@ -30,7 +30,7 @@ std::string BasicResult::ToString() const
     return text;
 }
 
-uint8_t BasicResult::Compare(const BasicResult *other, uint8_t compareType) const
+uint8_t BasicResult::Compare(const BasicResult* other, uint8_t compareType) const
 {
     if (!other)
         return cCompareFirstAhead;
@@ -66,9 +66,15 @@ bool BasicResult::SetFastestLap(uint32_t fastestLap)
     return true;
 }
 
-void BasicResult::AddTime(uint32_t n) { SetTime(m_time + n); }
+void BasicResult::AddTime(uint32_t n)
+{
+    SetTime(m_time + n);
+}
 
-void BasicResult::AddLaps(uint16_t n) { SetLaps(static_cast<uint16_t>(m_laps + n)); }
+void BasicResult::AddLaps(uint16_t n)
+{
+    SetLaps(static_cast<uint16_t>(m_laps + n));
+}
 
 void BasicResult::SubtractLaps(uint16_t n)
 {
@@ -107,14 +113,14 @@ std::string BasicResult::GetAverageLapText() const
     return text;
 }
 
-void BasicResult::FormatWholeSeconds(char *text) const
+void BasicResult::FormatWholeSeconds(char* text) const
 {
     if (!text)
         return;
     std::snprintf(text, cResultTextSize, "%2i / %u", static_cast<int>(m_laps), m_time / 100);
 }
 
-BasicResult BasicResult::Add(const BasicResult &a, const BasicResult &b)
+BasicResult BasicResult::Add(const BasicResult& a, const BasicResult& b)
 {
     BasicResult sum;
     sum.m_laps = static_cast<uint16_t>(a.m_laps + b.m_laps);
@@ -135,14 +141,14 @@ void BasicResult::ProjectToRaceLength(float averageLap, uint32_t raceLength, uin
     m_fastestLap = fastestLap;
 }
 
-uint8_t BasicResult::CompareFastestLap(const BasicResult *other) const
+uint8_t BasicResult::CompareFastestLap(const BasicResult* other) const
 {
     if (!other)
         return cCompareFirstAhead;
     return CompareLowerTime(GetFastestLap(), other->GetFastestLap());
 }
 
-uint8_t BasicResult::CompareLapsAndTime(const BasicResult *other) const
+uint8_t BasicResult::CompareLapsAndTime(const BasicResult* other) const
 {
     if (!other)
         return cCompareFirstAhead;

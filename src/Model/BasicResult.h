@@ -17,14 +17,14 @@ class BasicResult
 {
 public:
     BasicResult() = default;
-    BasicResult(const BasicResult &) = default;
-    BasicResult &operator=(const BasicResult &) = default;
+    BasicResult(const BasicResult&) = default;
+    BasicResult& operator=(const BasicResult&) = default;
     virtual ~BasicResult() = default;
 
     // "%2i / %1.2f": laps, then seconds with two decimals; the buffer holds cResultTextSize.
-    virtual void Format(char *text) const;
+    virtual void Format(char* text) const;
     virtual std::string ToString() const;
-    virtual uint8_t Compare(const BasicResult *other, uint8_t compareType) const;
+    virtual uint8_t Compare(const BasicResult* other, uint8_t compareType) const;
     // Each setter answers whether the value changed.
     virtual bool SetLaps(uint16_t laps);
     virtual bool SetTime(uint32_t time);
@@ -49,13 +49,13 @@ public:
     // Seconds with two decimals of the truncated average lap; "0.00" without laps or time.
     std::string GetAverageLapText() const;
     // "%2i / %i": laps, then whole seconds.
-    void FormatWholeSeconds(char *text) const;
+    void FormatWholeSeconds(char* text) const;
     // Laps and time summed with wrap-around; the fastest lap of a sum is 0.
-    static BasicResult Add(const BasicResult &a, const BasicResult &b);
+    static BasicResult Add(const BasicResult& a, const BasicResult& b);
     // The result a car of that average lap would have at the end of a race of that length.
     void ProjectToRaceLength(float averageLap, uint32_t raceLength, uint32_t fastestLap);
-    uint8_t CompareFastestLap(const BasicResult *other) const;
-    uint8_t CompareLapsAndTime(const BasicResult *other) const;
+    uint8_t CompareFastestLap(const BasicResult* other) const;
+    uint8_t CompareLapsAndTime(const BasicResult* other) const;
 
 protected:
     uint32_t m_time = 0;

@@ -45,8 +45,7 @@ void ClassRecord::Reset()
     m_minLap = 0;
     m_lastLap = 0;
     m_startType = 0;
-    for (RaceDuration* length :
-         {&m_heatLength, &m_finalALength, &m_finalBLength, &m_finalCLength, &m_otherFinalLength})
+    for (RaceDuration* length : {&m_heatLength, &m_finalALength, &m_finalBLength, &m_finalCLength, &m_otherFinalLength})
         length->SetSeconds(0);
     Notify(0);
 }

@@ -40,9 +40,9 @@ public:
 
     // Unchanged values are ignored. Every setter but SetRaceGap refuses with code 28 while
     // locked; the race gap may be changed during a race.
-    void SetRaceGap(uint16_t seconds);  // 0 or 45..7200
-    void SetMinLap(uint8_t seconds);    // 0..60
-    void SetLastLap(uint8_t seconds);   // 0 or 10..120
+    void SetRaceGap(uint16_t seconds); // 0 or 45..7200
+    void SetMinLap(uint8_t seconds);   // 0..60
+    void SetLastLap(uint8_t seconds);  // 0 or 10..120
     void SetStartType(uint8_t startType);
     // Finals that still follow the heat length (or are unset) take the new heat length too.
     void SetHeatLength(const RaceDuration& length);

@@ -1,8 +1,8 @@
 #include "Model/CsvDriverImport.h"
 
+#include "Archive/Archive.h"
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTException.h"
-#include "Archive/Archive.h"
 
 #include <charconv>
 #include <cmath>
@@ -10,8 +10,7 @@
 #include <memory>
 #include <strings.h>
 
-namespace
-{
+namespace {
 struct HeaderDefault
 {
     uint8_t code;
@@ -129,8 +128,7 @@ const CSVProfile& CsvProfileDatabase::GetProfile(uint8_t profileNumber)
 }
 
 CSVInput::CSVInput(uint8_t profileNumber)
-    : m_profile(CsvProfileDatabase::GetProfile(profileNumber)),
-      m_quoteChar(m_profile.quoteChar),
+    : m_profile(CsvProfileDatabase::GetProfile(profileNumber)), m_quoteChar(m_profile.quoteChar),
       m_separatorChar(m_profile.separatorChar)
 {
 }
@@ -216,11 +214,8 @@ void CSVInput::Read(const char* fileName, const RowHandler& handler, std::vector
 
 CsvDriverImporter::CsvDriverImporter(Archive& archive, ICsvImportBooking& booking, ClassChooser classChooser,
                                      bool importAbilities, float abilityMultiplier)
-    : m_archive(archive),
-      m_booking(booking),
-      m_classChooser(std::move(classChooser)),
-      m_importAbilities(importAbilities),
-      m_abilityMultiplier(abilityMultiplier)
+    : m_archive(archive), m_booking(booking), m_classChooser(std::move(classChooser)),
+      m_importAbilities(importAbilities), m_abilityMultiplier(abilityMultiplier)
 {
 }
 

@@ -35,9 +35,9 @@ constexpr size_t cMaxFieldsPerProfile = 40;
 constexpr size_t CSVEntryType_count = 8;
 constexpr size_t cMaxProfileCount = 10;
 constexpr size_t cCSVMaxFieldCount = 50;
-constexpr size_t cCSVFieldSize = 192;     // 191 characters and the terminator
-constexpr size_t cCSVValueNameSize = 20;  // 19 characters and the terminator
-constexpr size_t cCSVLineSize = 1024;     // 1023 characters and the terminator
+constexpr size_t cCSVFieldSize = 192;    // 191 characters and the terminator
+constexpr size_t cCSVValueNameSize = 20; // 19 characters and the terminator
+constexpr size_t cCSVLineSize = 1024;    // 1023 characters and the terminator
 constexpr uint8_t cCSVEntryTypePaid = 1;
 
 class CSVProfile

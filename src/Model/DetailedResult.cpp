@@ -16,7 +16,7 @@ uint32_t ClampToU32(uint64_t value)
 
 } // namespace
 
-void CDetailedResultLaptime::Save(BinaryWriter &writer) const
+void CDetailedResultLaptime::Save(BinaryWriter& writer) const
 {
     writer.BeginBlock(true);
     writer.WriteU32(m_time);
@@ -24,7 +24,7 @@ void CDetailedResultLaptime::Save(BinaryWriter &writer) const
     writer.EndBlock();
 }
 
-uint32_t CDetailedResultLaptime::Load(BinaryReader &reader)
+uint32_t CDetailedResultLaptime::Load(BinaryReader& reader)
 {
     BlockReader block(reader, true);
     block.Read(m_time);
@@ -32,7 +32,10 @@ uint32_t CDetailedResultLaptime::Load(BinaryReader &reader)
     return block.Finish();
 }
 
-CDetailedResult::CDetailedResult() { CDetailedResult::Clear(); }
+CDetailedResult::CDetailedResult()
+{
+    CDetailedResult::Clear();
+}
 
 void CDetailedResult::Clear()
 {
@@ -40,11 +43,17 @@ void CDetailedResult::Clear()
     m_lapTimes.clear();
 }
 
-bool CDetailedResult::IsEmpty() const { return m_lapTimes.empty() && IsZero(); }
+bool CDetailedResult::IsEmpty() const
+{
+    return m_lapTimes.empty() && IsZero();
+}
 
-void CDetailedResult::SetLapTimes(const LapTimeList &lapTimes) { m_lapTimes = lapTimes; }
+void CDetailedResult::SetLapTimes(const LapTimeList& lapTimes)
+{
+    m_lapTimes = lapTimes;
+}
 
-void CDetailedResult::Set(uint32_t time, uint16_t laps, uint32_t fastestLap, const LapTimeList &lapTimes)
+void CDetailedResult::Set(uint32_t time, uint16_t laps, uint32_t fastestLap, const LapTimeList& lapTimes)
 {
     SetTime(time);
     SetLaps(laps);
@@ -52,7 +61,7 @@ void CDetailedResult::Set(uint32_t time, uint16_t laps, uint32_t fastestLap, con
     SetLapTimes(lapTimes);
 }
 
-uint8_t CDetailedResult::CompareDetailed(const CDetailedResult *other, uint8_t compareType, uint8_t lapCount) const
+uint8_t CDetailedResult::CompareDetailed(const CDetailedResult* other, uint8_t compareType, uint8_t lapCount) const
 {
     if (compareType == eSortOnBestConsecLaps) {
         AssertCheck(lapCount > 0, "aveLapCnt > 0", "DetailedResult", __LINE__, "");
@@ -73,19 +82,19 @@ uint8_t CDetailedResult::CompareDetailed(const CDetailedResult *other, uint8_t c
     return Compare(other, compareType);
 }
 
-void CDetailedResult::Save(BinaryWriter &writer) const
+void CDetailedResult::Save(BinaryWriter& writer) const
 {
     writer.BeginBlock(true);
     writer.WriteU32(m_time);
     writer.WriteU32(m_fastestLap);
     writer.WriteU16(m_laps);
     writer.WriteU16(static_cast<uint16_t>(m_lapTimes.size()));
-    for (const auto &lap : m_lapTimes)
+    for (const auto& lap : m_lapTimes)
         lap.Save(writer);
     writer.EndBlock();
 }
 
-uint32_t CDetailedResult::Load(BinaryReader &reader)
+uint32_t CDetailedResult::Load(BinaryReader& reader)
 {
     BlockReader block(reader, true);
     block.Read(m_time);
@@ -102,7 +111,10 @@ uint32_t CDetailedResult::Load(BinaryReader &reader)
     return block.Finish();
 }
 
-void CDetailedResult::AddLap(uint32_t lapTime, bool counted) { m_lapTimes.emplace_back(lapTime, counted ? 1 : 0); }
+void CDetailedResult::AddLap(uint32_t lapTime, bool counted)
+{
+    m_lapTimes.emplace_back(lapTime, counted ? 1 : 0);
+}
 
 bool CDetailedResult::LapInList(uint16_t lapNo) const
 {
@@ -116,7 +128,10 @@ uint32_t CDetailedResult::GetLapTime(uint16_t lapNo) const
     return LapInList(lapNo) ? m_lapTimes[lapNo].GetTime() : 0;
 }
 
-bool CDetailedResult::IsLapCounted(uint16_t lapNo) const { return LapInList(lapNo) && m_lapTimes[lapNo].IsCounted(); }
+bool CDetailedResult::IsLapCounted(uint16_t lapNo) const
+{
+    return LapInList(lapNo) && m_lapTimes[lapNo].IsCounted();
+}
 
 void CDetailedResult::SetLapCounted(uint16_t lapNo, bool counted)
 {
@@ -131,7 +146,7 @@ bool CDetailedResult::RemoveFastestLap()
     uint32_t secondBest = 0;
     size_t bestPos = 0;
     for (size_t i = 0; i < m_lapTimes.size(); ++i) {
-        const auto &lap = m_lapTimes[i];
+        const auto& lap = m_lapTimes[i];
         if (!lap.IsCounted())
             continue;
         found = true;
@@ -151,16 +166,16 @@ bool CDetailedResult::RemoveFastestLap()
     return true;
 }
 
-void CDetailedResult::GetCountedLapTimes(std::vector<uint32_t> &times) const
+void CDetailedResult::GetCountedLapTimes(std::vector<uint32_t>& times) const
 {
-    for (const auto &lap : m_lapTimes)
+    for (const auto& lap : m_lapTimes)
         if (lap.IsCounted())
             times.push_back(lap.GetTime());
 }
 
-void CDetailedResult::GetCountedLapsNotFasterThanBest(std::vector<uint32_t> &times) const
+void CDetailedResult::GetCountedLapsNotFasterThanBest(std::vector<uint32_t>& times) const
 {
-    for (const auto &lap : m_lapTimes)
+    for (const auto& lap : m_lapTimes)
         if (lap.IsCounted() && lap.GetTime() >= m_fastestLap)
             times.push_back(lap.GetTime());
 }
@@ -211,7 +226,7 @@ uint32_t CDetailedResult::GetAverageOfFastestLaps(uint8_t lapCount) const
     return ClampToU32(sum / lapCount);
 }
 
-RaceGap CDetailedResult::GetGap(const CDetailedResult &ahead) const
+RaceGap CDetailedResult::GetGap(const CDetailedResult& ahead) const
 {
     RaceGap gap(-1, -1);
     auto lapsDown = static_cast<int16_t>(ahead.m_laps - m_laps);

@@ -1,9 +1,9 @@
 #include "Model/Driver.h"
 
+#include "Archive/Archive.h"
 #include "Foundation/BlockIO.h"
 #include "Foundation/KVTException.h"
 #include "Model/IDriverMeetingQueries.h"
-#include "Archive/Archive.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,12 +14,15 @@ namespace {
 // Drivers are built and changed on the GUI thread and by the race timer at the end of a race.
 std::atomic<Driver::ChangeHook> g_driverChangeHook{nullptr};
 std::atomic<bool> g_driverChangeCallbacksEnabled{false};
-const IDriverMeetingQueries *g_meetingQueries = nullptr;
+const IDriverMeetingQueries* g_meetingQueries = nullptr;
 
-const ArchiveMember &LookUpMember(int16_t memberNo) { return GetArchive().GetMember(static_cast<uint16_t>(memberNo)); }
+const ArchiveMember& LookUpMember(int16_t memberNo)
+{
+    return GetArchive().GetMember(static_cast<uint16_t>(memberNo));
+}
 
 // "number + 1", empty for 255, in the caller's own buffer.
-const char *NumberPlusOneText(char *buffer, size_t size, uint8_t value)
+const char* NumberPlusOneText(char* buffer, size_t size, uint8_t value)
 {
     if (value == 255)
         buffer[0] = '\0';
@@ -37,7 +40,7 @@ Driver::Driver(int16_t memberNo, bool paid, uint8_t race, uint8_t carNo, uint32_
     // meeting's other drivers, or a refused booking would leave later edits unsaved.
     m_constructing = true;
     Reset();
-    for (auto &result : m_results)
+    for (auto& result : m_results)
         result.SetNotify(true);
     SetMemberNo(memberNo);
     SetPaid(paid);
@@ -47,7 +50,7 @@ Driver::Driver(int16_t memberNo, bool paid, uint8_t race, uint8_t carNo, uint32_
     m_constructing = false;
 }
 
-Driver::Driver(const Driver &other)
+Driver::Driver(const Driver& other)
 {
     *this = other;
     m_constructing = false;
@@ -58,7 +61,7 @@ void Driver::Reset()
 {
     m_locked = false;
     m_overallResult.Clear();
-    for (auto &mark : m_tieMarks)
+    for (auto& mark : m_tieMarks)
         mark = 0;
     m_memberNo = 0;
     m_paid = false;
@@ -76,13 +79,25 @@ void Driver::Reset()
 
 // ---- Change notification --------------------------------------------------------------------
 
-void Driver::SetChangeHook(ChangeHook hook) { g_driverChangeHook = hook; }
+void Driver::SetChangeHook(ChangeHook hook)
+{
+    g_driverChangeHook = hook;
+}
 
-void Driver::EnableChangeCallbacks() { g_driverChangeCallbacksEnabled = true; }
+void Driver::EnableChangeCallbacks()
+{
+    g_driverChangeCallbacksEnabled = true;
+}
 
-bool Driver::AreChangeCallbacksEnabled() { return g_driverChangeCallbacksEnabled; }
+bool Driver::AreChangeCallbacksEnabled()
+{
+    return g_driverChangeCallbacksEnabled;
+}
 
-void Driver::SetMeetingQueries(const IDriverMeetingQueries *queries) { g_meetingQueries = queries; }
+void Driver::SetMeetingQueries(const IDriverMeetingQueries* queries)
+{
+    g_meetingQueries = queries;
+}
 
 void Driver::ForwardResultChange(uint8_t what)
 {
@@ -97,7 +112,10 @@ void Driver::NotifyChanged() const
         ForwardResultChange(0);
 }
 
-void Driver::NotifyLoaded() const { ForwardResultChange(1); }
+void Driver::NotifyLoaded() const
+{
+    ForwardResultChange(1);
+}
 
 // ---- Setters --------------------------------------------------------------------------------
 
@@ -197,13 +215,13 @@ void Driver::SetTieMark(uint8_t round, uint8_t mark)
 
 // ---- Getters --------------------------------------------------------------------------------
 
-RaceResult &Driver::GetRaceResult(uint8_t round)
+RaceResult& Driver::GetRaceResult(uint8_t round)
 {
     CheckRound(round);
     return m_results[round];
 }
 
-const RaceResult &Driver::GetRaceResult(uint8_t round) const
+const RaceResult& Driver::GetRaceResult(uint8_t round) const
 {
     CheckRound(round);
     return m_results[round];
@@ -215,15 +233,30 @@ uint8_t Driver::GetTieMark(uint8_t round) const
     return m_tieMarks[round];
 }
 
-const char *Driver::GetName() const { return LookUpMember(m_memberNo).GetName(); }
+const char* Driver::GetName() const
+{
+    return LookUpMember(m_memberNo).GetName();
+}
 
-uint8_t Driver::GetClass() const { return LookUpMember(m_memberNo).GetClass(); }
+uint8_t Driver::GetClass() const
+{
+    return LookUpMember(m_memberNo).GetClass();
+}
 
-uint8_t Driver::GetFormula() const { return LookUpMember(m_memberNo).GetFormula(); }
+uint8_t Driver::GetFormula() const
+{
+    return LookUpMember(m_memberNo).GetFormula();
+}
 
-uint8_t Driver::GetMemberType() const { return LookUpMember(m_memberNo).GetMemberType(); }
+uint8_t Driver::GetMemberType() const
+{
+    return LookUpMember(m_memberNo).GetMemberType();
+}
 
-uint8_t Driver::GetAbility() const { return LookUpMember(m_memberNo).GetAbility(); }
+uint8_t Driver::GetAbility() const
+{
+    return LookUpMember(m_memberNo).GetAbility();
+}
 
 uint8_t Driver::GetFinalRank() const
 {
@@ -232,25 +265,28 @@ uint8_t Driver::GetFinalRank() const
     return g_meetingQueries->GetRaceFinalRank(m_race);
 }
 
-const char *Driver::GetRaceText() const
+const char* Driver::GetRaceText() const
 {
     thread_local char text[8];
     return NumberPlusOneText(text, sizeof(text), m_race);
 }
 
-const char *Driver::GetCarNoText() const
+const char* Driver::GetCarNoText() const
 {
     thread_local char text[8];
     return NumberPlusOneText(text, sizeof(text), m_carNo);
 }
 
-const char *Driver::GetHeatSlotText() const
+const char* Driver::GetHeatSlotText() const
 {
     thread_local char text[8];
     return NumberPlusOneText(text, sizeof(text), m_heatSlot);
 }
 
-const char *Driver::GetPaidText() const { return m_paid ? "Paid" : "Unpaid"; }
+const char* Driver::GetPaidText() const
+{
+    return m_paid ? "Paid" : "Unpaid";
+}
 
 // ---- Transponders ---------------------------------------------------------------------------
 
@@ -265,15 +301,15 @@ bool Driver::HasTransponder() const
 
 bool Driver::UsesTransponder(uint32_t transponder) const
 {
-    const ArchiveMember &member = LookUpMember(m_memberNo);
+    const ArchiveMember& member = LookUpMember(m_memberNo);
     if (transponder == 0)
         return false;
     return transponder == m_meetingTransponder || member.HasTransponder(transponder);
 }
 
-bool Driver::FindSharedTransponder(const Driver &other, uint32_t &transponder) const
+bool Driver::FindSharedTransponder(const Driver& other, uint32_t& transponder) const
 {
-    const ArchiveMember &member = LookUpMember(m_memberNo);
+    const ArchiveMember& member = LookUpMember(m_memberNo);
     const uint32_t candidates[] = {m_meetingTransponder, member.GetTransponder1(), member.GetTransponder2()};
     for (uint32_t candidate : candidates) {
         if (candidate != 0 && other.UsesTransponder(candidate)) {
@@ -286,7 +322,7 @@ bool Driver::FindSharedTransponder(const Driver &other, uint32_t &transponder) c
 
 // ---- Results --------------------------------------------------------------------------------
 
-void Driver::SetRaceResultFromUnknown(const UnknownResult &unknown, uint8_t round)
+void Driver::SetRaceResultFromUnknown(const UnknownResult& unknown, uint8_t round)
 {
     if (round >= cMaxNoOfMeetingRounds)
         return;
@@ -323,7 +359,7 @@ bool Driver::IsMemberTypeAllowed(const uint8_t allowed[DriverFilter::cMemberType
     return true;
 }
 
-bool Driver::MatchesFilter(const DriverFilter &filter) const
+bool Driver::MatchesFilter(const DriverFilter& filter) const
 {
     if (filter.race != 255 && filter.race != m_race)
         return false;
@@ -334,7 +370,7 @@ bool Driver::MatchesFilter(const DriverFilter &filter) const
     if (m_excludeFromFinals && m_race != cNoRace && filter.excludeExcludedFromFinals)
         return false;
     // The rest asks the archive member, looked up once: every ranking tests every driver.
-    const ArchiveMember &member = LookUpMember(m_memberNo);
+    const ArchiveMember& member = LookUpMember(m_memberNo);
     if (filter.formula != 255 && filter.formula != member.GetFormula())
         return false;
     if (!filter.classes.IsEmpty() && !filter.classes.IsSet(member.GetClass()))
@@ -353,12 +389,12 @@ bool Driver::MatchesFilter(const DriverFilter &filter) const
 uint32_t Driver::GetSaveSize() const
 {
     uint32_t size = 16;
-    for (const auto &result : m_results)
+    for (const auto& result : m_results)
         size += result.GetSaveSize();
     return size;
 }
 
-void Driver::Save(BinaryWriter &writer) const
+void Driver::Save(BinaryWriter& writer) const
 {
     // The nested blocks' counts leave out their own four bytes and so does this one's sum,
     // so the count cannot come from the writer's block bookkeeping.
@@ -370,7 +406,7 @@ void Driver::Save(BinaryWriter &writer) const
     writer.WriteU8(m_reserved1);
     writer.WriteU8(m_reserved2);
     writer.WriteU16(cMaxNoOfMeetingRounds);
-    for (const auto &result : m_results)
+    for (const auto& result : m_results)
         result.Save(writer);
     writer.WriteBool(m_excludeFromFinals);
     writer.WriteU32(m_meetingTransponder);
@@ -379,7 +415,7 @@ void Driver::Save(BinaryWriter &writer) const
     NotifyLoaded();
 }
 
-uint32_t Driver::Load(BinaryReader &reader)
+uint32_t Driver::Load(BinaryReader& reader)
 {
     TestNotLocked();
     BlockReader block(reader, false);

@@ -33,8 +33,8 @@ public:
 
     explicit Driver(int16_t memberNo = 0, bool paid = false, uint8_t race = cNoRace, uint8_t carNo = cNoSlot,
                     uint32_t meetingTransponder = 0);
-    Driver(const Driver &other);
-    Driver &operator=(const Driver &other) = default;
+    Driver(const Driver& other);
+    Driver& operator=(const Driver& other) = default;
 
     void Reset();
 
@@ -69,9 +69,9 @@ public:
     bool IsLocked() const { return m_locked; }
     uint8_t GetReserved1() const { return m_reserved1; }
     uint8_t GetReserved2() const { return m_reserved2; }
-    void GetRoundPoints(std::vector<uint16_t> &points) const { m_roundPoints.GetUnsortedPoints(points); }
-    const RoundPoints &GetRoundPointsRecord() const { return m_roundPoints; }
-    RoundPoints &GetRoundPointsRecord() { return m_roundPoints; }
+    void GetRoundPoints(std::vector<uint16_t>& points) const { m_roundPoints.GetUnsortedPoints(points); }
+    const RoundPoints& GetRoundPointsRecord() const { return m_roundPoints; }
+    RoundPoints& GetRoundPointsRecord() { return m_roundPoints; }
     uint16_t GetCountedPoints() const { return m_roundPoints.GetCountedTotal(); }
     uint16_t GetTotalPoints() const { return m_roundPoints.GetTotal(); }
     void SetCountRounds(uint8_t countRounds, ComparePointsFunction comparePoints)
@@ -79,12 +79,12 @@ public:
         m_roundPoints.SetCountRounds(countRounds, comparePoints);
     }
     // Round 0..49; a larger round raises InvalidValueException ("round number", round + 1).
-    RaceResult &GetRaceResult(uint8_t round);
-    const RaceResult &GetRaceResult(uint8_t round) const;
+    RaceResult& GetRaceResult(uint8_t round);
+    const RaceResult& GetRaceResult(uint8_t round) const;
     uint8_t GetTieMark(uint8_t round) const;
 
     // Archive look-ups; a member missing from the archive raises UnknownMemberException.
-    const char *GetName() const;
+    const char* GetName() const;
     uint8_t GetClass() const;
     uint8_t GetFormula() const;
     uint8_t GetMemberType() const;
@@ -93,40 +93,40 @@ public:
     uint8_t GetFinalRank() const;
 
     // Each text lives in a buffer of its own that the next call (on this thread) overwrites.
-    const char *GetRaceText() const;
-    const char *GetCarNoText() const;
-    const char *GetHeatSlotText() const;
-    const char *GetFinalGridPosText() const { return GetHeatSlotText(); }
-    const char *GetPaidText() const;
+    const char* GetRaceText() const;
+    const char* GetCarNoText() const;
+    const char* GetHeatSlotText() const;
+    const char* GetFinalGridPosText() const { return GetHeatSlotText(); }
+    const char* GetPaidText() const;
 
     bool HasTransponder() const;
     bool UsesTransponder(uint32_t transponder) const;
-    bool FindSharedTransponder(const Driver &other, uint32_t &transponder) const;
+    bool FindSharedTransponder(const Driver& other, uint32_t& transponder) const;
 
     void Lock() { m_locked = true; }
     void Unlock() { m_locked = false; }
 
     // Rounds beyond 49 are ignored.
-    void SetRaceResultFromUnknown(const UnknownResult &unknown, uint8_t round);
+    void SetRaceResultFromUnknown(const UnknownResult& unknown, uint8_t round);
     void ResetOverall(uint8_t firstRound, uint8_t lastRound);
     void UpdateImproved(uint8_t stageFirstRound, uint8_t lastRound, uint8_t compareType, uint8_t lapCount);
 
     bool IsMemberTypeAllowed(const uint8_t allowed[DriverFilter::cMemberTypeCount]) const;
-    bool MatchesFilter(const DriverFilter &filter) const;
+    bool MatchesFilter(const DriverFilter& filter) const;
 
     // Ranking: 1 this driver first, 0 the other first, 2 level (then both are marked tied in
     // every round of the range).
-    uint8_t Compare(Driver *other, uint8_t compareType, uint8_t tieBreak1, uint8_t tieBreak2, uint8_t firstRound,
+    uint8_t Compare(Driver* other, uint8_t compareType, uint8_t tieBreak1, uint8_t tieBreak2, uint8_t firstRound,
                     uint8_t lastRound, uint8_t countRounds);
-    uint8_t CompareByTieBreak(Driver *other, uint8_t tieBreak, uint8_t firstRound, uint8_t lastRound,
+    uint8_t CompareByTieBreak(Driver* other, uint8_t tieBreak, uint8_t firstRound, uint8_t lastRound,
                               uint8_t countRounds);
-    void MarkTied(Driver *other, uint8_t firstRound, uint8_t lastRound);
-    uint8_t CompareFinalRank(const Driver *other) const;
-    uint8_t CompareCarNo(const Driver *other) const;
-    uint8_t CompareAbility(const Driver *other) const;
-    uint8_t CompareFormula(const Driver *other) const;
+    void MarkTied(Driver* other, uint8_t firstRound, uint8_t lastRound);
+    uint8_t CompareFinalRank(const Driver* other) const;
+    uint8_t CompareCarNo(const Driver* other) const;
+    uint8_t CompareAbility(const Driver* other) const;
+    uint8_t CompareFormula(const Driver* other) const;
     // Never level: drivers of the same name keep their order.
-    uint8_t CompareName(const Driver *other) const;
+    uint8_t CompareName(const Driver* other) const;
 
     // Round-range results.
     BasicResult GetTotalResult(uint8_t firstRound, uint8_t lastRound) const;
@@ -134,14 +134,14 @@ public:
     BasicResult GetCountedRoundsResult(uint8_t firstRound, uint8_t countRounds, bool sumMode) const;
     BasicResult GetBestRoundResult(uint8_t firstRound) const;
     uint8_t GetBestRoundNo(uint8_t compareType, uint8_t firstRound, uint8_t lastRound, uint8_t lapCount) const;
-    const RaceResult &GetBestRaceResult(uint8_t compareType, uint8_t firstRound, uint8_t lastRound,
+    const RaceResult& GetBestRaceResult(uint8_t compareType, uint8_t firstRound, uint8_t lastRound,
                                         uint8_t lapCount) const;
     void GetSortedRaceResults(uint8_t compareType, uint8_t firstRound, uint8_t lastRound, uint8_t lapCount,
-                              std::vector<const RaceResult *> &results) const;
+                              std::vector<const RaceResult*>& results) const;
     uint32_t GetBestConsecutiveLapsTime(uint8_t firstRound, uint8_t lastRound, uint8_t lapCount) const;
     uint32_t GetBestFastestLap(uint8_t firstRound, uint8_t lastRound) const;
     // (true, round) for the first round with laps; (false, last + 1) when none has any.
-    bool FindFirstRoundWithResult(uint8_t firstRound, uint8_t lastRound, uint8_t &round) const;
+    bool FindFirstRoundWithResult(uint8_t firstRound, uint8_t lastRound, uint8_t& round) const;
 
     // The shared tie counter; every sort starts it at 0. A sort that finds its ties without
     // comparing pairs draws the marks itself, in the order the pairwise sort would.
@@ -153,14 +153,14 @@ public:
     // count 50, the 50 race-result blocks, u8 exclude from finals, u32 meeting transponder,
     // u8 heat race, u8 heat slot.
     uint32_t GetSaveSize() const;
-    void Save(BinaryWriter &writer) const;
+    void Save(BinaryWriter& writer) const;
     // Code 28 while locked. Returns the stored count.
-    uint32_t Load(BinaryReader &reader);
+    uint32_t Load(BinaryReader& reader);
 
     static void SetChangeHook(ChangeHook hook);
     static void EnableChangeCallbacks();
     static bool AreChangeCallbacksEnabled();
-    static void SetMeetingQueries(const IDriverMeetingQueries *queries);
+    static void SetMeetingQueries(const IDriverMeetingQueries* queries);
     void NotifyChanged() const;
     void NotifyLoaded() const;
 

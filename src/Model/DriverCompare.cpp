@@ -1,8 +1,8 @@
 // The ranking half of Driver: the comparison by compare type, the tie-breaks, the tie marks
 // and the round-range results they are built from.
+#include "Archive/Archive.h"
 #include "Debugging/AssertCheck.h"
 #include "Model/Driver.h"
-#include "Archive/Archive.h"
 
 #include <algorithm>
 
@@ -22,7 +22,10 @@ uint8_t CompareLower(uint32_t a, uint32_t b)
 
 } // namespace
 
-void Driver::ResetTieCounter() { g_tieCounter = 0; }
+void Driver::ResetTieCounter()
+{
+    g_tieCounter = 0;
+}
 
 uint8_t Driver::NextTieMark()
 {
@@ -34,7 +37,7 @@ uint8_t Driver::NextTieMark()
     return static_cast<uint8_t>(g_tieCounter);
 }
 
-uint8_t Driver::Compare(Driver *other, uint8_t compareType, uint8_t tieBreak1, uint8_t tieBreak2, uint8_t firstRound,
+uint8_t Driver::Compare(Driver* other, uint8_t compareType, uint8_t tieBreak1, uint8_t tieBreak2, uint8_t firstRound,
                         uint8_t lastRound, uint8_t countRounds)
 {
     if (!other)
@@ -43,8 +46,8 @@ uint8_t Driver::Compare(Driver *other, uint8_t compareType, uint8_t tieBreak1, u
     switch (compareType) {
     case eSortOnLapsAndTime:
     case eSortOnFastestLap: {
-        const RaceResult &mine = GetBestRaceResult(compareType, firstRound, lastRound, 0);
-        const RaceResult &theirs = other->GetBestRaceResult(compareType, firstRound, lastRound, 0);
+        const RaceResult& mine = GetBestRaceResult(compareType, firstRound, lastRound, 0);
+        const RaceResult& theirs = other->GetBestRaceResult(compareType, firstRound, lastRound, 0);
         answer = mine.CompareDetailed(&theirs, compareType, 0);
         break;
     }
@@ -93,7 +96,7 @@ uint8_t Driver::Compare(Driver *other, uint8_t compareType, uint8_t tieBreak1, u
     return answer;
 }
 
-uint8_t Driver::CompareByTieBreak(Driver *other, uint8_t tieBreak, uint8_t firstRound, uint8_t lastRound,
+uint8_t Driver::CompareByTieBreak(Driver* other, uint8_t tieBreak, uint8_t firstRound, uint8_t lastRound,
                                   uint8_t countRounds)
 {
     if (!AssertCheck(other != nullptr, "pDriver != NULL", "Driver", __LINE__, "") || !other)
@@ -141,15 +144,15 @@ uint8_t Driver::CompareByTieBreak(Driver *other, uint8_t tieBreak, uint8_t first
     case DriverTieBreak_Name:
         return CompareName(other);
     case DriverTieBreak_Ftd: {
-        const RaceResult &mine = GetBestRaceResult(eSortOnLapsAndTime, firstRound, lastRound, 0);
-        const RaceResult &theirs = other->GetBestRaceResult(eSortOnLapsAndTime, firstRound, lastRound, 0);
+        const RaceResult& mine = GetBestRaceResult(eSortOnLapsAndTime, firstRound, lastRound, 0);
+        const RaceResult& theirs = other->GetBestRaceResult(eSortOnLapsAndTime, firstRound, lastRound, 0);
         SetOverallResult(mine.GetTime(), mine.GetLaps(), mine.GetFastestLap());
         other->SetOverallResult(theirs.GetTime(), theirs.GetLaps(), theirs.GetFastestLap());
         return mine.CompareDetailed(&theirs, eSortOnLapsAndTime, 0);
     }
     case DriverTieBreak_CountbackLapsTimes: {
-        std::vector<const RaceResult *> mine;
-        std::vector<const RaceResult *> theirs;
+        std::vector<const RaceResult*> mine;
+        std::vector<const RaceResult*> theirs;
         GetSortedRaceResults(eSortOnLapsAndTime, firstRound, lastRound, 0, mine);
         other->GetSortedRaceResults(eSortOnLapsAndTime, firstRound, lastRound, 0, theirs);
         for (size_t i = 0; i < mine.size() && i < theirs.size(); ++i) {
@@ -167,7 +170,7 @@ uint8_t Driver::CompareByTieBreak(Driver *other, uint8_t tieBreak, uint8_t first
     }
 }
 
-void Driver::MarkTied(Driver *other, uint8_t firstRound, uint8_t lastRound)
+void Driver::MarkTied(Driver* other, uint8_t firstRound, uint8_t lastRound)
 {
     if (!other)
         return;
@@ -191,28 +194,28 @@ void Driver::MarkTied(Driver *other, uint8_t firstRound, uint8_t lastRound)
     }
 }
 
-uint8_t Driver::CompareFinalRank(const Driver *other) const
+uint8_t Driver::CompareFinalRank(const Driver* other) const
 {
     if (!other)
         return cCompareFirstAhead;
     return CompareLower(GetFinalRank(), other->GetFinalRank());
 }
 
-uint8_t Driver::CompareCarNo(const Driver *other) const
+uint8_t Driver::CompareCarNo(const Driver* other) const
 {
     if (!other)
         return cCompareFirstAhead;
     return CompareLower(m_carNo, other->m_carNo);
 }
 
-uint8_t Driver::CompareAbility(const Driver *other) const
+uint8_t Driver::CompareAbility(const Driver* other) const
 {
     if (!other)
         return cCompareFirstAhead;
     return CompareLower(other->GetAbility(), GetAbility());
 }
 
-uint8_t Driver::CompareFormula(const Driver *other) const
+uint8_t Driver::CompareFormula(const Driver* other) const
 {
     if (!other)
         return cCompareFirstAhead;
@@ -225,13 +228,13 @@ uint8_t Driver::CompareFormula(const Driver *other) const
     return CompareAbility(other);
 }
 
-uint8_t Driver::CompareName(const Driver *other) const
+uint8_t Driver::CompareName(const Driver* other) const
 {
     if (!other)
         return cCompareFirstAhead;
-    const Archive &archive = GetArchive();
-    const ArchiveMember &mine = archive.GetMember(static_cast<uint16_t>(m_memberNo));
-    const ArchiveMember &theirs = archive.GetMember(static_cast<uint16_t>(other->m_memberNo));
+    const Archive& archive = GetArchive();
+    const ArchiveMember& mine = archive.GetMember(static_cast<uint16_t>(m_memberNo));
+    const ArchiveMember& theirs = archive.GetMember(static_cast<uint16_t>(other->m_memberNo));
     return mine.IsAlphabeticallyBefore(&theirs) ? cCompareFirstAhead : cCompareSecondAhead;
 }
 
@@ -247,7 +250,7 @@ BasicResult Driver::GetTotalResult(uint8_t firstRound, uint8_t lastRound) const
 
 BasicResult Driver::GetCountedRoundsResult(uint8_t firstRound, uint8_t countRounds, bool sumMode) const
 {
-    const std::vector<uint16_t> &unsortedPoints = m_roundPoints.GetUnsortedPointsList();
+    const std::vector<uint16_t>& unsortedPoints = m_roundPoints.GetUnsortedPointsList();
     if (countRounds > static_cast<uint8_t>(unsortedPoints.size()))
         AssertCheck(false, "countRounds <= (uint8)unsortedPoints.size()", "Driver", __LINE__, "");
 
@@ -255,9 +258,9 @@ BasicResult Driver::GetCountedRoundsResult(uint8_t firstRound, uint8_t countRoun
     // each round goes before the first it is strictly ahead of, which is a stable sort.
     // A round beyond the meeting raises before anything is sorted, so at most 50 are.
     const size_t count = unsortedPoints.size();
-    const RaceResult *results[cMaxNoOfMeetingRounds];
+    const RaceResult* results[cMaxNoOfMeetingRounds];
     for (size_t i = 0; i < count; ++i) {
-        const RaceResult &result = GetRaceResult(static_cast<uint8_t>(firstRound + i));
+        const RaceResult& result = GetRaceResult(static_cast<uint8_t>(firstRound + i));
         if (i >= cMaxNoOfMeetingRounds)
             CheckRound(cMaxNoOfMeetingRounds);
         results[i] = &result;
@@ -290,7 +293,7 @@ BasicResult Driver::GetCountedRoundsResult(uint8_t firstRound, uint8_t countRoun
             AssertCheck(false, "roundNo < cMaxNoOfMeetingRounds", "Driver", __LINE__, "");
             break;
         }
-        const RaceResult &result = m_results[round];
+        const RaceResult& result = m_results[round];
         if (sumMode) {
             answer = BasicResult::Add(answer, result);
         } else if (pos == 0 || result.CompareLapsAndTime(&answer) != cCompareSecondAhead) {
@@ -317,7 +320,7 @@ uint8_t Driver::GetBestRoundNo(uint8_t compareType, uint8_t firstRound, uint8_t 
     if (compareType == eSortOnLapsAndTime || compareType == eSortOnFastestLap) {
         bool byLaps = compareType == eSortOnLapsAndTime;
         for (int round = firstRound; round <= lastRound; ++round) {
-            const RaceResult &result = m_results[round];
+            const RaceResult& result = m_results[round];
             uint8_t answer =
                 byLaps ? result.CompareLapsAndTime(&m_results[best]) : result.CompareFastestLap(&m_results[best]);
             if (answer == cCompareFirstAhead)
@@ -332,17 +335,17 @@ uint8_t Driver::GetBestRoundNo(uint8_t compareType, uint8_t firstRound, uint8_t 
     return best;
 }
 
-const RaceResult &Driver::GetBestRaceResult(uint8_t compareType, uint8_t firstRound, uint8_t lastRound,
+const RaceResult& Driver::GetBestRaceResult(uint8_t compareType, uint8_t firstRound, uint8_t lastRound,
                                             uint8_t lapCount) const
 {
     return GetRaceResult(GetBestRoundNo(compareType, firstRound, lastRound, lapCount));
 }
 
 void Driver::GetSortedRaceResults(uint8_t compareType, uint8_t firstRound, uint8_t lastRound, uint8_t lapCount,
-                                  std::vector<const RaceResult *> &results) const
+                                  std::vector<const RaceResult*>& results) const
 {
     for (int round = firstRound; round <= lastRound; ++round) {
-        const RaceResult *result = &GetRaceResult(static_cast<uint8_t>(round));
+        const RaceResult* result = &GetRaceResult(static_cast<uint8_t>(round));
         auto pos = results.begin();
         while (pos != results.end() && result->CompareDetailed(*pos, compareType, lapCount) == cCompareSecondAhead)
             ++pos;
@@ -367,7 +370,7 @@ uint32_t Driver::GetBestFastestLap(uint8_t firstRound, uint8_t lastRound) const
     return GetBestRaceResult(eSortOnFastestLap, firstRound, lastRound, 0).GetFastestLap();
 }
 
-bool Driver::FindFirstRoundWithResult(uint8_t firstRound, uint8_t lastRound, uint8_t &round) const
+bool Driver::FindFirstRoundWithResult(uint8_t firstRound, uint8_t lastRound, uint8_t& round) const
 {
     for (int r = firstRound; r <= lastRound; ++r) {
         if (!GetRaceResult(static_cast<uint8_t>(r)).HasNoLaps()) {

@@ -18,8 +18,8 @@ struct DriverFilter
     uint8_t memberTypes[cMemberTypeCount]; // 1 = allowed
 
     // Classes and member types are copied when given; otherwise every class and type passes.
-    DriverFilter(uint8_t race, uint8_t heatRace, uint8_t formula, const Bitmap *classSet,
-                 const uint8_t *allowedMemberTypes)
+    DriverFilter(uint8_t race, uint8_t heatRace, uint8_t formula, const Bitmap* classSet,
+                 const uint8_t* allowedMemberTypes)
         : race(race), heatRace(heatRace), formula(formula)
     {
         if (classSet)

@@ -4,9 +4,12 @@
 #include "Foundation/KVTException.h"
 #include "Model/Driver.h"
 
-void DriverList::SetTitle(const char *title) { SafeStringCopy(m_title, title ? title : "", sizeof(m_title)); }
+void DriverList::SetTitle(const char* title)
+{
+    SafeStringCopy(m_title, title ? title : "", sizeof(m_title));
+}
 
-void DriverList::SetSecondText(const char *text)
+void DriverList::SetSecondText(const char* text)
 {
     SafeStringCopy(m_secondText, text ? text : "", sizeof(m_secondText));
 }
@@ -15,13 +18,13 @@ bool DriverList::IsSingleClassList() const
 {
     bool haveClass = false;
     uint8_t reference = 255;
-    for (const Driver *driver : m_drivers) {
+    for (const Driver* driver : m_drivers) {
         if (!driver)
             continue;
         uint8_t classIndex = 255;
         try {
             classIndex = driver->GetClass();
-        } catch (const UnknownMemberException &) {
+        } catch (const UnknownMemberException&) {
             continue;
         }
         if (classIndex == 255)
@@ -39,7 +42,7 @@ bool DriverList::IsSingleClassList() const
 uint8_t DriverList::GetLastPosition(bool heat) const
 {
     uint8_t last = 255;
-    for (const Driver *driver : m_drivers) {
+    for (const Driver* driver : m_drivers) {
         if (!driver)
             continue;
         uint8_t slot = heat ? driver->GetHeatSlot() : driver->GetCarNo();
@@ -49,9 +52,9 @@ uint8_t DriverList::GetLastPosition(bool heat) const
     return last;
 }
 
-Driver *DriverList::FindDriverAt(uint8_t race, uint8_t slot, bool heat) const
+Driver* DriverList::FindDriverAt(uint8_t race, uint8_t slot, bool heat) const
 {
-    for (Driver *driver : m_drivers) {
+    for (Driver* driver : m_drivers) {
         if (!driver)
             continue;
         uint8_t driverRace = heat ? driver->GetHeatRace() : driver->GetRace();
@@ -62,23 +65,23 @@ Driver *DriverList::FindDriverAt(uint8_t race, uint8_t slot, bool heat) const
     return nullptr;
 }
 
-bool DriverList::AnyHasOverallResult(const std::vector<DriverList> &lists)
+bool DriverList::AnyHasOverallResult(const std::vector<DriverList>& lists)
 {
-    for (const auto &list : lists)
-        for (const Driver *driver : list.m_drivers)
+    for (const auto& list : lists)
+        for (const Driver* driver : list.m_drivers)
             if (driver && !driver->GetOverallResult().HasNoLaps())
                 return true;
     return false;
 }
 
-void GetDriverListPointers(std::vector<DriverList> &lists, std::vector<DriverList *> &pointers)
+void GetDriverListPointers(std::vector<DriverList>& lists, std::vector<DriverList*>& pointers)
 {
-    for (auto &list : lists)
+    for (auto& list : lists)
         pointers.push_back(&list);
 }
 
-void GetDriverListForRacePointers(std::vector<DriverListForRace> &lists, std::vector<DriverList *> &pointers)
+void GetDriverListForRacePointers(std::vector<DriverListForRace>& lists, std::vector<DriverList*>& pointers)
 {
-    for (auto &list : lists)
+    for (auto& list : lists)
         pointers.push_back(&list);
 }

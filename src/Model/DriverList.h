@@ -17,17 +17,17 @@ public:
 
     DriverList() = default;
     virtual ~DriverList() = default;
-    DriverList(const DriverList &) = default;
-    DriverList &operator=(const DriverList &) = default;
+    DriverList(const DriverList&) = default;
+    DriverList& operator=(const DriverList&) = default;
 
-    const char *GetTitle() const { return m_title; }
-    void SetTitle(const char *title);
-    const char *GetSecondText() const { return m_secondText; }
-    void SetSecondText(const char *text);
-    PrintFieldList &GetPrintFields() { return m_printFields; }
-    const PrintFieldList &GetPrintFields() const { return m_printFields; }
-    std::vector<Driver *> &GetDrivers() { return m_drivers; }
-    const std::vector<Driver *> &GetDrivers() const { return m_drivers; }
+    const char* GetTitle() const { return m_title; }
+    void SetTitle(const char* title);
+    const char* GetSecondText() const { return m_secondText; }
+    void SetSecondText(const char* text);
+    PrintFieldList& GetPrintFields() { return m_printFields; }
+    const PrintFieldList& GetPrintFields() const { return m_printFields; }
+    std::vector<Driver*>& GetDrivers() { return m_drivers; }
+    const std::vector<Driver*>& GetDrivers() const { return m_drivers; }
 
     // True when all drivers with an archive class share it; drivers without a class, and
     // drivers whose member is missing from the archive, are passed over.
@@ -37,16 +37,16 @@ public:
     uint8_t GetLastPosition(bool heat) const;
     uint8_t GetLastCarSlot(bool heat) const { return GetLastPosition(heat); }
     // The first driver at that race and slot (with heat set: saved heat race and slot).
-    Driver *FindDriverAt(uint8_t race, uint8_t slot, bool heat) const;
+    Driver* FindDriverAt(uint8_t race, uint8_t slot, bool heat) const;
 
     // True when any driver of any list has an overall result with laps.
-    static bool AnyHasOverallResult(const std::vector<DriverList> &lists);
+    static bool AnyHasOverallResult(const std::vector<DriverList>& lists);
 
 private:
     char m_title[cTextSize] = {};
     char m_secondText[cTextSize] = {};
     PrintFieldList m_printFields;
-    std::vector<Driver *> m_drivers;
+    std::vector<Driver*> m_drivers;
 };
 
 class DriverListForRace : public DriverList
@@ -62,5 +62,5 @@ private:
 };
 
 // Append a pointer to each list of the vector.
-void GetDriverListPointers(std::vector<DriverList> &lists, std::vector<DriverList *> &pointers);
-void GetDriverListForRacePointers(std::vector<DriverListForRace> &lists, std::vector<DriverList *> &pointers);
+void GetDriverListPointers(std::vector<DriverList>& lists, std::vector<DriverList*>& pointers);
+void GetDriverListForRacePointers(std::vector<DriverListForRace>& lists, std::vector<DriverList*>& pointers);

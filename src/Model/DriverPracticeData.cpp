@@ -1,39 +1,39 @@
 #include "Model/DriverPracticeData.h"
 
-#include "Debugging/AssertCheck.h"
 #include "Archive/Archive.h"
+#include "Debugging/AssertCheck.h"
 
 #include <algorithm>
 #include <cstdio>
 
 namespace {
 
-const ArchiveMember *FindMember(int16_t memberNo)
+const ArchiveMember* FindMember(int16_t memberNo)
 {
     if (memberNo == 0)
         return nullptr;
-    Archive &archive = GetArchive();
+    Archive& archive = GetArchive();
     auto number = static_cast<uint16_t>(memberNo);
     return archive.MemberExists(number) ? &archive.GetMember(number) : nullptr;
 }
 
 } // namespace
 
-void DriverPracticeData::GetName(char *text) const
+void DriverPracticeData::GetName(char* text) const
 {
     if (!text)
         return;
-    if (const ArchiveMember *member = FindMember(m_memberNo))
+    if (const ArchiveMember* member = FindMember(m_memberNo))
         std::snprintf(text, cNameTextSize, "%s", member->GetName());
     else
         std::snprintf(text, cNameTextSize, "Tr: %u", m_transponder);
 }
 
-void DriverPracticeData::GetNameAndTransponder(char *text) const
+void DriverPracticeData::GetNameAndTransponder(char* text) const
 {
     if (!text)
         return;
-    if (const ArchiveMember *member = FindMember(m_memberNo))
+    if (const ArchiveMember* member = FindMember(m_memberNo))
         std::snprintf(text, cNameTextSize, "%s - %u", member->GetName(), m_transponder);
     else
         std::snprintf(text, cNameTextSize, "Tr: %u", m_transponder);
@@ -83,7 +83,7 @@ void DriverPracticeData::UpdateRuns(uint32_t runGap, uint32_t bestRunTime)
     UpdateBestRun(bestRunTime);
 }
 
-void DriverPracticeData::FindBestWindow(size_t firstLap, uint32_t bestRunTime, CDetailedResult &result) const
+void DriverPracticeData::FindBestWindow(size_t firstLap, uint32_t bestRunTime, CDetailedResult& result) const
 {
     const uint64_t windowLength = static_cast<uint64_t>(bestRunTime) * 100;
     for (size_t start = firstLap; start < m_lapTimes.size(); ++start) {
@@ -157,7 +157,7 @@ uint32_t DriverPracticeData::GetBestRunAverage(uint8_t lapCount, uint32_t runGap
     return found ? best.GetAverageOfFastestLaps(lapCount) : 0;
 }
 
-uint8_t DriverPracticeData::Compare(const DriverPracticeData *other, uint8_t sortType, uint8_t lapCount,
+uint8_t DriverPracticeData::Compare(const DriverPracticeData* other, uint8_t sortType, uint8_t lapCount,
                                     uint32_t runGap) const
 {
     if (!other)

@@ -17,9 +17,9 @@ public:
     DriverPracticeData(int16_t memberNo, uint32_t transponder) : m_memberNo(memberNo), m_transponder(transponder) {}
 
     // The member's name, else "Tr: %i" with the transponder; the buffer holds cNameTextSize.
-    void GetName(char *text) const;
+    void GetName(char* text) const;
     // "%s - %i" (name, transponder), else "Tr: %i".
-    void GetNameAndTransponder(char *text) const;
+    void GetNameAndTransponder(char* text) const;
 
     int16_t GetMemberNo() const { return m_memberNo; }
     void SetMemberNo(int16_t memberNo) { m_memberNo = memberNo; }
@@ -27,15 +27,15 @@ public:
     uint8_t GetSignalStrength() const { return m_signalStrength; }
     uint32_t GetLastHitTime() const { return m_lastHitTime; }
     uint16_t GetLapCount() const { return static_cast<uint16_t>(m_lapTimes.size()); }
-    const std::vector<uint32_t> &GetLapTimes() const { return m_lapTimes; }
+    const std::vector<uint32_t>& GetLapTimes() const { return m_lapTimes; }
     uint32_t GetLastLapTime() const { return m_lapTimes.empty() ? 0 : m_lapTimes.back(); }
     // A lap beyond the list is reported and reads as 0.
     uint32_t GetLapTime(uint16_t lapNo) const;
     uint32_t GetFastestLap() const { return m_fastestLap; }
-    const CDetailedResult &GetLastRun() const { return m_lastRun; }
-    const CDetailedResult &GetBestRun() const { return m_bestRun; }
-    void FormatLastRun(char *text) const { m_lastRun.Format(text); }
-    void FormatBestRun(char *text) const { m_bestRun.Format(text); }
+    const CDetailedResult& GetLastRun() const { return m_lastRun; }
+    const CDetailedResult& GetBestRun() const { return m_bestRun; }
+    void FormatLastRun(char* text) const { m_lastRun.Format(text); }
+    void FormatBestRun(char* text) const { m_bestRun.Format(text); }
     uint32_t GetLastRunBestLap() const { return m_lastRun.GetFastestLap(); }
     uint32_t GetLastRunBestNAverage(uint8_t lapCount) const { return m_lastRun.GetAverageOfFastestLaps(lapCount); }
 
@@ -51,11 +51,11 @@ public:
     // laps; 0 when no run has.
     uint32_t GetBestRunAverage(uint8_t lapCount, uint32_t runGap) const;
     // Sort type 4 by best-run average (then fastest lap), any other type by fastest lap.
-    uint8_t Compare(const DriverPracticeData *other, uint8_t sortType, uint8_t lapCount, uint32_t runGap) const;
+    uint8_t Compare(const DriverPracticeData* other, uint8_t sortType, uint8_t lapCount, uint32_t runGap) const;
 
 private:
     // The best window starting at any lap from firstLap on, into result.
-    void FindBestWindow(size_t firstLap, uint32_t bestRunTime, CDetailedResult &result) const;
+    void FindBestWindow(size_t firstLap, uint32_t bestRunTime, CDetailedResult& result) const;
 
     int16_t m_memberNo = 0;
     uint32_t m_transponder = 0;

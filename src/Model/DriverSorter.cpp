@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <exception>
 
-DriverSorter::DriverSorter(const std::vector<Driver *> &drivers) : m_drivers(drivers) {}
+DriverSorter::DriverSorter(const std::vector<Driver*>& drivers) : m_drivers(drivers)
+{
+}
 
 void DriverSorter::SetPointsMode(uint8_t mode, QueryPointsForPosFunction queryPointsForPos,
                                  ComparePointsFunction comparePoints)
@@ -17,17 +19,17 @@ void DriverSorter::SetPointsMode(uint8_t mode, QueryPointsForPosFunction queryPo
     m_pfComparePoints = comparePoints;
 }
 
-void DriverSorter::ApplyFilter(const DriverFilter &filter)
+void DriverSorter::ApplyFilter(const DriverFilter& filter)
 {
-    std::vector<Driver *> kept;
+    std::vector<Driver*> kept;
     kept.reserve(m_drivers.size());
-    for (Driver *driver : m_drivers) {
+    for (Driver* driver : m_drivers) {
         if (!driver)
             continue;
         try {
             if (driver->MatchesFilter(filter))
                 kept.push_back(driver);
-        } catch (const KVTException &) {
+        } catch (const KVTException&) {
             // A driver that cannot be tested (a member missing from the archive) is left out.
         }
     }
@@ -36,8 +38,8 @@ void DriverSorter::ApplyFilter(const DriverFilter &filter)
 
 struct DriverSorter::Entry
 {
-    Driver *driver = nullptr;
-    const RaceResult *best = nullptr;
+    Driver* driver = nullptr;
+    const RaceResult* best = nullptr;
     bool included = true;
     size_t group = 0;
     // Tie-break figures; only those of the sort's tie-breaks are taken.
@@ -48,8 +50,8 @@ struct DriverSorter::Entry
     std::exception_ptr countedSumError;
     std::exception_ptr bestRoundError;
     std::exception_ptr countedBestError;
-    const RaceResult *fastest = nullptr;
-    std::vector<const RaceResult *> sortedResults;
+    const RaceResult* fastest = nullptr;
+    std::vector<const RaceResult*> sortedResults;
     uint16_t taken = 0; // one bit per tie-break whose figures are taken
 };
 
@@ -57,18 +59,18 @@ namespace {
 
 // A figure that fails is raised again by the comparison that needs it, as the insertion sort
 // would raise it there.
-BasicResult TakeCountedResult(const Driver &driver, uint8_t firstRound, uint8_t countRounds, bool sumMode,
-                              std::exception_ptr &error)
+BasicResult TakeCountedResult(const Driver& driver, uint8_t firstRound, uint8_t countRounds, bool sumMode,
+                              std::exception_ptr& error)
 {
     try {
         return driver.GetCountedRoundsResult(firstRound, countRounds, sumMode);
-    } catch (const KVTException &) {
+    } catch (const KVTException&) {
         error = std::current_exception();
         return BasicResult();
     }
 }
 
-void RaiseIf(const std::exception_ptr &error)
+void RaiseIf(const std::exception_ptr& error)
 {
     if (error)
         std::rethrow_exception(error);
@@ -76,7 +78,7 @@ void RaiseIf(const std::exception_ptr &error)
 
 } // namespace
 
-void DriverSorter::Sort(std::vector<Driver *> &out)
+void DriverSorter::Sort(std::vector<Driver*>& out)
 {
     if (m_sortType == eSortOnBestConsecLaps)
         ComputeConsecLapsTimes();
@@ -91,7 +93,7 @@ void DriverSorter::Sort(std::vector<Driver *> &out)
     if (CanRankByFigures()) {
         std::vector<Entry> entries;
         entries.reserve(m_drivers.size());
-        for (Driver *driver : m_drivers) {
+        for (Driver* driver : m_drivers) {
             if (!AssertCheck(driver != nullptr, "pDriver != NULL", "DriverSorter", __LINE__, "") || !driver)
                 continue;
             Entry entry;
@@ -111,10 +113,10 @@ void DriverSorter::Sort(std::vector<Driver *> &out)
     }
 
     Driver::ResetTieCounter();
-    for (Driver *driver : m_drivers) {
+    for (Driver* driver : m_drivers) {
         try {
             InsertDriver(out, driver);
-        } catch (const KVTException &) {
+        } catch (const KVTException&) {
             // A driver that cannot be ranked is left out of this ranking only.
         }
     }
@@ -128,10 +130,10 @@ bool DriverSorter::CanRankByFigures() const
     // Past the last round the insertion sort raises part-way through a driver's steps.
     if (m_firstRound > m_lastRound || m_lastRound >= cMaxNoOfMeetingRounds)
         return false;
-    std::vector<const Driver *> seen;
+    std::vector<const Driver*> seen;
     seen.reserve(m_drivers.size());
     ComparePointsFunction compare = nullptr;
-    for (const Driver *driver : m_drivers) {
+    for (const Driver* driver : m_drivers) {
         if (!driver)
             continue;
         seen.push_back(driver);
@@ -172,10 +174,10 @@ bool DriverSorter::IsTieBreakFree(uint8_t tieBreak) const
     // Points positions compare as one order only when every driver has them all and all use
     // the same points order; otherwise a missing position reads as level.
     ComparePointsFunction compare = nullptr;
-    for (const Driver *driver : m_drivers) {
+    for (const Driver* driver : m_drivers) {
         if (!driver)
             continue;
-        const RoundPoints &points = driver->GetRoundPointsRecord();
+        const RoundPoints& points = driver->GetRoundPointsRecord();
         ComparePointsFunction own = points.GetCompareFunction();
         if (!own || (compare && own != compare))
             return false;
@@ -187,7 +189,7 @@ bool DriverSorter::IsTieBreakFree(uint8_t tieBreak) const
     return true;
 }
 
-void DriverSorter::StartDriver(Driver *driver)
+void DriverSorter::StartDriver(Driver* driver)
 {
     driver->ResetOverall(m_firstRound, m_lastRound);
     if (!m_updateImproved)
@@ -198,7 +200,7 @@ void DriverSorter::StartDriver(Driver *driver)
     driver->UpdateImproved(m_stageFirstRound, m_lastRound, improvedType, m_consecLapCnt);
 }
 
-uint8_t DriverSorter::ComparePrimary(const Entry &a, const Entry &b) const
+uint8_t DriverSorter::ComparePrimary(const Entry& a, const Entry& b) const
 {
     switch (m_sortType) {
     case eSortOnLapsAndTime:
@@ -211,11 +213,11 @@ uint8_t DriverSorter::ComparePrimary(const Entry &a, const Entry &b) const
     }
 }
 
-void DriverSorter::RankStable(std::vector<Entry> &entries, std::vector<Driver *> &out)
+void DriverSorter::RankStable(std::vector<Entry>& entries, std::vector<Driver*>& out)
 {
     // Every comparison here is one strict weak order without side effects, and the insertion
     // sort places a driver behind every driver it is not strictly ahead of: a stable sort.
-    auto ahead = [this](const Entry *a, const Entry *b) {
+    auto ahead = [this](const Entry* a, const Entry* b) {
         uint8_t answer = ComparePrimary(*a, *b);
         if (answer == cCompareLevel)
             answer = a->driver->CompareByTieBreak(b->driver, m_tieBreak1, m_firstRound, m_lastRound, m_countRounds);
@@ -223,9 +225,9 @@ void DriverSorter::RankStable(std::vector<Entry> &entries, std::vector<Driver *>
             answer = a->driver->CompareByTieBreak(b->driver, m_tieBreak2, m_firstRound, m_lastRound, m_countRounds);
         return answer == cCompareFirstAhead;
     };
-    std::vector<Entry *> order;
+    std::vector<Entry*> order;
     order.reserve(entries.size());
-    for (Entry &entry : entries)
+    for (Entry& entry : entries)
         order.push_back(&entry);
     std::stable_sort(order.begin(), order.end(), ahead);
     size_t groups = 0;
@@ -239,10 +241,10 @@ void DriverSorter::RankStable(std::vector<Entry> &entries, std::vector<Driver *>
     // its marks, and the first such pair of a group draws them (one per round, in round order)
     // when the second comes, whether or not that one is placed itself.
     Driver::ResetTieCounter();
-    std::vector<Entry *> firstPlaced(groups, nullptr);
-    for (Entry &entry : entries) {
+    std::vector<Entry*> firstPlaced(groups, nullptr);
+    for (Entry& entry : entries) {
         StartDriver(entry.driver);
-        Entry *placed = firstPlaced[entry.group];
+        Entry* placed = firstPlaced[entry.group];
         if (placed) {
             bool unmarked = placed->driver->GetTieMark(m_firstRound) == 0;
             for (int round = m_firstRound; round <= m_lastRound; ++round) {
@@ -255,14 +257,14 @@ void DriverSorter::RankStable(std::vector<Entry> &entries, std::vector<Driver *>
             firstPlaced[entry.group] = &entry;
         }
     }
-    for (Entry *entry : order)
+    for (Entry* entry : order)
         if (entry->included)
             out.push_back(entry->driver);
 }
 
-void DriverSorter::TakeFigure(Entry &entry, uint8_t tieBreak) const
+void DriverSorter::TakeFigure(Entry& entry, uint8_t tieBreak) const
 {
-    const Driver &driver = *entry.driver;
+    const Driver& driver = *entry.driver;
     uint16_t bit = static_cast<uint16_t>(1u << tieBreak);
     if (entry.taken & bit)
         return;
@@ -291,12 +293,12 @@ void DriverSorter::TakeFigure(Entry &entry, uint8_t tieBreak) const
     }
 }
 
-uint8_t DriverSorter::CompareTieBreak(Entry &a, Entry &b, uint8_t tieBreak)
+uint8_t DriverSorter::CompareTieBreak(Entry& a, Entry& b, uint8_t tieBreak)
 {
-    auto setOverall = [](Entry &entry, const BasicResult &result) {
+    auto setOverall = [](Entry& entry, const BasicResult& result) {
         entry.driver->SetOverallResult(result.GetTime(), result.GetLaps(), result.GetFastestLap());
     };
-    auto compareResults = [&](const BasicResult &mine, const BasicResult &theirs) {
+    auto compareResults = [&](const BasicResult& mine, const BasicResult& theirs) {
         setOverall(a, mine);
         setOverall(b, theirs);
         return mine.CompareLapsAndTime(&theirs);
@@ -339,28 +341,28 @@ uint8_t DriverSorter::CompareTieBreak(Entry &a, Entry &b, uint8_t tieBreak)
     }
 }
 
-void DriverSorter::RankByInsertion(std::vector<Entry> &entries, std::vector<Driver *> &out)
+void DriverSorter::RankByInsertion(std::vector<Entry>& entries, std::vector<Driver*>& out)
 {
     // These tie-breaks leave overall results that depend on which pairs are compared, and in
     // which order: the insertion sort's own comparisons are made, on figures taken once (when
     // first needed).
     Driver::ResetTieCounter();
-    std::vector<Entry *> placed;
+    std::vector<Entry*> placed;
     placed.reserve(entries.size());
-    for (Entry &entry : entries) {
+    for (Entry& entry : entries) {
         StartDriver(entry.driver);
         try {
             // The placed drivers stay in order of the main figure: those it decides against
             // this driver are passed, or stop the scan, without any mark or overall result.
-            auto first = std::partition_point(placed.begin(), placed.end(), [&](const Entry *other) {
+            auto first = std::partition_point(placed.begin(), placed.end(), [&](const Entry* other) {
                 return ComparePrimary(entry, *other) == cCompareSecondAhead;
             });
-            auto last = std::partition_point(first, placed.end(), [&](const Entry *other) {
+            auto last = std::partition_point(first, placed.end(), [&](const Entry* other) {
                 return ComparePrimary(entry, *other) == cCompareLevel;
             });
             auto position = last;
             for (auto it = first; it != last; ++it) {
-                Entry &other = **it;
+                Entry& other = **it;
                 uint8_t answer = CompareTieBreak(entry, other, m_tieBreak1);
                 if (answer == cCompareLevel)
                     answer = CompareTieBreak(entry, other, m_tieBreak2);
@@ -373,15 +375,15 @@ void DriverSorter::RankByInsertion(std::vector<Entry> &entries, std::vector<Driv
             }
             if (entry.included)
                 placed.insert(position, &entry);
-        } catch (const KVTException &) {
+        } catch (const KVTException&) {
             // A driver that cannot be ranked is left out of this ranking only.
         }
     }
-    for (Entry *entry : placed)
+    for (Entry* entry : placed)
         out.push_back(entry->driver);
 }
 
-void DriverSorter::InsertDriver(std::vector<Driver *> &out, Driver *driver)
+void DriverSorter::InsertDriver(std::vector<Driver*>& out, Driver* driver)
 {
     if (!AssertCheck(driver != nullptr, "pDriver != NULL", "DriverSorter", __LINE__, "") || !driver)
         return;
@@ -410,13 +412,13 @@ void DriverSorter::ComputeConsecLapsTimes()
     AssertCheck(m_consecLapCnt > 0, "m_consecLapCnt > 0", "DriverSorter", __LINE__, "");
     AssertCheck(m_consecLapCnt <= cMaxNoLapsToCountForConsecLapQualifying,
                 "m_consecLapCnt <= cMaxNoLapsToCountForConsecLapQualifying", "DriverSorter", __LINE__, "");
-    for (Driver *driver : m_drivers) {
+    for (Driver* driver : m_drivers) {
         if (!driver)
             continue;
         try {
             driver->SetBestConsecLapsTime(
                 driver->GetBestConsecutiveLapsTime(m_firstRound, m_lastRound, m_consecLapCnt));
-        } catch (const KVTException &) {
+        } catch (const KVTException&) {
             // The ranking drops this driver when it meets the same fault.
         }
     }
@@ -424,7 +426,7 @@ void DriverSorter::ComputeConsecLapsTimes()
 
 void DriverSorter::ClearPoints()
 {
-    for (Driver *driver : m_drivers)
+    for (Driver* driver : m_drivers)
         if (driver)
             driver->GetRoundPointsRecord().Clear();
 }
@@ -477,18 +479,18 @@ void DriverSorter::AssignRoundPoints(uint8_t firstRound, uint8_t lastRound, uint
             m_firstRound = r;
             m_lastRound = r;
             m_countRounds = 1;
-            std::vector<Driver *> ranked;
+            std::vector<Driver*> ranked;
             Sort(ranked);
 
             uint16_t lastPoints = 0;
             uint8_t lastMark = 0;
             for (size_t j = 0; j < ranked.size(); ++j) {
-                Driver *driver = ranked[j];
+                Driver* driver = ranked[j];
                 if (!AssertCheck(driver != nullptr, "pDriver", "DriverSorter", __LINE__, "") || !driver)
                     continue;
                 uint16_t points = 0;
                 try {
-                    const RaceResult &result = driver->GetRaceResult(r);
+                    const RaceResult& result = driver->GetRaceResult(r);
                     if (m_noResultGetsLastPoints && result.HasNoLaps()) {
                         points = m_pfQueryPointsForPos(static_cast<uint16_t>(ranked.size() - 1));
                     } else {
@@ -505,14 +507,14 @@ void DriverSorter::AssignRoundPoints(uint8_t firstRound, uint8_t lastRound, uint
                             lastMark = mark;
                         }
                     }
-                } catch (const KVTException &) {
+                } catch (const KVTException&) {
                     AssertCheck(false, "pResult", "DriverSorter", __LINE__, "");
                 }
                 driver->GetRoundPointsRecord().AddRoundPoints(points);
             }
         }
     }
-    for (Driver *driver : m_drivers)
+    for (Driver* driver : m_drivers)
         if (driver)
             driver->SetCountRounds(countRounds, m_pfComparePoints);
 }
@@ -521,7 +523,7 @@ namespace {
 
 // Laps (more first), then time (less first, none last): lower keys rank first, equal keys are
 // level, as the laps-and-time comparison has them.
-uint64_t RankKey(const RaceResult &result)
+uint64_t RankKey(const RaceResult& result)
 {
     uint64_t time = result.GetTime() == 0 ? (uint64_t{1} << 32) : result.GetTime();
     return (uint64_t{0xFFFFu - result.GetLaps()} << 33) | time;
@@ -532,7 +534,7 @@ uint64_t RankKey(const RaceResult &result)
 // answers are kept with the keys they came from and reused only where every key still matches.
 struct ScoredRound
 {
-    std::vector<Driver *> drivers;
+    std::vector<Driver*> drivers;
     QueryPointsForPosFunction query = nullptr;
     std::vector<uint64_t> keys;
     std::vector<uint16_t> points;
@@ -551,7 +553,7 @@ struct ScoredRounds
 
     void Keep(uint8_t round, ScoredRound scored)
     {
-        std::vector<ScoredRound> &kept = rounds[round];
+        std::vector<ScoredRound>& kept = rounds[round];
         size_t replaced = kept.size() < cScoredRoundsKept ? 0 : kept[next[round]].drivers.size();
         if (places - replaced + scored.drivers.size() > cScoredPlacesKept) {
             for (int r = 0; r < cMaxNoOfMeetingRounds; ++r) {
@@ -573,7 +575,7 @@ struct ScoredRounds
     }
 };
 
-ScoredRounds &GetScoredRounds()
+ScoredRounds& GetScoredRounds()
 {
     thread_local ScoredRounds kept;
     return kept;
@@ -581,12 +583,12 @@ ScoredRounds &GetScoredRounds()
 
 } // namespace
 
-void DriverSorter::ScoreRound(const std::vector<Driver *> &drivers, uint8_t round, const std::vector<uint64_t> &keys,
-                              std::vector<uint16_t> &points) const
+void DriverSorter::ScoreRound(const std::vector<Driver*>& drivers, uint8_t round, const std::vector<uint64_t>& keys,
+                              std::vector<uint16_t>& points) const
 {
-    ScoredRounds &kept = GetScoredRounds();
-    std::vector<ScoredRound> &candidates = kept.rounds[round];
-    for (const ScoredRound &scored : candidates) {
+    ScoredRounds& kept = GetScoredRounds();
+    std::vector<ScoredRound>& candidates = kept.rounds[round];
+    for (const ScoredRound& scored : candidates) {
         if (scored.query == m_pfQueryPointsForPos && scored.keys == keys && scored.drivers == drivers) {
             points = scored.points;
             return;
@@ -653,12 +655,12 @@ bool DriverSorter::ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound)
     if (m_sortType != eSortOnLapsAndTime || m_tieBreak1 != DriverTieBreak_None || m_tieBreak2 != DriverTieBreak_None ||
         !m_includeDriversWithoutResults || !m_noResultGetsLastPoints)
         return false;
-    std::vector<Driver *> drivers;
+    std::vector<Driver*> drivers;
     drivers.reserve(m_drivers.size());
-    for (Driver *driver : m_drivers)
+    for (Driver* driver : m_drivers)
         if (driver)
             drivers.push_back(driver);
-    std::vector<Driver *> unique(drivers);
+    std::vector<Driver*> unique(drivers);
     std::sort(unique.begin(), unique.end());
     if (std::adjacent_find(unique.begin(), unique.end()) != unique.end())
         return false;
@@ -672,7 +674,7 @@ bool DriverSorter::ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound)
     for (int round = firstRound; round <= last; ++round) {
         auto r = static_cast<uint8_t>(round);
         for (size_t i = 0; i < count; ++i) {
-            const RaceResult &result = drivers[i]->GetRaceResult(r);
+            const RaceResult& result = drivers[i]->GetRaceResult(r);
             keys[i] = RankKey(result);
         }
         ScoreRound(drivers, r, keys, points);
@@ -680,7 +682,7 @@ bool DriverSorter::ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound)
             drivers[i]->GetRoundPointsRecord().AddRoundPoints(points[i]);
     }
     if (m_updateImproved && firstRound <= last) {
-        for (Driver *driver : drivers)
+        for (Driver* driver : drivers)
             driver->UpdateImproved(m_stageFirstRound, static_cast<uint8_t>(last), eSortOnLapsAndTime, m_consecLapCnt);
     }
     return true;

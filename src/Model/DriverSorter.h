@@ -27,7 +27,7 @@ public:
         ePointsAllDrivers = 2
     };
 
-    explicit DriverSorter(const std::vector<Driver *> &drivers);
+    explicit DriverSorter(const std::vector<Driver*>& drivers);
 
     void SetSortType(uint8_t sortType) { m_sortType = sortType; }
     void SetTieBreak1(uint8_t tieBreak) { m_tieBreak1 = tieBreak; }
@@ -43,23 +43,23 @@ public:
 
     // Keeps the drivers that are present and pass the filter; a driver whose test raises an
     // exception of the program's family is dropped.
-    void ApplyFilter(const DriverFilter &filter);
+    void ApplyFilter(const DriverFilter& filter);
     // Appends the ranked drivers to the list, which callers pass empty.
-    void Sort(std::vector<Driver *> &out);
+    void Sort(std::vector<Driver*>& out);
 
-    const std::vector<Driver *> &GetDrivers() const { return m_drivers; }
+    const std::vector<Driver*>& GetDrivers() const { return m_drivers; }
 
 private:
     struct Entry;
-    void InsertDriver(std::vector<Driver *> &out, Driver *driver);
+    void InsertDriver(std::vector<Driver*>& out, Driver* driver);
     bool CanRankByFigures() const;
     bool IsTieBreakFree(uint8_t tieBreak) const;
-    void RankStable(std::vector<Entry> &entries, std::vector<Driver *> &out);
-    void RankByInsertion(std::vector<Entry> &entries, std::vector<Driver *> &out);
-    void StartDriver(Driver *driver);
-    uint8_t ComparePrimary(const Entry &a, const Entry &b) const;
-    void TakeFigure(Entry &entry, uint8_t tieBreak) const;
-    uint8_t CompareTieBreak(Entry &a, Entry &b, uint8_t tieBreak);
+    void RankStable(std::vector<Entry>& entries, std::vector<Driver*>& out);
+    void RankByInsertion(std::vector<Entry>& entries, std::vector<Driver*>& out);
+    void StartDriver(Driver* driver);
+    uint8_t ComparePrimary(const Entry& a, const Entry& b) const;
+    void TakeFigure(Entry& entry, uint8_t tieBreak) const;
+    uint8_t CompareTieBreak(Entry& a, Entry& b, uint8_t tieBreak);
     void ComputeConsecLapsTimes();
     void ClearPoints();
     void AssignPointsPerRace();
@@ -67,10 +67,10 @@ private:
     DriverSorter MakeScoringSorter() const;
     void AssignRoundPoints(uint8_t firstRound, uint8_t lastRound, uint8_t countRounds);
     bool ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound);
-    void ScoreRound(const std::vector<Driver *> &drivers, uint8_t round, const std::vector<uint64_t> &keys,
-                    std::vector<uint16_t> &points) const;
+    void ScoreRound(const std::vector<Driver*>& drivers, uint8_t round, const std::vector<uint64_t>& keys,
+                    std::vector<uint16_t>& points) const;
 
-    std::vector<Driver *> m_drivers;
+    std::vector<Driver*> m_drivers;
     uint8_t m_sortType = eSortNone;
     uint8_t m_tieBreak1 = DriverTieBreak_None;
     uint8_t m_tieBreak2 = DriverTieBreak_None;

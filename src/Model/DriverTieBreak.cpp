@@ -4,7 +4,7 @@
 
 namespace {
 
-const char *const cTieBreakNames[DriverTieBreak_Count] = {
+const char* const cTieBreakNames[DriverTieBreak_Count] = {
     "None",
     "Qualifying Pos",
     "Best Points",
@@ -21,7 +21,7 @@ const char *const cTieBreakNames[DriverTieBreak_Count] = {
 
 } // namespace
 
-const char *GetTieBreakName(uint8_t tieBreak)
+const char* GetTieBreakName(uint8_t tieBreak)
 {
     if (!AssertCheck(tieBreak < DriverTieBreak_Count, "tieBreak < DriverTieBreak_Count", "DriverTieBreak", __LINE__,
                      ""))

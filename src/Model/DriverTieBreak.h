@@ -20,4 +20,4 @@ enum DriverTieBreak : uint8_t
 };
 
 // The name the program shows; an empty text after a failed check for a kind beyond the list.
-const char *GetTieBreakName(uint8_t tieBreak);
+const char* GetTieBreakName(uint8_t tieBreak);

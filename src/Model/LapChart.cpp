@@ -19,7 +19,7 @@ struct GraphData
 };
 } // namespace
 
-void BuildLapChart(IRaceOrganisationMeetingQueries &meeting, const RaceTableEntry &race, Graph &graph, uint8_t round)
+void BuildLapChart(IRaceOrganisationMeetingQueries& meeting, const RaceTableEntry& race, Graph& graph, uint8_t round)
 {
     std::vector<GraphData> cars(RaceTableEntry::cSlotCount);
     for (uint8_t slot = 0; slot < RaceTableEntry::cSlotCount; ++slot) {
@@ -29,7 +29,7 @@ void BuildLapChart(IRaceOrganisationMeetingQueries &meeting, const RaceTableEntr
         cars[slot].car = slot;
         try {
             meeting.GetDriver(member).GetRaceResult(round).GetCountedLapTimes(cars[slot].laps);
-        } catch (KVTException &) {
+        } catch (KVTException&) {
             // Not booked in: the car has no laps and so no line, but keeps its place below.
         }
     }
@@ -37,7 +37,7 @@ void BuildLapChart(IRaceOrganisationMeetingQueries &meeting, const RaceTableEntr
     const bool cumulative = graph.GetKind() == eGraphPositions;
     for (size_t lap = 0;; ++lap) {
         bool anyLap = false;
-        for (GraphData &car : cars) {
+        for (GraphData& car : cars) {
             if (car.car == RaceTableEntry::cNone || lap >= car.laps.size())
                 continue;
             anyLap = true;
@@ -47,8 +47,8 @@ void BuildLapChart(IRaceOrganisationMeetingQueries &meeting, const RaceTableEntr
             return;
 
         // Cars with this lap first, by rising value, equal values in slot order.
-        std::list<const GraphData *> order;
-        for (const GraphData &car : cars) {
+        std::list<const GraphData*> order;
+        for (const GraphData& car : cars) {
             if (car.car == RaceTableEntry::cNone)
                 continue;
             const bool hasLap = lap < car.laps.size();
@@ -63,7 +63,7 @@ void BuildLapChart(IRaceOrganisationMeetingQueries &meeting, const RaceTableEntr
         }
 
         uint32_t position = 0;
-        for (const GraphData *car : order) {
+        for (const GraphData* car : order) {
             ++position;
             if (lap >= car->laps.size())
                 continue;
@@ -77,7 +77,7 @@ void BuildLapChart(IRaceOrganisationMeetingQueries &meeting, const RaceTableEntr
     }
 }
 
-void BuildLapChart(const RaceTableEntry &race, Graph &graph, uint8_t round)
+void BuildLapChart(const RaceTableEntry& race, Graph& graph, uint8_t round)
 {
     BuildLapChart(GetMeeting(), race, graph, round);
 }

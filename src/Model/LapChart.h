@@ -9,6 +9,6 @@ class IRaceOrganisationMeetingQueries;
 class RaceTableEntry;
 
 // A slot whose member is not booked (or has no result for the round) gives no line.
-void BuildLapChart(IRaceOrganisationMeetingQueries &meeting, const RaceTableEntry &race, Graph &graph, uint8_t round);
+void BuildLapChart(IRaceOrganisationMeetingQueries& meeting, const RaceTableEntry& race, Graph& graph, uint8_t round);
 // The same with the program's meeting.
-void BuildLapChart(const RaceTableEntry &race, Graph &graph, uint8_t round);
+void BuildLapChart(const RaceTableEntry& race, Graph& graph, uint8_t round);

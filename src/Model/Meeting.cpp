@@ -1,12 +1,12 @@
 #include "Model/Meeting.h"
 #include "Model/ShortDateFormat.h"
 
+#include "Archive/Archive.h"
 #include "Debugging/AssertCheck.h"
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTException.h"
 #include "Foundation/Region.h"
 #include "Model/Settings.h"
-#include "Archive/Archive.h"
 #include "Platform/Clock.h"
 
 #include <algorithm>
@@ -254,11 +254,20 @@ MeetingFileLoadHook Meeting::GetChampionshipLoadHook()
     return g_championshipLoadHook;
 }
 
-void Meeting::EnableSaveStateHook(bool enable) { g_saveStateEnabled = enable; }
+void Meeting::EnableSaveStateHook(bool enable)
+{
+    g_saveStateEnabled = enable;
+}
 
-bool Meeting::IsSaveStateHookEnabled() { return g_saveStateEnabled.load(); }
+bool Meeting::IsSaveStateHookEnabled()
+{
+    return g_saveStateEnabled.load();
+}
 
-void Meeting::AddObserver(std::function<void()> observer) { m_observers.push_back(std::move(observer)); }
+void Meeting::AddObserver(std::function<void()> observer)
+{
+    m_observers.push_back(std::move(observer));
+}
 
 void Meeting::NotifyObservers()
 {
@@ -396,7 +405,10 @@ uint8_t Meeting::GetFinalTieBreak() const
     return m_finalRounds <= 1 ? static_cast<uint8_t>(DriverTieBreak_QualifyingPos) : m_finalTieBreak;
 }
 
-uint8_t Meeting::GetFinalTieBreak2() const { return m_finalRounds <= 1 ? static_cast<uint8_t>(DriverTieBreak_None) : m_finalTieBreak2; }
+uint8_t Meeting::GetFinalTieBreak2() const
+{
+    return m_finalRounds <= 1 ? static_cast<uint8_t>(DriverTieBreak_None) : m_finalTieBreak2;
+}
 
 void Meeting::SetDefaultFinalTieBreaks()
 {

@@ -6,6 +6,7 @@
 // operations. Setters validate before they store (a refused change leaves the meeting as it
 // was) and mark the document modified; the screens hear of the document state through the
 // installed hooks. While a race runs, most changes are refused with code 28.
+#include "Archive/DocumentState.h"
 #include "Debugging/Mutex.h"
 #include "Model/BasicRaceSequencer.h"
 #include "Model/ClassGroup.h"
@@ -25,7 +26,6 @@
 #include "Model/ResultType.h"
 #include "Model/Timetable.h"
 #include "Model/UnknownResult.h"
-#include "Archive/DocumentState.h"
 
 #include <cstdint>
 #include <functional>
@@ -382,8 +382,7 @@ public:
     void GetDriversOfRace(std::vector<Driver*>& drivers, uint8_t race) const;
     void GetDriversOfRaceInRoundType(uint8_t roundType, uint8_t race, std::vector<Driver*>& drivers) const;
     // round is the round within its type.
-    void GetRaceResults(uint8_t roundType, uint8_t race, uint8_t round,
-                        std::vector<const RaceResult*>& results) const;
+    void GetRaceResults(uint8_t roundType, uint8_t race, uint8_t round, std::vector<const RaceResult*>& results) const;
     void GetFilteredDrivers(const DriverFilter& filter, std::vector<Driver*>& drivers) const;
     // A sorter over every driver carrying the settings of a result type.
     DriverSorter SortDrivers(uint8_t resultType, uint8_t round, bool includeWithoutResult);
@@ -461,8 +460,7 @@ private:
     // A class group's races from race first on, refused when they do not fit the race table;
     // only ranks the drivers, so a refusal changes nothing. 0 when the group has no drivers.
     uint8_t PlanGroupRaces(uint8_t classGroup, uint8_t raceSize, uint8_t sortType, bool consistent, bool include,
-                           uint8_t roundType, uint8_t first, std::vector<Driver*>& drivers,
-                           uint8_t sizes[cMaxRaces]);
+                           uint8_t roundType, uint8_t first, std::vector<Driver*>& drivers, uint8_t sizes[cMaxRaces]);
     void DealRaces(uint8_t classGroup, uint8_t first, uint8_t races, const uint8_t sizes[cMaxRaces],
                    const std::vector<Driver*>& drivers);
 

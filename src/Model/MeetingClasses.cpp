@@ -2,12 +2,12 @@
 // races, results and rules.
 #include "Model/Meeting.h"
 
+#include "Archive/Archive.h"
 #include "Debugging/AssertCheck.h"
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTException.h"
 #include "Foundation/Region.h"
 #include "Model/LapChart.h"
-#include "Archive/Archive.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -188,7 +188,10 @@ RaceTableEntry& Meeting::GetRaceEntry(uint8_t race)
     return m_raceTable.GetEntry(race);
 }
 
-const RaceTableEntry& Meeting::GetCurrentRace() const { return *GetRace(m_currentRace); }
+const RaceTableEntry& Meeting::GetCurrentRace() const
+{
+    return *GetRace(m_currentRace);
+}
 
 uint8_t Meeting::FindFinalRace(uint8_t classGroup, uint8_t finalRank) const
 {
@@ -204,7 +207,10 @@ uint8_t Meeting::FindFinalRace(uint8_t classGroup, uint8_t finalRank) const
     return cNone;
 }
 
-uint16_t Meeting::GetRaceTableCar(uint8_t race, uint8_t slot) const { return m_raceTable.GetCarAt(race, slot); }
+uint16_t Meeting::GetRaceTableCar(uint8_t race, uint8_t slot) const
+{
+    return m_raceTable.GetCarAt(race, slot);
+}
 
 int Meeting::GetCurrentRaceCarCount() const
 {
@@ -255,7 +261,10 @@ RaceDuration Meeting::GetRaceLength(uint8_t race, uint8_t roundType) const
     }
 }
 
-RaceDuration Meeting::GetCurrentRaceLength() const { return GetRaceLength(m_currentRace, m_currentRoundType); }
+RaceDuration Meeting::GetCurrentRaceLength() const
+{
+    return GetRaceLength(m_currentRace, m_currentRoundType);
+}
 
 uint16_t Meeting::GetRaceGap(uint8_t race, uint8_t roundType) const
 {
@@ -271,7 +280,10 @@ uint32_t Meeting::GetGapBeforeRace(uint8_t race)
     return GetRaceGap(race, m_currentRoundType);
 }
 
-uint32_t Meeting::GetCurrentGapBeforeRace() { return GetGapBeforeRace(m_currentRace); }
+uint32_t Meeting::GetCurrentGapBeforeRace()
+{
+    return GetGapBeforeRace(m_currentRace);
+}
 
 uint8_t Meeting::GetMinLap(uint8_t race, uint8_t roundType) const
 {
@@ -294,9 +306,18 @@ uint8_t Meeting::GetStartType(uint8_t race, uint8_t roundType) const
     return m_classes[GetRaceClass(race, roundType)].GetStartType();
 }
 
-uint8_t Meeting::GetCurrentMinLap() const { return GetMinLap(m_currentRace, m_currentRoundType); }
-uint8_t Meeting::GetCurrentLastLap() const { return GetLastLap(m_currentRace, m_currentRoundType); }
-uint8_t Meeting::GetCurrentStartType() const { return GetStartType(m_currentRace, m_currentRoundType); }
+uint8_t Meeting::GetCurrentMinLap() const
+{
+    return GetMinLap(m_currentRace, m_currentRoundType);
+}
+uint8_t Meeting::GetCurrentLastLap() const
+{
+    return GetLastLap(m_currentRace, m_currentRoundType);
+}
+uint8_t Meeting::GetCurrentStartType() const
+{
+    return GetStartType(m_currentRace, m_currentRoundType);
+}
 
 void Meeting::CheckRaceTimesConfigured(uint8_t race)
 {
@@ -306,13 +327,16 @@ void Meeting::CheckRaceTimesConfigured(uint8_t race)
     uint8_t lastLap = GetLastLap(race, m_currentRoundType);
     if (length.IsSet() && gap != 0 && minLap != 0 && lastLap != 0)
         return;
-    std::string text =
-        FormatString("Times for race %i (%s) have not been configured.\n\nCheck the Class Details in the Meeting screen.",
-                     race + 1, GetArchive().GetClassName(GetRaceTimesClass(race)));
+    std::string text = FormatString(
+        "Times for race %i (%s) have not been configured.\n\nCheck the Class Details in the Meeting screen.", race + 1,
+        GetArchive().GetClassName(GetRaceTimesClass(race)));
     throw CustomException(cTimesNotConfiguredCode, text.substr(0, cTextSize - 1).c_str());
 }
 
-void Meeting::CheckCurrentRaceTimesConfigured() { CheckRaceTimesConfigured(m_currentRace); }
+void Meeting::CheckCurrentRaceTimesConfigured()
+{
+    CheckRaceTimesConfigured(m_currentRace);
+}
 
 void Meeting::CheckAllRaceTimesConfigured()
 {
@@ -411,7 +435,10 @@ std::string Meeting::GetRaceNameString(uint8_t race, uint8_t roundType) const
     }
 }
 
-std::string Meeting::GetRaceNameString(uint8_t race) const { return GetRaceNameString(race, m_currentRoundType); }
+std::string Meeting::GetRaceNameString(uint8_t race) const
+{
+    return GetRaceNameString(race, m_currentRoundType);
+}
 
 void Meeting::GetPracticeResultsTitle(char* text, uint8_t overallRound) const
 {

@@ -2,9 +2,9 @@
 // the drivers into races.
 #include "Model/Meeting.h"
 
+#include "Archive/Archive.h"
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTException.h"
-#include "Archive/Archive.h"
 
 #include <algorithm>
 #include <mutex>
@@ -53,9 +53,15 @@ Driver& Meeting::GetDriver(uint16_t memberNo)
     return *m_drivers[index];
 }
 
-const Driver& Meeting::GetDriver(uint16_t memberNo) const { return const_cast<Meeting*>(this)->GetDriver(memberNo); }
+const Driver& Meeting::GetDriver(uint16_t memberNo) const
+{
+    return const_cast<Meeting*>(this)->GetDriver(memberNo);
+}
 
-ArchiveMember& Meeting::GetArchiveMember(uint16_t memberNo) { return GetArchive().GetMember(memberNo); }
+ArchiveMember& Meeting::GetArchiveMember(uint16_t memberNo)
+{
+    return GetArchive().GetMember(memberNo);
+}
 
 bool Meeting::IsDriverBooked(uint16_t memberNo) const
 {
@@ -342,9 +348,8 @@ bool Meeting::AnyDriverHasTransponder() const
 
 // ---- Race sorting ---------------------------------------------------------------------------
 
-uint8_t Meeting::PlanRaceSizes(uint8_t classGroup, uint8_t raceSize, bool consistent, bool include,
-                               uint8_t sortType, uint8_t roundType, std::vector<Driver*>& drivers,
-                               uint8_t sizes[cMaxRaces])
+uint8_t Meeting::PlanRaceSizes(uint8_t classGroup, uint8_t raceSize, bool consistent, bool include, uint8_t sortType,
+                               uint8_t roundType, std::vector<Driver*>& drivers, uint8_t sizes[cMaxRaces])
 {
     drivers.clear();
     GetClassGroupRanking(classGroup, include, sortType, roundType, drivers);
@@ -391,8 +396,8 @@ void Meeting::DealRaces(uint8_t classGroup, uint8_t first, uint8_t races, const 
     }
 }
 
-uint8_t Meeting::PlanGroupRaces(uint8_t classGroup, uint8_t raceSize, uint8_t sortType, bool consistent,
-                                bool include, uint8_t roundType, uint8_t first, std::vector<Driver*>& drivers,
+uint8_t Meeting::PlanGroupRaces(uint8_t classGroup, uint8_t raceSize, uint8_t sortType, bool consistent, bool include,
+                                uint8_t roundType, uint8_t first, std::vector<Driver*>& drivers,
                                 uint8_t sizes[cMaxRaces])
 {
     if (raceSize == 0 || raceSize > cMaxSlots)
@@ -417,8 +422,8 @@ void Meeting::GenerateRaces(uint8_t classGroup, uint8_t raceSize, uint8_t sortTy
     std::vector<Driver*> drivers;
     uint8_t sizes[cMaxRaces] = {};
     uint8_t first = GetNoOfRaces();
-    uint8_t races = PlanGroupRaces(classGroup, raceSize, sortType, consistent, include, m_currentRoundType, first,
-                                   drivers, sizes);
+    uint8_t races =
+        PlanGroupRaces(classGroup, raceSize, sortType, consistent, include, m_currentRoundType, first, drivers, sizes);
     if (races != 0)
         DealRaces(classGroup, first, races, sizes, drivers);
 }

@@ -2,20 +2,19 @@
 // by one reader with a template flag; a meeting file adds the race table block.
 #include "Model/Meeting.h"
 
+#include "Archive/Archive.h"
 #include "Debugging/AssertCheck.h"
 #include "Foundation/BlockIO.h"
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTException.h"
 #include "Model/CsvDriverImport.h"
 #include "Model/Settings.h"
-#include "Archive/Archive.h"
 
 #include <cstring>
 #include <string>
 #include <strings.h>
 
-namespace
-{
+namespace {
 constexpr uint8_t cNoFileNameCode = 27;
 constexpr uint8_t cRaceRunningCode = 28;
 constexpr uint16_t cStoredClassCount = 20;
@@ -487,8 +486,7 @@ std::vector<ResultOutputNote>& Meeting::GetNotes(uint8_t roundType)
     return m_notes[roundType];
 }
 
-namespace
-{
+namespace {
 class MeetingCsvBooking : public ICsvImportBooking
 {
 public:

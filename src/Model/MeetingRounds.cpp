@@ -3,10 +3,10 @@
 
 #include <functional>
 
+#include "Archive/Archive.h"
 #include "Debugging/AssertCheck.h"
 #include "Foundation/KVTException.h"
 #include "Foundation/Region.h"
-#include "Archive/Archive.h"
 
 namespace {
 
@@ -39,7 +39,10 @@ void Meeting::TestRoundType(uint8_t roundType)
         throw KVTException(cUnknownRoundTypeCode);
 }
 
-uint8_t Meeting::RoundTypeOrder(uint8_t roundType) { return roundType == eFinalRound ? 2 : roundType; }
+uint8_t Meeting::RoundTypeOrder(uint8_t roundType)
+{
+    return roundType == eFinalRound ? 2 : roundType;
+}
 
 // ---- Round numbering ------------------------------------------------------------------------
 
@@ -57,7 +60,10 @@ uint8_t Meeting::GetOverallRoundNo(uint8_t roundType, uint8_t round) const
     }
 }
 
-uint8_t Meeting::GetCurrentOverallRoundNo() const { return GetOverallRoundNo(m_currentRoundType, m_currentRound); }
+uint8_t Meeting::GetCurrentOverallRoundNo() const
+{
+    return GetOverallRoundNo(m_currentRoundType, m_currentRound);
+}
 
 uint8_t Meeting::GetTotalRounds() const
 {
@@ -114,8 +120,14 @@ uint8_t Meeting::GetFinalRoundNo(uint8_t round) const
     return static_cast<uint8_t>(m_practiceRounds + m_qualifyingRounds + round);
 }
 
-uint8_t Meeting::GetFirstPracticeRoundNo() const { return GetPracticeRoundNo(0); }
-uint8_t Meeting::GetFirstQualifyingRoundNo() const { return GetQualifyingRoundNo(0); }
+uint8_t Meeting::GetFirstPracticeRoundNo() const
+{
+    return GetPracticeRoundNo(0);
+}
+uint8_t Meeting::GetFirstQualifyingRoundNo() const
+{
+    return GetQualifyingRoundNo(0);
+}
 
 uint8_t Meeting::GetLastQualifyingRoundNo() const
 {
@@ -124,7 +136,10 @@ uint8_t Meeting::GetLastQualifyingRoundNo() const
     return GetQualifyingRoundNo(static_cast<uint8_t>(m_qualifyingRounds - 1));
 }
 
-uint8_t Meeting::GetFirstFinalRoundNo() const { return GetFinalRoundNo(0); }
+uint8_t Meeting::GetFirstFinalRoundNo() const
+{
+    return GetFinalRoundNo(0);
+}
 
 uint8_t Meeting::GetLastFinalRoundNo() const
 {
@@ -156,14 +171,20 @@ uint8_t Meeting::GetRoundCount(uint8_t roundType) const
     }
 }
 
-uint8_t Meeting::GetCurrentRoundCount() const { return GetRoundCount(m_currentRoundType); }
+uint8_t Meeting::GetCurrentRoundCount() const
+{
+    return GetRoundCount(m_currentRoundType);
+}
 
 uint8_t Meeting::GetConsecLaps(uint8_t roundType) const
 {
     return roundType == ePracticeRound ? m_practiceConsecLaps : m_qualifyingConsecLaps;
 }
 
-uint8_t Meeting::GetCurrentConsecLaps() const { return GetConsecLaps(m_currentRoundType); }
+uint8_t Meeting::GetCurrentConsecLaps() const
+{
+    return GetConsecLaps(m_currentRoundType);
+}
 
 bool Meeting::IsHeatRoundAfterFinalsSort(uint8_t roundType) const
 {
@@ -183,7 +204,10 @@ uint8_t Meeting::CountHeatRaces() const
     return static_cast<uint8_t>(highest + 1);
 }
 
-uint8_t Meeting::GetFinalRaceCount() const { return m_currentRoundType == eFinalRound ? GetNoOfRaces() : 0; }
+uint8_t Meeting::GetFinalRaceCount() const
+{
+    return m_currentRoundType == eFinalRound ? GetNoOfRaces() : 0;
+}
 
 // ---- Position -------------------------------------------------------------------------------
 
@@ -299,7 +323,10 @@ bool Meeting::IsAtFirstRace()
     return GetCurrentRaceSequencer()->GetFirstRace() == GetCurrentRaceId();
 }
 
-uint8_t Meeting::GetMarshalRace() { return GetMarshalRaceNo(); }
+uint8_t Meeting::GetMarshalRace()
+{
+    return GetMarshalRaceNo();
+}
 
 // ---- Results present ------------------------------------------------------------------------
 
@@ -362,9 +389,8 @@ bool Meeting::IsRoundComplete(uint8_t roundType, uint8_t round)
 
 bool Meeting::IsClassRoundComplete(uint8_t classIndex, uint8_t roundType, uint8_t round)
 {
-    return IsRoundCompleteFor(roundType, round, [classIndex](Meeting&, const Driver& driver) {
-        return driver.GetClass() == classIndex;
-    });
+    return IsRoundCompleteFor(roundType, round,
+                              [classIndex](Meeting&, const Driver& driver) { return driver.GetClass() == classIndex; });
 }
 
 bool Meeting::IsClassGroupRoundComplete(uint8_t classGroup, uint8_t roundType, uint8_t round)
@@ -446,7 +472,10 @@ void Meeting::SetFinalSequenceConfig(const RaceSequenceConfig& config)
     SetModified();
 }
 
-void Meeting::ValidateRaceSequence() { GetCurrentRaceSequencer()->Validate(); }
+void Meeting::ValidateRaceSequence()
+{
+    GetCurrentRaceSequencer()->Validate();
+}
 
 // ---- Race numbers and race ids --------------------------------------------------------------
 
@@ -488,7 +517,10 @@ uint8_t Meeting::FindRaceNo(const RaceSequenceRaceId& id) const
     }
 }
 
-uint8_t Meeting::GetMarshalRaceNo() { return GetRaceNo(GetCurrentRaceSequencer()->GetMarshalRace(GetCurrentRaceId())); }
+uint8_t Meeting::GetMarshalRaceNo()
+{
+    return GetRaceNo(GetCurrentRaceSequencer()->GetMarshalRace(GetCurrentRaceId()));
+}
 
 // ---- Running race ---------------------------------------------------------------------------
 

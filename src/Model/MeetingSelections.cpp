@@ -14,10 +14,22 @@ constexpr uint8_t cMaxSlots = 100;
 
 // Points by position (p from 0) and their comparisons; one function per rules family, as the
 // sorter takes plain functions.
-uint16_t HeatPointsFromOne(uint16_t position) { return static_cast<uint16_t>(position + 1); }
-uint16_t HeatPointsWinnerZero(uint16_t position) { return position == 0 ? 0 : static_cast<uint16_t>(position + 1); }
-uint16_t FinalPointsFromOne(uint16_t position) { return static_cast<uint16_t>(position + 1); }
-uint16_t FinalPointsTenDown(uint16_t position) { return position < 10 ? static_cast<uint16_t>(10 - position) : 0; }
+uint16_t HeatPointsFromOne(uint16_t position)
+{
+    return static_cast<uint16_t>(position + 1);
+}
+uint16_t HeatPointsWinnerZero(uint16_t position)
+{
+    return position == 0 ? 0 : static_cast<uint16_t>(position + 1);
+}
+uint16_t FinalPointsFromOne(uint16_t position)
+{
+    return static_cast<uint16_t>(position + 1);
+}
+uint16_t FinalPointsTenDown(uint16_t position)
+{
+    return position < 10 ? static_cast<uint16_t>(10 - position) : 0;
+}
 
 uint8_t LowerPointsAhead(uint16_t first, uint16_t second)
 {
@@ -53,12 +65,12 @@ enum class Ranking : uint8_t
 
 struct ResultTypeRow
 {
-    uint8_t roundType;     // whose rounds are ranked; cNoRoundType for the plain orders
+    uint8_t roundType; // whose rounds are ranked; cNoRoundType for the plain orders
     Ranking ranking;
     uint8_t orderSortType; // the plain orders' sort type and first tie-break
     uint8_t orderTieBreak;
-    bool includeFlag;      // the caller's include-without-result flag applies; others include
-    bool heatRace;         // once the finals are sorted, the race asked for is the drivers' heat race
+    bool includeFlag; // the caller's include-without-result flag applies; others include
+    bool heatRace;    // once the finals are sorted, the race asked for is the drivers' heat race
 };
 
 constexpr uint8_t cNoRoundType = 255;
@@ -260,8 +272,8 @@ DriverSorter Meeting::SortDrivers(uint8_t resultType, uint8_t round, bool includ
         sorter.SetCountRounds(counted(countRounds));
         if (overallType == eSortOnPoints) {
             bool winnerZero = m_rulesType == RulesType_Roar || m_rulesType == RulesType_BrcaOffRoad;
-            sorter.SetPointsMode(DriverSorter::ePointsAllDrivers, winnerZero ? &HeatPointsWinnerZero : &HeatPointsFromOne,
-                                 &LowerPointsAhead);
+            sorter.SetPointsMode(DriverSorter::ePointsAllDrivers,
+                                 winnerZero ? &HeatPointsWinnerZero : &HeatPointsFromOne, &LowerPointsAhead);
         }
         if (row.includeFlag)
             sorter.SetIncludeDriversWithoutResults(includeWithoutResult);
@@ -314,8 +326,7 @@ size_t Meeting::GetClassGroupRanking(uint8_t classGroup, bool include, uint8_t r
     if (classes.IsEmpty())
         return 0;
     try {
-        GetSortedDrivers(resultType, drivers, cNone, cNone, classes, cNone, nullptr, roundType == eFinalRound,
-                         include);
+        GetSortedDrivers(resultType, drivers, cNone, cNone, classes, cNone, nullptr, roundType == eFinalRound, include);
     } catch (KVTException& e) {
         if (e.GetTypeCode() != cNoQualifyingRoundsCode)
             throw;

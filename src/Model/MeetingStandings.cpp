@@ -2,12 +2,11 @@
 // race sort has reached.
 #include "Model/Meeting.h"
 
+#include "Archive/Archive.h"
 #include "Debugging/AssertCheck.h"
 #include "Foundation/KVTException.h"
-#include "Archive/Archive.h"
 
-namespace
-{
+namespace {
 constexpr uint8_t cRaceRunningCode = 28;
 constexpr int cClassPrintField = 32;
 constexpr uint8_t cSlotCount = 100;
@@ -166,11 +165,11 @@ void Meeting::GetStartOrder(uint8_t gridToCar[cSlotCount], uint8_t carToGrid[cSl
     }
     uint8_t resultType;
     if (m_currentRoundType == ePracticeRound)
-        resultType = IsLapCompareType(m_practiceOverallType) ? eResultTypePracticeStandings
-                                                              : eResultTypeBestPracticeRace;
+        resultType =
+            IsLapCompareType(m_practiceOverallType) ? eResultTypePracticeStandings : eResultTypeBestPracticeRace;
     else if (m_currentRoundType == eQualifyingRound)
-        resultType = IsLapCompareType(m_qualifyingType) ? eResultTypeQualifyingStandings
-                                                         : eResultTypeBestQualifyingRace;
+        resultType =
+            IsLapCompareType(m_qualifyingType) ? eResultTypeQualifyingStandings : eResultTypeBestQualifyingRace;
     else
         throw CustomException(0, "Cannot get start order for current round type");
     std::vector<Driver*> ranked;

@@ -18,9 +18,9 @@ class IRecordsResultsOutput
 public:
     virtual ~IRecordsResultsOutput() = default;
     // The championship's standings, one table per entry in list order; the success flag.
-    virtual bool OutputChampionship(const OutputDestination& destination, const std::vector<PrintableChampTable>& tables,
-                                    uint8_t roundsToCount, uint8_t numberOfRounds, bool bestToWorst,
-                                    uint8_t tieBreak) = 0;
+    virtual bool OutputChampionship(const OutputDestination& destination,
+                                    const std::vector<PrintableChampTable>& tables, uint8_t roundsToCount,
+                                    uint8_t numberOfRounds, bool bestToWorst, uint8_t tieBreak) = 0;
     // "Personal Best Times": one table per list; the success flag.
     virtual bool OutputPersonalBests(const OutputDestination& destination,
                                      const std::vector<CPersonalBestResultList>& lists) = 0;

@@ -10,12 +10,12 @@
 #include <fstream>
 
 namespace {
-constexpr const char *cComKeyPrefix = "COM";
-constexpr const char *cHostKey = "ResultsServiceHost";
+constexpr const char* cComKeyPrefix = "COM";
+constexpr const char* cHostKey = "ResultsServiceHost";
 // Longer lines are not ours: a damaged or foreign file.
 constexpr size_t cMaxLineLength = 2048;
 
-bool IsUsableText(const std::string &text, bool allowSpaces)
+bool IsUsableText(const std::string& text, bool allowSpaces)
 {
     if (text.empty() || text.size() > PlatformSettings::cMaxValueLength)
         return false;
@@ -26,7 +26,7 @@ bool IsUsableText(const std::string &text, bool allowSpaces)
     return true;
 }
 
-std::string Trim(const std::string &text)
+std::string Trim(const std::string& text)
 {
     size_t first = text.find_first_not_of(" \t\r");
     if (first == std::string::npos)
@@ -36,7 +36,7 @@ std::string Trim(const std::string &text)
 }
 
 // "COM1".."COM9" gives 1..9, anything else 0.
-uint8_t ParseComKey(const std::string &key)
+uint8_t ParseComKey(const std::string& key)
 {
     if (key.size() != 4 || key.compare(0, 3, cComKeyPrefix) != 0 || key[3] < '1' || key[3] > '9')
         return 0;
@@ -44,15 +44,21 @@ uint8_t ParseComKey(const std::string &key)
 }
 } // namespace
 
-PlatformSettings &PlatformSettings::Get()
+PlatformSettings& PlatformSettings::Get()
 {
     static PlatformSettings settings;
     return settings;
 }
 
-PlatformSettings::PlatformSettings() : m_pMutex(NewMutex("PlatformSettingsMutex", false)) { SetDefaults(); }
+PlatformSettings::PlatformSettings() : m_pMutex(NewMutex("PlatformSettingsMutex", false))
+{
+    SetDefaults();
+}
 
-PlatformSettings::~PlatformSettings() { DeleteMutex(m_pMutex); }
+PlatformSettings::~PlatformSettings()
+{
+    DeleteMutex(m_pMutex);
+}
 
 std::string PlatformSettings::GetFileName()
 {
@@ -83,7 +89,7 @@ std::string PlatformSettings::GetComPortPath(uint8_t port) const
     return m_comPorts[port - 1];
 }
 
-bool PlatformSettings::SetComPortPath(uint8_t port, const std::string &path)
+bool PlatformSettings::SetComPortPath(uint8_t port, const std::string& path)
 {
     if (port < 1 || port > cComPorts || !IsUsableText(path, true))
         return false;
@@ -98,7 +104,7 @@ std::string PlatformSettings::GetResultsServiceHost() const
     return m_resultsServiceHost;
 }
 
-bool PlatformSettings::SetResultsServiceHost(const std::string &host)
+bool PlatformSettings::SetResultsServiceHost(const std::string& host)
 {
     if (!host.empty() && (!IsUsableText(host, false) || host.find("://") != std::string::npos))
         return false;
@@ -107,7 +113,7 @@ bool PlatformSettings::SetResultsServiceHost(const std::string &host)
     return true;
 }
 
-bool PlatformSettings::Load(const std::string &path)
+bool PlatformSettings::Load(const std::string& path)
 {
     SetDefaults();
     std::ifstream file(path, std::ios::binary);
@@ -140,7 +146,7 @@ bool PlatformSettings::Load(const std::string &path)
     return true;
 }
 
-void PlatformSettings::Save(const std::string &path) const
+void PlatformSettings::Save(const std::string& path) const
 {
     std::string text = "# Zorvel: the device behind each COM port and the results-service host\n";
     {

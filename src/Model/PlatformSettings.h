@@ -15,11 +15,11 @@ public:
     static constexpr uint8_t cComPorts = 9;
     static constexpr size_t cMaxValueLength = 1024;
 
-    static PlatformSettings &Get();
+    static PlatformSettings& Get();
     PlatformSettings();
     ~PlatformSettings();
-    PlatformSettings(const PlatformSettings &) = delete;
-    PlatformSettings &operator=(const PlatformSettings &) = delete;
+    PlatformSettings(const PlatformSettings&) = delete;
+    PlatformSettings& operator=(const PlatformSettings&) = delete;
 
     // The application folder followed by "Platform.ini".
     static std::string GetFileName();
@@ -29,18 +29,18 @@ public:
     // Empty text for a port outside 1 to 9.
     std::string GetComPortPath(uint8_t port) const;
     // False, and nothing changed, for a port outside 1 to 9 or an unusable path.
-    bool SetComPortPath(uint8_t port, const std::string &path);
+    bool SetComPortPath(uint8_t port, const std::string& path);
     std::string GetResultsServiceHost() const;
     // False, and nothing changed, for a host with spaces, control characters or a scheme.
-    bool SetResultsServiceHost(const std::string &host);
+    bool SetResultsServiceHost(const std::string& host);
 
     // Starts from the defaults; false when there is no file (the defaults stand).
-    bool Load(const std::string &path);
+    bool Load(const std::string& path);
     // Raises FileSaveException (settings file type); the previous file stays then.
-    void Save(const std::string &path) const;
+    void Save(const std::string& path) const;
 
 private:
-    Mutex *m_pMutex;
+    Mutex* m_pMutex;
     std::string m_comPorts[cComPorts];
     std::string m_resultsServiceHost;
 };

@@ -10,7 +10,7 @@
 namespace {
 
 // Leading blanks, an optional sign and digits, like atoi but saturating.
-int ReadLeadingInteger(const char *text)
+int ReadLeadingInteger(const char* text)
 {
     while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r' || *text == '\f' || *text == '\v')
         ++text;
@@ -64,7 +64,7 @@ bool RaceDuration::IsValid() const
     return laps == 0 || (laps >= 5 && laps <= 15000);
 }
 
-bool RaceDuration::operator!=(const RaceDuration &other) const
+bool RaceDuration::operator!=(const RaceDuration& other) const
 {
     if (m_kind != other.m_kind)
         return true;
@@ -75,9 +75,9 @@ bool RaceDuration::operator!=(const RaceDuration &other) const
     return false;
 }
 
-void RaceDuration::Parse(const char *text)
+void RaceDuration::Parse(const char* text)
 {
-    const char *source = text ? text : "";
+    const char* source = text ? text : "";
     if (std::strpbrk(source, "lL")) {
         SetLaps(static_cast<uint16_t>(ReadLeadingInteger(source)));
     } else {
@@ -86,7 +86,7 @@ void RaceDuration::Parse(const char *text)
     }
 }
 
-void RaceDuration::Format(char *text) const
+void RaceDuration::Format(char* text) const
 {
     if (!text)
         return;
@@ -105,7 +105,7 @@ std::string RaceDuration::ToString() const
     return text;
 }
 
-void RaceDuration::Save(BinaryWriter &writer) const
+void RaceDuration::Save(BinaryWriter& writer) const
 {
     uint32_t value = m_kind != 0 ? GetLaps() : (m_value > cMaxStoredValue ? cMaxStoredValue : m_value);
     writer.WriteU8(static_cast<uint8_t>(value));
@@ -114,7 +114,7 @@ void RaceDuration::Save(BinaryWriter &writer) const
     writer.WriteU8(m_kind);
 }
 
-uint32_t RaceDuration::Load(BinaryReader &reader)
+uint32_t RaceDuration::Load(BinaryReader& reader)
 {
     uint32_t value = reader.ReadU8();
     value |= static_cast<uint32_t>(reader.ReadU8()) << 8;
@@ -124,12 +124,12 @@ uint32_t RaceDuration::Load(BinaryReader &reader)
     return 4;
 }
 
-InvalidRaceDurationException::InvalidRaceDurationException(const RaceDuration &duration)
+InvalidRaceDurationException::InvalidRaceDurationException(const RaceDuration& duration)
     : KVTException(43), m_durationText(duration.ToString())
 {
 }
 
-void InvalidRaceDurationException::GetText(char *text)
+void InvalidRaceDurationException::GetText(char* text)
 {
     if (!text)
         return;

@@ -16,7 +16,7 @@ public:
     static constexpr size_t cTextSize = 80;
 
     RaceDuration() = default;
-    explicit RaceDuration(const char *text) { Parse(text); }
+    explicit RaceDuration(const char* text) { Parse(text); }
 
     void Clear();
     void SetSeconds(uint32_t seconds);
@@ -28,18 +28,18 @@ public:
     bool IsSet() const;
     // 0 or 30..86400 seconds; 0 or 5..15000 laps.
     bool IsValid() const;
-    bool operator!=(const RaceDuration &other) const;
+    bool operator!=(const RaceDuration& other) const;
 
     // Text holding l or L is a lap race of its leading number; other text is a duration
     // ("1h30m", or a plain number: below 2 hours, below 240 minutes, else seconds).
-    void Parse(const char *text);
+    void Parse(const char* text);
     // "%i laps", or the duration with h, m and s units ("5m30s").
-    void Format(char *text) const;
+    void Format(char* text) const;
     std::string ToString() const;
 
     static uint32_t GetSaveSize() { return 4; }
-    void Save(BinaryWriter &writer) const;
-    uint32_t Load(BinaryReader &reader);
+    void Save(BinaryWriter& writer) const;
+    uint32_t Load(BinaryReader& reader);
 
 private:
     uint8_t m_kind = 0;
@@ -50,8 +50,8 @@ private:
 class InvalidRaceDurationException : public KVTException
 {
 public:
-    explicit InvalidRaceDurationException(const RaceDuration &duration);
-    void GetText(char *text) override;
+    explicit InvalidRaceDurationException(const RaceDuration& duration);
+    void GetText(char* text) override;
 
 private:
     std::string m_durationText;

@@ -12,15 +12,21 @@ namespace {
 // Installed by every driver construction, read by whichever thread changes a result.
 std::atomic<RaceResult::ChangeHook> g_changeHook{nullptr};
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // Seconds with optional decimals into hundredths (further decimals are cut). False for text
 // that is not a plain non-negative number, or whose value passes the limit.
-bool ParseFinishingTime(const char *text, uint32_t limit, uint32_t &hundredths)
+bool ParseFinishingTime(const char* text, uint32_t limit, uint32_t& hundredths)
 {
-    const char *p = text;
+    const char* p = text;
     while (IsBlank(*p))
         ++p;
     if (*p == '+')
@@ -62,9 +68,15 @@ bool ParseFinishingTime(const char *text, uint32_t limit, uint32_t &hundredths)
 
 } // namespace
 
-void RaceResult::SetChangeHook(ChangeHook hook) { g_changeHook.store(hook, std::memory_order_relaxed); }
+void RaceResult::SetChangeHook(ChangeHook hook)
+{
+    g_changeHook.store(hook, std::memory_order_relaxed);
+}
 
-RaceResult::ChangeHook RaceResult::GetChangeHook() { return g_changeHook.load(std::memory_order_relaxed); }
+RaceResult::ChangeHook RaceResult::GetChangeHook()
+{
+    return g_changeHook.load(std::memory_order_relaxed);
+}
 
 void RaceResult::Notify() const
 {
@@ -80,7 +92,7 @@ void RaceResult::NotifyLoaded() const
         hook(1);
 }
 
-void RaceResult::Format(char *text) const
+void RaceResult::Format(char* text) const
 {
     if (!text)
         return;
@@ -153,14 +165,14 @@ void RaceResult::Clear()
     Notify();
 }
 
-void RaceResult::SetLapTimes(const LapTimeList &lapTimes)
+void RaceResult::SetLapTimes(const LapTimeList& lapTimes)
 {
     CDetailedResult::SetLapTimes(lapTimes);
     m_modified = true;
     Notify();
 }
 
-void RaceResult::Set(uint32_t time, uint16_t laps, uint32_t fastestLap, const LapTimeList &lapTimes)
+void RaceResult::Set(uint32_t time, uint16_t laps, uint32_t fastestLap, const LapTimeList& lapTimes)
 {
     CDetailedResult::Set(time, laps, fastestLap, lapTimes);
     m_original.Set(time, laps, fastestLap, lapTimes);
@@ -193,7 +205,7 @@ bool RaceResult::RemoveFastestLap()
     return true;
 }
 
-bool RaceResult::SetTimeFromText(const char *text)
+bool RaceResult::SetTimeFromText(const char* text)
 {
     uint32_t time = 0;
     if (!ParseFinishingTime(text ? text : "", cMaxTypedFinishingTime, time))
@@ -201,7 +213,7 @@ bool RaceResult::SetTimeFromText(const char *text)
     return SetTime(time);
 }
 
-void RaceResult::TakeResultOf(const RaceResult &other)
+void RaceResult::TakeResultOf(const RaceResult& other)
 {
     m_time = other.m_time;
     m_laps = other.m_laps;
@@ -211,24 +223,24 @@ void RaceResult::TakeResultOf(const RaceResult &other)
     m_modified = other.m_modified;
 }
 
-void RaceResult::Save(BinaryWriter &writer) const
+void RaceResult::Save(BinaryWriter& writer) const
 {
     writer.BeginBlock(false);
     writer.WriteU32(m_time);
     writer.WriteU32(m_fastestLap);
     writer.WriteU16(m_laps);
     writer.WriteU16(static_cast<uint16_t>(m_lapTimes.size()));
-    for (const auto &lap : m_lapTimes)
+    for (const auto& lap : m_lapTimes)
         writer.WriteU32(lap.GetTime());
     writer.WriteBool(m_modified);
-    for (const auto &lap : m_lapTimes)
+    for (const auto& lap : m_lapTimes)
         writer.WriteU8(lap.IsCounted() ? 1 : 0);
     m_original.Save(writer);
     writer.EndBlock();
     NotifyLoaded();
 }
 
-uint32_t RaceResult::Load(BinaryReader &reader)
+uint32_t RaceResult::Load(BinaryReader& reader)
 {
     BlockReader block(reader, false);
     block.Read(m_time);
@@ -243,7 +255,7 @@ uint32_t RaceResult::Load(BinaryReader &reader)
         }
     }
     block.Read(m_modified);
-    for (auto &lap : m_lapTimes) {
+    for (auto& lap : m_lapTimes) {
         uint8_t counted = 1;
         block.Read(counted);
         lap.SetCounted(counted != 0);

@@ -19,7 +19,7 @@ public:
     RaceResult() = default;
 
     // The base text, then "c" when corrected.
-    void Format(char *text) const override;
+    void Format(char* text) const override;
     std::string ToString() const override;
     bool SetLaps(uint16_t laps) override;
     bool SetTime(uint32_t time) override;
@@ -29,14 +29,14 @@ public:
     void SubtractLaps(uint16_t n) override;
     // Clears the used part only; the timed original stays.
     void Clear() override;
-    void SetLapTimes(const LapTimeList &lapTimes) override;
+    void SetLapTimes(const LapTimeList& lapTimes) override;
     // A fresh timed result: the used and the original part both take the values, unmodified.
-    void Set(uint32_t time, uint16_t laps, uint32_t fastestLap, const LapTimeList &lapTimes) override;
+    void Set(uint32_t time, uint16_t laps, uint32_t fastestLap, const LapTimeList& lapTimes) override;
     // Block: u32 count of every byte after it (its own four bytes not included), u32 time,
     // u32 fastest lap, u16 laps, u16 n, n u32 lap times, u8 modified, n u8 counted flags, then
     // the original as a detailed-result block.
-    void Save(BinaryWriter &writer) const override;
-    uint32_t Load(BinaryReader &reader) override;
+    void Save(BinaryWriter& writer) const override;
+    uint32_t Load(BinaryReader& reader) override;
     // Undoes every correction.
     virtual void RestoreOriginal();
 
@@ -44,13 +44,13 @@ public:
     void SetModified(bool modified);
     void SetNotify(bool notify) { m_notify = notify; }
     bool GetNotify() const { return m_notify; }
-    const CDetailedResult &GetOriginal() const { return m_original; }
+    const CDetailedResult& GetOriginal() const { return m_original; }
     uint16_t GetLapCount() const { return static_cast<uint16_t>(m_lapTimes.size()); }
     bool RemoveFastestLap();
     // Seconds with up to two decimals. Text that is not a plain non-negative number, or above
     // 86520.00 seconds, raises InvalidValueException ("finishing time") and changes nothing.
     // Answers whether the time changed.
-    bool SetTimeFromText(const char *text);
+    bool SetTimeFromText(const char* text);
     uint32_t GetSaveSize() const
     {
         return 13 + 5 * static_cast<uint32_t>(m_lapTimes.size()) + m_original.GetSaveSize();
@@ -63,7 +63,7 @@ public:
 
     // Takes the used part, the original part and the modified flag of another result; the
     // notify flag stays this result's own.
-    void TakeResultOf(const RaceResult &other);
+    void TakeResultOf(const RaceResult& other);
 
 private:
     bool m_notify = false;

@@ -5,13 +5,13 @@
 #include "Foundation/KVTException.h"
 #include "Model/Meeting.h"
 
-RaceResultPredictor &RaceResultPredictor::Get()
+RaceResultPredictor& RaceResultPredictor::Get()
 {
     static RaceResultPredictor predictor;
     return predictor;
 }
 
-void RaceResultPredictor::Initialise(const RaceDuration &raceLength, uint8_t compareType)
+void RaceResultPredictor::Initialise(const RaceDuration& raceLength, uint8_t compareType)
 {
     m_raceLength = raceLength;
     m_compareType = compareType;
@@ -23,7 +23,7 @@ void RaceResultPredictor::LoadAllClasses()
     try {
         for (uint8_t classIndex = 0; classIndex < cClassCount; ++classIndex)
             LoadClass(classIndex);
-    } catch (KVTException &) {
+    } catch (KVTException&) {
         // The classes from the failing one on keep the lists of the previous race.
     }
 }
@@ -32,10 +32,10 @@ void RaceResultPredictor::LoadClass(uint8_t classIndex)
 {
     if (classIndex >= cClassCount)
         throw InvalidValueException("class", classIndex + 1);
-    std::vector<BasicResult> &list = m_previousResults[classIndex];
+    std::vector<BasicResult>& list = m_previousResults[classIndex];
     list.clear();
 
-    Meeting &meeting = GetMeeting();
+    Meeting& meeting = GetMeeting();
     uint8_t resultType = 0;
     uint8_t round = 0;
     uint8_t first = 0;
@@ -65,11 +65,11 @@ void RaceResultPredictor::LoadClass(uint8_t classIndex)
         return;
     }
 
-    std::vector<Driver *> drivers;
+    std::vector<Driver*> drivers;
     meeting.GetSortedDrivers(resultType, drivers, Meeting::cNone, round, classIndex, Meeting::cNone);
     uint8_t consecLaps = meeting.GetCurrentConsecLaps();
     int16_t position = 0;
-    for (Driver *driver : drivers) {
+    for (Driver* driver : drivers) {
         uint8_t withLaps = 0;
         if (!driver->FindFirstRoundWithResult(first, last, withLaps))
             continue;
@@ -78,14 +78,14 @@ void RaceResultPredictor::LoadClass(uint8_t classIndex)
     }
 }
 
-void RaceResultPredictor::AddResult(std::vector<BasicResult> &list, const BasicResult &result)
+void RaceResultPredictor::AddResult(std::vector<BasicResult>& list, const BasicResult& result)
 {
     BasicResult copy;
     copy.SetValues(result.GetTime(), result.GetLaps(), result.GetFastestLap());
     list.push_back(copy);
 }
 
-void RaceResultPredictor::Predict(const BasicResult *leader, IPredictorCar *car)
+void RaceResultPredictor::Predict(const BasicResult* leader, IPredictorCar* car)
 {
     if (!car || !leader)
         return;
@@ -94,7 +94,7 @@ void RaceResultPredictor::Predict(const BasicResult *leader, IPredictorCar *car)
     SetPredictedPosition(car);
 }
 
-void RaceResultPredictor::SetPredictedResult(const BasicResult &leader, IPredictorCar *car)
+void RaceResultPredictor::SetPredictedResult(const BasicResult& leader, IPredictorCar* car)
 {
     uint32_t target = 0;
     if (m_raceLength.IsInLaps()) {
@@ -107,14 +107,14 @@ void RaceResultPredictor::SetPredictedResult(const BasicResult &leader, IPredict
     car->PredictResult(target);
 }
 
-void RaceResultPredictor::SetPredictedPosition(IPredictorCar *car)
+void RaceResultPredictor::SetPredictedPosition(IPredictorCar* car)
 {
     if (!car || car->GetMemberNo() == 0)
         return;
     uint8_t classIndex = GetArchive().GetMember(static_cast<uint16_t>(car->GetMemberNo())).GetClass();
     if (classIndex >= cClassCount)
         return;
-    const std::vector<BasicResult> &list = m_previousResults[classIndex];
+    const std::vector<BasicResult>& list = m_previousResults[classIndex];
     size_t position = list.size();
     for (size_t i = 0; i < list.size(); ++i)
         if (car->ComparePredictedResult(list[i]) == cCompareFirstAhead) {

@@ -22,7 +22,7 @@ public:
     virtual void PredictResult(uint32_t target) = 0;
     virtual void UpdateImprovement() = 0;
     // 1 the prediction is ahead of the other result, 0 behind, 2 level.
-    virtual uint8_t ComparePredictedResult(const BasicResult &other) const = 0;
+    virtual uint8_t ComparePredictedResult(const BasicResult& other) const = 0;
     virtual void SetPredictedPosition(int16_t position) = 0;
 
 protected:
@@ -35,27 +35,27 @@ public:
     static constexpr uint8_t cClassCount = 20;
 
     RaceResultPredictor() = default;
-    RaceResultPredictor(const RaceResultPredictor &) = delete;
-    RaceResultPredictor &operator=(const RaceResultPredictor &) = delete;
+    RaceResultPredictor(const RaceResultPredictor&) = delete;
+    RaceResultPredictor& operator=(const RaceResultPredictor&) = delete;
 
     // The program-wide predictor, built on first use; it reads the program's meeting and archive.
-    static RaceResultPredictor &Get();
+    static RaceResultPredictor& Get();
 
-    void Initialise(const RaceDuration &raceLength, uint8_t compareType);
+    void Initialise(const RaceDuration& raceLength, uint8_t compareType);
     // Stops quietly at the first class that raises; the later classes keep their previous lists.
     void LoadAllClasses();
     // A class above 19 raises InvalidValueException "class".
     void LoadClass(uint8_t classIndex);
-    static void AddResult(std::vector<BasicResult> &list, const BasicResult &result);
+    static void AddResult(std::vector<BasicResult>& list, const BasicResult& result);
 
     // leader is the first car of the live standings; nothing when it or the car is missing. A car
     // whose member is not in the archive raises UnknownMemberException.
-    void Predict(const BasicResult *leader, IPredictorCar *car);
-    void SetPredictedResult(const BasicResult &leader, IPredictorCar *car);
-    void SetPredictedPosition(IPredictorCar *car);
+    void Predict(const BasicResult* leader, IPredictorCar* car);
+    void SetPredictedResult(const BasicResult& leader, IPredictorCar* car);
+    void SetPredictedPosition(IPredictorCar* car);
 
     uint32_t GetPredictedRaceTime() const { return m_predictedRaceTime.load(std::memory_order_relaxed); }
-    const std::vector<BasicResult> &GetPreviousResults(uint8_t classIndex) const
+    const std::vector<BasicResult>& GetPreviousResults(uint8_t classIndex) const
     {
         return m_previousResults[classIndex % cClassCount];
     }

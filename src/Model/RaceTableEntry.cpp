@@ -1,10 +1,10 @@
 #include "Model/RaceTableEntry.h"
 
+#include "Archive/ArchiveMember.h"
 #include "Foundation/BlockIO.h"
 #include "Foundation/KVTException.h"
 #include "Model/Driver.h"
 #include "Model/IRaceOrganisationMeetingQueries.h"
-#include "Archive/ArchiveMember.h"
 
 namespace {
 constexpr uint8_t cRaceLockedCode = 28;

@@ -52,7 +52,7 @@ void RoundPoints::SortPoints()
     }
 }
 
-uint8_t RoundPoints::CompareCounted(const RoundPoints &other) const
+uint8_t RoundPoints::CompareCounted(const RoundPoints& other) const
 {
     if (!HasCompareFunction())
         return cCompareLevel;
@@ -66,7 +66,7 @@ uint8_t RoundPoints::ComparePoints(uint16_t a, uint16_t b) const
     return m_pfComparePoints(a, b);
 }
 
-uint8_t RoundPoints::CompareAtSortedPos(const RoundPoints &other, uint8_t sortedPointsPos) const
+uint8_t RoundPoints::CompareAtSortedPos(const RoundPoints& other, uint8_t sortedPointsPos) const
 {
     if (!HasCompareFunction())
         return cCompareLevel;
@@ -83,7 +83,7 @@ uint8_t RoundPoints::CompareAtSortedPos(const RoundPoints &other, uint8_t sorted
     return m_pfComparePoints(m_sortedPoints[sortedPointsPos], other.m_sortedPoints[sortedPointsPos]);
 }
 
-void RoundPoints::GetUnsortedPoints(std::vector<uint16_t> &points) const
+void RoundPoints::GetUnsortedPoints(std::vector<uint16_t>& points) const
 {
     points.insert(points.end(), m_unsortedPoints.begin(), m_unsortedPoints.end());
 }

@@ -23,12 +23,12 @@ public:
     void SortPoints();
     // Without a compare function, or for a position beyond a sorted list, the failed check is
     // reported and the answer is level.
-    uint8_t CompareCounted(const RoundPoints &other) const;
+    uint8_t CompareCounted(const RoundPoints& other) const;
     uint8_t ComparePoints(uint16_t a, uint16_t b) const;
-    uint8_t CompareAtSortedPos(const RoundPoints &other, uint8_t sortedPointsPos) const;
-    void GetUnsortedPoints(std::vector<uint16_t> &points) const;
-    const std::vector<RoundPointsEntry> &GetSortedPoints() const { return m_sortedPoints; }
-    const std::vector<RoundPointsEntry> &GetUnsortedPointsList() const { return m_unsortedPoints; }
+    uint8_t CompareAtSortedPos(const RoundPoints& other, uint8_t sortedPointsPos) const;
+    void GetUnsortedPoints(std::vector<uint16_t>& points) const;
+    const std::vector<RoundPointsEntry>& GetSortedPoints() const { return m_sortedPoints; }
+    const std::vector<RoundPointsEntry>& GetUnsortedPointsList() const { return m_unsortedPoints; }
     size_t GetRoundCount() const { return m_unsortedPoints.size(); }
     uint16_t GetCountedTotal() const { return m_countedTotal; }
     uint16_t GetTotal() const { return m_total; }

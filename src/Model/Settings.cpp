@@ -10,12 +10,12 @@
 #include "Foundation/Region.h"
 #include "Platform/DataFolder.h"
 
-#include <sys/stat.h>
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
@@ -487,14 +487,22 @@ namespace {
 Field RaceWarningField(int minutes)
 {
     switch (minutes) {
-    case 1: return RaceWarning1;
-    case 2: return RaceWarning2;
-    case 3: return RaceWarning3;
-    case 5: return RaceWarning5;
-    case 10: return RaceWarning10;
-    case 15: return RaceWarning15;
-    case 20: return RaceWarning20;
-    default: return {0, 0};
+    case 1:
+        return RaceWarning1;
+    case 2:
+        return RaceWarning2;
+    case 3:
+        return RaceWarning3;
+    case 5:
+        return RaceWarning5;
+    case 10:
+        return RaceWarning10;
+    case 15:
+        return RaceWarning15;
+    case 20:
+        return RaceWarning20;
+    default:
+        return {0, 0};
     }
 }
 } // namespace

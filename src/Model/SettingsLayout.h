@@ -38,7 +38,7 @@ constexpr Field Unused1835{1835, 461};
 constexpr Field LapCounterType{2296, 1};
 constexpr Field LapCounterTypeVersion{2297, 1};
 constexpr Field Padding2298{2298, 2};
-constexpr Field LoanTransponders{2300, cMaxNoOfLoanTransponders * cLoanEntrySize};
+constexpr Field LoanTransponders{2300, cMaxNoOfLoanTransponders* cLoanEntrySize};
 constexpr Field Unused3100{3100, 1};
 constexpr Field PrinterName{3101, cTextSize};
 constexpr Field PrintCarMakes{4126, 1};
@@ -83,7 +83,7 @@ constexpr Field DisplayExcludeFromFinals{33286, 1};
 constexpr Field CarIndexTable{33287, cCarIndexTableSize};
 constexpr Field Unused33387{33387, 255};
 constexpr Field EnableLoopInMidGrid{33642, 1};
-constexpr Field Tracks{33643, cTrackCount * cTrackEntrySize};
+constexpr Field Tracks{33643, cTrackCount* cTrackEntrySize};
 constexpr Field LapCounterIpAddress{35203, cIpAddressSize};
 constexpr Field Padding35253{35253, 3};
 constexpr Field PrintTopMargin{35256, 4};
@@ -117,21 +117,96 @@ constexpr Field Padding36342{36342, 2};
 
 // Every field in file order; the check below proves they tile the record without a gap.
 constexpr Field cAllFields[] = {
-    Unused0, DataFolder, Reserved1026, LapCounterPort, Unused1829, PrintArchiveNumbers, PrintFormulas,
-    HeatsPrintCopies, OverallPrintCopies, FinalsPrintCopies, Unused1835, LapCounterType, LapCounterTypeVersion,
-    Padding2298, LoanTransponders, Unused3100, PrinterName, PrintCarMakes, DisplayCarMake, DisplayMemberType,
-    DisplayFormula, DisplayAssociationNumber, DisplayPaid, PrintMemberTypes, PrintAssociationNumbers,
-    HeatBoardType, HeatBoardPort, PrintPaid, QualifyingGraphType, FinalsGraphType, LightsType, LightsPort,
-    Unused4141, PrintLapTimes, UnusedText4143, StartFinishVoices, AllVoices, LapBeepType, RaceDisplayDevice,
-    PracticeMinLap, Padding6197, PracticeBestRunTime, RegionNumber, Padding6205, StaggerTime, RaceWarning2,
-    RaceWarning5, RaceWarning10, Unused6215, WebFolder, DefaultRulesType, PrintNoLapTimes, Unused7244,
-    RaceWarning1, AllowMultipleTranspondersPerCar, DisplayExcludeFromFinals, CarIndexTable, Unused33387,
-    EnableLoopInMidGrid, Tracks, LapCounterIpAddress, Padding35253, PrintTopMargin, PrintLeftMargin,
-    PracticeMinRunGap, ImportCsvAbilities, Padding35267, CsvAbilityMultiplier, SpectatorDisplayLeftMargin,
-    SpectatorDisplayRightMargin, SpectatorDisplayTopMargin, SpectatorDisplayBottomMargin,
-    LapCntToAveForBestNLaps, Padding35290, PracticeSortType, Padding35293, DisplayPersonalBests, Padding35297,
-    RaceWarning3, Padding35301, RaceWarning15, RaceWarning20, Padding35306, PersonalBestFile, Padding36333,
-    Reserved36334, Padding36338, PracticeLapBeeps, AutoBroadcastPbs, Padding36342,
+    Unused0,
+    DataFolder,
+    Reserved1026,
+    LapCounterPort,
+    Unused1829,
+    PrintArchiveNumbers,
+    PrintFormulas,
+    HeatsPrintCopies,
+    OverallPrintCopies,
+    FinalsPrintCopies,
+    Unused1835,
+    LapCounterType,
+    LapCounterTypeVersion,
+    Padding2298,
+    LoanTransponders,
+    Unused3100,
+    PrinterName,
+    PrintCarMakes,
+    DisplayCarMake,
+    DisplayMemberType,
+    DisplayFormula,
+    DisplayAssociationNumber,
+    DisplayPaid,
+    PrintMemberTypes,
+    PrintAssociationNumbers,
+    HeatBoardType,
+    HeatBoardPort,
+    PrintPaid,
+    QualifyingGraphType,
+    FinalsGraphType,
+    LightsType,
+    LightsPort,
+    Unused4141,
+    PrintLapTimes,
+    UnusedText4143,
+    StartFinishVoices,
+    AllVoices,
+    LapBeepType,
+    RaceDisplayDevice,
+    PracticeMinLap,
+    Padding6197,
+    PracticeBestRunTime,
+    RegionNumber,
+    Padding6205,
+    StaggerTime,
+    RaceWarning2,
+    RaceWarning5,
+    RaceWarning10,
+    Unused6215,
+    WebFolder,
+    DefaultRulesType,
+    PrintNoLapTimes,
+    Unused7244,
+    RaceWarning1,
+    AllowMultipleTranspondersPerCar,
+    DisplayExcludeFromFinals,
+    CarIndexTable,
+    Unused33387,
+    EnableLoopInMidGrid,
+    Tracks,
+    LapCounterIpAddress,
+    Padding35253,
+    PrintTopMargin,
+    PrintLeftMargin,
+    PracticeMinRunGap,
+    ImportCsvAbilities,
+    Padding35267,
+    CsvAbilityMultiplier,
+    SpectatorDisplayLeftMargin,
+    SpectatorDisplayRightMargin,
+    SpectatorDisplayTopMargin,
+    SpectatorDisplayBottomMargin,
+    LapCntToAveForBestNLaps,
+    Padding35290,
+    PracticeSortType,
+    Padding35293,
+    DisplayPersonalBests,
+    Padding35297,
+    RaceWarning3,
+    Padding35301,
+    RaceWarning15,
+    RaceWarning20,
+    Padding35306,
+    PersonalBestFile,
+    Padding36333,
+    Reserved36334,
+    Padding36338,
+    PracticeLapBeeps,
+    AutoBroadcastPbs,
+    Padding36342,
 };
 
 constexpr bool FieldsTileRecord()
@@ -148,7 +223,7 @@ static_assert(FieldsTileRecord(), "settings fields must follow one another and f
 
 // The fixed character arrays that the program reads as texts; a load terminates each inside
 // its array. Track names are handled entry by entry.
-constexpr Field cTextFields[] = {DataFolder, PrinterName, RaceDisplayDevice, WebFolder, LapCounterIpAddress,
-                                 PersonalBestFile};
+constexpr Field cTextFields[] = {DataFolder, PrinterName,         RaceDisplayDevice,
+                                 WebFolder,  LapCounterIpAddress, PersonalBestFile};
 
 } // namespace SettingsLayout

@@ -8,12 +8,12 @@
 #include <ctime>
 #include <utility>
 
-const char *GetShortDateFormat()
+const char* GetShortDateFormat()
 {
     return Settings::Get().GetRegion() == eRegionUsaCanada ? "mm/dd/yyyy" : "dd/mm/yyyy";
 }
 
-void FormatShortDate(char *text, size_t size, int day, int month, int year)
+void FormatShortDate(char* text, size_t size, int day, int month, int year)
 {
     if (!text || size == 0)
         return;
@@ -23,7 +23,7 @@ void FormatShortDate(char *text, size_t size, int day, int month, int year)
                   static_cast<unsigned>(year) % 10000u);
 }
 
-void FormatToday(char *text, size_t size)
+void FormatToday(char* text, size_t size)
 {
     if (!text || size == 0)
         return;

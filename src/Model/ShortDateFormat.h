@@ -5,9 +5,9 @@
 #include <cstddef>
 
 // The VCL-style picture ("mm" is the month).
-const char *GetShortDateFormat();
+const char* GetShortDateFormat();
 // Writes the date in the short format; each part is held to its width, so the text always
 // fits 11 characters.
-void FormatShortDate(char *text, size_t size, int day, int month, int year);
+void FormatShortDate(char* text, size_t size, int day, int month, int year);
 // Today's local date in the short format; an empty text when the local time is unknown.
-void FormatToday(char *text, size_t size);
+void FormatToday(char* text, size_t size);

@@ -265,8 +265,7 @@ uint32_t Timetable::Load(BinaryReader& reader)
     return size;
 }
 
-namespace
-{
+namespace {
 constexpr uint8_t cPractice = 0;
 constexpr uint8_t cQualifying = 1;
 constexpr uint8_t cFinals = 3;

@@ -85,8 +85,8 @@ public:
 
     // Setters check the value (CustomException naming it), then store a changed value and
     // notify.
-    void SetStartTime(const TimetableTime& time);               // 0..86399
-    void SetPracticeRoundGap(const TimetableDuration& gap);     // default or 0..3600
+    void SetStartTime(const TimetableTime& time);           // 0..86399
+    void SetPracticeRoundGap(const TimetableDuration& gap); // default or 0..3600
     void SetQualifyingRoundGap(const TimetableDuration& gap);
     void SetFinalsRoundGap(const TimetableDuration& gap);
     void SetPracticeBreak(const TimetableDuration& breakLength); // 0..86400

@@ -10,7 +10,7 @@ UnknownResult::UnknownResult(uint32_t transponder, uint8_t race, uint8_t round)
     m_round = round;
 }
 
-void UnknownResult::Save(BinaryWriter &writer) const
+void UnknownResult::Save(BinaryWriter& writer) const
 {
     writer.BeginBlock(false);
     writer.WriteU32(m_transponder);
@@ -20,7 +20,7 @@ void UnknownResult::Save(BinaryWriter &writer) const
     RaceResult::Save(writer);
 }
 
-uint32_t UnknownResult::Load(BinaryReader &reader)
+uint32_t UnknownResult::Load(BinaryReader& reader)
 {
     BlockReader block(reader, false);
     block.Read(m_transponder);

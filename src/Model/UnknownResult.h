@@ -18,9 +18,9 @@ public:
     static uint32_t GetSaveSize() { return 6; }
     // Block: u32 count 6 (its own four bytes not included), u32 transponder, u8 race, u8 round,
     // then a race-result block.
-    void Save(BinaryWriter &writer) const override;
+    void Save(BinaryWriter& writer) const override;
     // Returns the own count.
-    uint32_t Load(BinaryReader &reader) override;
+    uint32_t Load(BinaryReader& reader) override;
 
 private:
     uint32_t m_transponder = 0;

@@ -45,8 +45,7 @@ CPersonalBestManager& GetPersonalBestManager()
     return manager;
 }
 
-CPersonalBestManager::CPersonalBestManager()
-    : m_mutex("PersonalBestManagerMutex", true)
+CPersonalBestManager::CPersonalBestManager() : m_mutex("PersonalBestManagerMutex", true)
 {
 }
 
@@ -218,8 +217,7 @@ void CPersonalBestManager::AddMeetingResults(Archive& archive, Meeting& meeting,
     uint16_t meetingId = GetOrAddMeeting(meeting);
     DeleteMeetingResults(meetingId);
     for (const PendingResult& result : pending)
-        AddResult(track, meetingId, GetOrAddClass(result.className.c_str()), result.driverName.c_str(),
-                  result.result);
+        AddResult(track, meetingId, GetOrAddClass(result.className.c_str()), result.driverName.c_str(), result.result);
 }
 
 bool CPersonalBestManager::Output(const OutputDestination& destination)

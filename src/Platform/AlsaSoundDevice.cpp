@@ -11,7 +11,9 @@
 
 namespace {
 
-void SilentAlsaErrors(const char *, int, const char *, int, const char *, ...) {}
+void SilentAlsaErrors(const char*, int, const char*, int, const char*, ...)
+{
+}
 
 constexpr uint32_t cDrainBoundMs = 3000;
 constexpr unsigned cLatencyUs = 100000;
@@ -26,7 +28,7 @@ public:
             snd_pcm_close(m_pcm);
     }
 
-    bool Play(const char *, const WaveSound &sound) override
+    bool Play(const char*, const WaveSound& sound) override
     {
         if (!sound.samples || sound.channels == 0 || sound.bitsPerSample == 0)
             return false;
@@ -82,7 +84,7 @@ private:
         return true;
     }
 
-    bool Write(const uint8_t *samples, uint32_t size, unsigned frameBytes, unsigned rate)
+    bool Write(const uint8_t* samples, uint32_t size, unsigned frameBytes, unsigned rate)
     {
         snd_pcm_uframes_t frames = size / frameBytes;
         snd_pcm_uframes_t done = 0;
@@ -114,7 +116,7 @@ private:
     }
 
     std::mutex m_lock;
-    snd_pcm_t *m_pcm = nullptr;
+    snd_pcm_t* m_pcm = nullptr;
     unsigned m_channels = 0;
     unsigned m_rate = 0;
     unsigned m_bits = 0;
@@ -122,9 +124,9 @@ private:
 
 } // namespace
 
-SoundDevice &GetSystemSoundDevice()
+SoundDevice& GetSystemSoundDevice()
 {
     // Never destroyed: the audio threads may still play while the program exits.
-    static SoundDevice *const device = new AlsaSoundDevice();
+    static SoundDevice* const device = new AlsaSoundDevice();
     return *device;
 }

@@ -130,8 +130,7 @@ void RemoveStaleTemporaryFile(const std::string& path)
     ::close(fd);
 }
 
-AtomicFileWriter::AtomicFileWriter(const std::string& path)
-    : m_path(path), m_targetPath(ResolveFileLinks(path))
+AtomicFileWriter::AtomicFileWriter(const std::string& path) : m_path(path), m_targetPath(ResolveFileLinks(path))
 {
     if (m_targetPath.empty() || !MayReplace(m_targetPath))
         return;

@@ -53,8 +53,7 @@ public:
     void NotifyAll() { m_condition.notify_all(); }
 
     // Returns done(): false means the deadline (on Clock::GetNowMs) came first.
-    template <class Predicate>
-    bool WaitUntil(std::unique_lock<std::mutex>& lock, uint64_t deadlineMs, Predicate done)
+    template <class Predicate> bool WaitUntil(std::unique_lock<std::mutex>& lock, uint64_t deadlineMs, Predicate done)
     {
         Clock& clock = Clock::Get();
         while (!done())
@@ -62,8 +61,7 @@ public:
                 return done();
         return true;
     }
-    template <class Predicate>
-    bool WaitFor(std::unique_lock<std::mutex>& lock, uint32_t timeoutMs, Predicate done)
+    template <class Predicate> bool WaitFor(std::unique_lock<std::mutex>& lock, uint32_t timeoutMs, Predicate done)
     {
         return WaitUntil(lock, Clock::Get().GetNowMs() + timeoutMs, done);
     }

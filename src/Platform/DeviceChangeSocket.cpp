@@ -16,7 +16,7 @@ int OpenDeviceChangeSocket()
     sockaddr_nl address{};
     address.nl_family = AF_NETLINK;
     address.nl_groups = 1; // the kernel's own broadcasts
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         ::close(fd);
         return -1;
     }
@@ -45,7 +45,7 @@ DeviceChangeKind ReadDeviceChange(int fd, int timeoutMs)
     std::string action;
     std::string subsystem;
     for (ssize_t at = 0; at < got; at += static_cast<ssize_t>(std::strlen(message + at)) + 1) {
-        const char *field = message + at;
+        const char* field = message + at;
         if (std::strncmp(field, "ACTION=", 7) == 0)
             action = field + 7;
         else if (std::strncmp(field, "SUBSYSTEM=", 10) == 0)

@@ -3,21 +3,24 @@
 #include <atomic>
 
 namespace {
-std::atomic<IFileDialogService *> g_service{nullptr};
+std::atomic<IFileDialogService*> g_service{nullptr};
 }
 
-void InstallFileDialogService(IFileDialogService *service) { g_service = service; }
-
-std::optional<std::string> ShowOpenFileDialog(const FileDialogRequest &request)
+void InstallFileDialogService(IFileDialogService* service)
 {
-    if (IFileDialogService *service = g_service.load())
+    g_service = service;
+}
+
+std::optional<std::string> ShowOpenFileDialog(const FileDialogRequest& request)
+{
+    if (IFileDialogService* service = g_service.load())
         return service->Open(request);
     return std::nullopt;
 }
 
-std::optional<std::string> ShowSaveFileDialog(const FileDialogRequest &request)
+std::optional<std::string> ShowSaveFileDialog(const FileDialogRequest& request)
 {
-    if (IFileDialogService *service = g_service.load())
+    if (IFileDialogService* service = g_service.load())
         return service->Save(request);
     return std::nullopt;
 }

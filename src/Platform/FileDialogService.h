@@ -22,11 +22,11 @@ class IFileDialogService
 public:
     virtual ~IFileDialogService() = default;
     // The chosen path, or nothing when the official cancels.
-    virtual std::optional<std::string> Open(const FileDialogRequest &request) = 0;
-    virtual std::optional<std::string> Save(const FileDialogRequest &request) = 0;
+    virtual std::optional<std::string> Open(const FileDialogRequest& request) = 0;
+    virtual std::optional<std::string> Save(const FileDialogRequest& request) = 0;
 };
 
 // Passing nullptr restores the fallback, which cancels every dialog.
-void InstallFileDialogService(IFileDialogService *service);
-std::optional<std::string> ShowOpenFileDialog(const FileDialogRequest &request);
-std::optional<std::string> ShowSaveFileDialog(const FileDialogRequest &request);
+void InstallFileDialogService(IFileDialogService* service);
+std::optional<std::string> ShowOpenFileDialog(const FileDialogRequest& request);
+std::optional<std::string> ShowSaveFileDialog(const FileDialogRequest& request);

@@ -14,7 +14,7 @@ public:
 };
 } // namespace
 
-ModemLines &GetSystemModemLines()
+ModemLines& GetSystemModemLines()
 {
     static SystemModemLines lines;
     return lines;

@@ -16,4 +16,4 @@ public:
 };
 
 // TIOCMBIS / TIOCMBIC on the descriptor.
-ModemLines &GetSystemModemLines();
+ModemLines& GetSystemModemLines();

@@ -10,8 +10,7 @@ namespace {
 std::atomic<bool> g_shutdown{false};
 }
 
-PlatformThread::PlatformThread(const std::string& name, std::function<void()> body)
-    : m_name(name)
+PlatformThread::PlatformThread(const std::string& name, std::function<void()> body) : m_name(name)
 {
     std::mutex startMutex;
     std::condition_variable started;

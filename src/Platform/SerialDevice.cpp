@@ -14,7 +14,7 @@
 
 #include "Platform/Clock.h"
 
-int OpenCharacterDevice(const char *path, bool exclusive, int *errorCode)
+int OpenCharacterDevice(const char* path, bool exclusive, int* errorCode)
 {
     int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -121,7 +121,7 @@ bool MakeTerminalRaw(int fd)
     return ::tcsetattr(fd, TCSANOW, &line) == 0;
 }
 
-int ReadCharacterDevice(int fd, uint8_t *buffer, int size, int timeoutMs, int *errorCode)
+int ReadCharacterDevice(int fd, uint8_t* buffer, int size, int timeoutMs, int* errorCode)
 {
     if (fd < 0 || size <= 0) {
         if (errorCode)
@@ -152,7 +152,7 @@ int ReadCharacterDevice(int fd, uint8_t *buffer, int size, int timeoutMs, int *e
     return -1;
 }
 
-bool WriteCharacterDevice(int fd, const uint8_t *bytes, int count, int timeoutMs)
+bool WriteCharacterDevice(int fd, const uint8_t* bytes, int count, int timeoutMs)
 {
     if (fd < 0 || !bytes || count < 0)
         return false;
@@ -180,17 +180,17 @@ bool WriteCharacterDevice(int fd, const uint8_t *bytes, int count, int timeoutMs
     return true;
 }
 
-bool IsCharacterDevicePresent(const char *path, const char *sysfsRoot)
+bool IsCharacterDevicePresent(const char* path, const char* sysfsRoot)
 {
     struct stat info
     {
     };
     if (!path || ::stat(path, &info) != 0 || !S_ISCHR(info.st_mode))
         return false;
-    const char *name = std::strrchr(path, '/');
+    const char* name = std::strrchr(path, '/');
     name = name ? name + 1 : path;
     std::string typeFile = std::string(sysfsRoot ? sysfsRoot : "/sys") + "/class/tty/" + name + "/type";
-    FILE *file = std::fopen(typeFile.c_str(), "r");
+    FILE* file = std::fopen(typeFile.c_str(), "r");
     if (!file)
         return true;
     int type = -1;

@@ -3,18 +3,21 @@
 #include <cstring>
 
 namespace {
-uint32_t ReadU32(const uint8_t *p)
+uint32_t ReadU32(const uint8_t* p)
 {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
            static_cast<uint32_t>(p[3]) << 24;
 }
-uint16_t ReadU16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t ReadU16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 constexpr size_t cRiffHeaderSize = 12;
 constexpr uint16_t cFormatPcm = 1;
 constexpr uint16_t cFormatExtensible = 0xFFFE;
 } // namespace
 
-bool IsWaveImageCut(const uint8_t *image, size_t size)
+bool IsWaveImageCut(const uint8_t* image, size_t size)
 {
     if (size < cRiffHeaderSize)
         return true;
@@ -26,7 +29,7 @@ bool IsWaveImageCut(const uint8_t *image, size_t size)
     return static_cast<uint64_t>(riffLength) + 8 > size;
 }
 
-bool ParseWaveImage(const uint8_t *image, size_t size, WaveSound &sound)
+bool ParseWaveImage(const uint8_t* image, size_t size, WaveSound& sound)
 {
     sound = WaveSound{};
     if (!image || size < cRiffHeaderSize || std::memcmp(image, "RIFF", 4) != 0 ||
@@ -35,7 +38,7 @@ bool ParseWaveImage(const uint8_t *image, size_t size, WaveSound &sound)
     bool haveFormat = false;
     size_t at = cRiffHeaderSize;
     while (at + 8 <= size) {
-        const uint8_t *chunk = image + at;
+        const uint8_t* chunk = image + at;
         uint32_t length = ReadU32(chunk + 4);
         size_t body = at + 8;
         if (std::memcmp(chunk, "fmt ", 4) == 0) {

@@ -8,7 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-TcpConnectResult ConnectTcpSocket(const char *address, uint16_t port, uint32_t timeoutMs)
+TcpConnectResult ConnectTcpSocket(const char* address, uint16_t port, uint32_t timeoutMs)
 {
     TcpConnectResult result;
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -33,7 +33,7 @@ TcpConnectResult ConnectTcpSocket(const char *address, uint16_t port, uint32_t t
         ::close(fd);
         return result;
     }
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&server), sizeof server) != 0) {
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0) {
         if (errno != EINPROGRESS) {
             result.failedStep = TcpConnectStep::ConnectRefused;
             result.error = errno;
@@ -67,7 +67,7 @@ TcpConnectResult ConnectTcpSocket(const char *address, uint16_t port, uint32_t t
     return result;
 }
 
-TcpReceiveStatus ReceiveTcp(int fd, uint8_t *buffer, int size, int timeoutMs, int *count, long *error)
+TcpReceiveStatus ReceiveTcp(int fd, uint8_t* buffer, int size, int timeoutMs, int* count, long* error)
 {
     *count = 0;
     struct pollfd waitFor
@@ -96,7 +96,7 @@ TcpReceiveStatus ReceiveTcp(int fd, uint8_t *buffer, int size, int timeoutMs, in
     return TcpReceiveStatus::Error;
 }
 
-int SendTcp(int fd, const uint8_t *bytes, int count)
+int SendTcp(int fd, const uint8_t* bytes, int count)
 {
     ssize_t sent = ::send(fd, bytes, static_cast<size_t>(count), MSG_NOSIGNAL | MSG_DONTWAIT);
     return sent < 0 ? -1 : static_cast<int>(sent);

@@ -21,7 +21,7 @@ struct TcpConnectResult
 
 // Connects to a dotted-decimal IPv4 address, waiting at most timeoutMs for the handshake.
 // An address that is not dotted-decimal fails at ConnectRefused with EINVAL.
-TcpConnectResult ConnectTcpSocket(const char *address, uint16_t port, uint32_t timeoutMs);
+TcpConnectResult ConnectTcpSocket(const char* address, uint16_t port, uint32_t timeoutMs);
 
 enum class TcpReceiveStatus
 {
@@ -33,9 +33,9 @@ enum class TcpReceiveStatus
 };
 
 // Waits up to timeoutMs for input and receives at most size bytes into buffer.
-TcpReceiveStatus ReceiveTcp(int fd, uint8_t *buffer, int size, int timeoutMs, int *count, long *error);
+TcpReceiveStatus ReceiveTcp(int fd, uint8_t* buffer, int size, int timeoutMs, int* count, long* error);
 // One send call; returns the number of bytes taken, -1 on error.
-int SendTcp(int fd, const uint8_t *bytes, int count);
+int SendTcp(int fd, const uint8_t* bytes, int count);
 // Ends both directions; a receiver waiting on the socket sees the end of the stream at once.
 void ShutdownTcpSocket(int fd);
 void CloseTcpSocket(int fd);

@@ -9,7 +9,7 @@
 namespace fs = std::filesystem;
 
 namespace {
-std::string ReadFirstLine(const fs::path &file)
+std::string ReadFirstLine(const fs::path& file)
 {
     std::ifstream in(file);
     std::string line;
@@ -17,7 +17,7 @@ std::string ReadFirstLine(const fs::path &file)
     return line;
 }
 
-std::string DevNameOf(const fs::path &folder)
+std::string DevNameOf(const fs::path& folder)
 {
     std::ifstream in(folder / "uevent");
     std::string line;
@@ -28,7 +28,7 @@ std::string DevNameOf(const fs::path &folder)
 }
 
 // Symbolic links (driver, subsystem, port...) lead out of the device and are not followed.
-std::string FindNodeBelow(const fs::path &device, const std::string &devRoot)
+std::string FindNodeBelow(const fs::path& device, const std::string& devRoot)
 {
     std::error_code error;
     std::vector<fs::path> candidates;
@@ -42,7 +42,7 @@ std::string FindNodeBelow(const fs::path &device, const std::string &devRoot)
             candidates.push_back(it->path());
     }
     std::sort(candidates.begin(), candidates.end());
-    for (const fs::path &folder : candidates) {
+    for (const fs::path& folder : candidates) {
         std::string name = DevNameOf(folder);
         // bus/usb/... are the raw usbfs nodes of this device's children (a hub's ports).
         if (!name.empty() && name.find("..") == std::string::npos && name.rfind("bus/usb/", 0) != 0)
@@ -52,7 +52,7 @@ std::string FindNodeBelow(const fs::path &device, const std::string &devRoot)
 }
 } // namespace
 
-std::string FindUsbCharacterDevice(const UsbDeviceRoots &roots, const char *description)
+std::string FindUsbCharacterDevice(const UsbDeviceRoots& roots, const char* description)
 {
     if (!description || !*description)
         return {};
@@ -62,7 +62,7 @@ std::string FindUsbCharacterDevice(const UsbDeviceRoots &roots, const char *desc
     for (fs::directory_iterator it(listing, error), end; !error && it != end; it.increment(error))
         devices.push_back(it->path());
     std::sort(devices.begin(), devices.end());
-    for (const fs::path &entry : devices) {
+    for (const fs::path& entry : devices) {
         std::string product = ReadFirstLine(entry / "product");
         if (product.find(description) == std::string::npos)
             continue;

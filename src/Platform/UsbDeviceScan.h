@@ -13,4 +13,4 @@ struct UsbDeviceRoots
 // description (exact case) and that exposes a character device below it (a tty of a
 // USB-serial bridge, a usbmisc node...); the device's own usbfs node does not count.
 // Returns the node's path, or an empty text when there is none.
-std::string FindUsbCharacterDevice(const UsbDeviceRoots &roots, const char *description);
+std::string FindUsbCharacterDevice(const UsbDeviceRoots& roots, const char* description);

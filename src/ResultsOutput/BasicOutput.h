@@ -47,7 +47,7 @@ enum TextAlignment : uint8_t
 };
 
 // Named by the footers of pages and printouts.
-constexpr const char *cProductWebAddress = "https://www.zorvel.org/";
+constexpr const char* cProductWebAddress = "https://www.zorvel.org/";
 
 class BasicOutput
 {
@@ -55,14 +55,14 @@ public:
     virtual ~BasicOutput() = default;
 
     // listTitles (one per table to come) may be null; no back-end uses them.
-    virtual bool StartJob(const HeadingLines &headingLines, const std::vector<const char *> *listTitles,
-                          const char *fileName, uint16_t copies, uint8_t footer) = 0;
+    virtual bool StartJob(const HeadingLines& headingLines, const std::vector<const char*>* listTitles,
+                          const char* fileName, uint16_t copies, uint8_t footer) = 0;
     // Whether the job was completed and closed.
     virtual bool EndJob() = 0;
     virtual bool NewPage() { return true; }
-    virtual void WriteNotes(const std::vector<ResultOutputNote> &notes) = 0;
+    virtual void WriteNotes(const std::vector<ResultOutputNote>& notes) = 0;
     // Title and sub-title may be null or empty.
-    virtual void StartTable(int rows, const char *title, const char *subTitle) = 0;
+    virtual void StartTable(int rows, const char* title, const char* subTitle) = 0;
     virtual void EndTable() = 0;
     virtual void StartLapTimesTable() = 0;
     virtual void EndLapTimesTable() = 0;
@@ -71,17 +71,17 @@ public:
     // The index is the archive member number of the row's entrant, or 0.
     virtual void StartRow(int16_t index) = 0;
     virtual void EndRow(uint8_t rule) = 0;
-    virtual bool WriteCell(uint8_t printField, const char *text, bool header, bool greyed, bool underline) = 0;
-    virtual bool WriteText(const char *text, uint8_t style, bool italic, uint8_t horizontalAlignment,
+    virtual bool WriteCell(uint8_t printField, const char* text, bool header, bool greyed, bool underline) = 0;
+    virtual bool WriteText(const char* text, uint8_t style, bool italic, uint8_t horizontalAlignment,
                            uint8_t verticalAlignment, bool verticalText) = 0;
     // downward: y values grow down the page; yLabelFormat 1 whole numbers, 2 hundredths.
     virtual bool StartGraph(uint16_t xMin, uint16_t xMax, uint16_t yMin, uint16_t yMax, uint16_t lineCount,
-                            uint8_t downward, uint8_t yLabelFormat, const char *xTitle, const char *yTitle) = 0;
+                            uint8_t downward, uint8_t yLabelFormat, const char* xTitle, const char* yTitle) = 0;
     virtual void EndGraph() = 0;
-    virtual void DrawGraphLine(const GraphLine &line) = 0;
+    virtual void DrawGraphLine(const GraphLine& line) = 0;
     virtual void SetWrapPosition() {}
     virtual PrintFieldInfo GetPrintFieldInfo(uint8_t printField) { return ::GetPrintFieldInfo(printField); }
-    virtual const char *GetPrintFieldName(uint8_t printField) { return ::GetPrintFieldName(printField); }
+    virtual const char* GetPrintFieldName(uint8_t printField) { return ::GetPrintFieldName(printField); }
     virtual uint8_t GetPrintFieldByOrder(uint8_t orderPos) { return ::GetPrintFieldByOrder(orderPos); }
     // How many cells of that field fit side by side on one line.
     virtual int GetFieldsPerLine(uint8_t /*printField*/) { return 15; }

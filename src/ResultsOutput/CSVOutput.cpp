@@ -8,12 +8,11 @@
 CSVOutput::CSVOutput() = default;
 CSVOutput::~CSVOutput() = default;
 
-bool CSVOutput::StartJob(const HeadingLines &, const std::vector<const char *> *, const char *fileName, uint16_t,
-                         uint8_t)
+bool CSVOutput::StartJob(const HeadingLines&, const std::vector<const char*>*, const char* fileName, uint16_t, uint8_t)
 {
     // A job left open is dropped with its temporary file; its file stays as it was.
     m_file.reset();
-    const char *name = fileName ? fileName : "";
+    const char* name = fileName ? fileName : "";
     if (!*name)
         throw FileSaveException(name, eResultsTextFile);
     auto file = std::make_unique<AtomicFileWriter>(name);
@@ -32,12 +31,12 @@ bool CSVOutput::EndJob()
     return committed;
 }
 
-bool CSVOutput::WriteCell(uint8_t, const char *text, bool, bool, bool)
+bool CSVOutput::WriteCell(uint8_t, const char* text, bool, bool, bool)
 {
     if (!m_file || !text)
         return false;
     std::string field = "\"";
-    for (const char *p = text; *p; ++p) {
+    for (const char* p = text; *p; ++p) {
         if (*p == '"')
             field += '"';
         field += *p;

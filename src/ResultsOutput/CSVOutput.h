@@ -17,12 +17,12 @@ public:
 
     // Opens the file name as given; when it cannot be opened raises FileSaveException
     // (results text file) with that name.
-    bool StartJob(const HeadingLines &headingLines, const std::vector<const char *> *listTitles, const char *fileName,
+    bool StartJob(const HeadingLines& headingLines, const std::vector<const char*>* listTitles, const char* fileName,
                   uint16_t copies, uint8_t footer) override;
     // False without an open file or when the file could not be completed.
     bool EndJob() override;
-    void WriteNotes(const std::vector<ResultOutputNote> &) override {}
-    void StartTable(int, const char *, const char *) override {}
+    void WriteNotes(const std::vector<ResultOutputNote>&) override {}
+    void StartTable(int, const char*, const char*) override {}
     void EndTable() override { EndLine(); }
     void StartLapTimesTable() override {}
     void EndLapTimesTable() override { EndLine(); }
@@ -31,15 +31,15 @@ public:
     void StartRow(int16_t) override {}
     void EndRow(uint8_t) override { EndLine(); }
     // A double quote inside the text is doubled, so every CSV reader sees one field.
-    bool WriteCell(uint8_t printField, const char *text, bool header, bool greyed, bool underline) override;
-    bool WriteText(const char *, uint8_t, bool, uint8_t, uint8_t, bool) override { return true; }
-    bool StartGraph(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint8_t, uint8_t, const char *,
-                    const char *) override
+    bool WriteCell(uint8_t printField, const char* text, bool header, bool greyed, bool underline) override;
+    bool WriteText(const char*, uint8_t, bool, uint8_t, uint8_t, bool) override { return true; }
+    bool StartGraph(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint8_t, uint8_t, const char*,
+                    const char*) override
     {
         return false;
     }
     void EndGraph() override {}
-    void DrawGraphLine(const GraphLine &) override {}
+    void DrawGraphLine(const GraphLine&) override {}
 
 private:
     void EndLine();

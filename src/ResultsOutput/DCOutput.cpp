@@ -11,7 +11,7 @@
 #include <string>
 
 namespace {
-constexpr const char *cFontFace = "Arial";
+constexpr const char* cFontFace = "Arial";
 
 struct StyleFont
 {
@@ -40,7 +40,7 @@ uint32_t HorizontalAlign(uint8_t alignment)
 // "dd MMM yyyy" and "h':'mm tt" as Windows reads these pictures: the month's short name and the
 // AM/PM mark come from the locale (in Windows-1252 like every text we draw), the hour is on the 12-hour clock without a
 // leading zero.
-std::string FormatFooterDate(const std::tm &local)
+std::string FormatFooterDate(const std::tm& local)
 {
     char month[32] = {};
     if (std::strftime(month, sizeof(month), "%b", &local) == 0)
@@ -51,7 +51,7 @@ std::string FormatFooterDate(const std::tm &local)
     return text;
 }
 
-std::string FormatFooterTime(const std::tm &local)
+std::string FormatFooterTime(const std::tm& local)
 {
     char marker[32] = {};
     if (std::strftime(marker, sizeof(marker), "%p", &local) == 0)
@@ -65,9 +65,12 @@ std::string FormatFooterTime(const std::tm &local)
 }
 } // namespace
 
-DCOutput::~DCOutput() { SetSurface(nullptr); }
+DCOutput::~DCOutput()
+{
+    SetSurface(nullptr);
+}
 
-void DCOutput::SetSurface(DrawingSurface *surface)
+void DCOutput::SetSurface(DrawingSurface* surface)
 {
     if (m_surface && m_font != 0)
         ReleaseDcFont(m_surface, m_font);
@@ -101,7 +104,7 @@ void DCOutput::SelectStyle(uint8_t style, bool italic, bool underline, uint32_t 
 {
     if (!m_surface || style >= cStyleCount)
         return;
-    const StyleFont &font = cStyleFonts[style];
+    const StyleFont& font = cStyleFonts[style];
     SelectDcFont(m_surface, m_font, font.points, cFontFace, colour, font.bold, italic, underline, vertical, strikeOut);
     if (!m_surface->GetTextMetrics(m_metrics))
         m_metrics = DcTextMetrics{};
@@ -120,8 +123,8 @@ void DCOutput::ResetPageCursor()
     m_tablesOnPage = 0;
 }
 
-bool DCOutput::StartJob(const HeadingLines &headingLines, const std::vector<const char *> * /*listTitles*/,
-                        const char * /*fileName*/, uint16_t /*copies*/, uint8_t footer)
+bool DCOutput::StartJob(const HeadingLines& headingLines, const std::vector<const char*>* /*listTitles*/,
+                        const char* /*fileName*/, uint16_t /*copies*/, uint8_t footer)
 {
     if (!m_surface)
         return false;
@@ -183,14 +186,14 @@ void DCOutput::DrawRule()
     m_cursorY += step;
 }
 
-void DCOutput::WriteNotes(const std::vector<ResultOutputNote> &notes)
+void DCOutput::WriteNotes(const std::vector<ResultOutputNote>& notes)
 {
     if (notes.empty())
         return;
     DrawRule();
-    for (const ResultOutputNote &note : notes) {
+    for (const ResultOutputNote& note : notes) {
         WriteText(note.GetTitle(), eStyleSubTitle, false, eAlignLeft, eAlignTop, false);
-        const char *text = note.GetText();
+        const char* text = note.GetText();
         while (*text) {
             size_t length = std::strcspn(text, "\r\n");
             if (length > 0) {
@@ -205,7 +208,7 @@ void DCOutput::WriteNotes(const std::vector<ResultOutputNote> &notes)
     DrawRule();
 }
 
-void DCOutput::StartTable(int rows, const char *title, const char *subTitle)
+void DCOutput::StartTable(int rows, const char* title, const char* subTitle)
 {
     bool hasTitle = title && *title;
     int64_t needed = static_cast<int64_t>(rows) * GetStyleLineHeight(eStyleBody) + GetStyleLineHeight(eStyleBoldBody);
@@ -222,9 +225,15 @@ void DCOutput::StartTable(int rows, const char *title, const char *subTitle)
     ++m_tablesOnPage;
 }
 
-void DCOutput::EndTable() { WriteText("", eStyleBody, false, eAlignLeft, eAlignTop, false); }
+void DCOutput::EndTable()
+{
+    WriteText("", eStyleBody, false, eAlignLeft, eAlignTop, false);
+}
 
-void DCOutput::EndLapTimesTable() { WriteText("", eStyleBody, false, eAlignLeft, eAlignTop, false); }
+void DCOutput::EndLapTimesTable()
+{
+    WriteText("", eStyleBody, false, eAlignLeft, eAlignTop, false);
+}
 
 void DCOutput::StartHeaderRow()
 {
@@ -255,7 +264,7 @@ void DCOutput::EndRow(uint8_t rule)
         DrawRule();
 }
 
-bool DCOutput::WriteCell(uint8_t printField, const char *text, bool header, bool greyed, bool underline)
+bool DCOutput::WriteCell(uint8_t printField, const char* text, bool header, bool greyed, bool underline)
 {
     if (!text || !m_surface)
         return false;
@@ -295,7 +304,7 @@ bool DCOutput::WriteCell(uint8_t printField, const char *text, bool header, bool
     return drawn;
 }
 
-bool DCOutput::WriteText(const char *text, uint8_t style, bool italic, uint8_t horizontalAlignment,
+bool DCOutput::WriteText(const char* text, uint8_t style, bool italic, uint8_t horizontalAlignment,
                          uint8_t verticalAlignment, bool verticalText)
 {
     if (!m_surface || !text)
@@ -317,7 +326,10 @@ bool DCOutput::WriteText(const char *text, uint8_t style, bool italic, uint8_t h
     return drawn;
 }
 
-void DCOutput::SetWrapPosition() { m_wrapPosition = m_cursorX; }
+void DCOutput::SetWrapPosition()
+{
+    m_wrapPosition = m_cursorX;
+}
 
 int DCOutput::GetFieldsPerLine(uint8_t printField)
 {
@@ -357,7 +369,7 @@ int32_t DCOutput::GetGraphY(uint32_t value) const
 }
 
 bool DCOutput::StartGraph(uint16_t xMin, uint16_t xMax, uint16_t yMin, uint16_t yMax, uint16_t lineCount,
-                          uint8_t downward, uint8_t yLabelFormat, const char *xTitle, const char *yTitle)
+                          uint8_t downward, uint8_t yLabelFormat, const char* xTitle, const char* yTitle)
 {
     if (!m_surface)
         return false;
@@ -463,9 +475,12 @@ bool DCOutput::StartGraph(uint16_t xMin, uint16_t xMax, uint16_t yMin, uint16_t 
     return true;
 }
 
-void DCOutput::EndGraph() { m_cursorY = m_graphEndY; }
+void DCOutput::EndGraph()
+{
+    m_cursorY = m_graphEndY;
+}
 
-void DCOutput::DrawGraphLine(const GraphLine &line)
+void DCOutput::DrawGraphLine(const GraphLine& line)
 {
     if (!m_surface || line.GetPointCount() == 0)
         return;
@@ -473,13 +488,13 @@ void DCOutput::DrawGraphLine(const GraphLine &line)
     if (pen == 0)
         return;
     DcPenHandle previous = m_surface->SelectPen(pen);
-    const GraphPoint &first = line.GetPoint(0);
+    const GraphPoint& first = line.GetPoint(0);
     m_surface->MoveTo(GetGraphX(first.x), GetGraphY(first.y));
     for (size_t i = 1; i < line.GetPointCount(); ++i) {
-        const GraphPoint &point = line.GetPoint(i);
+        const GraphPoint& point = line.GetPoint(i);
         m_surface->LineTo(GetGraphX(point.x), GetGraphY(point.y));
     }
-    const GraphPoint &lastPoint = line.GetPoint(line.GetPointCount() - 1);
+    const GraphPoint& lastPoint = line.GetPoint(line.GetPointCount() - 1);
     int32_t savedY = m_cursorY;
     m_cursorX = GetGraphX(lastPoint.x) + static_cast<int32_t>(3 * m_pixelsPerTenthMmX);
     m_cursorY = GetGraphY(lastPoint.y);

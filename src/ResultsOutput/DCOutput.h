@@ -18,22 +18,22 @@ class DCOutput : public BasicOutput
 public:
     DCOutput() = default;
     ~DCOutput() override;
-    DCOutput(const DCOutput &) = delete;
-    DCOutput &operator=(const DCOutput &) = delete;
+    DCOutput(const DCOutput&) = delete;
+    DCOutput& operator=(const DCOutput&) = delete;
 
     // The surface of the coming jobs (not owned; nullptr: none). Releases the font of the
     // previous surface.
-    void SetSurface(DrawingSurface *surface);
-    DrawingSurface *GetSurface() const { return m_surface; }
+    void SetSurface(DrawingSurface* surface);
+    DrawingSurface* GetSurface() const { return m_surface; }
     void SetMargins(int32_t topMarginMm, int32_t leftMarginMm);
 
-    bool StartJob(const HeadingLines &headingLines, const std::vector<const char *> *listTitles, const char *fileName,
+    bool StartJob(const HeadingLines& headingLines, const std::vector<const char*>* listTitles, const char* fileName,
                   uint16_t copies, uint8_t footer) override;
     bool EndJob() override;
     // Breaks the page on the surface; the cursor goes back to the top left.
     bool NewPage() override;
-    void WriteNotes(const std::vector<ResultOutputNote> &notes) override;
-    void StartTable(int rows, const char *title, const char *subTitle) override;
+    void WriteNotes(const std::vector<ResultOutputNote>& notes) override;
+    void StartTable(int rows, const char* title, const char* subTitle) override;
     void EndTable() override;
     void StartLapTimesTable() override {}
     void EndLapTimesTable() override;
@@ -41,13 +41,13 @@ public:
     void EndHeaderRow(uint8_t rule) override;
     void StartRow(int16_t index) override;
     void EndRow(uint8_t rule) override;
-    bool WriteCell(uint8_t printField, const char *text, bool header, bool greyed, bool underline) override;
-    bool WriteText(const char *text, uint8_t style, bool italic, uint8_t horizontalAlignment, uint8_t verticalAlignment,
+    bool WriteCell(uint8_t printField, const char* text, bool header, bool greyed, bool underline) override;
+    bool WriteText(const char* text, uint8_t style, bool italic, uint8_t horizontalAlignment, uint8_t verticalAlignment,
                    bool verticalText) override;
     bool StartGraph(uint16_t xMin, uint16_t xMax, uint16_t yMin, uint16_t yMax, uint16_t lineCount, uint8_t downward,
-                    uint8_t yLabelFormat, const char *xTitle, const char *yTitle) override;
+                    uint8_t yLabelFormat, const char* xTitle, const char* yTitle) override;
     void EndGraph() override;
-    void DrawGraphLine(const GraphLine &line) override;
+    void DrawGraphLine(const GraphLine& line) override;
     void SetWrapPosition() override;
     int GetFieldsPerLine(uint8_t printField) override;
     int GetLinesRemaining() override;
@@ -85,7 +85,7 @@ private:
     int32_t GetGraphX(uint32_t value) const;
     int32_t GetGraphY(uint32_t value) const;
 
-    DrawingSurface *m_surface = nullptr;
+    DrawingSurface* m_surface = nullptr;
     DcFontHandle m_font = 0;
     DcTextMetrics m_metrics;
 

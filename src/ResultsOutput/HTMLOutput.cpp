@@ -12,8 +12,8 @@ namespace {
 
 struct StyleMarkup
 {
-    const char *opening;
-    const char *closing;
+    const char* opening;
+    const char* closing;
 };
 
 const StyleMarkup cStyles[] = {
@@ -29,10 +29,13 @@ constexpr uint8_t cStyleCount = sizeof(cStyles) / sizeof(cStyles[0]);
 
 const uint8_t cHeadingStyles[cHeadingLineCount] = {1, 1, 0, 0};
 
-const char *const cTableStart = "<table cellspacing=\"0\" cellpadding=\"4\" border=\"1\" bgcolor=\"#FFFFFF\">\n";
-const char *const cTableEnd = "</table>\n";
+const char* const cTableStart = "<table cellspacing=\"0\" cellpadding=\"4\" border=\"1\" bgcolor=\"#FFFFFF\">\n";
+const char* const cTableEnd = "</table>\n";
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
 
 // Stored names may be Windows paths; the file system here only knows '/'.
 std::string ToFileSystemPath(std::string path)
@@ -42,10 +45,10 @@ std::string ToFileSystemPath(std::string path)
 }
 
 // "&" too: a name holding "&lt;" or "&nbsp" would otherwise show as mark-up.
-std::string Escape(const char *text)
+std::string Escape(const char* text)
 {
     std::string escaped;
-    for (const char *p = text; *p; ++p) {
+    for (const char* p = text; *p; ++p) {
         switch (*p) {
         case '<':
             escaped += "&lt;";
@@ -68,7 +71,7 @@ std::string Escape(const char *text)
 HTMLOutput::HTMLOutput() = default;
 HTMLOutput::~HTMLOutput() = default;
 
-std::string HTMLOutput::GetPagePath(const char *fileName)
+std::string HTMLOutput::GetPagePath(const char* fileName)
 {
     std::string name = fileName ? fileName : "";
     for (char c : name)
@@ -80,8 +83,8 @@ std::string HTMLOutput::GetPagePath(const char *fileName)
     return ToFileSystemPath(folder + name);
 }
 
-bool HTMLOutput::StartJob(const HeadingLines &headingLines, const std::vector<const char *> * /*listTitles*/,
-                          const char *fileName, uint16_t /*copies*/, uint8_t footer)
+bool HTMLOutput::StartJob(const HeadingLines& headingLines, const std::vector<const char*>* /*listTitles*/,
+                          const char* fileName, uint16_t /*copies*/, uint8_t footer)
 {
     // A job left open is dropped with its temporary file; its page stays as it was.
     m_file.reset();
@@ -141,9 +144,11 @@ bool HTMLOutput::EndJob()
     return committed;
 }
 
-void HTMLOutput::WriteNotes(const std::vector<ResultOutputNote> & /*notes*/) {}
+void HTMLOutput::WriteNotes(const std::vector<ResultOutputNote>& /*notes*/)
+{
+}
 
-void HTMLOutput::StartTable(int /*rows*/, const char *title, const char *subTitle)
+void HTMLOutput::StartTable(int /*rows*/, const char* title, const char* subTitle)
 {
     if (title && *title) {
         Write(FormatString("<a name=\"%i\"></a>", static_cast<int>(m_tableCount + m_anchorBase)));
@@ -166,17 +171,32 @@ void HTMLOutput::StartLapTimesTable()
     Write(cTableStart);
 }
 
-void HTMLOutput::EndLapTimesTable() { Write(cTableEnd); }
+void HTMLOutput::EndLapTimesTable()
+{
+    Write(cTableEnd);
+}
 
-void HTMLOutput::StartHeaderRow() { Write("<tr bgcolor=\"#0000CC\">"); }
+void HTMLOutput::StartHeaderRow()
+{
+    Write("<tr bgcolor=\"#0000CC\">");
+}
 
-void HTMLOutput::EndHeaderRow(uint8_t /*rule*/) { Write("</tr>\n"); }
+void HTMLOutput::EndHeaderRow(uint8_t /*rule*/)
+{
+    Write("</tr>\n");
+}
 
-void HTMLOutput::StartRow(int16_t /*index*/) { Write("<tr>\n"); }
+void HTMLOutput::StartRow(int16_t /*index*/)
+{
+    Write("<tr>\n");
+}
 
-void HTMLOutput::EndRow(uint8_t /*rule*/) { Write("</tr>\n"); }
+void HTMLOutput::EndRow(uint8_t /*rule*/)
+{
+    Write("</tr>\n");
+}
 
-bool HTMLOutput::WriteCell(uint8_t printField, const char *text, bool header, bool greyed, bool /*underline*/)
+bool HTMLOutput::WriteCell(uint8_t printField, const char* text, bool header, bool greyed, bool /*underline*/)
 {
     const int width = static_cast<int>(GetPrintFieldInfo(printField).width * 8);
     if (header)
@@ -192,7 +212,7 @@ bool HTMLOutput::WriteCell(uint8_t printField, const char *text, bool header, bo
     return Write("</font></td>\n");
 }
 
-bool HTMLOutput::WriteText(const char *text, uint8_t style, bool /*italic*/, uint8_t /*horizontalAlignment*/,
+bool HTMLOutput::WriteText(const char* text, uint8_t style, bool /*italic*/, uint8_t /*horizontalAlignment*/,
                            uint8_t /*verticalAlignment*/, bool /*verticalText*/)
 {
     if (style >= cStyleCount)
@@ -202,13 +222,13 @@ bool HTMLOutput::WriteText(const char *text, uint8_t style, bool /*italic*/, uin
     return Write(cStyles[style].closing);
 }
 
-bool HTMLOutput::StartGraph(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint8_t, uint8_t, const char *,
-                            const char *)
+bool HTMLOutput::StartGraph(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint8_t, uint8_t, const char*,
+                            const char*)
 {
     return false;
 }
 
-bool HTMLOutput::WriteLink(uint8_t style, const char *address, const char *text)
+bool HTMLOutput::WriteLink(uint8_t style, const char* address, const char* text)
 {
     const bool styled = style < cStyleCount;
     if (styled)
@@ -223,7 +243,7 @@ bool HTMLOutput::WriteLink(uint8_t style, const char *address, const char *text)
     return written;
 }
 
-bool HTMLOutput::Write(const char *text)
+bool HTMLOutput::Write(const char* text)
 {
     if (!m_file || !text || !*text)
         return false;
@@ -231,4 +251,7 @@ bool HTMLOutput::Write(const char *text)
     return std::fwrite(text, 1, length, m_file->GetFile()) == length;
 }
 
-bool HTMLOutput::WriteEscaped(const char *text) { return Write(Escape(text)); }
+bool HTMLOutput::WriteEscaped(const char* text)
+{
+    return Write(Escape(text));
+}

@@ -20,12 +20,12 @@ public:
     // A name without a folder goes into the web folder of the settings; a name with one
     // ('/' or '\') is used as it stands. The folder is created (one level). A page that cannot
     // be opened raises FileSaveException (results text file) with the full path.
-    bool StartJob(const HeadingLines &headingLines, const std::vector<const char *> *listTitles, const char *fileName,
+    bool StartJob(const HeadingLines& headingLines, const std::vector<const char*>* listTitles, const char* fileName,
                   uint16_t copies, uint8_t footer) override;
     // False without an open page or when the page could not be completed.
     bool EndJob() override;
-    void WriteNotes(const std::vector<ResultOutputNote> &notes) override;
-    void StartTable(int rows, const char *title, const char *subTitle) override;
+    void WriteNotes(const std::vector<ResultOutputNote>& notes) override;
+    void StartTable(int rows, const char* title, const char* subTitle) override;
     void EndTable() override;
     void StartLapTimesTable() override;
     void EndLapTimesTable() override;
@@ -33,26 +33,26 @@ public:
     void EndHeaderRow(uint8_t rule) override;
     void StartRow(int16_t index) override;
     void EndRow(uint8_t rule) override;
-    bool WriteCell(uint8_t printField, const char *text, bool header, bool greyed, bool underline) override;
-    bool WriteText(const char *text, uint8_t style, bool italic, uint8_t horizontalAlignment, uint8_t verticalAlignment,
+    bool WriteCell(uint8_t printField, const char* text, bool header, bool greyed, bool underline) override;
+    bool WriteText(const char* text, uint8_t style, bool italic, uint8_t horizontalAlignment, uint8_t verticalAlignment,
                    bool verticalText) override;
     bool StartGraph(uint16_t xMin, uint16_t xMax, uint16_t yMin, uint16_t yMax, uint16_t lineCount, uint8_t downward,
-                    uint8_t yLabelFormat, const char *xTitle, const char *yTitle) override;
+                    uint8_t yLabelFormat, const char* xTitle, const char* yTitle) override;
     void EndGraph() override {}
-    void DrawGraphLine(const GraphLine &) override {}
+    void DrawGraphLine(const GraphLine&) override {}
     int GetFieldsPerLine(uint8_t) override { return 101; }
 
     // A link in a style's mark-up; address and text are written as given (mark-up allowed).
-    bool WriteLink(uint8_t style, const char *address, const char *text);
+    bool WriteLink(uint8_t style, const char* address, const char* text);
 
     // The path a page of that name is written to.
-    static std::string GetPagePath(const char *fileName);
+    static std::string GetPagePath(const char* fileName);
 
 private:
     // Each write passes one text; an empty text, no page or a failed write answers false.
-    bool Write(const char *text);
-    bool Write(const std::string &text) { return Write(text.c_str()); }
-    bool WriteEscaped(const char *text);
+    bool Write(const char* text);
+    bool Write(const std::string& text) { return Write(text.c_str()); }
+    bool WriteEscaped(const char* text);
 
     std::unique_ptr<AtomicFileWriter> m_file;
     uint16_t m_tableCount = 0;

@@ -11,14 +11,14 @@
 #include <vector>
 
 // Sections handed to an output are only read, and only for the call.
-using DriverLists = std::vector<const DriverList *>;
-using RaceDriverLists = std::vector<const DriverListForRace *>;
+using DriverLists = std::vector<const DriverList*>;
+using RaceDriverLists = std::vector<const DriverListForRace*>;
 
-template <typename T> std::vector<const T *> MakeListPointers(const std::vector<T> &lists)
+template <typename T> std::vector<const T*> MakeListPointers(const std::vector<T>& lists)
 {
-    std::vector<const T *> pointers;
+    std::vector<const T*> pointers;
     pointers.reserve(lists.size());
-    for (const T &list : lists)
+    for (const T& list : lists)
         pointers.push_back(&list);
     return pointers;
 }
@@ -32,21 +32,21 @@ public:
     virtual ~IResultsOutput() = default;
 
     // One table per race; the notes are those of the round type.
-    virtual void OutputRaceListing(const OutputDestination &destination, const DriverLists &lists,
-                                   const std::vector<ResultOutputNote> &notes, uint8_t roundType) = 0;
+    virtual void OutputRaceListing(const OutputDestination& destination, const DriverLists& lists,
+                                   const std::vector<ResultOutputNote>& notes, uint8_t roundType) = 0;
     // Standings after an overall round; tieBreak adds the overall-result column.
-    virtual void OutputPracticeOverall(const OutputDestination &destination, const DriverLists &lists,
+    virtual void OutputPracticeOverall(const OutputDestination& destination, const DriverLists& lists,
                                        uint8_t lastRound, bool tieBreak) = 0;
-    virtual void OutputQualifyingOverall(const OutputDestination &destination, const DriverLists &lists,
+    virtual void OutputQualifyingOverall(const OutputDestination& destination, const DriverLists& lists,
                                          uint8_t lastRound, bool tieBreak) = 0;
     // One list per final, after the leg of that overall round.
-    virtual void OutputFinalsOverall(const OutputDestination &destination, const DriverLists &lists, uint8_t lastRound,
+    virtual void OutputFinalsOverall(const OutputDestination& destination, const DriverLists& lists, uint8_t lastRound,
                                      bool tieBreak) = 0;
-    virtual bool OutputFinalsResults(const OutputDestination &destination, const RaceDriverLists &lists) = 0;
+    virtual bool OutputFinalsResults(const OutputDestination& destination, const RaceDriverLists& lists) = 0;
     // finalList (may be null) follows the race under its own title.
-    virtual bool OutputRaceResult(const OutputDestination &destination, const DriverList &list, uint8_t race,
+    virtual bool OutputRaceResult(const OutputDestination& destination, const DriverList& list, uint8_t race,
                                   uint8_t round, uint8_t lapChartKind, bool lapTimes, bool improvements,
-                                  const DriverList *finalList) = 0;
+                                  const DriverList* finalList) = 0;
 };
 
 // The results-service side: whether the loaded meeting is being broadcast, and connecting it.
@@ -66,7 +66,7 @@ class ResultsOutput;
 // output alive while another thread installs a new one.
 std::shared_ptr<IResultsOutput> GetResultsOutput(uint8_t outputType);
 // The program's results output, built on first use over the program's meeting and archive.
-ResultsOutput &GetProgramResultsOutput();
+ResultsOutput& GetProgramResultsOutput();
 
 // Installed by the broadcast manager; null uninstalls. Callers keep the reference they got.
 void SetBroadcastResultsOutput(std::shared_ptr<IResultsOutput> output);

@@ -21,15 +21,20 @@ constexpr uint8_t cNoPracticeRoundsCode = 73;
 constexpr uint8_t cNone = 255;
 constexpr int cClassPrintField = 32;
 
-OutputDestination BroadcastDestination() { return OutputDestination(eBroadcastOutput, nullptr, 1); }
+OutputDestination BroadcastDestination()
+{
+    return OutputDestination(eBroadcastOutput, nullptr, 1);
+}
 
-std::vector<const DriverListForRace *> RacePointers(const std::vector<DriverListForRace> &lists)
+std::vector<const DriverListForRace*> RacePointers(const std::vector<DriverListForRace>& lists)
 {
     return MakeListPointers(lists);
 }
 } // namespace
 
-MeetingPublisher::MeetingPublisher(Meeting &meeting, ResultsOutput &output) : m_meeting(meeting), m_output(output) {}
+MeetingPublisher::MeetingPublisher(Meeting& meeting, ResultsOutput& output) : m_meeting(meeting), m_output(output)
+{
+}
 
 std::shared_ptr<IResultsOutput> MeetingPublisher::OutputFor(uint8_t outputType)
 {
@@ -48,7 +53,7 @@ std::shared_ptr<IResultsOutput> MeetingPublisher::OutputFor(uint8_t outputType)
     }
 }
 
-template <typename Write> void MeetingPublisher::Mirrored(const OutputDestination &destination, Write write)
+template <typename Write> void MeetingPublisher::Mirrored(const OutputDestination& destination, Write write)
 {
     ResultsOutput::Session session(m_output);
     write(*OutputFor(destination.outputType), destination);
@@ -62,7 +67,7 @@ void MeetingPublisher::TestLoaded() const
         throw NoMeetingException();
 }
 
-bool MeetingPublisher::ShowOverall(uint8_t roundType, const std::vector<DriverList> &lists) const
+bool MeetingPublisher::ShowOverall(uint8_t roundType, const std::vector<DriverList>& lists) const
 {
     uint8_t first;
     uint8_t second;
@@ -79,14 +84,13 @@ bool MeetingPublisher::ShowOverall(uint8_t roundType, const std::vector<DriverLi
     return (IsLapsAndTimeTieBreak(first) || IsLapsAndTimeTieBreak(second)) && DriverList::AnyHasOverallResult(lists);
 }
 
-void MeetingPublisher::SortedRaceDrivers(uint8_t resultType, uint8_t race, uint8_t round,
-                                         std::vector<Driver *> &drivers)
+void MeetingPublisher::SortedRaceDrivers(uint8_t resultType, uint8_t race, uint8_t round, std::vector<Driver*>& drivers)
 {
     Bitmap everyClass(64);
     m_meeting.GetSortedDrivers(resultType, drivers, race, round, everyClass, cNone);
 }
 
-void MeetingPublisher::TitleRaceList(DriverListForRace &list)
+void MeetingPublisher::TitleRaceList(DriverListForRace& list)
 {
     char title[Meeting::cTextSize + 1] = {};
     char className[Meeting::cTextSize + 1] = {};
@@ -111,61 +115,61 @@ DriverList MeetingPublisher::FinalList(uint8_t race, uint8_t leg)
 
 // ---- Mirrored outputs ------------------------------------------------------------------------
 
-void MeetingPublisher::OutputRaceListings(const OutputDestination &destination)
+void MeetingPublisher::OutputRaceListings(const OutputDestination& destination)
 {
-    Mirrored(destination, [this](IResultsOutput &out, const OutputDestination &d) { WriteRaceListings(out, d); });
+    Mirrored(destination, [this](IResultsOutput& out, const OutputDestination& d) { WriteRaceListings(out, d); });
 }
 
-void MeetingPublisher::OutputPracticeRoundResults(const OutputDestination &destination, uint8_t round)
-{
-    Mirrored(destination,
-             [&](IResultsOutput &out, const OutputDestination &d) { WritePracticeRoundResults(out, d, round, 0); });
-}
-
-void MeetingPublisher::OutputQualifyingRoundResults(const OutputDestination &destination, uint8_t round)
+void MeetingPublisher::OutputPracticeRoundResults(const OutputDestination& destination, uint8_t round)
 {
     Mirrored(destination,
-             [&](IResultsOutput &out, const OutputDestination &d) { WriteQualifyingRoundResults(out, d, round, 0); });
+             [&](IResultsOutput& out, const OutputDestination& d) { WritePracticeRoundResults(out, d, round, 0); });
 }
 
-void MeetingPublisher::OutputFinalOverallResults(const OutputDestination &destination)
+void MeetingPublisher::OutputQualifyingRoundResults(const OutputDestination& destination, uint8_t round)
 {
     Mirrored(destination,
-             [&](IResultsOutput &out, const OutputDestination &d) { WriteFinalOverallResults(out, d, false); });
+             [&](IResultsOutput& out, const OutputDestination& d) { WriteQualifyingRoundResults(out, d, round, 0); });
 }
 
-void MeetingPublisher::OutputFinalLegResults(const OutputDestination &destination, uint8_t leg)
+void MeetingPublisher::OutputFinalOverallResults(const OutputDestination& destination)
 {
-    Mirrored(destination, [&](IResultsOutput &out, const OutputDestination &d) { WriteFinalLegResults(out, d, leg); });
+    Mirrored(destination,
+             [&](IResultsOutput& out, const OutputDestination& d) { WriteFinalOverallResults(out, d, false); });
 }
 
-void MeetingPublisher::OutputPracticeHeat(const OutputDestination &destination, uint8_t race, uint8_t round,
+void MeetingPublisher::OutputFinalLegResults(const OutputDestination& destination, uint8_t leg)
+{
+    Mirrored(destination, [&](IResultsOutput& out, const OutputDestination& d) { WriteFinalLegResults(out, d, leg); });
+}
+
+void MeetingPublisher::OutputPracticeHeat(const OutputDestination& destination, uint8_t race, uint8_t round,
                                           bool lapTimes)
 {
-    Mirrored(destination, [&](IResultsOutput &out, const OutputDestination &d) {
+    Mirrored(destination, [&](IResultsOutput& out, const OutputDestination& d) {
         WritePracticeHeat(out, d, race, round, lapTimes);
     });
 }
 
-void MeetingPublisher::OutputQualifyingHeat(const OutputDestination &destination, uint8_t race, uint8_t round,
+void MeetingPublisher::OutputQualifyingHeat(const OutputDestination& destination, uint8_t race, uint8_t round,
                                             bool lapTimes, bool lapChart)
 {
-    Mirrored(destination, [&](IResultsOutput &out, const OutputDestination &d) {
+    Mirrored(destination, [&](IResultsOutput& out, const OutputDestination& d) {
         WriteQualifyingHeat(out, d, race, round, lapTimes, lapChart);
     });
 }
 
-void MeetingPublisher::OutputFinal(const OutputDestination &destination, uint8_t race, uint8_t leg, bool lapTimes,
+void MeetingPublisher::OutputFinal(const OutputDestination& destination, uint8_t race, uint8_t leg, bool lapTimes,
                                    bool lapChart)
 {
-    Mirrored(destination, [&](IResultsOutput &out, const OutputDestination &d) {
+    Mirrored(destination, [&](IResultsOutput& out, const OutputDestination& d) {
         WriteFinal(out, d, race, leg, lapTimes, lapChart);
     });
 }
 
 // ---- Content ---------------------------------------------------------------------------------
 
-void MeetingPublisher::WriteRaceListings(IResultsOutput &output, const OutputDestination &destination)
+void MeetingPublisher::WriteRaceListings(IResultsOutput& output, const OutputDestination& destination)
 {
     ResultsOutput::Session session(m_output);
     TestLoaded();
@@ -174,13 +178,13 @@ void MeetingPublisher::WriteRaceListings(IResultsOutput &output, const OutputDes
     std::vector<DriverListForRace> lists;
     m_meeting.GetRaceListingLists(lists);
     DriverLists pointers;
-    for (const DriverListForRace &list : lists)
+    for (const DriverListForRace& list : lists)
         pointers.push_back(&list);
     uint8_t roundType = m_meeting.GetCurrentRoundType();
     output.OutputRaceListing(destination, pointers, m_meeting.GetNotes(roundType), roundType);
 }
 
-bool MeetingPublisher::OutputScrutineeringList(const OutputDestination &destination)
+bool MeetingPublisher::OutputScrutineeringList(const OutputDestination& destination)
 {
     ResultsOutput::Session session(m_output);
     TestLoaded();
@@ -189,22 +193,22 @@ bool MeetingPublisher::OutputScrutineeringList(const OutputDestination &destinat
     std::vector<DriverListForRace> lists;
     m_meeting.GetRaceListingLists(lists);
     DriverLists pointers;
-    for (const DriverListForRace &list : lists)
+    for (const DriverListForRace& list : lists)
         pointers.push_back(&list);
     uint8_t roundType = m_meeting.GetCurrentRoundType();
     return m_output.OutputScrutineeringList(destination, pointers, roundType, m_meeting.GetRoundCount(roundType));
 }
 
-bool MeetingPublisher::OutputAlphabeticalDriverList(const OutputDestination &destination, const PrintFieldList &fields)
+bool MeetingPublisher::OutputAlphabeticalDriverList(const OutputDestination& destination, const PrintFieldList& fields)
 {
     ResultsOutput::Session session(m_output);
     TestLoaded();
-    std::vector<Driver *> drivers;
+    std::vector<Driver*> drivers;
     SortedRaceDrivers(eResultTypeName, cNone, cNone, drivers);
     return m_output.OutputDriverList(destination, drivers, fields);
 }
 
-void MeetingPublisher::WritePracticeRoundResults(IResultsOutput &output, const OutputDestination &destination,
+void MeetingPublisher::WritePracticeRoundResults(IResultsOutput& output, const OutputDestination& destination,
                                                  uint8_t round, uint8_t mode)
 {
     ResultsOutput::Session session(m_output);
@@ -220,7 +224,7 @@ void MeetingPublisher::WritePracticeRoundResults(IResultsOutput &output, const O
                                  ShowOverall(ePracticeRound, lists));
 }
 
-void MeetingPublisher::WriteQualifyingRoundResults(IResultsOutput &output, const OutputDestination &destination,
+void MeetingPublisher::WriteQualifyingRoundResults(IResultsOutput& output, const OutputDestination& destination,
                                                    uint8_t round, uint8_t mode)
 {
     ResultsOutput::Session session(m_output);
@@ -236,7 +240,7 @@ void MeetingPublisher::WriteQualifyingRoundResults(IResultsOutput &output, const
                                    ShowOverall(eQualifyingRound, lists));
 }
 
-bool MeetingPublisher::OutputFinalRaceOverall(const OutputDestination &destination, uint8_t race, uint8_t leg)
+bool MeetingPublisher::OutputFinalRaceOverall(const OutputDestination& destination, uint8_t race, uint8_t leg)
 {
     ResultsOutput::Session session(m_output);
     TestLoaded();
@@ -251,7 +255,7 @@ bool MeetingPublisher::OutputFinalRaceOverall(const OutputDestination &destinati
                                          ShowOverall(eFinalRound, {}));
 }
 
-void MeetingPublisher::WriteFinalLegResults(IResultsOutput &output, const OutputDestination &destination, uint8_t leg)
+void MeetingPublisher::WriteFinalLegResults(IResultsOutput& output, const OutputDestination& destination, uint8_t leg)
 {
     ResultsOutput::Session session(m_output);
     TestLoaded();
@@ -266,7 +270,7 @@ void MeetingPublisher::WriteFinalLegResults(IResultsOutput &output, const Output
                                ShowOverall(eFinalRound, lists));
 }
 
-void MeetingPublisher::WriteFinalOverallResults(IResultsOutput &output, const OutputDestination &destination,
+void MeetingPublisher::WriteFinalOverallResults(IResultsOutput& output, const OutputDestination& destination,
                                                 bool onlyRun)
 {
     ResultsOutput::Session session(m_output);
@@ -288,7 +292,7 @@ void MeetingPublisher::WriteFinalOverallResults(IResultsOutput &output, const Ou
     output.OutputFinalsResults(destination, RacePointers(lists));
 }
 
-void MeetingPublisher::WritePracticeHeat(IResultsOutput &output, const OutputDestination &destination, uint8_t race,
+void MeetingPublisher::WritePracticeHeat(IResultsOutput& output, const OutputDestination& destination, uint8_t race,
                                          uint8_t round, bool lapTimes)
 {
     ResultsOutput::Session session(m_output);
@@ -305,7 +309,7 @@ void MeetingPublisher::WritePracticeHeat(IResultsOutput &output, const OutputDes
         OutputUnknownTransponders(destination, race, overall, lapTimes);
 }
 
-void MeetingPublisher::WriteQualifyingHeat(IResultsOutput &output, const OutputDestination &destination, uint8_t race,
+void MeetingPublisher::WriteQualifyingHeat(IResultsOutput& output, const OutputDestination& destination, uint8_t race,
                                            uint8_t round, bool lapTimes, bool lapChart)
 {
     ResultsOutput::Session session(m_output);
@@ -323,7 +327,7 @@ void MeetingPublisher::WriteQualifyingHeat(IResultsOutput &output, const OutputD
         OutputUnknownTransponders(destination, race, overall, lapTimes);
 }
 
-void MeetingPublisher::WriteFinal(IResultsOutput &output, const OutputDestination &destination, uint8_t race,
+void MeetingPublisher::WriteFinal(IResultsOutput& output, const OutputDestination& destination, uint8_t race,
                                   uint8_t leg, bool lapTimes, bool lapChart)
 {
     ResultsOutput::Session session(m_output);
@@ -337,7 +341,7 @@ void MeetingPublisher::WriteFinal(IResultsOutput &output, const OutputDestinatio
     uint8_t overall = m_meeting.GetOverallRoundNo(eFinalRound, leg);
     uint8_t chart = lapChart ? Settings::Get().GetFinalsGraphType() : cNoLapChart;
     DriverList overallList;
-    const DriverList *extra = nullptr;
+    const DriverList* extra = nullptr;
     if (destination.outputType == ePrinterOutput && m_meeting.GetFinalRounds() > 1 &&
         leg + 1 == m_meeting.GetFinalRounds()) {
         SortedRaceDrivers(eResultTypeFinalStandings, race, leg, overallList.GetDrivers());
@@ -350,15 +354,15 @@ void MeetingPublisher::WriteFinal(IResultsOutput &output, const OutputDestinatio
         OutputUnknownTransponders(destination, race, overall, lapTimes);
 }
 
-bool MeetingPublisher::OutputUnknownTransponders(const OutputDestination &destination, uint8_t race,
+bool MeetingPublisher::OutputUnknownTransponders(const OutputDestination& destination, uint8_t race,
                                                  uint8_t overallRound, bool lapTimes)
 {
     ResultsOutput::Session session(m_output);
     TestLoaded();
-    std::vector<UnknownResult *> all;
+    std::vector<UnknownResult*> all;
     m_meeting.GetUnknownResultsOfRace(race, all);
-    std::vector<UnknownResult *> results;
-    for (UnknownResult *result : all)
+    std::vector<UnknownResult*> results;
+    for (UnknownResult* result : all)
         if (result->GetRound() == overallRound)
             results.push_back(result);
     if (results.empty())
@@ -368,7 +372,7 @@ bool MeetingPublisher::OutputUnknownTransponders(const OutputDestination &destin
 
 // ---- All races -------------------------------------------------------------------------------
 
-bool MeetingPublisher::WriteAllRaces(const OutputDestination &destination, uint8_t roundType, uint8_t resultType,
+bool MeetingPublisher::WriteAllRaces(const OutputDestination& destination, uint8_t roundType, uint8_t resultType,
                                      bool lapTimes, uint8_t chart)
 {
     uint8_t races = roundType == eFinalRound ? m_meeting.GetFinalRaceCount() : m_meeting.CountHeatRaces();
@@ -386,7 +390,7 @@ bool MeetingPublisher::WriteAllRaces(const OutputDestination &destination, uint8
     return m_output.OutputRaceResults(destination, RacePointers(lists), lapTimes, chart);
 }
 
-bool MeetingPublisher::OutputAllPracticeHeats(const OutputDestination &destination, bool pageBreaks)
+bool MeetingPublisher::OutputAllPracticeHeats(const OutputDestination& destination, bool pageBreaks)
 {
     ResultsOutput::Session session(m_output);
     TestLoaded();
@@ -397,7 +401,7 @@ bool MeetingPublisher::OutputAllPracticeHeats(const OutputDestination &destinati
     return WriteAllRaces(destination, ePracticeRound, eResultTypePracticeHeat, pageBreaks, cNoLapChart);
 }
 
-bool MeetingPublisher::OutputAllQualifyingHeats(const OutputDestination &destination, bool pageBreaks, bool lapChart)
+bool MeetingPublisher::OutputAllQualifyingHeats(const OutputDestination& destination, bool pageBreaks, bool lapChart)
 {
     ResultsOutput::Session session(m_output);
     TestLoaded();
@@ -409,7 +413,7 @@ bool MeetingPublisher::OutputAllQualifyingHeats(const OutputDestination &destina
                          lapChart ? Settings::Get().GetQualifyingGraphType() : cNoLapChart);
 }
 
-bool MeetingPublisher::OutputAllFinals(const OutputDestination &destination, bool pageBreaks, bool lapChart)
+bool MeetingPublisher::OutputAllFinals(const OutputDestination& destination, bool pageBreaks, bool lapChart)
 {
     ResultsOutput::Session session(m_output);
     TestLoaded();
@@ -427,7 +431,7 @@ bool MeetingPublisher::OutputAllFinals(const OutputDestination &destination, boo
 
 // ---- Automatic outputs -----------------------------------------------------------------------
 
-void MeetingPublisher::WriteRaceResult(IResultsOutput &output, uint8_t outputType, uint8_t copies, uint8_t roundType,
+void MeetingPublisher::WriteRaceResult(IResultsOutput& output, uint8_t outputType, uint8_t copies, uint8_t roundType,
                                        uint8_t race, uint8_t round)
 {
     ResultsOutput::Session session(m_output);
@@ -443,7 +447,7 @@ void MeetingPublisher::WriteRaceResult(IResultsOutput &output, uint8_t outputTyp
         WriteFinal(output, destination, race, round, lapTimes, true);
 }
 
-void MeetingPublisher::WriteRoundResults(IResultsOutput &output, uint8_t outputType, uint8_t copies, uint8_t roundType,
+void MeetingPublisher::WriteRoundResults(IResultsOutput& output, uint8_t outputType, uint8_t copies, uint8_t roundType,
                                          uint8_t round, bool onlyWhenComplete)
 {
     ResultsOutput::Session session(m_output);
@@ -472,10 +476,10 @@ void MeetingPublisher::AutoPrintRaceResult(uint8_t roundType, uint8_t race, uint
 {
     try {
         ResultsOutput::Session session(m_output);
-        const Settings &settings = Settings::Get();
+        const Settings& settings = Settings::Get();
         uint8_t copies = roundType == eFinalRound ? settings.GetFinalsPrintCopies() : settings.GetHeatsPrintCopies();
         WriteRaceResult(m_output, ePrinterOutput, copies, roundType, race, round);
-    } catch (KVTException &) {
+    } catch (KVTException&) {
         // The race goes on; the result can be printed again from the Results screen.
     }
 }
@@ -485,13 +489,13 @@ void MeetingPublisher::AutoOutputRoundResults(uint8_t roundType, uint8_t round)
     try {
         ResultsOutput::Session session(m_output);
         WriteRoundResults(m_output, ePrinterOutput, Settings::Get().GetOverallPrintCopies(), roundType, round, true);
-    } catch (KVTException &) {
+    } catch (KVTException&) {
     }
     try {
         ResultsOutput::Session session(m_output);
         if (IsMeetingBroadcast())
             WriteRoundResults(*OutputFor(eBroadcastOutput), eBroadcastOutput, 1, roundType, round, false);
-    } catch (KVTException &) {
+    } catch (KVTException&) {
     }
 }
 
@@ -509,7 +513,7 @@ void MeetingPublisher::RebroadcastResults(uint8_t overallRound, uint8_t race)
         for (uint8_t r = round; r < m_meeting.GetRoundCount(roundType); ++r)
             if (m_meeting.HasRoundResults(roundType, r))
                 WriteRoundResults(*broadcast, eBroadcastOutput, 1, roundType, r, false);
-    } catch (KVTException &) {
+    } catch (KVTException&) {
     }
 }
 
@@ -526,7 +530,7 @@ void MeetingPublisher::BroadcastAllResults()
         connection->ConnectMeeting();
     }
     std::shared_ptr<IResultsOutput> broadcast = OutputFor(eBroadcastOutput);
-    IResultsOutput &out = *broadcast;
+    IResultsOutput& out = *broadcast;
     OutputDestination destination = BroadcastDestination();
     uint8_t practiceRounds = m_meeting.GetPracticeRounds();
     uint8_t qualifyingRounds = m_meeting.GetQualifyingRounds();
@@ -569,7 +573,7 @@ void MeetingPublisher::BroadcastAllResults()
 
 // ---- Web export ------------------------------------------------------------------------------
 
-bool MeetingPublisher::SaveWebResults(const char *indexFileName, bool classTables, bool formulaTables)
+bool MeetingPublisher::SaveWebResults(const char* indexFileName, bool classTables, bool formulaTables)
 {
     ResultsOutput::Session session(m_output);
     TestLoaded();
@@ -586,7 +590,7 @@ bool MeetingPublisher::SaveWebResults(const char *indexFileName, bool classTable
     std::string shortBase = baseSeparator == std::string::npos ? base : base.substr(baseSeparator + 1);
 
     std::vector<CWebResultIndexFileEntry> entries;
-    auto section = [&](const char *title, const char *suffix) {
+    auto section = [&](const char* title, const char* suffix) {
         entries.push_back({title, shortBase + suffix + extension});
         return OutputDestination(eHtmlFileOutput, (base + suffix + extension).c_str(), 1);
     };
@@ -613,8 +617,8 @@ bool MeetingPublisher::SaveWebResults(const char *indexFileName, bool classTable
                                  static_cast<uint8_t>(m_meeting.GetFinalRounds() - 1));
     }
     // Straight to the results output: printing through the championship would broadcast too.
-    Championship &championship = GetChampionship();
-    auto championshipSection = [&](const char *title, const char *suffix, bool formulas) {
+    Championship& championship = GetChampionship();
+    auto championshipSection = [&](const char* title, const char* suffix, bool formulas) {
         std::vector<PrintableChampTable> tables;
         if (formulas)
             championship.GetFormulaTablesForPrint(tables);

@@ -21,29 +21,29 @@ class ResultsOutput;
 class MeetingPublisher
 {
 public:
-    MeetingPublisher(Meeting &meeting, ResultsOutput &output);
+    MeetingPublisher(Meeting& meeting, ResultsOutput& output);
 
     // ---- Mirrored outputs --------------------------------------------------------------------
-    void OutputRaceListings(const OutputDestination &destination);
-    void OutputPracticeRoundResults(const OutputDestination &destination, uint8_t round);
-    void OutputQualifyingRoundResults(const OutputDestination &destination, uint8_t round);
-    void OutputFinalOverallResults(const OutputDestination &destination);
-    void OutputFinalLegResults(const OutputDestination &destination, uint8_t leg);
-    void OutputPracticeHeat(const OutputDestination &destination, uint8_t race, uint8_t round, bool lapTimes);
-    void OutputQualifyingHeat(const OutputDestination &destination, uint8_t race, uint8_t round, bool lapTimes,
+    void OutputRaceListings(const OutputDestination& destination);
+    void OutputPracticeRoundResults(const OutputDestination& destination, uint8_t round);
+    void OutputQualifyingRoundResults(const OutputDestination& destination, uint8_t round);
+    void OutputFinalOverallResults(const OutputDestination& destination);
+    void OutputFinalLegResults(const OutputDestination& destination, uint8_t leg);
+    void OutputPracticeHeat(const OutputDestination& destination, uint8_t race, uint8_t round, bool lapTimes);
+    void OutputQualifyingHeat(const OutputDestination& destination, uint8_t race, uint8_t round, bool lapTimes,
                               bool lapChart);
-    void OutputFinal(const OutputDestination &destination, uint8_t race, uint8_t leg, bool lapTimes, bool lapChart);
+    void OutputFinal(const OutputDestination& destination, uint8_t race, uint8_t leg, bool lapTimes, bool lapChart);
 
     // ---- Outputs on the results output only (a broadcast destination is refused there) -------
-    bool OutputScrutineeringList(const OutputDestination &destination);
-    bool OutputAlphabeticalDriverList(const OutputDestination &destination, const PrintFieldList &fields);
-    bool OutputFinalRaceOverall(const OutputDestination &destination, uint8_t race, uint8_t leg);
+    bool OutputScrutineeringList(const OutputDestination& destination);
+    bool OutputAlphabeticalDriverList(const OutputDestination& destination, const PrintFieldList& fields);
+    bool OutputFinalRaceOverall(const OutputDestination& destination, uint8_t race, uint8_t leg);
     // The page-break flag also asks for lap times (the Results screen's "lap times" box).
-    bool OutputAllPracticeHeats(const OutputDestination &destination, bool pageBreaks);
-    bool OutputAllQualifyingHeats(const OutputDestination &destination, bool pageBreaks, bool lapChart);
-    bool OutputAllFinals(const OutputDestination &destination, bool pageBreaks, bool lapChart);
+    bool OutputAllPracticeHeats(const OutputDestination& destination, bool pageBreaks);
+    bool OutputAllQualifyingHeats(const OutputDestination& destination, bool pageBreaks, bool lapChart);
+    bool OutputAllFinals(const OutputDestination& destination, bool pageBreaks, bool lapChart);
     // True when the race has no unknown transponders.
-    bool OutputUnknownTransponders(const OutputDestination &destination, uint8_t race, uint8_t overallRound,
+    bool OutputUnknownTransponders(const OutputDestination& destination, uint8_t race, uint8_t overallRound,
                                    bool lapTimes);
 
     // ---- Automatic, re-broadcast, broadcast-all and web export -------------------------------
@@ -53,45 +53,45 @@ public:
     // Code 28 while a race runs; connects the meeting first when it is not being broadcast.
     void BroadcastAllResults();
     // False when an all-races section failed: the export stops there and writes no index.
-    bool SaveWebResults(const char *indexFileName, bool classTables, bool formulaTables);
+    bool SaveWebResults(const char* indexFileName, bool classTables, bool formulaTables);
 
     // ---- The content, on a given output --------------------------------------------------------
-    void WriteRaceListings(IResultsOutput &output, const OutputDestination &destination);
+    void WriteRaceListings(IResultsOutput& output, const OutputDestination& destination);
     // mode: 0 every list, 1 incomplete ones marked " (Incomplete)", 2 incomplete ones left out.
-    void WritePracticeRoundResults(IResultsOutput &output, const OutputDestination &destination, uint8_t round,
+    void WritePracticeRoundResults(IResultsOutput& output, const OutputDestination& destination, uint8_t round,
                                    uint8_t mode);
-    void WriteQualifyingRoundResults(IResultsOutput &output, const OutputDestination &destination, uint8_t round,
+    void WriteQualifyingRoundResults(IResultsOutput& output, const OutputDestination& destination, uint8_t round,
                                      uint8_t mode);
-    void WriteFinalOverallResults(IResultsOutput &output, const OutputDestination &destination, bool onlyRun);
-    void WriteFinalLegResults(IResultsOutput &output, const OutputDestination &destination, uint8_t leg);
-    void WritePracticeHeat(IResultsOutput &output, const OutputDestination &destination, uint8_t race, uint8_t round,
+    void WriteFinalOverallResults(IResultsOutput& output, const OutputDestination& destination, bool onlyRun);
+    void WriteFinalLegResults(IResultsOutput& output, const OutputDestination& destination, uint8_t leg);
+    void WritePracticeHeat(IResultsOutput& output, const OutputDestination& destination, uint8_t race, uint8_t round,
                            bool lapTimes);
-    void WriteQualifyingHeat(IResultsOutput &output, const OutputDestination &destination, uint8_t race, uint8_t round,
+    void WriteQualifyingHeat(IResultsOutput& output, const OutputDestination& destination, uint8_t race, uint8_t round,
                              bool lapTimes, bool lapChart);
-    void WriteFinal(IResultsOutput &output, const OutputDestination &destination, uint8_t race, uint8_t leg,
+    void WriteFinal(IResultsOutput& output, const OutputDestination& destination, uint8_t race, uint8_t leg,
                     bool lapTimes, bool lapChart);
-    void WriteRaceResult(IResultsOutput &output, uint8_t outputType, uint8_t copies, uint8_t roundType, uint8_t race,
+    void WriteRaceResult(IResultsOutput& output, uint8_t outputType, uint8_t copies, uint8_t roundType, uint8_t race,
                          uint8_t round);
-    void WriteRoundResults(IResultsOutput &output, uint8_t outputType, uint8_t copies, uint8_t roundType, uint8_t round,
+    void WriteRoundResults(IResultsOutput& output, uint8_t outputType, uint8_t copies, uint8_t roundType, uint8_t round,
                            bool onlyWhenComplete);
 
 private:
-    template <typename Write> void Mirrored(const OutputDestination &destination, Write write);
+    template <typename Write> void Mirrored(const OutputDestination& destination, Write write);
     std::shared_ptr<IResultsOutput> OutputFor(uint8_t outputType);
     void TestLoaded() const;
-    bool ShowOverall(uint8_t roundType, const std::vector<DriverList> &lists) const;
+    bool ShowOverall(uint8_t roundType, const std::vector<DriverList>& lists) const;
     DriverList FinalList(uint8_t race, uint8_t leg);
-    void SortedRaceDrivers(uint8_t resultType, uint8_t race, uint8_t round, std::vector<Driver *> &drivers);
-    void TitleRaceList(DriverListForRace &list);
-    bool WriteAllRaces(const OutputDestination &destination, uint8_t roundType, uint8_t resultType, bool lapTimes,
+    void SortedRaceDrivers(uint8_t resultType, uint8_t race, uint8_t round, std::vector<Driver*>& drivers);
+    void TitleRaceList(DriverListForRace& list);
+    bool WriteAllRaces(const OutputDestination& destination, uint8_t roundType, uint8_t resultType, bool lapTimes,
                        uint8_t chart);
 
-    Meeting &m_meeting;
-    ResultsOutput &m_output;
+    Meeting& m_meeting;
+    ResultsOutput& m_output;
 };
 
 // The program's publisher over the program's meeting and results output, built on first use.
-MeetingPublisher &GetMeetingPublisher();
+MeetingPublisher& GetMeetingPublisher();
 // Connects the model, the archive and the club records to the results output: the archive's
 // member lists, the re-broadcast after a correction, the automatic outputs of the race timer and
 // the championship and personal-best tables.

@@ -1,6 +1,6 @@
 #include "ResultsOutput/MemoryOutput.h"
 
-bool MemoryOutput::StartJob(const HeadingLines &, const std::vector<const char *> *, const char *, uint16_t, uint8_t)
+bool MemoryOutput::StartJob(const HeadingLines&, const std::vector<const char*>*, const char*, uint16_t, uint8_t)
 {
     m_lists.clear();
     ForgetCurrent();
@@ -13,14 +13,14 @@ bool MemoryOutput::EndJob()
     return true;
 }
 
-void MemoryOutput::WriteNotes(const std::vector<ResultOutputNote> &notes)
+void MemoryOutput::WriteNotes(const std::vector<ResultOutputNote>& notes)
 {
     m_notes.insert(m_notes.end(), notes.begin(), notes.end());
 }
 
-void MemoryOutput::StartTable(int, const char *title, const char *subTitle)
+void MemoryOutput::StartTable(int, const char* title, const char* subTitle)
 {
-    MemoryOutputList &list = m_lists.emplace_back();
+    MemoryOutputList& list = m_lists.emplace_back();
     list.title = title ? title : "";
     list.subTitle = subTitle ? subTitle : "";
     m_currentList = &list;
@@ -28,7 +28,10 @@ void MemoryOutput::StartTable(int, const char *title, const char *subTitle)
     m_headerMode = 0;
 }
 
-void MemoryOutput::EndTable() { ForgetCurrent(); }
+void MemoryOutput::EndTable()
+{
+    ForgetCurrent();
+}
 
 void MemoryOutput::StartHeaderRow()
 {
@@ -36,7 +39,10 @@ void MemoryOutput::StartHeaderRow()
     m_currentRow = nullptr;
 }
 
-void MemoryOutput::EndHeaderRow(uint8_t) { m_headerMode = 0; }
+void MemoryOutput::EndHeaderRow(uint8_t)
+{
+    m_headerMode = 0;
+}
 
 void MemoryOutput::StartRow(int16_t index)
 {
@@ -53,7 +59,7 @@ void MemoryOutput::EndRow(uint8_t)
     m_headerMode = 0;
 }
 
-bool MemoryOutput::WriteCell(uint8_t printField, const char *text, bool, bool greyed, bool)
+bool MemoryOutput::WriteCell(uint8_t printField, const char* text, bool, bool greyed, bool)
 {
     if (!m_currentList)
         return false;

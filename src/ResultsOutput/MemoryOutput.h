@@ -39,11 +39,11 @@ class MemoryOutput : public BasicOutput
 {
 public:
     // Empties the tables of the last job; the notes stay for the instance's lifetime.
-    bool StartJob(const HeadingLines &headingLines, const std::vector<const char *> *listTitles, const char *fileName,
+    bool StartJob(const HeadingLines& headingLines, const std::vector<const char*>* listTitles, const char* fileName,
                   uint16_t copies, uint8_t footer) override;
     bool EndJob() override;
-    void WriteNotes(const std::vector<ResultOutputNote> &notes) override;
-    void StartTable(int rows, const char *title, const char *subTitle) override;
+    void WriteNotes(const std::vector<ResultOutputNote>& notes) override;
+    void StartTable(int rows, const char* title, const char* subTitle) override;
     void EndTable() override;
     // A lap-time grid follows EndTable, so its cells find no table and are not kept.
     void StartLapTimesTable() override {}
@@ -53,25 +53,25 @@ public:
     void StartRow(int16_t index) override;
     void EndRow(uint8_t rule) override;
     // A heading in header mode, else a cell of the current row; false when neither is open.
-    bool WriteCell(uint8_t printField, const char *text, bool header, bool greyed, bool underline) override;
-    bool WriteText(const char *, uint8_t, bool, uint8_t, uint8_t, bool) override { return false; }
-    bool StartGraph(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint8_t, uint8_t, const char *,
-                    const char *) override
+    bool WriteCell(uint8_t printField, const char* text, bool header, bool greyed, bool underline) override;
+    bool WriteText(const char*, uint8_t, bool, uint8_t, uint8_t, bool) override { return false; }
+    bool StartGraph(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint8_t, uint8_t, const char*,
+                    const char*) override
     {
         return false;
     }
     void EndGraph() override {}
-    void DrawGraphLine(const GraphLine &) override {}
+    void DrawGraphLine(const GraphLine&) override {}
 
-    const std::vector<ResultOutputNote> &GetNotes() const { return m_notes; }
-    const std::list<MemoryOutputList> &GetLists() const { return m_lists; }
+    const std::vector<ResultOutputNote>& GetNotes() const { return m_notes; }
+    const std::list<MemoryOutputList>& GetLists() const { return m_lists; }
 
 private:
     void ForgetCurrent();
 
     std::vector<ResultOutputNote> m_notes;
     std::list<MemoryOutputList> m_lists;
-    MemoryOutputList *m_currentList = nullptr;
-    MemoryOutputListRow *m_currentRow = nullptr;
+    MemoryOutputList* m_currentList = nullptr;
+    MemoryOutputListRow* m_currentRow = nullptr;
     uint8_t m_headerMode = 0;
 };

@@ -71,12 +71,18 @@ std::string Hundredths(uint32_t time)
     return text;
 }
 
-std::string Int(long long value) { return std::to_string(value); }
+std::string Int(long long value)
+{
+    return std::to_string(value);
+}
 
-bool IsHeatRoundType(uint8_t roundType) { return roundType == ePracticeRound || roundType == eQualifyingRound; }
+bool IsHeatRoundType(uint8_t roundType)
+{
+    return roundType == ePracticeRound || roundType == eQualifyingRound;
+}
 } // namespace
 
-ResultsOutput::ResultsOutput(Meeting &meeting, Archive &archive)
+ResultsOutput::ResultsOutput(Meeting& meeting, Archive& archive)
     : m_meeting(meeting), m_archive(archive), m_html(std::make_unique<HTMLOutput>()),
       m_csv(std::make_unique<CSVOutput>()), m_memory(std::make_unique<MemoryOutput>()),
       m_gate(std::make_unique<JobGate>())
@@ -85,9 +91,15 @@ ResultsOutput::ResultsOutput(Meeting &meeting, Archive &archive)
 
 ResultsOutput::~ResultsOutput() = default;
 
-ResultsOutput::Session::Session(ResultsOutput &output) : m_output(output) { m_output.m_gate->Enter(); }
+ResultsOutput::Session::Session(ResultsOutput& output) : m_output(output)
+{
+    m_output.m_gate->Enter();
+}
 
-ResultsOutput::Session::~Session() { m_output.m_gate->Leave(); }
+ResultsOutput::Session::~Session()
+{
+    m_output.m_gate->Leave();
+}
 
 // ---- Frame ---------------------------------------------------------------------------------------
 
@@ -98,7 +110,7 @@ void ResultsOutput::SelectOutput(uint8_t outputType)
         // Made on first use: the factory is installed at start-up, after this object may exist.
         if (!m_printer)
             m_printer = CreatePrinter();
-        const Settings &settings = Settings::Get();
+        const Settings& settings = Settings::Get();
         m_printer->SetMargins(settings.GetPrintTopMargin(), settings.GetPrintLeftMargin());
         m_current = m_printer.get();
         return;
@@ -119,9 +131,12 @@ void ResultsOutput::SelectOutput(uint8_t outputType)
     }
 }
 
-void ResultsOutput::ClearHeadings() { std::memset(m_headings, 0, sizeof m_headings); }
+void ResultsOutput::ClearHeadings()
+{
+    std::memset(m_headings, 0, sizeof m_headings);
+}
 
-void ResultsOutput::SetHeading(int line, const char *text)
+void ResultsOutput::SetHeading(int line, const char* text)
 {
     std::strncpy(m_headings[line], text ? text : "", cHeadingLineSize - 1);
     m_headings[line][cHeadingLineSize - 1] = '\0';
@@ -134,14 +149,14 @@ void ResultsOutput::SetMeetingTitleHeading()
     SetHeading(0, title);
 }
 
-bool ResultsOutput::StartJob(const OutputDestination &destination, const std::vector<const char *> *listTitles)
+bool ResultsOutput::StartJob(const OutputDestination& destination, const std::vector<const char*>* listTitles)
 {
     return m_current->StartJob(m_headings, listTitles, destination.fileName, destination.copies, 1);
 }
 
-void ResultsOutput::AddSettingsColumns(PrintFieldList &fields, bool paid, bool transponder) const
+void ResultsOutput::AddSettingsColumns(PrintFieldList& fields, bool paid, bool transponder) const
 {
-    const Settings &settings = Settings::Get();
+    const Settings& settings = Settings::Get();
     if (settings.GetPrintArchiveNumbers())
         AddPrintField(fields, fArc);
     if (settings.GetPrintFormulas())
@@ -158,14 +173,14 @@ void ResultsOutput::AddSettingsColumns(PrintFieldList &fields, bool paid, bool t
         AddPrintField(fields, fTrNo);
 }
 
-void ResultsOutput::Cell(uint8_t field, const char *text, bool greyed)
+void ResultsOutput::Cell(uint8_t field, const char* text, bool greyed)
 {
     m_current->WriteCell(field, text, false, greyed, false);
 }
 
-std::string ResultsOutput::RoundLabels(uint8_t field, const ListPrintOptions &options, std::vector<std::string> &labels)
+std::string ResultsOutput::RoundLabels(uint8_t field, const ListPrintOptions& options, std::vector<std::string>& labels)
 {
-    const char *pattern = m_current->GetPrintFieldName(field == fRoundPointsList ? uint8_t{fRoundPoints} : field);
+    const char* pattern = m_current->GetPrintFieldName(field == fRoundPointsList ? uint8_t{fRoundPoints} : field);
     std::string joined;
     if (options.firstRound != cNoRound && options.lastRound != cNoRound) {
         for (int r = options.firstRound; r <= options.lastRound; ++r) {
@@ -179,9 +194,9 @@ std::string ResultsOutput::RoundLabels(uint8_t field, const ListPrintOptions &op
     return joined;
 }
 
-void ResultsOutput::WriteHeaderCell(uint8_t field, const ListPrintOptions &options, bool underline)
+void ResultsOutput::WriteHeaderCell(uint8_t field, const ListPrintOptions& options, bool underline)
 {
-    const Settings &settings = Settings::Get();
+    const Settings& settings = Settings::Get();
     switch (field) {
     case fBestN7:
     case fBestN11:
@@ -200,7 +215,7 @@ void ResultsOutput::WriteHeaderCell(uint8_t field, const ListPrintOptions &optio
         m_current->SetWrapPosition();
         std::vector<std::string> labels;
         RoundLabels(field, options, labels);
-        for (const std::string &label : labels)
+        for (const std::string& label : labels)
             m_current->WriteCell(field, label.c_str(), true, false, underline);
         return;
     }
@@ -215,7 +230,7 @@ void ResultsOutput::WriteHeaderCell(uint8_t field, const ListPrintOptions &optio
     }
 }
 
-void ResultsOutput::WriteHeaderRow(const ListPrintOptions &options)
+void ResultsOutput::WriteHeaderRow(const ListPrintOptions& options)
 {
     m_current->StartHeaderRow();
     for (uint8_t pos = 0; pos < ePrintFieldCount; ++pos) {
@@ -226,13 +241,12 @@ void ResultsOutput::WriteHeaderRow(const ListPrintOptions &options)
     m_current->EndHeaderRow(options.rule);
 }
 
-void ResultsOutput::WriteDriverTable(const std::vector<Driver *> &drivers, const ListPrintOptions &options,
-                                     uint8_t mode)
+void ResultsOutput::WriteDriverTable(const std::vector<Driver*>& drivers, const ListPrintOptions& options, uint8_t mode)
 {
     int rows = 0;
     if (mode == 2) {
         int nextCar = 1;
-        for (const Driver *driver : drivers) {
+        for (const Driver* driver : drivers) {
             if (!driver)
                 continue;
             ++rows;
@@ -254,7 +268,7 @@ void ResultsOutput::WriteDriverTable(const std::vector<Driver *> &drivers, const
     PositionState positions;
     int nextCar = 1;
     for (size_t i = 0; i < drivers.size(); ++i) {
-        const Driver *driver = drivers[i];
+        const Driver* driver = drivers[i];
         if (mode == 2 && driver && driver->GetCarNo() != Driver::cNoSlot) {
             int car = driver->GetCarNo() + 1;
             for (; nextCar < car; ++nextCar) {
@@ -276,17 +290,17 @@ void ResultsOutput::WriteDriverTable(const std::vector<Driver *> &drivers, const
     m_current->EndTable();
 }
 
-void ResultsOutput::WriteDriverRow(const Driver *driver, int position, bool tied, const ListPrintOptions &options)
+void ResultsOutput::WriteDriverRow(const Driver* driver, int position, bool tied, const ListPrintOptions& options)
 {
     if (!driver || !m_archive.MemberExists(static_cast<uint16_t>(driver->GetMemberNo())))
         return;
-    const ArchiveMember &member = m_archive.GetMember(static_cast<uint16_t>(driver->GetMemberNo()));
+    const ArchiveMember& member = m_archive.GetMember(static_cast<uint16_t>(driver->GetMemberNo()));
     uint8_t first = options.firstRound;
     uint8_t last = options.lastRound;
     bool started = false;
     try {
         uint8_t consecLaps = last == cNoRound ? 0 : m_meeting.GetConsecLaps(m_meeting.GetRoundType(last));
-        const RaceResult *chosen = nullptr;
+        const RaceResult* chosen = nullptr;
         uint32_t bestLap = 0;
         uint32_t bestN = 0;
         if (options.fields.IsSet(fResult) && last != cNoRound)
@@ -325,16 +339,16 @@ void ResultsOutput::WriteDriverRow(const Driver *driver, int position, bool tied
             KVT_ASSERT_MSG(fieldPrinted, FormatString("Failed to print field %i", field).c_str());
         }
         m_current->EndRow(options.rule);
-    } catch (KVTException &) {
+    } catch (KVTException&) {
         // One unreadable driver costs its row, not the table.
         if (started)
             m_current->EndRow(options.rule);
     }
 }
 
-bool ResultsOutput::WriteResultCell(uint8_t field, const Driver &driver, const ListPrintOptions &options,
-                                    const RaceResult *chosen, uint32_t bestLap, uint32_t bestN, bool hasTieBreak,
-                                    const char *tieBreakText)
+bool ResultsOutput::WriteResultCell(uint8_t field, const Driver& driver, const ListPrintOptions& options,
+                                    const RaceResult* chosen, uint32_t bestLap, uint32_t bestN, bool hasTieBreak,
+                                    const char* tieBreakText)
 {
     uint8_t last = options.lastRound;
     switch (field) {
@@ -411,7 +425,7 @@ bool ResultsOutput::WriteResultCell(uint8_t field, const Driver &driver, const L
     }
 }
 
-bool ResultsOutput::WriteMemberCell(uint8_t field, const ArchiveMember &member)
+bool ResultsOutput::WriteMemberCell(uint8_t field, const ArchiveMember& member)
 {
     switch (field) {
     case fName:

@@ -64,58 +64,58 @@ public:
     class Session
     {
     public:
-        explicit Session(ResultsOutput &output);
+        explicit Session(ResultsOutput& output);
         ~Session();
-        Session(const Session &) = delete;
-        Session &operator=(const Session &) = delete;
+        Session(const Session&) = delete;
+        Session& operator=(const Session&) = delete;
 
     private:
-        ResultsOutput &m_output;
+        ResultsOutput& m_output;
     };
 
-    ResultsOutput(Meeting &meeting, Archive &archive);
+    ResultsOutput(Meeting& meeting, Archive& archive);
     ~ResultsOutput() override;
-    ResultsOutput(const ResultsOutput &) = delete;
-    ResultsOutput &operator=(const ResultsOutput &) = delete;
+    ResultsOutput(const ResultsOutput&) = delete;
+    ResultsOutput& operator=(const ResultsOutput&) = delete;
 
     // ---- The publishing interface ------------------------------------------------------------
-    void OutputRaceListing(const OutputDestination &destination, const DriverLists &lists,
-                           const std::vector<ResultOutputNote> &notes, uint8_t roundType) override;
-    void OutputPracticeOverall(const OutputDestination &destination, const DriverLists &lists, uint8_t lastRound,
+    void OutputRaceListing(const OutputDestination& destination, const DriverLists& lists,
+                           const std::vector<ResultOutputNote>& notes, uint8_t roundType) override;
+    void OutputPracticeOverall(const OutputDestination& destination, const DriverLists& lists, uint8_t lastRound,
                                bool tieBreak) override;
-    void OutputQualifyingOverall(const OutputDestination &destination, const DriverLists &lists, uint8_t lastRound,
+    void OutputQualifyingOverall(const OutputDestination& destination, const DriverLists& lists, uint8_t lastRound,
                                  bool tieBreak) override;
-    void OutputFinalsOverall(const OutputDestination &destination, const DriverLists &lists, uint8_t lastRound,
+    void OutputFinalsOverall(const OutputDestination& destination, const DriverLists& lists, uint8_t lastRound,
                              bool tieBreak) override;
-    bool OutputFinalsResults(const OutputDestination &destination, const RaceDriverLists &lists) override;
-    bool OutputRaceResult(const OutputDestination &destination, const DriverList &list, uint8_t race, uint8_t round,
-                          uint8_t lapChartKind, bool lapTimes, bool improvements, const DriverList *finalList) override;
+    bool OutputFinalsResults(const OutputDestination& destination, const RaceDriverLists& lists) override;
+    bool OutputRaceResult(const OutputDestination& destination, const DriverList& list, uint8_t race, uint8_t round,
+                          uint8_t lapChartKind, bool lapTimes, bool improvements, const DriverList* finalList) override;
 
     // ---- Further operations: each answers whether the job was completed ----------------------
-    bool OutputScrutineeringList(const OutputDestination &destination, const DriverLists &lists, uint8_t roundType,
+    bool OutputScrutineeringList(const OutputDestination& destination, const DriverLists& lists, uint8_t roundType,
                                  uint8_t rounds);
-    bool OutputDriverList(const OutputDestination &destination, const std::vector<Driver *> &drivers,
-                          const PrintFieldList &extraFields);
-    bool OutputArchiveMembers(const OutputDestination &destination, const std::vector<ArchiveMember *> &members);
-    bool OutputArchiveDriverList(const OutputDestination &destination, const std::vector<ArchiveMember *> &members);
-    bool OutputFinalStandings(const OutputDestination &destination, const DriverList &list, uint8_t lastRound,
+    bool OutputDriverList(const OutputDestination& destination, const std::vector<Driver*>& drivers,
+                          const PrintFieldList& extraFields);
+    bool OutputArchiveMembers(const OutputDestination& destination, const std::vector<ArchiveMember*>& members);
+    bool OutputArchiveDriverList(const OutputDestination& destination, const std::vector<ArchiveMember*>& members);
+    bool OutputFinalStandings(const OutputDestination& destination, const DriverList& list, uint8_t lastRound,
                               bool tieBreak);
     // The lap-times flag also starts each race on a new page.
-    bool OutputRaceResults(const OutputDestination &destination, const RaceDriverLists &lists, bool lapTimes,
+    bool OutputRaceResults(const OutputDestination& destination, const RaceDriverLists& lists, bool lapTimes,
                            uint8_t lapChartKind);
-    bool OutputUnregisteredTransponders(const OutputDestination &destination, uint8_t race, uint8_t round,
-                                        const std::vector<UnknownResult *> &results, bool rule);
-    bool OutputPracticeSession(const OutputDestination &destination, const std::vector<DriverPracticeData> &drivers);
-    bool OutputPracticeDriver(const OutputDestination &destination, const DriverPracticeData &driver);
-    bool OutputChampionship(const OutputDestination &destination, const std::vector<PrintableChampTable> &tables,
+    bool OutputUnregisteredTransponders(const OutputDestination& destination, uint8_t race, uint8_t round,
+                                        const std::vector<UnknownResult*>& results, bool rule);
+    bool OutputPracticeSession(const OutputDestination& destination, const std::vector<DriverPracticeData>& drivers);
+    bool OutputPracticeDriver(const OutputDestination& destination, const DriverPracticeData& driver);
+    bool OutputChampionship(const OutputDestination& destination, const std::vector<PrintableChampTable>& tables,
                             uint8_t roundsToCount, uint8_t numberOfRounds, bool bestToWorst, uint8_t tieBreak);
-    bool OutputPersonalBests(const OutputDestination &destination, const std::vector<CPersonalBestResultList> &lists);
+    bool OutputPersonalBests(const OutputDestination& destination, const std::vector<CPersonalBestResultList>& lists);
     // The index page of a web export, through the HTML writer whatever was selected before.
-    bool OutputWebIndex(const char *fileName, const std::vector<CWebResultIndexFileEntry> &entries);
+    bool OutputWebIndex(const char* fileName, const std::vector<CWebResultIndexFileEntry>& entries);
 
     // The writer the last selection made current; null before the first.
-    BasicOutput *GetCurrentOutput() const { return m_current; }
-    MemoryOutput &GetMemoryOutput() { return *m_memory; }
+    BasicOutput* GetCurrentOutput() const { return m_current; }
+    MemoryOutput& GetMemoryOutput() { return *m_memory; }
 
 private:
     class JobGate;
@@ -126,47 +126,47 @@ private:
     // code 47.
     void SelectOutput(uint8_t outputType);
     void ClearHeadings();
-    void SetHeading(int line, const char *text);
+    void SetHeading(int line, const char* text);
     void SetMeetingTitleHeading();
-    bool StartJob(const OutputDestination &destination, const std::vector<const char *> *listTitles);
-    void AddSettingsColumns(PrintFieldList &fields, bool paid, bool transponder) const;
+    bool StartJob(const OutputDestination& destination, const std::vector<const char*>* listTitles);
+    void AddSettingsColumns(PrintFieldList& fields, bool paid, bool transponder) const;
 
-    void WriteDriverTable(const std::vector<Driver *> &drivers, const ListPrintOptions &options, uint8_t mode);
-    void WriteHeaderCell(uint8_t field, const ListPrintOptions &options, bool underline);
-    void WriteHeaderRow(const ListPrintOptions &options);
-    void WriteDriverRow(const Driver *driver, int position, bool tied, const ListPrintOptions &options);
-    bool WriteResultCell(uint8_t field, const Driver &driver, const ListPrintOptions &options, const RaceResult *chosen,
-                         uint32_t bestLap, uint32_t bestN, bool hasTieBreak, const char *tieBreakText);
-    bool WriteMemberCell(uint8_t field, const ArchiveMember &member);
+    void WriteDriverTable(const std::vector<Driver*>& drivers, const ListPrintOptions& options, uint8_t mode);
+    void WriteHeaderCell(uint8_t field, const ListPrintOptions& options, bool underline);
+    void WriteHeaderRow(const ListPrintOptions& options);
+    void WriteDriverRow(const Driver* driver, int position, bool tied, const ListPrintOptions& options);
+    bool WriteResultCell(uint8_t field, const Driver& driver, const ListPrintOptions& options, const RaceResult* chosen,
+                         uint32_t bestLap, uint32_t bestN, bool hasTieBreak, const char* tieBreakText);
+    bool WriteMemberCell(uint8_t field, const ArchiveMember& member);
     bool WriteRowNumberCell(uint8_t field, int position, bool tied);
-    void Cell(uint8_t field, const char *text, bool greyed = false);
-    void Cell(uint8_t field, const std::string &text, bool greyed = false) { Cell(field, text.c_str(), greyed); }
-    std::string RoundLabels(uint8_t field, const ListPrintOptions &options, std::vector<std::string> &labels);
+    void Cell(uint8_t field, const char* text, bool greyed = false);
+    void Cell(uint8_t field, const std::string& text, bool greyed = false) { Cell(field, text.c_str(), greyed); }
+    std::string RoundLabels(uint8_t field, const ListPrintOptions& options, std::vector<std::string>& labels);
 
-    void WriteRaceResultBody(const DriverList &list, uint8_t race, uint8_t round, uint8_t lapChartKind, bool lapTimes,
-                             bool improvements, const DriverList *finalList);
-    void WriteLapTimesTable(const DriverList &list, uint8_t race, uint8_t round, uint8_t rule);
+    void WriteRaceResultBody(const DriverList& list, uint8_t race, uint8_t round, uint8_t lapChartKind, bool lapTimes,
+                             bool improvements, const DriverList* finalList);
+    void WriteLapTimesTable(const DriverList& list, uint8_t race, uint8_t round, uint8_t rule);
     void WriteLapChart(uint8_t kind, uint8_t race, uint8_t round);
     bool IsHeatRoundTypeOf(uint8_t overallRound) const;
-    void WriteOverallStandings(const OutputDestination &destination, const DriverLists &lists, uint8_t kind,
+    void WriteOverallStandings(const OutputDestination& destination, const DriverLists& lists, uint8_t kind,
                                uint8_t firstRound, uint8_t lastRound, uint8_t resultsType, bool tieBreak);
-    DriverList RankFinalList(const DriverList &list, uint8_t lastRound);
-    void WriteFinalStandingsTable(const DriverList &ranked, uint8_t lastRound, bool tieBreak);
-    void WriteMemberTable(const std::vector<ArchiveMember *> &members, const ListPrintOptions &options);
-    void WritePracticeTable(const std::vector<const DriverPracticeData *> &entries, const ListPrintOptions &options);
-    void WritePracticeLapTimes(const DriverPracticeData &entry);
-    void WriteChampTable(const PrintableChampTable &table, const ListPrintOptions &options, uint8_t roundsToCount,
+    DriverList RankFinalList(const DriverList& list, uint8_t lastRound);
+    void WriteFinalStandingsTable(const DriverList& ranked, uint8_t lastRound, bool tieBreak);
+    void WriteMemberTable(const std::vector<ArchiveMember*>& members, const ListPrintOptions& options);
+    void WritePracticeTable(const std::vector<const DriverPracticeData*>& entries, const ListPrintOptions& options);
+    void WritePracticeLapTimes(const DriverPracticeData& entry);
+    void WriteChampTable(const PrintableChampTable& table, const ListPrintOptions& options, uint8_t roundsToCount,
                          uint8_t numberOfRounds, bool bestToWorst, uint8_t tieBreak);
-    bool RunRaceResults(const OutputDestination &destination, const RaceDriverLists &lists, bool lapTimes,
+    bool RunRaceResults(const OutputDestination& destination, const RaceDriverLists& lists, bool lapTimes,
                         uint8_t lapChartKind);
 
-    Meeting &m_meeting;
-    Archive &m_archive;
+    Meeting& m_meeting;
+    Archive& m_archive;
     std::unique_ptr<DCOutput> m_printer;
     std::unique_ptr<HTMLOutput> m_html;
     std::unique_ptr<CSVOutput> m_csv;
     std::unique_ptr<MemoryOutput> m_memory;
-    BasicOutput *m_current = nullptr;
+    BasicOutput* m_current = nullptr;
     HeadingLines m_headings = {};
     std::unique_ptr<JobGate> m_gate;
 };

@@ -15,7 +15,7 @@ std::shared_ptr<IResultsOutput> g_broadcastOutput;
 std::shared_ptr<IBroadcastConnection> g_broadcastConnection;
 } // namespace
 
-ResultsOutput &GetProgramResultsOutput()
+ResultsOutput& GetProgramResultsOutput()
 {
     static ResultsOutput output(GetMeeting(), GetArchive());
     return output;

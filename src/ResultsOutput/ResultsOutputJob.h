@@ -43,11 +43,11 @@ private:
 
 struct ResultsOutput::Job
 {
-    explicit Job(JobGate &gate) : gate(gate) { gate.Enter(); }
+    explicit Job(JobGate& gate) : gate(gate) { gate.Enter(); }
     ~Job() { gate.Leave(); }
-    Job(const Job &) = delete;
-    Job &operator=(const Job &) = delete;
-    JobGate &gate;
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+    JobGate& gate;
 };
 
 // Tie groups run over consecutive entries with the same tie mark of the last round.
@@ -56,7 +56,7 @@ struct ResultsOutput::PositionState
     int groupStart = 0;
     uint8_t previousMark = 0;
 
-    template <typename MarkOf> void Next(int index, bool present, MarkOf markOf, int &position, bool &tied)
+    template <typename MarkOf> void Next(int index, bool present, MarkOf markOf, int& position, bool& tied)
     {
         uint8_t mark = present ? markOf() : 0;
         if (mark == 0) {

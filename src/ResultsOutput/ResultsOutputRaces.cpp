@@ -19,10 +19,10 @@ namespace {
 constexpr uint8_t cPrintingUnsuccessfulCode = 47;
 constexpr uint8_t cMaxWriteInRounds = 8;
 
-std::vector<const char *> TitlesOf(const DriverLists &lists)
+std::vector<const char*> TitlesOf(const DriverLists& lists)
 {
-    std::vector<const char *> titles;
-    for (const DriverList *list : lists)
+    std::vector<const char*> titles;
+    for (const DriverList* list : lists)
         titles.push_back(list->GetTitle());
     return titles;
 }
@@ -44,19 +44,19 @@ std::string Hundredths(uint32_t time)
 }
 } // namespace
 
-void ResultsOutput::OutputRaceListing(const OutputDestination &destination, const DriverLists &lists,
-                                      const std::vector<ResultOutputNote> &notes, uint8_t roundType)
+void ResultsOutput::OutputRaceListing(const OutputDestination& destination, const DriverLists& lists,
+                                      const std::vector<ResultOutputNote>& notes, uint8_t roundType)
 {
     Job job(*m_gate);
     SelectOutput(destination.outputType);
     ClearHeadings();
     SetMeetingTitleHeading();
     SetHeading(1, ListingTitle(roundType).c_str());
-    std::vector<const char *> titles = TitlesOf(lists);
+    std::vector<const char*> titles = TitlesOf(lists);
     if (!StartJob(destination, &titles))
         throw KVTException(cPrintingUnsuccessfulCode);
     m_current->WriteNotes(notes);
-    for (const DriverList *list : lists) {
+    for (const DriverList* list : lists) {
         ListPrintOptions options;
         AddPrintField(options.fields, 3);
         AddPrintField(options.fields, 2);
@@ -70,7 +70,7 @@ void ResultsOutput::OutputRaceListing(const OutputDestination &destination, cons
         throw KVTException(cPrintingUnsuccessfulCode);
 }
 
-bool ResultsOutput::OutputScrutineeringList(const OutputDestination &destination, const DriverLists &lists,
+bool ResultsOutput::OutputScrutineeringList(const OutputDestination& destination, const DriverLists& lists,
                                             uint8_t roundType, uint8_t rounds)
 {
     Job job(*m_gate);
@@ -78,11 +78,11 @@ bool ResultsOutput::OutputScrutineeringList(const OutputDestination &destination
     ClearHeadings();
     SetMeetingTitleHeading();
     SetHeading(1, ListingTitle(roundType).c_str());
-    std::vector<const char *> titles = TitlesOf(lists);
+    std::vector<const char*> titles = TitlesOf(lists);
     if (!StartJob(destination, &titles))
         return false;
-    const Settings &settings = Settings::Get();
-    for (const DriverList *list : lists) {
+    const Settings& settings = Settings::Get();
+    for (const DriverList* list : lists) {
         ListPrintOptions options;
         AddPrintField(options.fields, 3);
         AddPrintField(options.fields, 2);
@@ -101,8 +101,8 @@ bool ResultsOutput::OutputScrutineeringList(const OutputDestination &destination
     return m_current->EndJob();
 }
 
-bool ResultsOutput::OutputDriverList(const OutputDestination &destination, const std::vector<Driver *> &drivers,
-                                     const PrintFieldList &extraFields)
+bool ResultsOutput::OutputDriverList(const OutputDestination& destination, const std::vector<Driver*>& drivers,
+                                     const PrintFieldList& extraFields)
 {
     Job job(*m_gate);
     SelectOutput(destination.outputType);
@@ -119,9 +119,9 @@ bool ResultsOutput::OutputDriverList(const OutputDestination &destination, const
     return m_current->EndJob();
 }
 
-bool ResultsOutput::OutputRaceResult(const OutputDestination &destination, const DriverList &list, uint8_t race,
+bool ResultsOutput::OutputRaceResult(const OutputDestination& destination, const DriverList& list, uint8_t race,
                                      uint8_t round, uint8_t lapChartKind, bool lapTimes, bool improvements,
-                                     const DriverList *finalList)
+                                     const DriverList* finalList)
 {
     Job job(*m_gate);
     SelectOutput(destination.outputType);
@@ -138,10 +138,10 @@ bool ResultsOutput::OutputRaceResult(const OutputDestination &destination, const
     return m_current->EndJob();
 }
 
-void ResultsOutput::WriteRaceResultBody(const DriverList &list, uint8_t race, uint8_t round, uint8_t lapChartKind,
-                                        bool lapTimes, bool improvements, const DriverList *finalList)
+void ResultsOutput::WriteRaceResultBody(const DriverList& list, uint8_t race, uint8_t round, uint8_t lapChartKind,
+                                        bool lapTimes, bool improvements, const DriverList* finalList)
 {
-    const Settings &settings = Settings::Get();
+    const Settings& settings = Settings::Get();
     ListPrintOptions options;
     for (int field : {3, 1, 2, 19, 16, 13})
         AddPrintField(options.fields, field);
@@ -171,7 +171,7 @@ void ResultsOutput::WriteRaceResultBody(const DriverList &list, uint8_t race, ui
         WriteFinalStandingsTable(RankFinalList(*finalList, round), round, true);
 }
 
-void ResultsOutput::WriteLapTimesTable(const DriverList &list, uint8_t race, uint8_t round, uint8_t rule)
+void ResultsOutput::WriteLapTimesTable(const DriverList& list, uint8_t race, uint8_t round, uint8_t rule)
 {
     constexpr uint8_t cLapTimeField = 14;
     m_current->StartLapTimesTable();
@@ -195,10 +195,10 @@ void ResultsOutput::WriteLapTimesTable(const DriverList &list, uint8_t race, uin
         Cell(cLapTimeField, std::to_string(lap));
         bool anyTime = false;
         for (int c = 0; c < columns; ++c) {
-            const Driver *driver = list.FindDriverAt(race, static_cast<uint8_t>(c), byGrid);
+            const Driver* driver = list.FindDriverAt(race, static_cast<uint8_t>(c), byGrid);
             std::string text;
             if (driver) {
-                const RaceResult &result = driver->GetRaceResult(round);
+                const RaceResult& result = driver->GetRaceResult(round);
                 if (result.GetLapCount() >= lap) {
                     uint16_t lapNo = static_cast<uint16_t>(lap - 1);
                     text = (result.IsLapCounted(lapNo) ? "" : "*") + Hundredths(result.GetLapTime(lapNo));
@@ -236,27 +236,27 @@ void ResultsOutput::WriteLapChart(uint8_t kind, uint8_t race, uint8_t round)
     m_current->EndGraph();
 }
 
-bool ResultsOutput::OutputRaceResults(const OutputDestination &destination, const RaceDriverLists &lists, bool lapTimes,
+bool ResultsOutput::OutputRaceResults(const OutputDestination& destination, const RaceDriverLists& lists, bool lapTimes,
                                       uint8_t lapChartKind)
 {
     Job job(*m_gate);
     return RunRaceResults(destination, lists, lapTimes, lapChartKind);
 }
 
-bool ResultsOutput::RunRaceResults(const OutputDestination &destination, const RaceDriverLists &lists, bool lapTimes,
+bool ResultsOutput::RunRaceResults(const OutputDestination& destination, const RaceDriverLists& lists, bool lapTimes,
                                    uint8_t lapChartKind)
 {
     SelectOutput(destination.outputType);
     ClearHeadings();
     SetMeetingTitleHeading();
     SetHeading(1, "Race Results");
-    std::vector<const char *> titles;
-    for (const DriverListForRace *list : lists)
+    std::vector<const char*> titles;
+    for (const DriverListForRace* list : lists)
         titles.push_back(list->GetTitle());
     if (!StartJob(destination, &titles))
         return false;
     for (size_t i = 0; i < lists.size(); ++i) {
-        const DriverListForRace &list = *lists[i];
+        const DriverListForRace& list = *lists[i];
         WriteRaceResultBody(list, list.GetRace(), list.GetRound(), lapChartKind, lapTimes, false, nullptr);
         if (lapTimes && i + 1 < lists.size())
             m_current->NewPage();
@@ -264,13 +264,13 @@ bool ResultsOutput::RunRaceResults(const OutputDestination &destination, const R
     return m_current->EndJob();
 }
 
-bool ResultsOutput::OutputFinalsResults(const OutputDestination &destination, const RaceDriverLists &lists)
+bool ResultsOutput::OutputFinalsResults(const OutputDestination& destination, const RaceDriverLists& lists)
 {
     return OutputRaceResults(destination, lists, false, cNoLapChart);
 }
 
-bool ResultsOutput::OutputUnregisteredTransponders(const OutputDestination &destination, uint8_t race, uint8_t round,
-                                                   const std::vector<UnknownResult *> &results, bool rule)
+bool ResultsOutput::OutputUnregisteredTransponders(const OutputDestination& destination, uint8_t race, uint8_t round,
+                                                   const std::vector<UnknownResult*>& results, bool rule)
 {
     Job job(*m_gate);
     SelectOutput(destination.outputType);
@@ -294,9 +294,9 @@ bool ResultsOutput::OutputUnregisteredTransponders(const OutputDestination &dest
     for (uint8_t field : fields)
         m_current->WriteCell(field, m_current->GetPrintFieldName(field), true, false, false);
     m_current->EndHeaderRow(rule ? 1 : 0);
-    for (const UnknownResult *result : results) {
+    for (const UnknownResult* result : results) {
         uint16_t memberNo = m_archive.FindMemberByTransponder(result->GetTransponder());
-        const ArchiveMember *member =
+        const ArchiveMember* member =
             memberNo != 0 && m_archive.MemberExists(memberNo) ? &m_archive.GetMember(memberNo) : nullptr;
         m_current->StartRow(static_cast<int16_t>(member ? memberNo : 0));
         char text[cResultTextSize] = {};

@@ -35,16 +35,16 @@ std::string Hundredths(uint32_t time)
     return text;
 }
 
-std::vector<const char *> TitlesOf(const DriverLists &lists)
+std::vector<const char*> TitlesOf(const DriverLists& lists)
 {
-    std::vector<const char *> titles;
-    for (const DriverList *list : lists)
+    std::vector<const char*> titles;
+    for (const DriverList* list : lists)
         titles.push_back(list->GetTitle());
     return titles;
 }
 
 // The fastest total of lapCount consecutive laps, none of them a pause (as long as the gap).
-uint32_t BestConsecutiveInRuns(const std::vector<uint32_t> &laps, uint16_t lapCount, uint32_t gap)
+uint32_t BestConsecutiveInRuns(const std::vector<uint32_t>& laps, uint16_t lapCount, uint32_t gap)
 {
     if (lapCount == 0 || laps.size() < lapCount)
         return 0;
@@ -68,21 +68,21 @@ uint32_t BestConsecutiveInRuns(const std::vector<uint32_t> &laps, uint16_t lapCo
 
 // ---- Standings over rounds -------------------------------------------------------------------
 
-void ResultsOutput::OutputPracticeOverall(const OutputDestination &destination, const DriverLists &lists,
+void ResultsOutput::OutputPracticeOverall(const OutputDestination& destination, const DriverLists& lists,
                                           uint8_t lastRound, bool tieBreak)
 {
     WriteOverallStandings(destination, lists, 0, m_meeting.GetFirstPracticeRoundNo(), lastRound,
                           m_meeting.GetPracticeOverallType(), tieBreak);
 }
 
-void ResultsOutput::OutputQualifyingOverall(const OutputDestination &destination, const DriverLists &lists,
+void ResultsOutput::OutputQualifyingOverall(const OutputDestination& destination, const DriverLists& lists,
                                             uint8_t lastRound, bool tieBreak)
 {
     WriteOverallStandings(destination, lists, 1, m_meeting.GetFirstQualifyingRoundNo(), lastRound,
                           m_meeting.GetQualifyingType(), tieBreak);
 }
 
-void ResultsOutput::WriteOverallStandings(const OutputDestination &destination, const DriverLists &lists, uint8_t kind,
+void ResultsOutput::WriteOverallStandings(const OutputDestination& destination, const DriverLists& lists, uint8_t kind,
                                           uint8_t firstRound, uint8_t lastRound, uint8_t resultsType, bool tieBreak)
 {
     Job job(*m_gate);
@@ -101,7 +101,7 @@ void ResultsOutput::WriteOverallStandings(const OutputDestination &destination, 
     else
         m_meeting.GetQualifyingRulesText(text);
     SetHeading(2, text);
-    std::vector<const char *> titles = TitlesOf(lists);
+    std::vector<const char*> titles = TitlesOf(lists);
     if (!StartJob(destination, &titles))
         throw KVTException(cPrintingUnsuccessfulCode);
     ListPrintOptions base;
@@ -131,7 +131,7 @@ void ResultsOutput::WriteOverallStandings(const OutputDestination &destination, 
     }
     if (tieBreak)
         AddPrintField(base.fields, 28);
-    for (const DriverList *list : lists) {
+    for (const DriverList* list : lists) {
         ListPrintOptions options = base;
         AddPrintFields(options.fields, list->GetPrintFields());
         options.title = list->GetTitle();
@@ -142,23 +142,23 @@ void ResultsOutput::WriteOverallStandings(const OutputDestination &destination, 
         throw KVTException(cPrintingUnsuccessfulCode);
 }
 
-DriverList ResultsOutput::RankFinalList(const DriverList &list, uint8_t lastRound)
+DriverList ResultsOutput::RankFinalList(const DriverList& list, uint8_t lastRound)
 {
     // The meeting ranks every driver of the finals at once; the list keeps its own in that order.
     DriverList ranked(list);
     ranked.GetDrivers().clear();
     uint8_t leg = m_meeting.GetRoundNo(lastRound);
     DriverSorter sorter = m_meeting.SortDrivers(eResultTypeFinalStandings, leg, true);
-    std::vector<Driver *> all;
+    std::vector<Driver*> all;
     sorter.Sort(all);
-    const std::vector<Driver *> &mine = list.GetDrivers();
-    for (Driver *driver : all)
+    const std::vector<Driver*>& mine = list.GetDrivers();
+    for (Driver* driver : all)
         if (std::find(mine.begin(), mine.end(), driver) != mine.end())
             ranked.GetDrivers().push_back(driver);
     return ranked;
 }
 
-void ResultsOutput::WriteFinalStandingsTable(const DriverList &ranked, uint8_t lastRound, bool tieBreak)
+void ResultsOutput::WriteFinalStandingsTable(const DriverList& ranked, uint8_t lastRound, bool tieBreak)
 {
     ListPrintOptions options;
     for (int field : {3, 1, 2, 23, 22})
@@ -174,7 +174,7 @@ void ResultsOutput::WriteFinalStandingsTable(const DriverList &ranked, uint8_t l
     WriteDriverTable(ranked.GetDrivers(), options, 0);
 }
 
-void ResultsOutput::OutputFinalsOverall(const OutputDestination &destination, const DriverLists &lists,
+void ResultsOutput::OutputFinalsOverall(const OutputDestination& destination, const DriverLists& lists,
                                         uint8_t lastRound, bool tieBreak)
 {
     Job job(*m_gate);
@@ -189,16 +189,16 @@ void ResultsOutput::OutputFinalsOverall(const OutputDestination &destination, co
     m_meeting.GetFinalRulesText(text, tieBreakText, true);
     SetHeading(2, text);
     SetHeading(3, tieBreakText);
-    std::vector<const char *> titles = TitlesOf(lists);
+    std::vector<const char*> titles = TitlesOf(lists);
     if (!StartJob(destination, &titles))
         throw KVTException(cPrintingUnsuccessfulCode);
-    for (const DriverList *list : lists)
+    for (const DriverList* list : lists)
         WriteFinalStandingsTable(RankFinalList(*list, lastRound), lastRound, tieBreak);
     if (!m_current->EndJob())
         throw KVTException(cPrintingUnsuccessfulCode);
 }
 
-bool ResultsOutput::OutputFinalStandings(const OutputDestination &destination, const DriverList &list,
+bool ResultsOutput::OutputFinalStandings(const OutputDestination& destination, const DriverList& list,
                                          uint8_t lastRound, bool tieBreak)
 {
     Job job(*m_gate);
@@ -221,21 +221,21 @@ bool ResultsOutput::OutputFinalStandings(const OutputDestination &destination, c
 
 // ---- Archive members -------------------------------------------------------------------------
 
-void ResultsOutput::WriteMemberTable(const std::vector<ArchiveMember *> &members, const ListPrintOptions &options)
+void ResultsOutput::WriteMemberTable(const std::vector<ArchiveMember*>& members, const ListPrintOptions& options)
 {
     // Temporary drivers carry only the member number; constructing one notifies nobody.
     std::vector<Driver> drivers;
     drivers.reserve(members.size());
-    for (const ArchiveMember *member : members)
+    for (const ArchiveMember* member : members)
         drivers.emplace_back(static_cast<int16_t>(member->GetNumber()));
-    std::vector<Driver *> pointers;
-    for (Driver &driver : drivers)
+    std::vector<Driver*> pointers;
+    for (Driver& driver : drivers)
         pointers.push_back(&driver);
     WriteDriverTable(pointers, options, 0);
 }
 
-bool ResultsOutput::OutputArchiveMembers(const OutputDestination &destination,
-                                         const std::vector<ArchiveMember *> &members)
+bool ResultsOutput::OutputArchiveMembers(const OutputDestination& destination,
+                                         const std::vector<ArchiveMember*>& members)
 {
     Job job(*m_gate);
     SelectOutput(destination.outputType);
@@ -243,7 +243,7 @@ bool ResultsOutput::OutputArchiveMembers(const OutputDestination &destination,
     SetHeading(0, "Archive Members");
     if (!StartJob(destination, nullptr))
         return false;
-    const Settings &settings = Settings::Get();
+    const Settings& settings = Settings::Get();
     ListPrintOptions options;
     for (int field : {31, 3, 32, 36})
         AddPrintField(options.fields, field);
@@ -261,8 +261,8 @@ bool ResultsOutput::OutputArchiveMembers(const OutputDestination &destination,
     return m_current->EndJob();
 }
 
-bool ResultsOutput::OutputArchiveDriverList(const OutputDestination &destination,
-                                            const std::vector<ArchiveMember *> &members)
+bool ResultsOutput::OutputArchiveDriverList(const OutputDestination& destination,
+                                            const std::vector<ArchiveMember*>& members)
 {
     Job job(*m_gate);
     SelectOutput(destination.outputType);
@@ -278,10 +278,10 @@ bool ResultsOutput::OutputArchiveDriverList(const OutputDestination &destination
 
 // ---- Practice --------------------------------------------------------------------------------
 
-void ResultsOutput::WritePracticeTable(const std::vector<const DriverPracticeData *> &entries,
-                                       const ListPrintOptions &options)
+void ResultsOutput::WritePracticeTable(const std::vector<const DriverPracticeData*>& entries,
+                                       const ListPrintOptions& options)
 {
-    const Settings &settings = Settings::Get();
+    const Settings& settings = Settings::Get();
     m_current->StartTable(static_cast<int>(entries.size()), options.title.c_str(), options.subTitle.c_str());
     uint8_t sortField = GetPrintFieldForSortType(settings.GetPracticeSortType(), true);
     std::vector<uint8_t> fields = GetOrderedPrintFields(options.fields);
@@ -292,7 +292,7 @@ void ResultsOutput::WritePracticeTable(const std::vector<const DriverPracticeDat
     uint16_t lapCount = settings.GetLapCntToAveForBestNLaps();
     uint32_t gap = static_cast<uint32_t>(settings.GetPracticeMinRunGap()) * 100;
     for (size_t i = 0; i < entries.size(); ++i) {
-        const DriverPracticeData &entry = *entries[i];
+        const DriverPracticeData& entry = *entries[i];
         m_current->StartRow(entry.GetMemberNo());
         for (uint8_t field : fields) {
             switch (field) {
@@ -324,7 +324,7 @@ void ResultsOutput::WritePracticeTable(const std::vector<const DriverPracticeDat
                 break;
             case 32: {
                 uint16_t memberNo = static_cast<uint16_t>(entry.GetMemberNo());
-                const char *className = "";
+                const char* className = "";
                 if (memberNo != 0 && m_archive.MemberExists(memberNo)) {
                     uint8_t classIndex = m_archive.GetMember(memberNo).GetClass();
                     if (classIndex != 255)
@@ -343,7 +343,7 @@ void ResultsOutput::WritePracticeTable(const std::vector<const DriverPracticeDat
     m_current->EndTable();
 }
 
-void ResultsOutput::WritePracticeLapTimes(const DriverPracticeData &entry)
+void ResultsOutput::WritePracticeLapTimes(const DriverPracticeData& entry)
 {
     int fieldsPerLine = m_current->GetFieldsPerLine(cLapTimeField);
     int linesRemaining = m_current->GetLinesRemaining();
@@ -377,8 +377,8 @@ void ResultsOutput::WritePracticeLapTimes(const DriverPracticeData &entry)
     m_current->EndLapTimesTable();
 }
 
-bool ResultsOutput::OutputPracticeSession(const OutputDestination &destination,
-                                          const std::vector<DriverPracticeData> &drivers)
+bool ResultsOutput::OutputPracticeSession(const OutputDestination& destination,
+                                          const std::vector<DriverPracticeData>& drivers)
 {
     Job job(*m_gate);
     SelectOutput(destination.outputType);
@@ -393,7 +393,7 @@ bool ResultsOutput::OutputPracticeSession(const OutputDestination &destination,
     return m_current->EndJob();
 }
 
-bool ResultsOutput::OutputPracticeDriver(const OutputDestination &destination, const DriverPracticeData &driver)
+bool ResultsOutput::OutputPracticeDriver(const OutputDestination& destination, const DriverPracticeData& driver)
 {
     Job job(*m_gate);
     SelectOutput(destination.outputType);
@@ -414,23 +414,23 @@ bool ResultsOutput::OutputPracticeDriver(const OutputDestination &destination, c
 
 // ---- Championship ----------------------------------------------------------------------------
 
-bool ResultsOutput::OutputChampionship(const OutputDestination &destination,
-                                       const std::vector<PrintableChampTable> &tables, uint8_t roundsToCount,
+bool ResultsOutput::OutputChampionship(const OutputDestination& destination,
+                                       const std::vector<PrintableChampTable>& tables, uint8_t roundsToCount,
                                        uint8_t numberOfRounds, bool bestToWorst, uint8_t tieBreak)
 {
     Job job(*m_gate);
     SelectOutput(destination.outputType);
     ClearHeadings();
-    Championship &championship = GetChampionship();
+    Championship& championship = GetChampionship();
     SetHeading(1, championship.GetDescription());
     SetHeading(2, championship.GetRulesText().c_str());
-    std::vector<const char *> titles;
-    for (const PrintableChampTable &table : tables)
+    std::vector<const char*> titles;
+    for (const PrintableChampTable& table : tables)
         titles.push_back(table.title);
     if (!StartJob(destination, &titles))
         return false;
-    const Settings &settings = Settings::Get();
-    for (const PrintableChampTable &table : tables) {
+    const Settings& settings = Settings::Get();
+    for (const PrintableChampTable& table : tables) {
         ListPrintOptions options;
         for (int field : {3, 1, 22})
             AddPrintField(options.fields, field);
@@ -456,19 +456,19 @@ bool ResultsOutput::OutputChampionship(const OutputDestination &destination,
     return m_current->EndJob();
 }
 
-void ResultsOutput::WriteChampTable(const PrintableChampTable &table, const ListPrintOptions &options,
+void ResultsOutput::WriteChampTable(const PrintableChampTable& table, const ListPrintOptions& options,
                                     uint8_t roundsToCount, uint8_t numberOfRounds, bool bestToWorst, uint8_t tieBreak)
 {
-    std::vector<DriversPoints *> entries;
+    std::vector<DriversPoints*> entries;
     if (table.table)
         table.table->GetSortedDrivers(entries, roundsToCount, tieBreak);
     m_current->StartTable(static_cast<int>(entries.size()), options.title.c_str(), options.subTitle.c_str());
     WriteHeaderRow(options);
     std::vector<uint8_t> fields = GetOrderedPrintFields(options.fields);
-    Championship &championship = GetChampionship();
+    Championship& championship = GetChampionship();
     PositionState positions;
     for (size_t i = 0; i < entries.size(); ++i) {
-        const DriversPoints &entry = *entries[i];
+        const DriversPoints& entry = *entries[i];
         int position = 0;
         bool tied = false;
         positions.Next(
@@ -476,7 +476,7 @@ void ResultsOutput::WriteChampTable(const PrintableChampTable &table, const List
         uint16_t memberNo = static_cast<uint16_t>(entry.GetMemberNumber());
         if (memberNo == 0)
             continue;
-        const ArchiveMember *member = m_archive.MemberExists(memberNo) ? &m_archive.GetMember(memberNo) : nullptr;
+        const ArchiveMember* member = m_archive.MemberExists(memberNo) ? &m_archive.GetMember(memberNo) : nullptr;
         bool started = false;
         try {
             m_current->StartRow(static_cast<int16_t>(memberNo));
@@ -500,7 +500,7 @@ void ResultsOutput::WriteChampTable(const PrintableChampTable &table, const List
                 KVT_ASSERT_MSG(fieldPrinted, FormatString("Failed to print field %i", field).c_str());
             }
             m_current->EndRow(0);
-        } catch (KVTException &) {
+        } catch (KVTException&) {
             if (started)
                 m_current->EndRow(0);
         }
@@ -510,8 +510,8 @@ void ResultsOutput::WriteChampTable(const PrintableChampTable &table, const List
 
 // ---- Personal bests --------------------------------------------------------------------------
 
-bool ResultsOutput::OutputPersonalBests(const OutputDestination &destination,
-                                        const std::vector<CPersonalBestResultList> &lists)
+bool ResultsOutput::OutputPersonalBests(const OutputDestination& destination,
+                                        const std::vector<CPersonalBestResultList>& lists)
 {
     Job job(*m_gate);
     SelectOutput(destination.outputType);
@@ -519,13 +519,13 @@ bool ResultsOutput::OutputPersonalBests(const OutputDestination &destination,
     SetHeading(1, "Personal Best Times");
     if (!StartJob(destination, nullptr))
         return false;
-    const Settings &settings = Settings::Get();
-    CPersonalBestManager &store = GetPersonalBestManager();
+    const Settings& settings = Settings::Get();
+    CPersonalBestManager& store = GetPersonalBestManager();
     PrintFieldList fieldList;
     for (int field : {1, 3, 26, 16, 49})
         AddPrintField(fieldList, field);
     std::vector<uint8_t> fields = GetOrderedPrintFields(fieldList);
-    for (const CPersonalBestResultList &list : lists) {
+    for (const CPersonalBestResultList& list : lists) {
         TrackInfo track{};
         settings.GetTrack(list.GetTrack(), track);
         std::string title = FormatString("%s - %s", track.name, list.GetClassName()).substr(0, 99);
@@ -535,7 +535,7 @@ bool ResultsOutput::OutputPersonalBests(const OutputDestination &destination,
             m_current->WriteCell(field, m_current->GetPrintFieldName(field), true, false, false);
         m_current->EndHeaderRow(0);
         int row = 0;
-        for (const PersonalBestResultRef &result : list.GetResults()) {
+        for (const PersonalBestResultRef& result : list.GetResults()) {
             m_current->StartRow(0);
             for (uint8_t field : fields) {
                 switch (field) {
@@ -573,7 +573,7 @@ bool ResultsOutput::OutputPersonalBests(const OutputDestination &destination,
 
 // ---- Web index -------------------------------------------------------------------------------
 
-bool ResultsOutput::OutputWebIndex(const char *fileName, const std::vector<CWebResultIndexFileEntry> &entries)
+bool ResultsOutput::OutputWebIndex(const char* fileName, const std::vector<CWebResultIndexFileEntry>& entries)
 {
     Job job(*m_gate);
     HeadingLines headings = {};
@@ -582,7 +582,7 @@ bool ResultsOutput::OutputWebIndex(const char *fileName, const std::vector<CWebR
     std::strncpy(headings[0], title, cHeadingLineSize - 1);
     if (!m_html->StartJob(headings, nullptr, fileName, 1, 1))
         return false;
-    for (const CWebResultIndexFileEntry &entry : entries)
+    for (const CWebResultIndexFileEntry& entry : entries)
         m_html->WriteLink(1, entry.fileName.c_str(), entry.title.c_str());
     return m_html->EndJob();
 }

@@ -9,26 +9,26 @@ namespace {
 class RecordsOutput : public IRecordsResultsOutput
 {
 public:
-    explicit RecordsOutput(ResultsOutput &output) : m_output(output) {}
-    bool OutputChampionship(const OutputDestination &destination, const std::vector<PrintableChampTable> &tables,
+    explicit RecordsOutput(ResultsOutput& output) : m_output(output) {}
+    bool OutputChampionship(const OutputDestination& destination, const std::vector<PrintableChampTable>& tables,
                             uint8_t roundsToCount, uint8_t numberOfRounds, bool bestToWorst, uint8_t tieBreak) override
     {
         return m_output.OutputChampionship(destination, tables, roundsToCount, numberOfRounds, bestToWorst, tieBreak);
     }
-    bool OutputPersonalBests(const OutputDestination &destination,
-                             const std::vector<CPersonalBestResultList> &lists) override
+    bool OutputPersonalBests(const OutputDestination& destination,
+                             const std::vector<CPersonalBestResultList>& lists) override
     {
         return m_output.OutputPersonalBests(destination, lists);
     }
 
 private:
-    ResultsOutput &m_output;
+    ResultsOutput& m_output;
 };
 
 class RacePublishing : public IRaceResultsPublishing
 {
 public:
-    explicit RacePublishing(MeetingPublisher &publisher) : m_publisher(publisher) {}
+    explicit RacePublishing(MeetingPublisher& publisher) : m_publisher(publisher) {}
     void AutoPrintRaceResult(uint8_t roundType, uint8_t race, uint8_t round) override
     {
         m_publisher.AutoPrintRaceResult(roundType, race, round);
@@ -39,11 +39,11 @@ public:
     }
 
 private:
-    MeetingPublisher &m_publisher;
+    MeetingPublisher& m_publisher;
 };
 } // namespace
 
-MeetingPublisher &GetMeetingPublisher()
+MeetingPublisher& GetMeetingPublisher()
 {
     static MeetingPublisher publisher(GetMeeting(), GetProgramResultsOutput());
     return publisher;
@@ -51,13 +51,13 @@ MeetingPublisher &GetMeetingPublisher()
 
 void InstallResultsPublishing()
 {
-    ResultsOutput &output = GetProgramResultsOutput();
-    MeetingPublisher &publisher = GetMeetingPublisher();
+    ResultsOutput& output = GetProgramResultsOutput();
+    MeetingPublisher& publisher = GetMeetingPublisher();
     Archive::SetMembersOutput(
-        [&output](const OutputDestination &destination, const std::vector<ArchiveMember *> &members) {
+        [&output](const OutputDestination& destination, const std::vector<ArchiveMember*>& members) {
             return output.OutputArchiveMembers(destination, members);
         },
-        [&output](const OutputDestination &destination, const std::vector<ArchiveMember *> &members) {
+        [&output](const OutputDestination& destination, const std::vector<ArchiveMember*>& members) {
             return output.OutputArchiveDriverList(destination, members);
         });
     Meeting::SetRebroadcastHook(

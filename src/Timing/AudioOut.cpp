@@ -19,17 +19,17 @@ constexpr int cMaxSpokenCar = 20;
 constexpr int cShortList = 10;
 constexpr uint32_t cIdleWaitMs = 1000;
 
-const char *const cNamedFiles[] = {
+const char* const cNamedFiles[] = {
     "BeepLapImprove.wav", "BeepLapNotImprove.wav", "BeepLapInvalid.wav", "BeepFinalStart.wav",
     "BeepRaceTimeUp.wav", "BeepCarFinished.wav",   "BeepCountdown.wav",  "BeepCarStart.wav",
 };
-const char *const cPhraseFiles[] = {
+const char* const cPhraseFiles[] = {
     "StartOrder.wav",   "RaceWarningBeep.wav", "RaceWarningSecs.wav",       "RaceWarningMins.wav",
     "RaceOver.wav",     "FinishOrder.wav",     "Improvements.wav",          "NoImprovements.wav",
     "RunningOrder.wav", "Minutes.wav",         "OverallFinalPositions.wav",
 };
 
-bool IsEmptyList(const uint8_t *list)
+bool IsEmptyList(const uint8_t* list)
 {
     return std::all_of(list, list + cSoundListSize, [](uint8_t entry) { return entry == cNoCar; });
 }
@@ -68,7 +68,7 @@ std::vector<int> AudioOut::GetLoadOrder()
     return order;
 }
 
-AudioOut::AudioOut(Settings &settings, SoundDevice &device, std::string soundsFolder)
+AudioOut::AudioOut(Settings& settings, SoundDevice& device, std::string soundsFolder)
     : m_settings(settings), m_device(device), m_folder(std::move(soundsFolder)),
       m_pQueueMutex(NewMutex("AudioOutQueueMutex", true))
 {
@@ -80,10 +80,10 @@ AudioOut::~AudioOut()
     DeleteMutex(m_pQueueMutex);
 }
 
-AudioOut &AudioOut::Get()
+AudioOut& AudioOut::Get()
 {
     // Never destroyed: posters may still reach it while the program exits.
-    static AudioOut *const instance =
+    static AudioOut* const instance =
         new AudioOut(Settings::Get(), GetSystemSoundDevice(), GetProgramFolder() + "Sounds/");
     return *instance;
 }
@@ -124,11 +124,11 @@ void AudioOut::LoadSounds()
         std::string name = GetFileName(image);
         std::ifstream file(m_folder + name, std::ios::binary | std::ios::ate);
         std::streamoff size = file ? static_cast<std::streamoff>(file.tellg()) : -1;
-        LoadedSound &sound = (*sounds)[image];
+        LoadedSound& sound = (*sounds)[image];
         if (size > 0) {
             sound.image.resize(static_cast<size_t>(size));
             file.seekg(0);
-            file.read(reinterpret_cast<char *>(sound.image.data()), size);
+            file.read(reinterpret_cast<char*>(sound.image.data()), size);
             if (file.gcount() != size)
                 sound.image.clear();
         }
@@ -155,9 +155,12 @@ std::shared_ptr<const AudioOut::SoundSet> AudioOut::GetSounds()
     return m_sounds;
 }
 
-void AudioOut::Play(uint8_t kind) { Post(SoundData(kind)); }
+void AudioOut::Play(uint8_t kind)
+{
+    Post(SoundData(kind));
+}
 
-void AudioOut::Post(const SoundData &request)
+void AudioOut::Post(const SoundData& request)
 {
     MutexLock lock(*m_pQueueMutex);
     if (!lock.IsLocked() || m_queue.size() >= cMaxQueuedRequests)
@@ -175,7 +178,7 @@ void AudioOut::PlayTestSounds()
     }
 }
 
-void AudioOut::InstallAlarm(TimingHardwareController &controller)
+void AudioOut::InstallAlarm(TimingHardwareController& controller)
 {
     controller.SetSoundHook([this](uint8_t kind) { Play(kind); });
 }
@@ -250,30 +253,30 @@ void AudioOut::Flush()
     m_queue.clear();
 }
 
-void AudioOut::PlayImage(const SoundSet *sounds, int image)
+void AudioOut::PlayImage(const SoundSet* sounds, int image)
 {
     if (!sounds || image < 0 || image >= cNoOfSounds)
         return;
-    const LoadedSound &sound = (*sounds)[image];
+    const LoadedSound& sound = (*sounds)[image];
     if (!sound.playable)
         return;
     if (!m_device.Play(GetFileName(image).c_str(), sound.wave) && !m_playFailureTraced.exchange(true))
         DebugLog("AudioOut - %s could not be played (no sound output?)", GetFileName(image).c_str());
 }
 
-void AudioOut::PlayNumber(const SoundSet *sounds, int number)
+void AudioOut::PlayNumber(const SoundSet* sounds, int number)
 {
     if (number >= 1 && number <= cMaxSpokenCar)
         PlayImage(sounds, eNumber1 + number - 1);
 }
 
-void AudioOut::PlaySecondForm(const SoundSet *sounds, int number)
+void AudioOut::PlaySecondForm(const SoundSet* sounds, int number)
 {
     if (number >= 1 && number <= cMaxSpokenCar)
         PlayImage(sounds, eSecondFormNumber1 + number - 1);
 }
 
-void AudioOut::SpeakCars(const SoundSet *sounds, const uint8_t *list, int count)
+void AudioOut::SpeakCars(const SoundSet* sounds, const uint8_t* list, int count)
 {
     for (int i = 0; i < count; ++i) {
         if (list[i] >= cMaxSpokenCar)
@@ -283,7 +286,7 @@ void AudioOut::SpeakCars(const SoundSet *sounds, const uint8_t *list, int count)
     }
 }
 
-void AudioOut::RaceWarning(const SoundSet *sounds, const Settings &settings, int race, int minutes)
+void AudioOut::RaceWarning(const SoundSet* sounds, const Settings& settings, int race, int minutes)
 {
     if (!settings.GetRaceWarning(minutes) || race >= cMaxSpokenCar || minutes < 0 || minutes > 20)
         return;
@@ -298,12 +301,12 @@ void AudioOut::RaceWarning(const SoundSet *sounds, const Settings &settings, int
     Flush();
 }
 
-void AudioOut::PlayRequest(const SoundData &request)
+void AudioOut::PlayRequest(const SoundData& request)
 {
     std::shared_ptr<const SoundSet> held = GetSounds();
     if (!held)
         return;
-    const SoundSet *sounds = held.get();
+    const SoundSet* sounds = held.get();
     std::unique_ptr<const Settings> settings = m_settings.Snapshot();
     const bool startFinishVoices = settings->GetStartFinishVoices() != 0;
     const uint8_t lapBeeps = settings->GetLapBeepType();

@@ -102,15 +102,15 @@ public:
     static std::vector<int> GetLoadOrder();
 
     // soundsFolder ends with '/'; device plays what the thread plays.
-    AudioOut(Settings &settings, SoundDevice &device, std::string soundsFolder);
+    AudioOut(Settings& settings, SoundDevice& device, std::string soundsFolder);
     // Stops the threads.
     ~AudioOut();
-    AudioOut(const AudioOut &) = delete;
-    AudioOut &operator=(const AudioOut &) = delete;
+    AudioOut(const AudioOut&) = delete;
+    AudioOut& operator=(const AudioOut&) = delete;
 
     // The program-wide instance: the program's settings, the system sound output and the folder
     // "Sounds" beside the executable. Built on first use; its threads start with Start.
-    static AudioOut &Get();
+    static AudioOut& Get();
 
     void Start();
     // Ends both threads after the sound playing now; requests still queued are not played.
@@ -124,12 +124,12 @@ public:
 
     // Queue a request; a full queue (100) drops it without a word.
     void Play(uint8_t kind);
-    void Post(const SoundData &request);
+    void Post(const SoundData& request);
     // Numbers 1, 2 and 3 with 100 ms pauses, at once on the calling thread.
     void PlayTestSounds();
 
     // The decoder-lost alarm of the timing-hardware controller plays through this queue.
-    void InstallAlarm(TimingHardwareController &controller);
+    void InstallAlarm(TimingHardwareController& controller);
 
     // For tests: nothing queued and nothing playing.
     bool IsIdle();
@@ -146,21 +146,21 @@ private:
 
     void AudioThread();
     void KeepAliveThread();
-    void PlayRequest(const SoundData &request);
-    void PlayImage(const SoundSet *sounds, int image);
-    void PlayNumber(const SoundSet *sounds, int number);
-    void PlaySecondForm(const SoundSet *sounds, int number);
-    void SpeakCars(const SoundSet *sounds, const uint8_t *list, int count);
-    void RaceWarning(const SoundSet *sounds, const Settings &settings, int race, int minutes);
+    void PlayRequest(const SoundData& request);
+    void PlayImage(const SoundSet* sounds, int image);
+    void PlayNumber(const SoundSet* sounds, int number);
+    void PlaySecondForm(const SoundSet* sounds, int number);
+    void SpeakCars(const SoundSet* sounds, const uint8_t* list, int count);
+    void RaceWarning(const SoundSet* sounds, const Settings& settings, int race, int minutes);
     void Pause(uint32_t milliseconds);
     void Flush();
     std::shared_ptr<const SoundSet> GetSounds();
 
-    Settings &m_settings;
-    SoundDevice &m_device;
+    Settings& m_settings;
+    SoundDevice& m_device;
     std::string m_folder;
 
-    Mutex *m_pQueueMutex;
+    Mutex* m_pQueueMutex;
     std::deque<SoundData> m_queue;
     Semaphore m_queued{cMaxQueuedRequests};
     std::atomic<bool> m_playing{false};

@@ -23,7 +23,7 @@ struct RaceParameters
     uint8_t startType = eStartStaggered;
     uint8_t roundType = eQualifyingRound;
     bool loopInMidGrid = false;
-    IRaceTimer *raceTimer = nullptr;
+    IRaceTimer* raceTimer = nullptr;
     bool firstCrossing = false;
     bool lapCounted = false;
     bool startsOnly = false;
@@ -31,26 +31,29 @@ struct RaceParameters
     bool lengthReported = false;
 };
 
-RaceParameters &Race()
+RaceParameters& Race()
 {
     static RaceParameters parameters;
     return parameters;
 }
 
-void WriteText(char *text, size_t size, const char *value)
+void WriteText(char* text, size_t size, const char* value)
 {
     if (text && size)
         SafeStringCopy(text, value, size);
 }
 } // namespace
 
-StringEventLog<DriverRaceData::cLogSize> &DriverRaceData::GetEventLog()
+StringEventLog<DriverRaceData::cLogSize>& DriverRaceData::GetEventLog()
 {
     static StringEventLog<cLogSize> log("DriverRaceData");
     return log;
 }
 
-void DriverRaceData::DumpEventLog(FILE *report) { GetEventLog().Dump(report); }
+void DriverRaceData::DumpEventLog(FILE* report)
+{
+    GetEventLog().Dump(report);
+}
 
 DriverRaceData::DriverRaceData(int16_t memberNo, uint8_t carIndex, uint8_t gridPosition)
 {
@@ -67,11 +70,11 @@ DriverRaceData::DriverRaceData(uint32_t transponder)
     m_transponder = transponder;
 }
 
-void DriverRaceData::SetRaceParameters(const RaceDuration &raceLength, uint8_t minLap, uint8_t overdueTime,
+void DriverRaceData::SetRaceParameters(const RaceDuration& raceLength, uint8_t minLap, uint8_t overdueTime,
                                        uint8_t compareType, uint8_t consecLaps, uint8_t startType, uint8_t roundType,
-                                       bool loopInMidGrid, IRaceTimer *raceTimer)
+                                       bool loopInMidGrid, IRaceTimer* raceTimer)
 {
-    RaceParameters &race = Race();
+    RaceParameters& race = Race();
     race.raceLength = raceLength;
     race.minLap = minLap;
     race.overdueTime = overdueTime;
@@ -88,8 +91,14 @@ void DriverRaceData::SetRaceParameters(const RaceDuration &raceLength, uint8_t m
     race.lengthReported = false;
 }
 
-uint8_t DriverRaceData::GetCompareType() { return Race().compareType; }
-uint8_t DriverRaceData::GetStartType() { return Race().startType; }
+uint8_t DriverRaceData::GetCompareType()
+{
+    return Race().compareType;
+}
+uint8_t DriverRaceData::GetStartType()
+{
+    return Race().startType;
+}
 
 void DriverRaceData::Clear()
 {
@@ -116,18 +125,18 @@ void DriverRaceData::LoadEarlierResult()
     m_earlierResult.Clear();
     m_earlierPosition = -1;
     try {
-        const Meeting &meeting = GetMeeting();
-        const Driver &driver = meeting.GetDriver(static_cast<uint16_t>(m_memberNo));
+        const Meeting& meeting = GetMeeting();
+        const Driver& driver = meeting.GetDriver(static_cast<uint16_t>(m_memberNo));
         uint8_t first = meeting.GetCurrentRoundType() == ePracticeRound ? meeting.GetFirstPracticeRoundNo()
                                                                         : meeting.GetFirstRacingRoundNo();
         uint8_t current = meeting.GetCurrentOverallRoundNo();
         if (current != 0 && first < current) {
-            const RaceResult &best = driver.GetBestRaceResult(Race().compareType, first,
+            const RaceResult& best = driver.GetBestRaceResult(Race().compareType, first,
                                                               static_cast<uint8_t>(current - 1), Race().consecLaps);
-            m_earlierResult = static_cast<const CDetailedResult &>(best);
+            m_earlierResult = static_cast<const CDetailedResult&>(best);
             m_earlierPosition = driver.GetPredictorPos();
         }
-    } catch (KVTException &) {
+    } catch (KVTException&) {
         m_earlierResult.Clear();
         m_earlierPosition = -1;
     }
@@ -145,7 +154,7 @@ void DriverRaceData::CrossedLoop(uint32_t hitTime, uint8_t strength)
 void DriverRaceData::CrossedLoopAndNotYetStarted(uint32_t hitTime)
 {
     GetEventLog().Add("CrossedLoopAndNotYetStarted. Car %i. Hit time %i", m_carIndex + 1, static_cast<int>(hitTime));
-    const RaceParameters &race = Race();
+    const RaceParameters& race = Race();
     if (race.startType == eStartGrid)
         CrossedLoopOnGridStart(hitTime);
     else
@@ -164,7 +173,7 @@ void DriverRaceData::StartCar(uint32_t startTime)
 void DriverRaceData::CrossedLoopOnGridStart(uint32_t hitTime)
 {
     StartCar(0);
-    RaceParameters &race = Race();
+    RaceParameters& race = Race();
     if (!race.firstCrossing) {
         race.firstCrossing = true;
         if (AddLap(hitTime)) {
@@ -186,7 +195,7 @@ void DriverRaceData::CrossedLoopOnGridStart(uint32_t hitTime)
 
 bool DriverRaceData::AddLap(uint32_t hitTime)
 {
-    const RaceParameters &race = Race();
+    const RaceParameters& race = Race();
     int64_t lap = static_cast<int64_t>(hitTime) - m_startTime - m_time;
     bool counted = lap >= 0 && lap >= static_cast<int64_t>(race.minLap) * 100;
     if (!counted) {
@@ -226,7 +235,7 @@ void DriverRaceData::CrossedLoopAndAlreadyStarted(uint32_t hitTime)
 
 bool DriverRaceData::HasCompletedRace()
 {
-    RaceParameters &race = Race();
+    RaceParameters& race = Race();
     if (!race.raceLength.IsInLaps())
         return static_cast<uint64_t>(m_time) >= static_cast<uint64_t>(race.raceLength.GetSeconds()) * 100;
     if (race.lengthReported)
@@ -268,7 +277,7 @@ void DriverRaceData::UpdateImprovedFlag()
     try {
         if (CompareDetailed(&m_earlierResult, Race().compareType, Race().consecLaps) == cCompareFirstAhead)
             m_improved = 1;
-    } catch (KVTException &) {
+    } catch (KVTException&) {
     }
 }
 
@@ -295,7 +304,7 @@ void DriverRaceData::SetLapCue()
         m_pendingCue = cCueNotImproving;
 }
 
-void DriverRaceData::PlayLapCue(AudioOut &audio, LightsControl &lights)
+void DriverRaceData::PlayLapCue(AudioOut& audio, LightsControl& lights)
 {
     if (m_pendingCue == cCueImproving || m_pendingCue == cCueNotImproving) {
         audio.Play(m_pendingCue);
@@ -313,13 +322,13 @@ void DriverRaceData::PredictResult(uint32_t target)
     m_predictedResult.ProjectToRaceLength(GetAverageLap(), target, GetFastestLap());
 }
 
-uint8_t DriverRaceData::ComparePredictedResult(const BasicResult &other) const
+uint8_t DriverRaceData::ComparePredictedResult(const BasicResult& other) const
 {
     return m_predictedResult.Compare(&other,
                                      Race().compareType == eSortOnFastestLap ? eSortOnFastestLap : eSortOnLapsAndTime);
 }
 
-void DriverRaceData::CopyRaceState(DriverRaceData &target) const
+void DriverRaceData::CopyRaceState(DriverRaceData& target) const
 {
     target.m_transponder = m_transponder;
     target.m_state = m_state;
@@ -333,7 +342,7 @@ void DriverRaceData::CopyRaceState(DriverRaceData &target) const
     target.m_lapTimes = m_lapTimes;
 }
 
-void DriverRaceData::GetDriverName(char *text, size_t size) const
+void DriverRaceData::GetDriverName(char* text, size_t size) const
 {
     if (!text || !size)
         return;
@@ -345,7 +354,7 @@ void DriverRaceData::GetDriverName(char *text, size_t size) const
         WriteText(text, size, "Unknown Transponder");
 }
 
-void DriverRaceData::GetCarMakeName(char *text, size_t size) const
+void DriverRaceData::GetCarMakeName(char* text, size_t size) const
 {
     WriteText(text, size, "");
     if (!text || !size || m_memberNo == 0 || !GetArchive().MemberExists(static_cast<uint16_t>(m_memberNo)))
@@ -355,7 +364,7 @@ void DriverRaceData::GetCarMakeName(char *text, size_t size) const
         WriteText(text, size, GetArchive().GetCarMake(carMake).GetName());
 }
 
-void DriverRaceData::GetMemberTypeName(char *text, size_t size) const
+void DriverRaceData::GetMemberTypeName(char* text, size_t size) const
 {
     WriteText(text, size, "");
     if (!text || !size || m_memberNo == 0 || !GetArchive().MemberExists(static_cast<uint16_t>(m_memberNo)))
@@ -365,7 +374,7 @@ void DriverRaceData::GetMemberTypeName(char *text, size_t size) const
         WriteText(text, size, GetArchive().GetMemberType(memberType).GetName());
 }
 
-void DriverRaceData::GetCarText(char *text, size_t size) const
+void DriverRaceData::GetCarText(char* text, size_t size) const
 {
     if (!text || !size)
         return;
@@ -378,7 +387,7 @@ void DriverRaceData::GetCarText(char *text, size_t size) const
 }
 
 namespace {
-void PositionText(int16_t position, char *text, size_t size)
+void PositionText(int16_t position, char* text, size_t size)
 {
     if (!text || !size)
         return;
@@ -389,21 +398,21 @@ void PositionText(int16_t position, char *text, size_t size)
 }
 } // namespace
 
-void DriverRaceData::GetEarlierPositionText(char *text, size_t size) const
+void DriverRaceData::GetEarlierPositionText(char* text, size_t size) const
 {
     PositionText(m_earlierPosition, text, size);
 }
 
-void DriverRaceData::GetPredictedPositionText(char *text, size_t size) const
+void DriverRaceData::GetPredictedPositionText(char* text, size_t size) const
 {
     PositionText(m_predictedPosition, text, size);
 }
 
-uint8_t CompareRaceStanding(const DriverRaceData &a, const DriverRaceData *b)
+uint8_t CompareRaceStanding(const DriverRaceData& a, const DriverRaceData* b)
 {
     if (!b)
         return cCompareFirstAhead;
-    const RaceParameters &race = Race();
+    const RaceParameters& race = Race();
     // Called for every pair of cars on every passing: the result types are known, so no virtual
     // dispatch. Types other than 3 and 4 are the plain comparison.
     uint8_t result = race.compareType == eSortOnBestConsecLaps || race.compareType == eSortOnAverageLaps

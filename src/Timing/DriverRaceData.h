@@ -57,9 +57,9 @@ public:
     // The parameters of the running race, shared by every entry. The start type, round type and
     // loop-in-mid-grid flag are those of the race as it was set up; raceTimer hears of the lap
     // count being reached (may be null).
-    static void SetRaceParameters(const RaceDuration &raceLength, uint8_t minLap, uint8_t overdueTime,
+    static void SetRaceParameters(const RaceDuration& raceLength, uint8_t minLap, uint8_t overdueTime,
                                   uint8_t compareType, uint8_t consecLaps, uint8_t startType, uint8_t roundType,
-                                  bool loopInMidGrid, IRaceTimer *raceTimer);
+                                  bool loopInMidGrid, IRaceTimer* raceTimer);
     static uint8_t GetCompareType();
     static uint8_t GetStartType();
 
@@ -82,23 +82,23 @@ public:
     void UpdateImprovedFlag();
     void UpdateImprovement() override;
     void SetLapCue();
-    void PlayLapCue(AudioOut &audio, LightsControl &lights);
+    void PlayLapCue(AudioOut& audio, LightsControl& lights);
 
     void PredictResult(uint32_t target) override;
-    uint8_t ComparePredictedResult(const BasicResult &other) const override;
+    uint8_t ComparePredictedResult(const BasicResult& other) const override;
     void SetPredictedPosition(int16_t position) override { m_predictedPosition = position; }
-    void CopyRaceState(DriverRaceData &target) const;
+    void CopyRaceState(DriverRaceData& target) const;
 
     // Texts into a buffer of size characters; a null buffer gets nothing.
-    void GetDriverName(char *text, size_t size) const;
-    void GetCarMakeName(char *text, size_t size) const;
-    void GetMemberTypeName(char *text, size_t size) const;
-    void GetCarText(char *text, size_t size) const;
-    void GetEarlierPositionText(char *text, size_t size) const;
-    void GetPredictedPositionText(char *text, size_t size) const;
+    void GetDriverName(char* text, size_t size) const;
+    void GetCarMakeName(char* text, size_t size) const;
+    void GetMemberTypeName(char* text, size_t size) const;
+    void GetCarText(char* text, size_t size) const;
+    void GetEarlierPositionText(char* text, size_t size) const;
+    void GetPredictedPositionText(char* text, size_t size) const;
 
-    static void DumpEventLog(FILE *report);
-    static StringEventLog<cLogSize> &GetEventLog();
+    static void DumpEventLog(FILE* report);
+    static StringEventLog<cLogSize>& GetEventLog();
 
     int16_t GetMemberNo() const override { return m_memberNo; }
     uint8_t GetCarIndex() const { return m_carIndex; }
@@ -114,8 +114,8 @@ public:
     bool IsImproving() const { return m_improving != 0; }
     int16_t GetEarlierPosition() const { return m_earlierPosition; }
     int16_t GetPredictedPosition() const { return m_predictedPosition; }
-    const BasicResult &GetPredictedResult() const { return m_predictedResult; }
-    const CDetailedResult &GetEarlierResult() const { return m_earlierResult; }
+    const BasicResult& GetPredictedResult() const { return m_predictedResult; }
+    const CDetailedResult& GetEarlierResult() const { return m_earlierResult; }
 
 private:
     int16_t m_memberNo = 0;
@@ -136,4 +136,4 @@ private:
 };
 
 // The standings order: 1 a ahead, 0 b ahead, 2 level; a missing b is behind.
-uint8_t CompareRaceStanding(const DriverRaceData &a, const DriverRaceData *b);
+uint8_t CompareRaceStanding(const DriverRaceData& a, const DriverRaceData* b);

@@ -16,13 +16,13 @@
 class HeatBoard::SendDataFibre : public Fibre
 {
 public:
-    explicit SendDataFibre(HeatBoard *board) : Fibre(&HeatBoard::SendFrame), m_board(board) {}
-    HeatBoard *m_board;
+    explicit SendDataFibre(HeatBoard* board) : Fibre(&HeatBoard::SendFrame), m_board(board) {}
+    HeatBoard* m_board;
     char m_text[cFrameSize] = {};
     uint8_t m_comPort = 0;
 };
 
-HeatBoard::HeatBoard(CommControl &comm, DevicePortRegistry &registry, Settings &settings)
+HeatBoard::HeatBoard(CommControl& comm, DevicePortRegistry& registry, Settings& settings)
     : m_comm(comm), m_registry(registry), m_settings(settings),
       m_pFibreThread(std::make_unique<FibreThread>("HeatBoardFibreThread", FibrePriority::BelowNormal)),
       m_pMutex(NewMutex("HeatBoardMutex", true))
@@ -35,10 +35,10 @@ HeatBoard::~HeatBoard()
     DeleteMutex(m_pMutex);
 }
 
-HeatBoard &HeatBoard::Get()
+HeatBoard& HeatBoard::Get()
 {
     // Never destroyed: the display manager's worker may still call it while the program exits.
-    static HeatBoard *const instance = new HeatBoard(CommControl::Get(), DevicePortRegistry::Get(), Settings::Get());
+    static HeatBoard* const instance = new HeatBoard(CommControl::Get(), DevicePortRegistry::Get(), Settings::Get());
     return *instance;
 }
 
@@ -80,7 +80,7 @@ void HeatBoard::Open(uint8_t type, uint8_t code)
         Close();
         try {
             m_comm.Open(PortCodeToComPort(code), true);
-        } catch (KVTException &) {
+        } catch (KVTException&) {
             m_settings.SetHeatBoardPort(cPortCodeNone);
             m_settings.SetHeatBoardType(eNone);
             throw;
@@ -135,22 +135,25 @@ void HeatBoard::UpdateStandings()
     UpdateAdvancedBoardDisplay();
 }
 
-void HeatBoard::SetStandingsSource(RaceStandingsSource *source) { m_source = source; }
+void HeatBoard::SetStandingsSource(RaceStandingsSource* source)
+{
+    m_source = source;
+}
 
 void HeatBoard::RefreshStandings()
 {
     // Read outside the board's lock: the source takes its own.
     Standing read[cMaxStandings];
     int count = 0;
-    if (RaceStandingsSource *source = m_source.load()) {
+    if (RaceStandingsSource* source = m_source.load()) {
         try {
-            source->ReadStandings([&](const RaceStanding &standing) {
+            source->ReadStandings([&](const RaceStanding& standing) {
                 if (count >= cMaxStandings)
                     return false;
                 read[count++] = {standing.carSlot, standing.laps, standing.improved};
                 return count < cMaxStandings;
             });
-        } catch (KVTException &) {
+        } catch (KVTException&) {
         }
     }
     MutexLock lock(*m_pMutex);
@@ -160,7 +163,7 @@ void HeatBoard::RefreshStandings()
 std::string HeatBoard::FormatFrame()
 {
     std::string cars, laps, improved;
-    for (const Standing &standing : m_standings) {
+    for (const Standing& standing : m_standings) {
         if (standing.carSlot == 255)
             continue;
         cars += std::to_string(standing.carSlot + 1) + ",";
@@ -182,7 +185,7 @@ void HeatBoard::UpdateAdvancedBoardDisplay()
     const uint8_t port = PortCodeToComPort(m_portCode);
     if (m_type != eRide || !port)
         return;
-    auto *fibre = new SendDataFibre(this);
+    auto* fibre = new SendDataFibre(this);
     {
         MutexLock lock(*m_pMutex);
         if (m_queuedCount >= cMaxQueuedFrames || !m_pFibreThread) {
@@ -200,13 +203,13 @@ void HeatBoard::UpdateAdvancedBoardDisplay()
     }
 }
 
-void HeatBoard::SendFrame(Fibre *fibre)
+void HeatBoard::SendFrame(Fibre* fibre)
 {
-    auto *send = static_cast<SendDataFibre *>(fibre);
+    auto* send = static_cast<SendDataFibre*>(fibre);
     if (!AssertCheck(send != nullptr, "pSendDataFibre != NULL", __FILE__, __LINE__, ""))
         return;
-    HeatBoard *board = send->m_board;
-    board->m_comm.WriteCommData(reinterpret_cast<const uint8_t *>(send->m_text),
+    HeatBoard* board = send->m_board;
+    board->m_comm.WriteCommData(reinterpret_cast<const uint8_t*>(send->m_text),
                                 static_cast<int32_t>(std::strlen(send->m_text)), send->m_comPort);
     delete send;
     MutexLock lock(*board->m_pMutex);
@@ -232,9 +235,9 @@ void HeatBoard::Shutdown()
         return;
     // Frames still waiting belong to no one once the worker is gone. The worker is ended outside
     // the board's lock: the frame it may be writing takes that lock when done.
-    std::deque<Fibre *> &queue = worker->LockQueue();
-    for (Fibre *fibre : queue)
-        delete static_cast<SendDataFibre *>(fibre);
+    std::deque<Fibre*>& queue = worker->LockQueue();
+    for (Fibre* fibre : queue)
+        delete static_cast<SendDataFibre*>(fibre);
     queue.clear();
     worker->UnlockQueue();
     worker.reset();

@@ -35,13 +35,13 @@ public:
         eRide = 2
     };
 
-    HeatBoard(CommControl &comm, DevicePortRegistry &registry, Settings &settings);
+    HeatBoard(CommControl& comm, DevicePortRegistry& registry, Settings& settings);
     ~HeatBoard();
-    HeatBoard(const HeatBoard &) = delete;
-    HeatBoard &operator=(const HeatBoard &) = delete;
+    HeatBoard(const HeatBoard&) = delete;
+    HeatBoard& operator=(const HeatBoard&) = delete;
 
     // The program-wide board on the program's ports, registry and settings; built on first use.
-    static HeatBoard &Get();
+    static HeatBoard& Get();
 
     // Opens the board the settings name (nothing for type 0). Raises as SetPort does.
     void InitFromSettings();
@@ -57,7 +57,7 @@ public:
     // Queues one RIDE frame of the current state; dropped with a trace line while six wait.
     void UpdateAdvancedBoardDisplay();
 
-    void SetStandingsSource(RaceStandingsSource *source);
+    void SetStandingsSource(RaceStandingsSource* source);
 
     // Closes the board and ends the worker; frames still waiting are dropped. At program end.
     void Shutdown();
@@ -83,20 +83,20 @@ private:
     void Close();
     void RefreshStandings();
     std::string FormatFrame();
-    static void SendFrame(class Fibre *fibre);
+    static void SendFrame(class Fibre* fibre);
 
-    CommControl &m_comm;
-    DevicePortRegistry &m_registry;
-    Settings &m_settings;
+    CommControl& m_comm;
+    DevicePortRegistry& m_registry;
+    Settings& m_settings;
     std::atomic<uint8_t> m_portCode{255};
     std::atomic<uint8_t> m_type{0};
     std::unique_ptr<FibreThread> m_pFibreThread;
-    Mutex *m_pMutex;
+    Mutex* m_pMutex;
     int32_t m_queuedCount = 0;
     uint8_t m_race = 0;
     uint8_t m_round = 0;
     int32_t m_seconds = 0;
     int32_t m_minutes = 0;
     Standing m_standings[cMaxStandings];
-    std::atomic<RaceStandingsSource *> m_source{nullptr};
+    std::atomic<RaceStandingsSource*> m_source{nullptr};
 };

@@ -14,7 +14,7 @@
 #include "Timing/LightsControl.h"
 
 namespace {
-std::atomic<LapCounter *> g_connected{nullptr};
+std::atomic<LapCounter*> g_connected{nullptr};
 
 bool UsesPersonalTransponders(uint8_t decoderType)
 {
@@ -26,7 +26,7 @@ bool UsesPersonalTransponders(uint8_t decoderType)
 class LapCounter::RaceLocks
 {
 public:
-    explicit RaceLocks(LapCounter &counter) : m_raceTimer(counter.m_raceTimer.load())
+    explicit RaceLocks(LapCounter& counter) : m_raceTimer(counter.m_raceTimer.load())
     {
         if (m_raceTimer)
             m_raceTimer->Lock();
@@ -38,15 +38,15 @@ public:
         if (m_raceTimer)
             m_raceTimer->Unlock();
     }
-    RaceLocks(const RaceLocks &) = delete;
-    RaceLocks &operator=(const RaceLocks &) = delete;
+    RaceLocks(const RaceLocks&) = delete;
+    RaceLocks& operator=(const RaceLocks&) = delete;
 
 private:
-    IRaceTimer *m_raceTimer;
+    IRaceTimer* m_raceTimer;
     std::optional<MutexLock> m_lock;
 };
 
-LapCounter::LapCounter(const Dependencies &dependencies)
+LapCounter::LapCounter(const Dependencies& dependencies)
     : m_controller(*dependencies.controller), m_audio(*dependencies.audio), m_lights(*dependencies.lights),
       m_predictor(*dependencies.predictor), m_settings(*dependencies.settings), m_raceTimer(dependencies.raceTimer)
 {
@@ -56,11 +56,11 @@ LapCounter::LapCounter(const Dependencies &dependencies)
 
 LapCounter::~LapCounter()
 {
-    LapCounter *self = this;
+    LapCounter* self = this;
     g_connected.compare_exchange_strong(self, nullptr);
 }
 
-LapCounter &LapCounter::Get()
+LapCounter& LapCounter::Get()
 {
     static LapCounter counter([] {
         Dependencies dependencies;
@@ -74,19 +74,25 @@ LapCounter &LapCounter::Get()
     return counter;
 }
 
-void LapCounter::SetRaceTimer(IRaceTimer *raceTimer) { m_raceTimer = raceTimer; }
+void LapCounter::SetRaceTimer(IRaceTimer* raceTimer)
+{
+    m_raceTimer = raceTimer;
+}
 
-LapCounter *LapCounter::GetConnected() { return g_connected.load(); }
+LapCounter* LapCounter::GetConnected()
+{
+    return g_connected.load();
+}
 
-void LapCounter::SetUpRace(uint8_t race, uint8_t round, const RaceDuration &raceLength, uint8_t minLap,
+void LapCounter::SetUpRace(uint8_t race, uint8_t round, const RaceDuration& raceLength, uint8_t minLap,
                            uint8_t overdueTime, uint8_t compareType, uint8_t consecLaps, uint8_t startType,
-                           uint8_t roundType, const uint8_t carToGrid[cMaxCars], const std::vector<Driver *> &drivers)
+                           uint8_t roundType, const uint8_t carToGrid[cMaxCars], const std::vector<Driver*>& drivers)
 {
     (void)race;
     (void)round;
     MutexLock lock(m_mutex);
     m_snapshot = m_settings.Snapshot();
-    const Settings &settings = *m_snapshot;
+    const Settings& settings = *m_snapshot;
     m_entries.clear();
     m_transponderMap.clear();
     m_standings.clear();
@@ -99,13 +105,13 @@ void LapCounter::SetUpRace(uint8_t race, uint8_t round, const RaceDuration &race
 
     const uint8_t decoderType = settings.GetLapCounterType();
     const bool personal = UsesPersonalTransponders(decoderType);
-    for (const Driver *driver : drivers) {
+    for (const Driver* driver : drivers) {
         if (!driver)
             continue;
         try {
             uint8_t carSlot = driver->GetCarNo();
             int16_t memberNo = driver->GetMemberNo();
-            const ArchiveMember &member = GetArchive().GetMember(static_cast<uint16_t>(memberNo));
+            const ArchiveMember& member = GetArchive().GetMember(static_cast<uint16_t>(memberNo));
             uint8_t grid = carSlot < cMaxCars ? carToGrid[carSlot] : cNoCar;
             m_entries.emplace_back(memberNo, carSlot, grid);
             if (personal) {
@@ -116,18 +122,18 @@ void LapCounter::SetUpRace(uint8_t race, uint8_t round, const RaceDuration &race
                     if (transponder != 0)
                         m_transponderMap.push_back({transponder, carSlot, 0});
             }
-        } catch (KVTException &) {
+        } catch (KVTException&) {
             // A driver missing from the archive does not race.
         }
     }
     if (personal) {
         std::vector<TrMap2> loans;
         settings.GetLoanTransponderCarMap(loans);
-        for (const TrMap2 &loan : loans) {
+        for (const TrMap2& loan : loans) {
             if (loan.carIndex == cNoCar)
                 continue;
             bool held = false;
-            for (const Driver *driver : drivers)
+            for (const Driver* driver : drivers)
                 held = held || (driver && driver->UsesTransponder(loan.transponder));
             if (!held)
                 m_transponderMap.push_back(loan);
@@ -152,8 +158,8 @@ void LapCounter::Connect()
         g_connected = this;
         try {
             m_controller.Connect(cClient, LapCounterHitCallback);
-        } catch (KVTException &) {
-            LapCounter *self = this;
+        } catch (KVTException&) {
+            LapCounter* self = this;
             g_connected.compare_exchange_strong(self, nullptr);
             throw;
         }
@@ -186,7 +192,7 @@ void LapCounter::Stop()
     if (m_usesDecoder)
         m_controller.Stop(cClient);
     m_predictor.LoadAllClasses();
-    for (DriverRaceData &entry : m_entries)
+    for (DriverRaceData& entry : m_entries)
         entry.FinishAtStop();
     ChangedAll();
 }
@@ -201,13 +207,13 @@ void LapCounter::Disconnect()
     else
         m_controller.Release(cClient);
     m_connected = false;
-    LapCounter *self = this;
+    LapCounter* self = this;
     g_connected.compare_exchange_strong(self, nullptr);
 }
 
 void LapCounterHitCallback(uint8_t source, int32_t transponder, uint32_t time, uint16_t strengthAndFlags)
 {
-    LapCounter *counter = LapCounter::GetConnected();
+    LapCounter* counter = LapCounter::GetConnected();
     if (!counter)
         return;
     HitRecord passing(source);
@@ -218,17 +224,17 @@ void LapCounterHitCallback(uint8_t source, int32_t transponder, uint32_t time, u
     counter->OnPassing(passing);
 }
 
-void LapCounter::OnPassing(const HitRecord &passing)
+void LapCounter::OnPassing(const HitRecord& passing)
 {
     try {
         RaceLocks locks(*this);
         if (!m_started)
             return;
-        DriverRaceData *entry = FindRaceData(static_cast<uint32_t>(passing.transponder), true);
+        DriverRaceData* entry = FindRaceData(static_cast<uint32_t>(passing.transponder), true);
         if (!AssertCheck(entry != nullptr, "pData != NULL", __FILE__, __LINE__, ""))
             return;
         CountPassing(entry, passing);
-    } catch (KVTException &failure) {
+    } catch (KVTException& failure) {
         HandleFailure(failure);
     }
 }
@@ -239,7 +245,7 @@ void LapCounter::AddManualLap(uint8_t carIndex, uint32_t raceTime)
         RaceLocks locks(*this);
         if (!m_started)
             return;
-        DriverRaceData *entry = FindByCarIndex(carIndex);
+        DriverRaceData* entry = FindByCarIndex(carIndex);
         if (!entry)
             throw KVTException(cUnknownTransponderCode);
         HitRecord passing(cHitSourceDecoder);
@@ -248,12 +254,12 @@ void LapCounter::AddManualLap(uint8_t carIndex, uint32_t raceTime)
         passing.strength = 0;
         passing.flags = cHitNoFlags;
         CountPassing(entry, passing);
-    } catch (KVTException &failure) {
+    } catch (KVTException& failure) {
         HandleFailure(failure);
     }
 }
 
-void LapCounter::CountPassing(DriverRaceData *entry, const HitRecord &passing)
+void LapCounter::CountPassing(DriverRaceData* entry, const HitRecord& passing)
 {
     AssertCheck(entry != nullptr, "pData != NULL", __FILE__, __LINE__, "");
     AssertCheck(m_lapOccurred != nullptr, "pfLapOccurred != NULL", __FILE__, __LINE__, "");
@@ -266,12 +272,12 @@ void LapCounter::CountPassing(DriverRaceData *entry, const HitRecord &passing)
     if (m_lapOccurred)
         m_lapOccurred(*entry);
     if (CountRunning() == 0)
-        if (IRaceTimer *raceTimer = m_raceTimer.load())
+        if (IRaceTimer* raceTimer = m_raceTimer.load())
             raceTimer->OnAllCarsFinished();
 }
 
 // Called with no lock held.
-void LapCounter::HandleFailure(KVTException &failure)
+void LapCounter::HandleFailure(KVTException& failure)
 {
     uint8_t code = failure.GetTypeCode();
     if (code == cUnknownTransponderCode || code == DriverRaceData::cLapNotCountedCode || code == cInvalidAmbMessageCode)
@@ -283,10 +289,10 @@ void LapCounter::HandleFailure(KVTException &failure)
 void LapCounter::AssignTransponder(uint32_t transponder, int16_t memberNo)
 {
     MutexLock lock(m_mutex);
-    DriverRaceData *source = FindRaceData(transponder, false);
+    DriverRaceData* source = FindRaceData(transponder, false);
     if (!source || source->GetMemberNo() != 0)
         throw KVTException(cCannotAssignCode);
-    DriverRaceData *target = FindByMemberNo(memberNo);
+    DriverRaceData* target = FindByMemberNo(memberNo);
     // A driver whose car has crossed the loop once has no lap yet but has started: handing it
     // another car's crossings would lose its own start.
     if (!target || !target->IsEmpty() || target->GetState() != DriverRaceState_NotStarted)
@@ -309,13 +315,13 @@ void LapCounter::AssignTransponder(uint32_t transponder, int16_t memberNo)
 uint8_t LapCounter::FinishOverdueCars(int32_t raceSeconds)
 {
     MutexLock lock(m_mutex);
-    for (DriverRaceData &entry : m_entries)
+    for (DriverRaceData& entry : m_entries)
         entry.FinishIfOverdue(raceSeconds);
     ChangedAll();
     return CountRunning();
 }
 
-void LapCounter::Changed(const DriverRaceData *entry)
+void LapCounter::Changed(const DriverRaceData* entry)
 {
     size_t index = static_cast<size_t>(entry - m_entries.data());
     if (index < m_changed.size())
@@ -335,7 +341,7 @@ void LapCounter::UpdateStandings()
     m_standingsCurrent = true;
 }
 
-void LapCounter::SortStandings(std::vector<DriverRaceData> &out, const std::vector<uint16_t> *copiedFrom)
+void LapCounter::SortStandings(std::vector<DriverRaceData>& out, const std::vector<uint16_t>* copiedFrom)
 {
     // Insertion by index, then one copy of each entry into the caller's list: the list's lap
     // vectors keep their storage from one passing to the next. A slot that already holds an
@@ -349,7 +355,7 @@ void LapCounter::SortStandings(std::vector<DriverRaceData> &out, const std::vect
                 ++position;
             m_order.insert(m_order.begin() + static_cast<std::ptrdiff_t>(position), static_cast<uint16_t>(i));
         }
-    } catch (KVTException &) {
+    } catch (KVTException&) {
         // The order built so far stands.
     }
     out.resize(m_order.size());
@@ -361,24 +367,24 @@ void LapCounter::SortStandings(std::vector<DriverRaceData> &out, const std::vect
     }
 }
 
-void LapCounter::GetStandings(std::vector<DriverRaceData> &out)
+void LapCounter::GetStandings(std::vector<DriverRaceData>& out)
 {
     MutexLock lock(m_mutex);
     SortStandings(out);
 }
 
-void LapCounter::GetUnknownTransponders(std::vector<DriverRaceData> &out)
+void LapCounter::GetUnknownTransponders(std::vector<DriverRaceData>& out)
 {
     MutexLock lock(m_mutex);
-    for (const DriverRaceData &entry : m_entries)
+    for (const DriverRaceData& entry : m_entries)
         if (entry.GetMemberNo() == 0)
             out.push_back(entry);
 }
 
-void LapCounter::GetNotStartedEntries(std::vector<DriverRaceData> &out, bool includeUnknown)
+void LapCounter::GetNotStartedEntries(std::vector<DriverRaceData>& out, bool includeUnknown)
 {
     MutexLock lock(m_mutex);
-    for (const DriverRaceData &entry : m_entries)
+    for (const DriverRaceData& entry : m_entries)
         if (entry.GetState() == DriverRaceState_NotStarted && (includeUnknown || entry.GetMemberNo() != 0))
             out.push_back(entry);
 }
@@ -392,7 +398,7 @@ uint8_t LapCounter::GetRunningCount()
 uint8_t LapCounter::CountRunning() const
 {
     uint8_t running = 0;
-    for (const DriverRaceData &entry : m_entries)
+    for (const DriverRaceData& entry : m_entries)
         running = static_cast<uint8_t>(running + (entry.GetState() == DriverRaceState_Running ? 1 : 0));
     return running;
 }
@@ -405,7 +411,7 @@ uint8_t LapCounter::GetCarForTransponder(uint32_t transponder)
 
 uint8_t LapCounter::CarForTransponder(uint32_t transponder) const
 {
-    for (const TrMap2 &entry : m_transponderMap) {
+    for (const TrMap2& entry : m_transponderMap) {
         if (entry.transponder != transponder)
             continue;
         if (entry.useCarTable && entry.carIndex != cNoCar)
@@ -415,16 +421,16 @@ uint8_t LapCounter::CarForTransponder(uint32_t transponder) const
     return cNoCar;
 }
 
-DriverRaceData *LapCounter::FindRaceData(uint32_t transponder, bool create)
+DriverRaceData* LapCounter::FindRaceData(uint32_t transponder, bool create)
 {
-    for (DriverRaceData &entry : m_entries)
+    for (DriverRaceData& entry : m_entries)
         if (entry.GetTransponder() == transponder)
             return &entry;
     if (!create)
         return nullptr;
     uint8_t car = CarForTransponder(transponder);
     if (car != cNoCar) {
-        if (DriverRaceData *entry = FindByCarIndex(car)) {
+        if (DriverRaceData* entry = FindByCarIndex(car)) {
             if (entry->GetTransponder() == 0) {
                 entry->SetTransponder(transponder);
                 Changed(entry);
@@ -434,39 +440,39 @@ DriverRaceData *LapCounter::FindRaceData(uint32_t transponder, bool create)
         }
     }
     m_entries.emplace_back(transponder);
-    DriverRaceData *created = &m_entries.back();
+    DriverRaceData* created = &m_entries.back();
     AssertCheck(created != nullptr, "pRaceData != NULL", __FILE__, __LINE__, "");
     return created;
 }
 
-DriverRaceData *LapCounter::FindByMemberNo(int16_t memberNo)
+DriverRaceData* LapCounter::FindByMemberNo(int16_t memberNo)
 {
-    for (DriverRaceData &entry : m_entries)
+    for (DriverRaceData& entry : m_entries)
         if (entry.GetMemberNo() == memberNo)
             return &entry;
     return nullptr;
 }
 
-DriverRaceData *LapCounter::FindByCarIndex(uint8_t carIndex)
+DriverRaceData* LapCounter::FindByCarIndex(uint8_t carIndex)
 {
-    for (DriverRaceData &entry : m_entries)
+    for (DriverRaceData& entry : m_entries)
         if (entry.GetCarIndex() == carIndex)
             return &entry;
     return nullptr;
 }
 
-void LapCounter::ReadStandings(const std::function<bool(const RaceStanding &)> &add)
+void LapCounter::ReadStandings(const std::function<bool(const RaceStanding&)>& add)
 {
     std::vector<RaceStanding> standings;
     {
         MutexLock lock(m_mutex);
         std::vector<DriverRaceData> sorted;
         SortStandings(sorted);
-        for (const DriverRaceData &entry : sorted)
+        for (const DriverRaceData& entry : sorted)
             standings.push_back({entry.GetCarIndex(), entry.GetLaps(), static_cast<uint8_t>(entry.HasImproved())});
     }
     // The heat board's own code runs with no lock of ours held.
-    for (const RaceStanding &standing : standings)
+    for (const RaceStanding& standing : standings)
         if (!add(standing))
             return;
 }

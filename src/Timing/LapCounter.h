@@ -46,35 +46,35 @@ public:
     static constexpr uint8_t cCannotAssignCode = 66;
     static constexpr uint8_t cLapInvalidSound = 12;
 
-    using LapHook = std::function<void(const DriverRaceData &entry)>;
+    using LapHook = std::function<void(const DriverRaceData& entry)>;
 
     // What the lap counter works with; the program uses the program-wide objects. The race timer
     // may be installed later (SetRaceTimer).
     struct Dependencies
     {
-        TimingHardwareController *controller = nullptr;
-        AudioOut *audio = nullptr;
-        LightsControl *lights = nullptr;
-        RaceResultPredictor *predictor = nullptr;
-        Settings *settings = nullptr;
-        IRaceTimer *raceTimer = nullptr;
+        TimingHardwareController* controller = nullptr;
+        AudioOut* audio = nullptr;
+        LightsControl* lights = nullptr;
+        RaceResultPredictor* predictor = nullptr;
+        Settings* settings = nullptr;
+        IRaceTimer* raceTimer = nullptr;
     };
 
-    explicit LapCounter(const Dependencies &dependencies);
+    explicit LapCounter(const Dependencies& dependencies);
     ~LapCounter() override;
-    LapCounter(const LapCounter &) = delete;
-    LapCounter &operator=(const LapCounter &) = delete;
+    LapCounter(const LapCounter&) = delete;
+    LapCounter& operator=(const LapCounter&) = delete;
 
     // The program-wide lap counter, built on first use.
-    static LapCounter &Get();
+    static LapCounter& Get();
     // The race timer installs itself when it is built.
-    void SetRaceTimer(IRaceTimer *raceTimer);
+    void SetRaceTimer(IRaceTimer* raceTimer);
 
     // race and round are not used. startType and roundType are the race's, as the race timer
     // loaded them; carToGrid maps a car slot to its grid position (255 none).
-    void SetUpRace(uint8_t race, uint8_t round, const RaceDuration &raceLength, uint8_t minLap, uint8_t overdueTime,
+    void SetUpRace(uint8_t race, uint8_t round, const RaceDuration& raceLength, uint8_t minLap, uint8_t overdueTime,
                    uint8_t compareType, uint8_t consecLaps, uint8_t startType, uint8_t roundType,
-                   const uint8_t carToGrid[cMaxCars], const std::vector<Driver *> &drivers);
+                   const uint8_t carToGrid[cMaxCars], const std::vector<Driver*>& drivers);
     // Controller exceptions reach the caller and change nothing; a broken order of calls writes an
     // assertion report and goes on.
     void Connect();
@@ -82,7 +82,7 @@ public:
     void Start(LapHook lapOccurred);
     void Stop();
 
-    void OnPassing(const HitRecord &passing);
+    void OnPassing(const HitRecord& passing);
     void AddManualLap(uint8_t carIndex, uint32_t raceTime);
     // Code 66 when the transponder was not seen or is a booked driver's, the driver is not in the
     // race or has crossed already. Takes only the lap counter's lock: the race timer holds its own.
@@ -91,47 +91,47 @@ public:
     uint8_t FinishOverdueCars(int32_t raceSeconds);
 
     // Copies, so readers keep them as long as they like.
-    void GetStandings(std::vector<DriverRaceData> &out);
-    void GetUnknownTransponders(std::vector<DriverRaceData> &out);
-    void GetNotStartedEntries(std::vector<DriverRaceData> &out, bool includeUnknown);
+    void GetStandings(std::vector<DriverRaceData>& out);
+    void GetUnknownTransponders(std::vector<DriverRaceData>& out);
+    void GetNotStartedEntries(std::vector<DriverRaceData>& out, bool includeUnknown);
     uint8_t GetRunningCount();
     uint8_t GetCarForTransponder(uint32_t transponder);
 
     // The heat board's running order.
-    void ReadStandings(const std::function<bool(const RaceStanding &)> &add) override;
+    void ReadStandings(const std::function<bool(const RaceStanding&)>& add) override;
 
     bool IsConnected();
     // For tests of the lock order.
-    const Mutex &GetMutex() const { return m_mutex; }
+    const Mutex& GetMutex() const { return m_mutex; }
     bool IsStarted();
 
     // The receiver of LapCounterHitCallback: the lap counter connected last.
-    static LapCounter *GetConnected();
+    static LapCounter* GetConnected();
 
 private:
     class RaceLocks;
 
-    void CountPassing(DriverRaceData *entry, const HitRecord &passing);
-    void HandleFailure(KVTException &failure);
-    void SortStandings(std::vector<DriverRaceData> &out, const std::vector<uint16_t> *copiedFrom = nullptr);
+    void CountPassing(DriverRaceData* entry, const HitRecord& passing);
+    void HandleFailure(KVTException& failure);
+    void SortStandings(std::vector<DriverRaceData>& out, const std::vector<uint16_t>* copiedFrom = nullptr);
     // The passing path's own standings: the sort of every passing, copying only the entries that
     // changed or moved since the last one.
     void UpdateStandings();
-    void Changed(const DriverRaceData *entry);
+    void Changed(const DriverRaceData* entry);
     void ChangedAll() { m_standingsCurrent = false; }
     // The find operations and these two run under the lock their caller holds.
     uint8_t CountRunning() const;
     uint8_t CarForTransponder(uint32_t transponder) const;
-    DriverRaceData *FindRaceData(uint32_t transponder, bool create);
-    DriverRaceData *FindByMemberNo(int16_t memberNo);
-    DriverRaceData *FindByCarIndex(uint8_t carIndex);
+    DriverRaceData* FindRaceData(uint32_t transponder, bool create);
+    DriverRaceData* FindByMemberNo(int16_t memberNo);
+    DriverRaceData* FindByCarIndex(uint8_t carIndex);
 
-    TimingHardwareController &m_controller;
-    AudioOut &m_audio;
-    LightsControl &m_lights;
-    RaceResultPredictor &m_predictor;
-    Settings &m_settings;
-    std::atomic<IRaceTimer *> m_raceTimer;
+    TimingHardwareController& m_controller;
+    AudioOut& m_audio;
+    LightsControl& m_lights;
+    RaceResultPredictor& m_predictor;
+    Settings& m_settings;
+    std::atomic<IRaceTimer*> m_raceTimer;
 
     Mutex m_mutex{"LapCounterMutex", true};
     bool m_connected = false;

@@ -14,7 +14,7 @@ namespace {
 constexpr uint32_t cIdleWaitMs = 1000;
 }
 
-LightsControl::LightsControl(CommControl &comm, DevicePortRegistry &registry, Settings &settings)
+LightsControl::LightsControl(CommControl& comm, DevicePortRegistry& registry, Settings& settings)
     : m_comm(comm), m_registry(registry), m_settings(settings), m_pMutex(NewMutex("LightsControlMutex", true))
 {
 }
@@ -25,10 +25,10 @@ LightsControl::~LightsControl()
     DeleteMutex(m_pMutex);
 }
 
-LightsControl &LightsControl::Get()
+LightsControl& LightsControl::Get()
 {
     // Never destroyed: the race timer may still post while the program exits.
-    static LightsControl *const instance =
+    static LightsControl* const instance =
         new LightsControl(CommControl::Get(), DevicePortRegistry::Get(), Settings::Get());
     return *instance;
 }
@@ -66,7 +66,7 @@ void LightsControl::Open(uint8_t type, uint8_t code)
         Close();
         try {
             m_comm.Open(PortCodeToComPort(code), true);
-        } catch (KVTException &) {
+        } catch (KVTException&) {
             m_settings.SetLightsPort(cPortCodeNone);
             m_settings.SetLightsType(0);
             throw;
@@ -168,7 +168,7 @@ void LightsControl::LightThread()
         }
         try {
             PlaySequence(data);
-        } catch (KVTException &) {
+        } catch (KVTException&) {
             // The port was closed meanwhile: this sequence ends, the next event plays.
         }
         m_playing = false;
@@ -221,7 +221,7 @@ void LightsControl::BothOn(uint8_t port)
     m_comm.SetDtr(port);
 }
 
-void LightsControl::PlaySequence(const LightsControlData &data)
+void LightsControl::PlaySequence(const LightsControlData& data)
 {
     // The port is read once a step: a port closed meanwhile makes the line calls raise.
     auto port = [this] { return PortCodeToComPort(m_portCode); };

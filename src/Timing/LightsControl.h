@@ -50,14 +50,14 @@ public:
     static constexpr uint32_t cPulseMs = 600;
     static constexpr uint32_t cLongMs = 10000;
 
-    LightsControl(CommControl &comm, DevicePortRegistry &registry, Settings &settings);
+    LightsControl(CommControl& comm, DevicePortRegistry& registry, Settings& settings);
     // Ends the light thread.
     ~LightsControl();
-    LightsControl(const LightsControl &) = delete;
-    LightsControl &operator=(const LightsControl &) = delete;
+    LightsControl(const LightsControl&) = delete;
+    LightsControl& operator=(const LightsControl&) = delete;
 
     // The program-wide lights on the program's ports, registry and settings; built on first use.
-    static LightsControl &Get();
+    static LightsControl& Get();
 
     // Opens the lights the settings name (nothing for type 0).
     void InitFromSettings();
@@ -83,7 +83,7 @@ private:
     void StartThread();
     void StopThread();
     void LightThread();
-    void PlaySequence(const LightsControlData &data);
+    void PlaySequence(const LightsControlData& data);
     void Cancel();
     // False when cancelled or stopping.
     bool Wait(uint32_t milliseconds);
@@ -91,14 +91,14 @@ private:
     void DtrOn(uint8_t port);
     void BothOn(uint8_t port);
 
-    CommControl &m_comm;
-    DevicePortRegistry &m_registry;
-    Settings &m_settings;
+    CommControl& m_comm;
+    DevicePortRegistry& m_registry;
+    Settings& m_settings;
     std::atomic<bool> m_running{false};
     std::atomic<uint8_t> m_portCode{255};
     std::atomic<uint8_t> m_type{0};
     ThreadHandle m_thread;
-    Mutex *m_pMutex;
+    Mutex* m_pMutex;
     std::deque<LightsControlData> m_queue;
     Semaphore m_queued{cMaxQueuedEvents};
     std::atomic<bool> m_playing{false};

@@ -17,5 +17,5 @@ public:
     virtual ~RaceStandingsSource() = default;
     // Hands the cars to add in running order until add returns false. May raise an exception of
     // the program's family part-way; what was handed over until then stands.
-    virtual void ReadStandings(const std::function<bool(const RaceStanding &)> &add) = 0;
+    virtual void ReadStandings(const std::function<bool(const RaceStanding&)>& add) = 0;
 };

@@ -4,18 +4,18 @@
 #include <filesystem>
 #include <random>
 
-#include "Foundation/BlockIO.h"
-#include "Foundation/KVTException.h"
 #include "Archive/Archive.h"
 #include "Archive/ArchiveTestSupport.h"
-#include "support/TempFolder.h"
+#include "Foundation/BlockIO.h"
+#include "Foundation/KVTException.h"
 #include "support/Raised.h"
+#include "support/TempFolder.h"
 
 namespace {
 
-const char* const cDefaultMakes[] = {"ARC",      "Associated", "Awesomatix", "Capricorn", "Infinity",
-                                     "Kyosho",   "Losi",       "Schumacher", "Serpent",   "Sworkz",
-                                     "Tamiya",   "Xpress",     "Xray",       "Yokomo"};
+const char* const cDefaultMakes[] = {"ARC",    "Associated", "Awesomatix", "Capricorn", "Infinity",
+                                     "Kyosho", "Losi",       "Schumacher", "Serpent",   "Sworkz",
+                                     "Tamiya", "Xpress",     "Xray",       "Yokomo"};
 const char* const cDefaultTypes[] = {"Junior", "Senior", "Non-Member"};
 
 void AppendU16(std::vector<uint8_t>& bytes, uint16_t value)
@@ -224,8 +224,8 @@ TEST_F(ArchiveFileTest, ExtraCarMakesAreReadAndDropped)
 TEST_F(ArchiveFileTest, RepeatedAndOutOfRangeNumbersAreDropped)
 {
     std::string path = Path("repeats.kar");
-    WriteFileBytes(path, BuildFile({MakeMember(5, "First Five"), MakeMember(5, "Second Five"),
-                                    MakeMember(6, "Six"), MakeMember(4096, "Too High")},
+    WriteFileBytes(path, BuildFile({MakeMember(5, "First Five"), MakeMember(5, "Second Five"), MakeMember(6, "Six"),
+                                    MakeMember(4096, "Too High")},
                                    20));
     archive.Load(path.c_str(), false);
     EXPECT_EQ(archive.GetMemberCount(), 2u);
@@ -242,9 +242,9 @@ TEST_F(ArchiveFileTest, MergeSkipsSameNameInClassAndRenumbersTheRest)
     std::string path = Path("other.kar");
     Archive source;
     source.New();
-    source.AddMember(MakeMember(1, "ANN LEE", 0), false);          // same name and class: skipped
-    source.AddMember(MakeMember(2, "Ann Lee", 1), false);          // another class: added
-    source.AddMember(MakeMember(3, "No Class", 255), false);       // class 255: always added
+    source.AddMember(MakeMember(1, "ANN LEE", 0), false);    // same name and class: skipped
+    source.AddMember(MakeMember(2, "Ann Lee", 1), false);    // another class: added
+    source.AddMember(MakeMember(3, "No Class", 255), false); // class 255: always added
     source.AddMember(MakeMember(4, "No Class", 255), false);
     source.GetCarMake(0).SetName("Mugen");
     source.GetClass(1).SetName("Truck");
@@ -452,12 +452,12 @@ TEST_F(ArchiveFileTest, GrownCountsAreShortReads)
         bool wide;
         uint32_t value;
     } cases[] = {
-        {0, true, 0xFFFFFFFF},  // block count
-        {4, false, 0xFFFF},     // member count
-        {6, true, 0x7FFFFFFF},  // first member's record count
-        {6 + 37, false, 0xFFFF}, // first member's spare count
-        {6 + 86, false, 0xFFFF}, // first member's extra count
-        {6 + 3 * 104, false, 1000}, // car-make count
+        {0, true, 0xFFFFFFFF},            // block count
+        {4, false, 0xFFFF},               // member count
+        {6, true, 0x7FFFFFFF},            // first member's record count
+        {6 + 37, false, 0xFFFF},          // first member's spare count
+        {6 + 86, false, 0xFFFF},          // first member's extra count
+        {6 + 3 * 104, false, 1000},       // car-make count
         {6 + 3 * 104 + 2, true, 0x10000}, // first car-make record count
     };
     std::string damaged = Path("damaged.kar");

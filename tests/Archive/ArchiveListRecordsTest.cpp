@@ -1,16 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "Foundation/BlockIO.h"
-#include "Foundation/KVTException.h"
+#include "Archive/ArchiveTestSupport.h"
 #include "Archive/ArchivedClassData.h"
 #include "Archive/CarMake.h"
 #include "Archive/MemberType.h"
-#include "Archive/ArchiveTestSupport.h"
+#include "Foundation/BlockIO.h"
+#include "Foundation/KVTException.h"
 
 namespace {
 
-template <typename Record>
-class NameListRecordTest : public ::testing::Test
+template <typename Record> class NameListRecordTest : public ::testing::Test
 {
 protected:
     void SetUp() override

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "Archive/ArchiveMember.h"
+#include "Archive/ArchiveTestSupport.h"
 #include "Debugging/AssertCheck.h"
 #include "Foundation/BlockIO.h"
 #include "Foundation/KVTException.h"
-#include "Archive/ArchiveMember.h"
-#include "Archive/ArchiveTestSupport.h"
 #include "support/Raised.h"
 
 namespace {

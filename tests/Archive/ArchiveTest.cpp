@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <string>
 
-#include "Foundation/KVTException.h"
-#include "Foundation/OutputDestination.h"
 #include "Archive/Archive.h"
 #include "Archive/ArchiveTestSupport.h"
+#include "Foundation/KVTException.h"
+#include "Foundation/OutputDestination.h"
 
 namespace {
 
-template <typename Action>
-std::string KvtTextOf(Action action, uint8_t* code = nullptr)
+template <typename Action> std::string KvtTextOf(Action action, uint8_t* code = nullptr)
 {
     try {
         action();
@@ -45,8 +44,8 @@ TEST_F(ArchiveTest, FreshArchiveHoldsTheDefaultLists)
     EXPECT_EQ(archive.GetState(), eDocumentNotLoaded);
     EXPECT_FALSE(archive.IsLoaded());
     EXPECT_FALSE(archive.HasFileName());
-    const char* makes[] = {"ARC",    "Associated", "Awesomatix", "Capricorn", "Infinity", "Kyosho", "Losi",
-                           "Schumacher", "Serpent", "Sworkz", "Tamiya", "Xpress", "Xray", "Yokomo"};
+    const char* makes[] = {"ARC",        "Associated", "Awesomatix", "Capricorn", "Infinity", "Kyosho", "Losi",
+                           "Schumacher", "Serpent",    "Sworkz",     "Tamiya",    "Xpress",   "Xray",   "Yokomo"};
     for (uint8_t i = 0; i < 20; ++i)
         EXPECT_STREQ(archive.GetCarMake(i).GetName(), i < 14 ? makes[i] : "") << int(i);
     EXPECT_STREQ(archive.GetMemberType(0).GetName(), "Junior");
@@ -181,12 +180,12 @@ TEST_F(ArchiveTest, TransponderHolderWhoRacedLastWins)
         CalendarDate first, second;
         uint16_t expected;
     } cases[] = {
-        {CalendarDate(), CalendarDate(), 2},                         // a holder who never raced gives way
+        {CalendarDate(), CalendarDate(), 2}, // a holder who never raced gives way
         {CalendarDate(1, 1, 2024), CalendarDate(), 1},
         {CalendarDate(), CalendarDate(1, 1, 2020), 2},
         {CalendarDate(1, 1, 2024), CalendarDate(2, 1, 2024), 2},
         {CalendarDate(1, 2, 2024), CalendarDate(2, 1, 2024), 1},
-        {CalendarDate(1, 1, 2024), CalendarDate(1, 1, 2024), 1},     // equal dates: list order
+        {CalendarDate(1, 1, 2024), CalendarDate(1, 1, 2024), 1}, // equal dates: list order
     };
     for (const auto& c : cases) {
         Archive local;

@@ -36,8 +36,8 @@ public:
 };
 
 // A member of the given class with a name and optional transponder and association number.
-inline ArchiveMember MakeMember(uint16_t number, const char* name, uint8_t classIndex = 255,
-                                uint32_t transponder1 = 0, uint32_t transponder2 = 0, uint64_t association = 0)
+inline ArchiveMember MakeMember(uint16_t number, const char* name, uint8_t classIndex = 255, uint32_t transponder1 = 0,
+                                uint32_t transponder2 = 0, uint64_t association = 0)
 {
     return ArchiveMember(number, name, classIndex, 255, 0, 255, 255, transponder1, transponder2, association);
 }

@@ -66,13 +66,13 @@ TEST_F(ChampionshipFileTest, ANewChampionshipIs2130BytesWithL1646)
     auto bytes = ReadFileBytes(path);
     ASSERT_EQ(bytes.size(), 2130u);
     EXPECT_EQ(U32At(bytes, 0), 1646u);
-    EXPECT_EQ(bytes[1095], 1);                    // points for finals
-    EXPECT_EQ(bytes[1100], 2);                    // tie break Best Points
+    EXPECT_EQ(bytes[1095], 1);                     // points for finals
+    EXPECT_EQ(bytes[1100], 2);                     // tie break Best Points
     EXPECT_EQ(bytes[1101] | bytes[1102] << 8, 20); // class tables
-    EXPECT_EQ(U32At(bytes, 1103), 4u);            // first table: no drivers
-    EXPECT_EQ(bytes[1108], 100);                  // its points for the winner
-    EXPECT_EQ(bytes[2128], 1);                    // leg mode
-    EXPECT_EQ(bytes[2129], 0);                    // A-final point
+    EXPECT_EQ(U32At(bytes, 1103), 4u);             // first table: no drivers
+    EXPECT_EQ(bytes[1108], 100);                   // its points for the winner
+    EXPECT_EQ(bytes[2128], 1);                     // leg mode
+    EXPECT_EQ(bytes[2129], 0);                     // A-final point
     EXPECT_TRUE(championship.IsLoaded());
     EXPECT_FALSE(championship.IsModified());
     EXPECT_EQ(std::string(championship.GetFileName()), path);

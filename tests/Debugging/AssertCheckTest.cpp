@@ -27,12 +27,13 @@ TEST(AssertCheck, ReportHasHeadLinesAndSectionsInOrder)
 
     ASSERT_EQ(folder.Reports().size(), 1u);
     std::string text = ReportFolder::Read(folder.Reports()[0]);
-    EXPECT_EQ(text.rfind("Assertion: x == 1.\nFile:      Widget.cpp.\nLine:      42.\nString:    extra.\n\nThread ID: 0x", 0),
-              0u);
-    const char* sections[] = {"---- Application Info ----", "---- System Info ----",    "---- Settings ----",
-                              "---- Stack Trace ----",      "---- Thread Database ----", "---- Mutex Database ----",
-                              "---- Mutex Trace ----",      "---- Memory Status ----",   "---- Performance History ----",
-                              "---- Exception Log ----"};
+    EXPECT_EQ(
+        text.rfind("Assertion: x == 1.\nFile:      Widget.cpp.\nLine:      42.\nString:    extra.\n\nThread ID: 0x", 0),
+        0u);
+    const char* sections[] = {
+        "---- Application Info ----",    "---- System Info ----",    "---- Settings ----",    "---- Stack Trace ----",
+        "---- Thread Database ----",     "---- Mutex Database ----", "---- Mutex Trace ----", "---- Memory Status ----",
+        "---- Performance History ----", "---- Exception Log ----"};
     size_t position = 0;
     for (const char* section : sections) {
         size_t found = text.find(section, position);

@@ -31,7 +31,8 @@ TEST(DebugLog, WholeLinesFromTwoThreadsAndExceptionsAreTraced)
     std::string line;
     std::getline(text, line);
     EXPECT_EQ(line, "Time(ms)   ThreadID     Event");
-    std::regex shape(R"( *\d+   0x[0-9A-F]{8}   (alpha|beta) \d+|.*EXCEPTION\. Type 13 \(Timing hardware is not configured\))");
+    std::regex shape(
+        R"( *\d+   0x[0-9A-F]{8}   (alpha|beta) \d+|.*EXCEPTION\. Type 13 \(Timing hardware is not configured\))");
     int lines = 0;
     while (std::getline(text, line)) {
         EXPECT_TRUE(std::regex_match(line, shape)) << line;

@@ -1,8 +1,8 @@
 // The atomic save: its temporary file after crashes and beside running saves, targets it must
 // not replace, and saves through symbolic links.
+#include "Platform/AtomicFile.h"
 #include "Foundation/BlockIO.h"
 #include "Foundation/KVTException.h"
-#include "Platform/AtomicFile.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
+#include "../Debugging/ReportTestSupport.h"
 #include "Foundation/Fibre.h"
 #include "Platform/PlatformTime.h"
 #include "support/TestGuiRunner.h"
-#include "../Debugging/ReportTestSupport.h"
 
 namespace {
 // Records its number into a shared list when run, then deletes itself as items do.

@@ -1,5 +1,5 @@
-#include "Debugging/AssertCheck.h"
 #include "Foundation/Helpers.h"
+#include "Debugging/AssertCheck.h"
 #include "Foundation/KVTException.h"
 #include "Foundation/KeyFilter.h"
 #include "support/ManualClock.h"
@@ -374,8 +374,8 @@ TEST(FixedPointTest, FormatAndParse)
     EXPECT_STREQ("0.0", text);
 
     const std::tuple<const char*, int, int> cases[] = {
-        {"1.5", 2, 150}, {"12", 2, 1200}, {"1.234", 2, 123}, {".5", 2, 50},
-        {"-0.5", 2, -50}, {"3.7", 0, 3}, {"1.5s", 2, 150}, {"99999999999", 2, INT_MAX},
+        {"1.5", 2, 150},  {"12", 2, 1200}, {"1.234", 2, 123}, {".5", 2, 50},
+        {"-0.5", 2, -50}, {"3.7", 0, 3},   {"1.5s", 2, 150},  {"99999999999", 2, INT_MAX},
     };
     for (const auto& [input, decimals, expected] : cases)
         EXPECT_EQ(expected, ParseFixedPoint(input, decimals)) << input;
@@ -396,9 +396,9 @@ TEST(NumberTest, ScalingAndRounding)
 TEST(SecondsToTextTest, Cases)
 {
     const std::tuple<int, int, bool, const char*> cases[] = {
-        {3725, 0, true, "1h2m5s"}, {3600, 0, true, "1h"},   {0, 0, true, "0s"},
+        {3725, 0, true, "1h2m5s"}, {3600, 0, true, "1h"},    {0, 0, true, "0s"},
         {61, 1, true, "1m1s"},     {125, 2, true, " 2m 5s"}, {3725, 2, false, "1:02:05"},
-        {125, 2, false, "02:05"},  {59, 2, false, "00:59"}, {0, 2, false, "00:00"},
+        {125, 2, false, "02:05"},  {59, 2, false, "00:59"},  {0, 2, false, "00:00"},
     };
     for (const auto& [seconds, width, withUnits, expected] : cases)
         EXPECT_EQ(expected, SecondsToString(seconds, width, withUnits)) << seconds;
@@ -407,21 +407,11 @@ TEST(SecondsToTextTest, Cases)
 TEST(ParseDurationTest, Cases)
 {
     const std::tuple<const char*, int, int, int> cases[] = {
-        {"", 240, 4, 0},
-        {"2h", 0, 0, 7200},
-        {"1h30", 0, 0, 5400},
-        {"5m30", 0, 0, 330},
-        {"90s", 0, 0, 90},
-        {"1h30m15s", 0, 0, 5415},
-        {"1h15s", 0, 0, 3615},
-        {"1m1h", 0, 0, 0},
-        {"10s5m", 0, 0, 0},
-        {"3", 240, 4, 3 * 3600},
-        {"45", 240, 4, 45 * 60},
-        {"300", 240, 4, 300},
-        {"3", 0, 0, 3},
-        {"30", 45, 0, 1800},
-        {"99999999999h", 0, 0, INT_MAX},
+        {"", 240, 4, 0},         {"2h", 0, 0, 7200},      {"1h30", 0, 0, 5400},
+        {"5m30", 0, 0, 330},     {"90s", 0, 0, 90},       {"1h30m15s", 0, 0, 5415},
+        {"1h15s", 0, 0, 3615},   {"1m1h", 0, 0, 0},       {"10s5m", 0, 0, 0},
+        {"3", 240, 4, 3 * 3600}, {"45", 240, 4, 45 * 60}, {"300", 240, 4, 300},
+        {"3", 0, 0, 3},          {"30", 45, 0, 1800},     {"99999999999h", 0, 0, INT_MAX},
     };
     for (const auto& [text, minutesLimit, hoursLimit, expected] : cases)
         EXPECT_EQ(expected, ParseDuration(text, minutesLimit, hoursLimit)) << text;
@@ -448,8 +438,9 @@ TEST(LocalTextTest, PinnedDateAndTime)
         const char* time;
         const char* date;
     };
-    for (const Case& c : {Case{4, 3, 0, 5, "12:05 AM", "03 Apr 2025"}, Case{12, 31, 12, 0, "12:00 PM", "31 Dec 2025"},
-                          Case{1, 9, 13, 59, "1:59 PM", "09 Jan 2025"}, Case{7, 20, 11, 30, "11:30 AM", "20 Jul 2025"}}) {
+    for (const Case& c :
+         {Case{4, 3, 0, 5, "12:05 AM", "03 Apr 2025"}, Case{12, 31, 12, 0, "12:00 PM", "31 Dec 2025"},
+          Case{1, 9, 13, 59, "1:59 PM", "09 Jan 2025"}, Case{7, 20, 11, 30, "11:30 AM", "20 Jul 2025"}}) {
         clock.SetLocalNow(2025, c.month, c.day, c.hour, c.minute);
         char text[32];
         GetLocalTimeText(text, sizeof(text));

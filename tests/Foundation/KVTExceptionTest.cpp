@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "../Debugging/ReportTestSupport.h"
 #include "Foundation/KVTException.h"
 #include "Foundation/Region.h"
 #include "support/ScriptedMessageBox.h"
-#include "../Debugging/ReportTestSupport.h"
 
 namespace {
 std::string ExceptionLogSection(const ReportFolder& folder)
@@ -42,7 +42,8 @@ TEST(KVTException, SubclassTexts)
               std::string(250, 'a') + " is not a valid number.");
     EXPECT_EQ(CustomException(0, "").GetMessage(), "Unknown error");
     EXPECT_EQ(CustomException(0, std::string(1200, 'c').c_str()).GetMessage().size(), 999u);
-    EXPECT_EQ(FileLoadException("a.kmt", eMeetingFile).GetMessage(), "Could not load 'a.kmt'.\nFile is damaged or missing");
+    EXPECT_EQ(FileLoadException("a.kmt", eMeetingFile).GetMessage(),
+              "Could not load 'a.kmt'.\nFile is damaged or missing");
     EXPECT_EQ(FileLoadException("a.kmt", eMeetingFile).GetFileType(), eMeetingFile);
     std::string longName(800, 'n');
     EXPECT_EQ(FileSaveException(longName.c_str(), eArchiveFile).GetMessage(),

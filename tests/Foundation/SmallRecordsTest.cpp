@@ -1,5 +1,5 @@
-#include "Debugging/AssertCheck.h"
 #include "Foundation/SmallRecords.h"
+#include "Debugging/AssertCheck.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -126,9 +126,15 @@ TEST_F(SmallRecordsTest, AddPrintFields)
 TEST_F(SmallRecordsTest, RaceGapText)
 {
     const std::tuple<int16_t, int32_t, const char*> cases[] = {
-        {1, 500, "+ 1 Lap"}, {3, -1, "+ 3 Laps"}, {0, 1234, "+ 12.34"},
-        {0, 5, "+ 0.05"},    {0, -1, " - "},      {-1, -1, " - "},
-        {0, 0, "+ 0.00"},    {32767, 0, "+ 32767 Laps"}, {0, 2147483647, "+ 21474836.00"},
+        {1, 500, "+ 1 Lap"},
+        {3, -1, "+ 3 Laps"},
+        {0, 1234, "+ 12.34"},
+        {0, 5, "+ 0.05"},
+        {0, -1, " - "},
+        {-1, -1, " - "},
+        {0, 0, "+ 0.00"},
+        {32767, 0, "+ 32767 Laps"},
+        {0, 2147483647, "+ 21474836.00"},
     };
     for (const auto& [laps, time, expected] : cases) {
         char text[cRaceGapTextSize];

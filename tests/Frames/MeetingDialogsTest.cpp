@@ -12,12 +12,12 @@
 #include "Model/Driver.h"
 
 namespace {
-void AddMember(uint16_t number, const char *name, uint8_t classIndex)
+void AddMember(uint16_t number, const char* name, uint8_t classIndex)
 {
     GetArchive().AddMember(ArchiveMember(number, name, classIndex, 255, 50, 255, 255, 0, 0, 0), true);
 }
 
-int RowOf(TKVTStringGrid *grid, const char *caption)
+int RowOf(TKVTStringGrid* grid, const char* caption)
 {
     for (int row = 0; row < grid->RowCount(); ++row) {
         if (grid->Cell(0, row) == caption)
@@ -26,7 +26,7 @@ int RowOf(TKVTStringGrid *grid, const char *caption)
     return -1;
 }
 
-void EditCell(TKVTStringGrid *grid, int row, const char *text)
+void EditCell(TKVTStringGrid* grid, int row, const char* text)
 {
     grid->model()->setData(grid->IndexOf(1, row), QString(text), Qt::EditRole);
 }
@@ -50,11 +50,11 @@ protected:
     void TearDown() override { MemberSelectDlg = nullptr; }
 
     // The find dialog with its search text and OK pressed; the chosen number.
-    int Find(const char *text)
+    int Find(const char* text)
     {
-        m_dialogs.SetScript("MemberFindDlg", [text](QDialog &dialog) {
-            dialog.findChild<QLineEdit *>("SearchEdit")->setText(text);
-            dialog.findChild<QPushButton *>("OKBtn")->click();
+        m_dialogs.SetScript("MemberFindDlg", [text](QDialog& dialog) {
+            dialog.findChild<QLineEdit*>("SearchEdit")->setText(text);
+            dialog.findChild<QPushButton*>("OKBtn")->click();
         });
         ExecModal(m_find);
         return m_find.GetMemberNo();
@@ -78,11 +78,11 @@ TEST_F(MemberDialogsTest, NumbersAndSingleMatchesNeedNoList)
 TEST_F(MemberDialogsTest, SeveralMatchesAreListedBySurnameFirstNameAndClass)
 {
     std::vector<std::string> arcs;
-    m_dialogs.SetScript("MemberSelectDlg", [&](QDialog &dialog) {
-        auto *list = dialog.findChild<TKVTStringGrid *>("MemberList");
+    m_dialogs.SetScript("MemberSelectDlg", [&](QDialog& dialog) {
+        auto* list = dialog.findChild<TKVTStringGrid*>("MemberList");
         for (int row = 1; row < list->RowCount(); ++row)
             arcs.push_back(list->Cell(0, row) + " " + list->Cell(2, row));
-        EXPECT_FALSE(dialog.findChild<QPushButton *>("CreateCopyBtn")->isEnabled());
+        EXPECT_FALSE(dialog.findChild<QPushButton*>("CreateCopyBtn")->isEnabled());
         list->SetCurrentCell(0, 3);
         emit list->doubleClicked(list->IndexOf(0, 3));
     });
@@ -99,11 +99,11 @@ TEST_F(MemberDialogsTest, AnEmptySearchAndACancelledListKeepTheDialogOpen)
 
     QString textAfterCancel;
     m_dialogs.SetScript("MemberSelectDlg",
-                        [](QDialog &dialog) { dialog.findChild<QPushButton *>("CancelBtn")->click(); });
-    m_dialogs.SetScript("MemberFindDlg", [&](QDialog &dialog) {
-        dialog.findChild<QLineEdit *>("SearchEdit")->setText("smith");
-        dialog.findChild<QPushButton *>("OKBtn")->click();
-        textAfterCancel = dialog.findChild<QLineEdit *>("SearchEdit")->text();
+                        [](QDialog& dialog) { dialog.findChild<QPushButton*>("CancelBtn")->click(); });
+    m_dialogs.SetScript("MemberFindDlg", [&](QDialog& dialog) {
+        dialog.findChild<QLineEdit*>("SearchEdit")->setText("smith");
+        dialog.findChild<QPushButton*>("OKBtn")->click();
+        textAfterCancel = dialog.findChild<QLineEdit*>("SearchEdit")->text();
     });
     ExecModal(m_find);
     EXPECT_EQ(textAfterCancel, "smith");
@@ -113,8 +113,8 @@ TEST_F(MemberDialogsTest, AnEmptySearchAndACancelledListKeepTheDialogOpen)
 
 TEST_F(MemberDialogsTest, CopyToNewMemberWhenAllowed)
 {
-    m_dialogs.SetScript("MemberSelectDlg", [](QDialog &dialog) {
-        auto *copy = dialog.findChild<QPushButton *>("CreateCopyBtn");
+    m_dialogs.SetScript("MemberSelectDlg", [](QDialog& dialog) {
+        auto* copy = dialog.findChild<QPushButton*>("CreateCopyBtn");
         EXPECT_TRUE(copy->isEnabled());
         copy->click();
     });
@@ -142,11 +142,11 @@ protected:
         GetMeeting().GetClass(0).SetStartType(1);
     }
 
-    void OpenTimetable(std::function<void(TKVTStringGrid *)> script, bool ok = true)
+    void OpenTimetable(std::function<void(TKVTStringGrid*)> script, bool ok = true)
     {
-        m_dialogs.SetScript("TimetableEditDlg", [script, ok](QDialog &dialog) {
-            script(dialog.findChild<TKVTStringGrid *>("TimetableGrid"));
-            dialog.findChild<QPushButton *>(ok ? "OkBtn" : "CancelBtn")->click();
+        m_dialogs.SetScript("TimetableEditDlg", [script, ok](QDialog& dialog) {
+            script(dialog.findChild<TKVTStringGrid*>("TimetableGrid"));
+            dialog.findChild<QPushButton*>(ok ? "OkBtn" : "CancelBtn")->click();
         });
         Find<QToolButton>("TimetableBtn")->click();
     }
@@ -157,10 +157,10 @@ TEST_F(TimetableDialogTest, StartTimesGapsAndRefusals)
     PrepareRaces();
     std::vector<std::string> shown;
     std::string watermark;
-    OpenTimetable([&](TKVTStringGrid *grid) {
+    OpenTimetable([&](TKVTStringGrid* grid) {
         int start = RowOf(grid, "Start Time");
         ASSERT_GE(start, 0);
-        for (const char *text : {"9", "14.30", " 8:15 "}) {
+        for (const char* text : {"9", "14.30", " 8:15 "}) {
             EditCell(grid, start, text);
             shown.push_back(grid->Cell(1, start));
         }
@@ -181,12 +181,12 @@ TEST_F(TimetableDialogTest, StartTimesGapsAndRefusals)
     EXPECT_EQ(watermark, "15");
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].text, "ab is not a valid Start Time.");
-    Timetable &timetable = GetMeeting().GetTimetable();
+    Timetable& timetable = GetMeeting().GetTimetable();
     EXPECT_EQ(timetable.GetStartTime().GetSeconds(), 8 * 3600 + 15 * 60);
     EXPECT_TRUE(timetable.GetQualifyingRoundGap().IsDefault());
 
     // Cancel leaves the meeting's timetable as it was.
-    OpenTimetable([&](TKVTStringGrid *grid) { EditCell(grid, RowOf(grid, "Start Time"), "11"); }, false);
+    OpenTimetable([&](TKVTStringGrid* grid) { EditCell(grid, RowOf(grid, "Start Time"), "11"); }, false);
     EXPECT_EQ(timetable.GetStartTime().GetSeconds(), 8 * 3600 + 15 * 60);
 }
 
@@ -197,7 +197,7 @@ TEST_F(TimetableDialogTest, WithoutRacesTheValueIsStoredThenCodeNineAndUnchanged
     std::vector<std::string> captions;
     std::string afterRefusal;
     size_t boxesBeforeLeaving = 0;
-    OpenTimetable([&](TKVTStringGrid *grid) {
+    OpenTimetable([&](TKVTStringGrid* grid) {
         for (int row = 0; row < grid->RowCount(); ++row)
             captions.push_back(grid->Cell(0, row));
         int start = RowOf(grid, "Start Time");

@@ -73,9 +73,9 @@ protected:
 
     void Drain() { m_gui.Pump(100000, std::chrono::milliseconds(150)); }
 
-    template <typename T> T *Find(const char *name)
+    template <typename T> T* Find(const char* name)
     {
-        T *widget = MeetingScr->findChild<T *>(name);
+        T* widget = MeetingScr->findChild<T*>(name);
         EXPECT_NE(widget, nullptr) << name;
         return widget;
     }

@@ -6,8 +6,8 @@ TEST(MeetingScreenRulesTest, StoredDatesReadInTheRegionsOrder)
 {
     struct Case
     {
-        const char *stored;
-        const char *format;
+        const char* stored;
+        const char* format;
         bool read;
         int day, month, year;
     } cases[] = {
@@ -20,7 +20,7 @@ TEST(MeetingScreenRulesTest, StoredDatesReadInTheRegionsOrder)
         {"1/2", "dd/mm/yyyy", false, 0, 0, 0},
         {"1/2/3/4", "dd/mm/yyyy", false, 0, 0, 0},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         int day = 0, month = 0, year = 0;
         EXPECT_EQ(ReadMeetingDate(c.stored, c.format, day, month, year), c.read) << c.stored;
         if (c.read) {

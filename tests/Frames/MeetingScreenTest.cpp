@@ -17,19 +17,19 @@
 #include "Model/Driver.h"
 
 namespace {
-void AddMember(uint16_t number, const char *name, uint8_t classIndex)
+void AddMember(uint16_t number, const char* name, uint8_t classIndex)
 {
     GetArchive().AddMember(ArchiveMember(number, name, classIndex, 255, 50, 255, 255, 0, 0, 0), true);
 }
 
 // Types into a cell as the editor would hand it over.
-void EditCell(TKVTStringGrid *grid, int col, int row, const char *text)
+void EditCell(TKVTStringGrid* grid, int col, int row, const char* text)
 {
     grid->model()->setData(grid->IndexOf(col, row), QString(text), Qt::EditRole);
 }
 
 // Clears an edit as the official does: everything selected, then Backspace.
-void ClearEdit(QLineEdit *edit)
+void ClearEdit(QLineEdit* edit)
 {
     edit->setFocus();
     edit->selectAll();
@@ -53,17 +53,17 @@ public:
 
 TEST_F(MeetingScreenTest, DetailsFollowTheMeetingAndSaveFollowsItsState)
 {
-    for (const char *name : {"DescriptionEdit", "QualRoundsEdit", "InterRoundGapEdit", "PracticeRoundsEdit"})
+    for (const char* name : {"DescriptionEdit", "QualRoundsEdit", "InterRoundGapEdit", "PracticeRoundsEdit"})
         EXPECT_FALSE(Find<QLineEdit>(name)->isEnabled()) << name;
     EXPECT_FALSE(Find<QDateEdit>("DatePicker")->isEnabled());
     EXPECT_FALSE(Find<TKVTStringGrid>("ClassesGrid")->GetEnabled());
     EXPECT_FALSE(Find<QPushButton>("SelectArchiveBtn")->isEnabled());
     EXPECT_FALSE(Find<QPushButton>("ConnectMeetingToVantorBtn")->isEnabled());
-    auto *save = Find<TToolListButton>("SaveMeetingBtn");
+    auto* save = Find<TToolListButton>("SaveMeetingBtn");
     EXPECT_FALSE(save->isEnabled());
 
     NewMeeting();
-    auto *description = Find<QLineEdit>("DescriptionEdit");
+    auto* description = Find<QLineEdit>("DescriptionEdit");
     EXPECT_TRUE(description->isEnabled());
     EXPECT_TRUE(Find<TKVTStringGrid>("ClassesGrid")->GetEnabled());
     EXPECT_EQ(Find<TKVTStringGrid>("ClassesGrid")->Cell(0, 1), "Class0");
@@ -89,7 +89,7 @@ TEST_F(MeetingScreenTest, DetailsFollowTheMeetingAndSaveFollowsItsState)
     Drain();
     EXPECT_FALSE(GetMeeting().IsModified());
     EXPECT_TRUE(save->IsGreyed());
-    EXPECT_FALSE(MeetingScr->findChild<QAction *>("SaveMenuItem")->isEnabled());
+    EXPECT_FALSE(MeetingScr->findChild<QAction*>("SaveMenuItem")->isEnabled());
 
     // Editing the description ungreys Save; the caption follows.
     description->setFocus();
@@ -115,7 +115,7 @@ TEST_F(MeetingScreenTest, DetailsFollowTheMeetingAndSaveFollowsItsState)
 TEST_F(MeetingScreenTest, ClassGridCellsStoreSecondsAndRefusalsRestore)
 {
     NewMeeting();
-    auto *grid = Find<TKVTStringGrid>("ClassesGrid");
+    auto* grid = Find<TKVTStringGrid>("ClassesGrid");
     EditCell(grid, 2, 1, "5");
     EXPECT_EQ(GetMeeting().GetClass(0).GetRaceGap(), 300);
     EXPECT_EQ(grid->Cell(2, 1), "5m");
@@ -139,7 +139,7 @@ TEST_F(MeetingScreenTest, ClassGridCellsStoreSecondsAndRefusalsRestore)
     EXPECT_EQ(grid->Cell(0, 3), "Mini Buggy");
     EXPECT_STREQ(GetArchive().GetClassName(2), "Mini Buggy");
 
-    auto *lengths = Find<TKVTStringGrid>("AdvancedGrid");
+    auto* lengths = Find<TKVTStringGrid>("AdvancedGrid");
     EXPECT_EQ(lengths->Cell(0, 0), "A Final");
     EXPECT_EQ(Find<QLabel>("AdvancedLabel")->text(), "Final Lengths:");
 }
@@ -147,16 +147,16 @@ TEST_F(MeetingScreenTest, ClassGridCellsStoreSecondsAndRefusalsRestore)
 TEST_F(MeetingScreenTest, EditsAreRefusedAndRestored)
 {
     NewMeeting();
-    auto *qualRounds = Find<QLineEdit>("QualRoundsEdit");
+    auto* qualRounds = Find<QLineEdit>("QualRoundsEdit");
     qualRounds->setFocus();
     qualRounds->selectAll();
     QTest::keyClicks(qualRounds, "2");
     EXPECT_EQ(GetMeeting().GetQualifyingRounds(), 2);
-    auto *type = Find<QComboBox>("QualResultsBox");
+    auto* type = Find<QComboBox>("QualResultsBox");
     EXPECT_TRUE(type->isEnabled());
     emit type->activated(3);
     EXPECT_EQ(GetMeeting().GetQualifyingType(), 3);
-    auto *laps = Find<QLineEdit>("QualConsecLapsToCountEdit");
+    auto* laps = Find<QLineEdit>("QualConsecLapsToCountEdit");
     EXPECT_TRUE(laps->isVisible());
     EXPECT_FALSE(Find<QLineEdit>("QualCountRoundsEdit")->isVisible());
     EXPECT_EQ(Find<QLabel>("QualData1Label")->text(), "Consec Laps:");
@@ -175,11 +175,11 @@ TEST_F(MeetingScreenTest, EditsAreRefusedAndRestored)
     EXPECT_EQ(qualRounds->text(), "2");
 
     // Practice: "From Class" disables its edit; overall type 3 enables the laps.
-    auto *practice = Find<QLineEdit>("PracticeRoundsEdit");
+    auto* practice = Find<QLineEdit>("PracticeRoundsEdit");
     practice->setFocus();
     practice->selectAll();
     QTest::keyClicks(practice, "1");
-    auto *fromClass = Find<QCheckBox>("PracticeRaceLenFromQualiCheck");
+    auto* fromClass = Find<QCheckBox>("PracticeRaceLenFromQualiCheck");
     EXPECT_TRUE(fromClass->isEnabled());
     if (fromClass->isChecked())
         fromClass->click();
@@ -188,7 +188,7 @@ TEST_F(MeetingScreenTest, EditsAreRefusedAndRestored)
     fromClass->click();
     EXPECT_TRUE(GetMeeting().GetPracticeRaceLengthFromClass());
     EXPECT_FALSE(Find<QLineEdit>("PracticeRaceLenEdit")->isEnabled());
-    auto *overalls = Find<QComboBox>("PracticeOverallsCombo");
+    auto* overalls = Find<QComboBox>("PracticeOverallsCombo");
     emit overalls->activated(overalls->findData(3));
     EXPECT_TRUE(Find<QLineEdit>("PracticeConsecLapsToCountEdit")->isEnabled());
     EXPECT_TRUE(Find<QLabel>("PracticeBestLabel")->isEnabled());
@@ -199,7 +199,7 @@ TEST_F(MeetingScreenTest, EditsAreRefusedAndRestored)
 TEST_F(MeetingScreenTest, TieBreakBoxAndItsDialog)
 {
     NewMeeting();
-    auto *box = Find<QComboBox>("FinalTieBreakBox");
+    auto* box = Find<QComboBox>("FinalTieBreakBox");
     GetMeeting().SetFinalRounds(1);
     MeetingScr->RefreshAll();
     EXPECT_FALSE(box->isEnabled());
@@ -209,18 +209,18 @@ TEST_F(MeetingScreenTest, TieBreakBoxAndItsDialog)
     MeetingScr->RefreshAll();
     EXPECT_TRUE(box->isEnabled());
     bool secondWasOff = false;
-    m_dialogs.SetScript("FinalTieBreakDlg", [&](QDialog &dialog) {
-        auto *first = dialog.findChild<QComboBox *>("TieBreak1Box");
-        auto *second = dialog.findChild<QComboBox *>("TieBreak2Box");
+    m_dialogs.SetScript("FinalTieBreakDlg", [&](QDialog& dialog) {
+        auto* first = dialog.findChild<QComboBox*>("TieBreak1Box");
+        auto* second = dialog.findChild<QComboBox*>("TieBreak2Box");
         first->setCurrentIndex(first->findData(1));
         emit first->activated(first->currentIndex());
         secondWasOff = !second->isEnabled() && second->currentData().toInt() == 0 &&
-                       !dialog.findChild<QLabel *>("TieBreak2Label")->isEnabled();
+                       !dialog.findChild<QLabel*>("TieBreak2Label")->isEnabled();
         first->setCurrentIndex(first->findData(2));
         emit first->activated(first->currentIndex());
         EXPECT_TRUE(second->isEnabled());
         second->setCurrentIndex(second->findData(3));
-        dialog.findChild<QPushButton *>("OkBtn")->click();
+        dialog.findChild<QPushButton*>("OkBtn")->click();
     });
     emit box->activated(4);
     EXPECT_EQ(m_dialogs.Shown(), (std::vector<std::string>{"FinalTieBreakDlg"}));
@@ -240,7 +240,7 @@ TEST_F(MeetingScreenTest, TieBreakBoxAndItsDialog)
 TEST_F(MeetingScreenTest, StoredDatesShowInThePicker)
 {
     NewMeeting();
-    auto *picker = Find<QDateEdit>("DatePicker");
+    auto* picker = Find<QDateEdit>("DatePicker");
     GetMeeting().SetDate("05-06-2026");
     MeetingScr->RefreshAll();
     EXPECT_EQ(picker->date(), QDate(2026, 6, 5));
@@ -313,7 +313,7 @@ TEST_F(MeetingScreenTest, FileCommandsDuringARaceAndAFailedLoad)
     m_files.SetNextPath(m_folder.File("entries.csv"));
     MeetingScr->ImportCsv();
     ASSERT_EQ(Boxes().size(), 3u);
-    for (const MessageBoxRequest &box : Boxes())
+    for (const MessageBoxRequest& box : Boxes())
         EXPECT_EQ(box.text, "Please stop the race, countdown or practice first.");
     EXPECT_TRUE(GetMeeting().IsLoaded());
     GetMeeting().UnlockRunningRace();
@@ -323,10 +323,10 @@ TEST_F(MeetingScreenTest, FileCommandsDuringARaceAndAFailedLoad)
     m_files.SetNextPath(m_folder.File("bad.kmt"));
     struct WatchingBoxes : IMessageBoxService
     {
-        int Show(const MessageBoxRequest &request) override
+        int Show(const MessageBoxRequest& request) override
         {
             if (request.caption == "Error")
-                detailsEnabledAtError = MeetingScr->findChild<QLineEdit *>("DescriptionEdit")->isEnabled();
+                detailsEnabledAtError = MeetingScr->findChild<QLineEdit*>("DescriptionEdit")->isEnabled();
             shown.push_back(request);
             return request.buttons == MessageBoxButtons::YesNo ? IDNO : IDOK;
         }
@@ -349,10 +349,10 @@ TEST_F(MeetingScreenTest, CsvImportAsksForAClassAndReportsRowErrors)
     std::ofstream(m_folder.File("entries.csv")) << "Name,Arc,Class No,Payment Status,Paid Status\n"
                                                    "ann lee,12,1,Paid,1\n"
                                                    "bob ray,13,,Paid,1\n";
-    m_dialogs.SetScript("ClassSelectDlg", [](QDialog &dialog) {
-        EXPECT_EQ(dialog.findChild<QLabel *>("PromptLabel")->text(),
+    m_dialogs.SetScript("ClassSelectDlg", [](QDialog& dialog) {
+        EXPECT_EQ(dialog.findChild<QLabel*>("PromptLabel")->text(),
                   "One or more drivers in the CSV do not have a class.\nPlease select a class for these drivers.");
-        dialog.findChild<QPushButton *>("CancelBtn")->click();
+        dialog.findChild<QPushButton*>("CancelBtn")->click();
     });
     m_files.SetNextPath(m_folder.File("entries.csv"));
     MeetingScr->ImportCsv();
@@ -367,11 +367,11 @@ TEST_F(MeetingScreenTest, CsvImportAsksForAClassAndReportsRowErrors)
     std::ofstream(m_folder.File("more.csv")) << "Name,Arc,Class No,Payment Status,Paid Status\n"
                                                 "cy day,14,,Paid,1\n"
                                                 "dee,15\n";
-    m_dialogs.SetScript("ClassSelectDlg", [](QDialog &dialog) {
-        auto *combo = dialog.findChild<QComboBox *>("ClassCombo");
-        dialog.findChild<QPushButton *>("OkBtn")->click(); // nothing chosen yet
+    m_dialogs.SetScript("ClassSelectDlg", [](QDialog& dialog) {
+        auto* combo = dialog.findChild<QComboBox*>("ClassCombo");
+        dialog.findChild<QPushButton*>("OkBtn")->click(); // nothing chosen yet
         combo->setCurrentIndex(combo->findData(4));
-        dialog.findChild<QPushButton *>("OkBtn")->click();
+        dialog.findChild<QPushButton*>("OkBtn")->click();
     });
     m_files.SetNextPath(m_folder.File("more.csv"));
     m_boxes.Clear();
@@ -389,10 +389,10 @@ TEST_F(MeetingScreenTest, LiveResultsFollowTheBroadcastManager)
     auto broadcast = std::make_shared<FakeBroadcast>();
     SetMeetingBroadcast(broadcast);
     NewMeeting();
-    auto *connect = Find<QPushButton>("ConnectMeetingToVantorBtn");
-    auto *disconnect = Find<QPushButton>("DisconnectFromVantorBtn");
-    auto *zero = Find<QPushButton>("ClearVantorMeetingCodeBtn");
-    auto *status = Find<QLabel>("VantorStatusStatic");
+    auto* connect = Find<QPushButton>("ConnectMeetingToVantorBtn");
+    auto* disconnect = Find<QPushButton>("DisconnectFromVantorBtn");
+    auto* zero = Find<QPushButton>("ClearVantorMeetingCodeBtn");
+    auto* status = Find<QLabel>("VantorStatusStatic");
     EXPECT_EQ(connect->text(), "Broadcast Meeting");
     EXPECT_EQ(status->text(), "Not Broadcasting");
     EXPECT_TRUE(connect->isEnabled());
@@ -433,7 +433,7 @@ TEST_F(MeetingScreenTest, ASaveStateFromAWorkerOnlyPosts)
     Drain();
     GetMeeting().SetDescription("Ungreyed");
     Drain();
-    auto *save = Find<TToolListButton>("SaveMeetingBtn");
+    auto* save = Find<TToolListButton>("SaveMeetingBtn");
     ASSERT_FALSE(save->IsGreyed());
     std::thread worker([] { GetMeeting().Save(); });
     // The worker waits for the GUI runner; the button is untouched until the test pumps it.
@@ -448,9 +448,9 @@ TEST_F(MeetingScreenTest, ControlsCarryTheirCaptionsAndHints)
 {
     struct Tool
     {
-        const char *name;
-        const char *caption;
-        const char *hint;
+        const char* name;
+        const char* caption;
+        const char* hint;
     } tools[] = {
         {"SaveAllBtn", "&Save All", "Saves all unsaved data"},
         {"NewMeetingBtn", "&New", "Creates a new Meeting"},
@@ -459,35 +459,35 @@ TEST_F(MeetingScreenTest, ControlsCarryTheirCaptionsAndHints)
         {"ImportCsvBtn", "Import CSV", "Imports a list of drivers from a CSV file"},
         {"TimetableBtn", "Timetable", "Shows the Meeting Timetable screen"},
     };
-    for (const Tool &tool : tools) {
-        auto *button = Find<QToolButton>(tool.name);
+    for (const Tool& tool : tools) {
+        auto* button = Find<QToolButton>(tool.name);
         EXPECT_EQ(button->defaultAction()->text(), tool.caption) << tool.name;
         EXPECT_EQ(button->toolTip(), tool.hint) << tool.name;
     }
-    auto *save = Find<TToolListButton>("SaveMeetingBtn");
+    auto* save = Find<TToolListButton>("SaveMeetingBtn");
     EXPECT_EQ(save->text(), "Save");
     EXPECT_EQ(save->toolTip(), "Saves the current Meeting");
     EXPECT_EQ(save->ImageGreyIndex, 4);
     EXPECT_EQ(save->ImageColourIndex, 3);
     QStringList saveMenu;
-    for (QAction *action : save->menu()->actions())
+    for (QAction* action : save->menu()->actions())
         saveMenu << action->text();
     EXPECT_EQ(saveMenu, (QStringList{"Save", "Save &As"}));
     QStringList templateMenu;
-    for (QAction *action : Find<QToolButton>("TemplateBtn")->menu()->actions())
+    for (QAction* action : Find<QToolButton>("TemplateBtn")->menu()->actions())
         templateMenu << action->text();
     EXPECT_EQ(templateMenu, (QStringList{"New from &Template", "Save as Template"}));
 
     struct Keys
     {
-        const char *caption;
-        const char *keys;
+        const char* caption;
+        const char* keys;
     } keys[] = {{"&New", "Ctrl+N"},
                 {"New from &Template", "Ctrl+T"},
                 {"&Load", "Ctrl+L"},
                 {"&Save", ""},
                 {"&Save All", "Ctrl+S"}};
-    QList<QAction *> screenActions = MeetingScr->actions();
+    QList<QAction*> screenActions = MeetingScr->actions();
     ASSERT_EQ(screenActions.size(), 5);
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(screenActions[i]->text(), keys[i].caption);
@@ -507,21 +507,21 @@ TEST_F(MeetingScreenTest, ControlsCarryTheirCaptionsAndHints)
     EXPECT_EQ(Find<QLineEdit>("DescriptionEdit")->maxLength(), 64);
 
     QStringList tieBreaks;
-    auto *tieBreak = Find<QComboBox>("FinalTieBreakBox");
+    auto* tieBreak = Find<QComboBox>("FinalTieBreakBox");
     for (int i = 0; i < tieBreak->count(); ++i)
         tieBreaks << tieBreak->itemText(i);
     EXPECT_EQ(tieBreaks, (QStringList{"None", "Qualifying Pos", "Best Points", "Countback", "Other..."}));
     QStringList rules;
-    auto *rulesBox = Find<QComboBox>("RulesTypeCombo");
+    auto* rulesBox = Find<QComboBox>("RulesTypeCombo");
     for (int i = 0; i < rulesBox->count(); ++i)
         rules << rulesBox->itemText(i);
     EXPECT_EQ(rules, (QStringList{"BRCA Off-Road", "BRCA On-Road", "BRCA RallyX", "ROAR"}));
     QStringList qualifying;
-    auto *qualBox = Find<QComboBox>("QualResultsBox");
+    auto* qualBox = Find<QComboBox>("QualResultsBox");
     for (int i = 0; i < qualBox->count(); ++i)
         qualifying << qualBox->itemText(i);
     EXPECT_EQ(qualifying, (QStringList{"FTQ", "Round By Round", "Fastest Lap", "Consecutive Laps"}));
-    auto *grid = Find<TKVTStringGrid>("ClassesGrid");
+    auto* grid = Find<TKVTStringGrid>("ClassesGrid");
     std::vector<std::string> headings;
     for (int col = 0; col < grid->ColCount(); ++col)
         headings.push_back(grid->Cell(col, 0));
@@ -536,16 +536,16 @@ TEST_F(MeetingScreenTest, GridKeysHintsAndCtrlTab)
     NewMeeting();
     m_main->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_main.get()));
-    auto *classes = Find<TKVTStringGrid>("ClassesGrid");
-    auto *lengths = Find<TKVTStringGrid>("AdvancedGrid");
+    auto* classes = Find<TKVTStringGrid>("ClassesGrid");
+    auto* lengths = Find<TKVTStringGrid>("AdvancedGrid");
     classes->setFocus();
     classes->SetCurrentCell(2, 1);
     Drain();
     EXPECT_EQ(m_main->StatusPanelText(2), "Press Ctrl+Tab to move to Final Lengths");
-    QWidget *editor = QApplication::focusWidget();
+    QWidget* editor = QApplication::focusWidget();
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor, "1x m");
-    auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->text(), "1m");
 

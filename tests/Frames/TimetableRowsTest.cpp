@@ -4,7 +4,7 @@
 #include "Frames/TimetableRows.h"
 
 namespace {
-std::vector<std::string> Captions(const std::vector<int> &rows)
+std::vector<std::string> Captions(const std::vector<int>& rows)
 {
     std::vector<std::string> captions;
     for (int row : rows)
@@ -12,14 +12,14 @@ std::vector<std::string> Captions(const std::vector<int> &rows)
     return captions;
 }
 
-std::string Refusal(int row, const std::string &text)
+std::string Refusal(int row, const std::string& text)
 {
     try {
         if (row == eTtStartTime)
             ReadTimetableTime(row, text);
         else
             ReadTimetableMinutes(row, text);
-    } catch (KVTException &e) {
+    } catch (KVTException& e) {
         char message[2000] = {};
         e.GetText(message);
         return message;
@@ -51,7 +51,7 @@ TEST(TimetableRowsTest, StartTimesInTheAcceptedForms)
 {
     struct Case
     {
-        const char *text;
+        const char* text;
         int seconds;
     } cases[] = {{"9", 9 * 3600},
                  {"14.30", 14 * 3600 + 1800},
@@ -59,7 +59,7 @@ TEST(TimetableRowsTest, StartTimesInTheAcceptedForms)
                  {"7;05", 7 * 3600 + 300},
                  {"23,59", 86340},
                  {"0", 0}};
-    for (const Case &c : cases)
+    for (const Case& c : cases)
         EXPECT_EQ(ReadTimetableTime(eTtStartTime, c.text).GetSeconds(), c.seconds) << c.text;
     EXPECT_EQ(Refusal(eTtStartTime, "ab"), "ab is not a valid Start Time.");
     EXPECT_EQ(Refusal(eTtStartTime, "  "), "<Blank> is not a valid Start Time.");

@@ -226,7 +226,7 @@ protected:
     }
 
     QWidget m_host;
-    TKVTStringGrid *m_grid = nullptr;
+    TKVTStringGrid* m_grid = nullptr;
 };
 
 TEST_F(GridViewTest, AFiftyPercentBarInA102PixelCellIsFiftyPixelsWide)
@@ -251,11 +251,11 @@ TEST_F(GridViewTest, PressesOnTheHeadingRowRaiseSortWithAlternatingDirection)
 {
     m_grid->SetColCount(5);
     std::vector<std::pair<int, bool>> sorts;
-    m_grid->OnSort = [&](TKVTStringGrid *sender, int col, bool ascending) {
+    m_grid->OnSort = [&](TKVTStringGrid* sender, int col, bool ascending) {
         EXPECT_EQ(sender, m_grid);
         sorts.emplace_back(col, ascending);
     };
-    QHeaderView *header = m_grid->horizontalHeader();
+    QHeaderView* header = m_grid->horizontalHeader();
     auto press = [&](int col) {
         int section = col - 1;
         QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
@@ -276,7 +276,7 @@ TEST_F(GridViewTest, ComboCellsAreChosenFromAListWhoseArrowKeysMoveToTheNeighbou
     m_grid->AddColComboItem(1, "Stagger", 10);
     m_grid->AddColComboItem(1, "Grid", 20);
     m_grid->SelectComboItemWithItemData(1, 3, 20);
-    QComboBox *combo = m_host.findChild<QComboBox *>("ClassesGrid_ComboBox");
+    QComboBox* combo = m_host.findChild<QComboBox*>("ClassesGrid_ComboBox");
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(combo, m_grid->ComboBox());
 
@@ -349,7 +349,7 @@ TEST_F(GridViewTest, TypedTextGoesIntoTheGridData)
     m_grid->OnCellTextChanged = [&](int, int) { ++changes; };
     // The first key opens the editor, which takes the rest.
     QTest::keyClick(m_grid, 'J');
-    QWidget *editor = QApplication::focusWidget();
+    QWidget* editor = QApplication::focusWidget();
     ASSERT_NE(editor, m_grid);
     QTest::keyClicks(editor, "ones");
     QKeyEvent accented(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(0xE9)));
@@ -371,7 +371,7 @@ TEST_F(GridViewTest, AGridThatAlwaysShowsItsEditorOpensItOnTheCellItMovesTo)
     m_grid->SetAlwaysShowEditor(true);
     m_grid->setFocus();
     m_grid->SetCurrentCell(2, 1);
-    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->text(), "12");
 }

@@ -58,11 +58,11 @@ namespace {
 class BoxAnswerer : public QObject
 {
 public:
-    explicit BoxAnswerer(std::function<void(QMessageBox *)> answer) : m_answer(std::move(answer))
+    explicit BoxAnswerer(std::function<void(QMessageBox*)> answer) : m_answer(std::move(answer))
     {
         m_timer.setInterval(5);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box || !box->isVisible())
                 return;
             m_timer.stop();
@@ -75,7 +75,7 @@ public:
 
 private:
     QTimer m_timer;
-    std::function<void(QMessageBox *)> m_answer;
+    std::function<void(QMessageBox*)> m_answer;
 };
 } // namespace
 
@@ -83,7 +83,7 @@ TEST(QtMessageBoxTest, ABoxAskedOnAWorkerIsShownAndAnsweredOnTheGuiThread)
 {
     QtMessageBoxService service;
     QString shownText;
-    BoxAnswerer answerer([&](QMessageBox *box) {
+    BoxAnswerer answerer([&](QMessageBox* box) {
         shownText = box->text();
         box->button(QMessageBox::Yes)->click();
     });
@@ -111,8 +111,8 @@ TEST(QtMessageBoxTest, EscapeAnswersNoOnYesNoAndCancelOnYesNoCancel)
         {MessageBoxButtons::YesNoCancel, IDYES, IDCANCEL},
         {MessageBoxButtons::Ok, IDOK, IDOK},
     };
-    for (const Case &c : cases) {
-        BoxAnswerer answerer([](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Escape); });
+    for (const Case& c : cases) {
+        BoxAnswerer answerer([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
         int answer = ShowQtMessageBox({"Sure?", "Confirm", MessageBoxIcon::Question, c.buttons, c.defaultButton});
         EXPECT_EQ(answer, c.expected) << static_cast<int>(c.buttons);
     }
@@ -120,7 +120,7 @@ TEST(QtMessageBoxTest, EscapeAnswersNoOnYesNoAndCancelOnYesNoCancel)
 
 TEST(QtMessageBoxTest, ReturnPressesTheDefaultButton)
 {
-    BoxAnswerer answerer([](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Return); });
+    BoxAnswerer answerer([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
     EXPECT_EQ(ShowQtMessageBox({"Stop?", "Confirm", MessageBoxIcon::Question, MessageBoxButtons::YesNo, IDNO}), IDNO);
 }
 
@@ -207,8 +207,8 @@ TEST(FileDialogTest, DialogsGoThroughTheInstalledServiceAndAreCancelledWithoutOn
 TEST(ControlHelpersTest, ExitHandlerRunsOnLeavingAndReturnButNotWhenABoxTakesTheFocus)
 {
     QWidget window;
-    auto *edit = new QLineEdit(&window);
-    auto *other = new QLineEdit(&window);
+    auto* edit = new QLineEdit(&window);
+    auto* other = new QLineEdit(&window);
     other->move(0, 40);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));

@@ -5,7 +5,7 @@
 #include <QEventLoop>
 #include <functional>
 
-inline bool ProcessEventsUntil(const std::function<bool()> &condition, int timeoutMs = 5000)
+inline bool ProcessEventsUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
 {
     QElapsedTimer timer;
     timer.start();

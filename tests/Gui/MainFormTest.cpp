@@ -46,10 +46,10 @@ std::string ShortVersion()
     return text;
 }
 
-void ChooseRegion(QDialog &dialog, int region, const char *button)
+void ChooseRegion(QDialog& dialog, int region, const char* button)
 {
-    dialog.findChild<QComboBox *>("RegionCombo")->setCurrentIndex(region);
-    dialog.findChild<QPushButton *>(button)->click();
+    dialog.findChild<QComboBox*>("RegionCombo")->setCurrentIndex(region);
+    dialog.findChild<QPushButton*>(button)->click();
 }
 } // namespace
 
@@ -113,7 +113,7 @@ protected:
         GetMeeting().Reset(false);
     }
 
-    QAction *Action(const char *name) { return m_main->ScreenAction(name); }
+    QAction* Action(const char* name) { return m_main->ScreenAction(name); }
     QString Panel(int panel) { return m_main->StatusPanelText(panel); }
 
     ScriptedMessageBox m_boxes;
@@ -134,12 +134,12 @@ TEST_F(MainFormTest, CaptionButtonsAndStatusPanels)
     EXPECT_EQ(m_main->size(), QSize(956, 608));
     struct Button
     {
-        const char *action;
-        const char *button;
-        const char *caption;
-        const char *shortcut;
+        const char* action;
+        const char* button;
+        const char* caption;
+        const char* shortcut;
         bool enabled;
-        const char *hint;
+        const char* hint;
     } expected[] = {
         {"ShowMeetingScreen", "MeetingScreenBtn", "&Meeting", "Alt+M", true, "Create, load and save Meetings"},
         {"ShowDriversScreen", "DriversScreenBtn", "&Drivers", "Alt+D", false,
@@ -153,9 +153,9 @@ TEST_F(MainFormTest, CaptionButtonsAndStatusPanels)
         {"ShowPracticeScreen", "PracticeScreenBtn", "Practice", "", true, "Time free practice"},
         {"ShowSettingsScreen", "SettingsScreenBtn", "Sett&ings", "Alt+I", true, "Modify Zorvel settings"},
     };
-    auto *toolBar = m_main->findChild<QToolBar *>("ToolBar");
+    auto* toolBar = m_main->findChild<QToolBar*>("ToolBar");
     ASSERT_NE(toolBar, nullptr);
-    QList<QAction *> actions = toolBar->actions();
+    QList<QAction*> actions = toolBar->actions();
     ASSERT_EQ(actions.size(), 9);
     for (int i = 0; i < 9; ++i) {
         SCOPED_TRACE(expected[i].action);
@@ -171,7 +171,7 @@ TEST_F(MainFormTest, CaptionButtonsAndStatusPanels)
 
     const int widths[] = {52, 200, 280, 90};
     for (int panel = 0; panel < 4; ++panel)
-        EXPECT_EQ(m_main->findChild<QLabel *>(QString("StatusPanel%1").arg(panel))->width(), widths[panel]);
+        EXPECT_EQ(m_main->findChild<QLabel*>(QString("StatusPanel%1").arg(panel))->width(), widths[panel]);
     EXPECT_EQ(Panel(0).toStdString(), ShortVersion());
     EXPECT_EQ(Panel(0).left(1), "v");
     EXPECT_FALSE(m_main->SettingsFailed());
@@ -182,8 +182,8 @@ TEST_F(MainFormTest, CaptionButtonsAndStatusPanels)
 TEST_F(MainFormTest, WithoutASettingsFileTheDefaultsStandAndTheRegionIsAsked)
 {
     QStringList listed;
-    m_dialogs.SetScript("RegionChangeDlg", [&](QDialog &dialog) {
-        auto *combo = dialog.findChild<QComboBox *>("RegionCombo");
+    m_dialogs.SetScript("RegionChangeDlg", [&](QDialog& dialog) {
+        auto* combo = dialog.findChild<QComboBox*>("RegionCombo");
         for (int i = 0; i < combo->count(); ++i)
             listed << combo->itemText(i);
         EXPECT_EQ(dialog.windowTitle(), "Select Region");
@@ -211,19 +211,19 @@ TEST_F(MainFormTest, ARegionChosenSetsItsRulesTypeWordingAndDateFormat)
     {
         int region;
         int rulesType;
-        const char *caption;
-        const char *hint;
-        const char *shortcut;
-        const char *dateFormat;
+        const char* caption;
+        const char* hint;
+        const char* shortcut;
+        const char* dateFormat;
     } cases[] = {
         {1, 1, "E&vent", "Create, load and save Events", "Alt+V", "mm/dd/yyyy"},
         {2, 0, "&Meeting", "Create, load and save Meetings", "Alt+M", "dd/mm/yyyy"},
         {0, 0, "&Meeting", "Create, load and save Meetings", "Alt+M", "dd/mm/yyyy"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.region);
         Settings::Get().SetDefaultRulesType(3);
-        m_dialogs.SetScript("RegionChangeDlg", [&](QDialog &dialog) { ChooseRegion(dialog, c.region, "OkBtn"); });
+        m_dialogs.SetScript("RegionChangeDlg", [&](QDialog& dialog) { ChooseRegion(dialog, c.region, "OkBtn"); });
         EXPECT_EQ(ExecModal(*RegionChangeDlg), mrOk);
         EXPECT_EQ(Settings::Get().GetRegion(), c.region);
         EXPECT_EQ(Settings::Get().GetDefaultRulesType(), c.rulesType);
@@ -237,12 +237,12 @@ TEST_F(MainFormTest, ARegionChosenSetsItsRulesTypeWordingAndDateFormat)
     FormatShortDate(date, sizeof(date), 25, 12, 2026);
     EXPECT_STREQ(date, "12/25/2026");
 
-    m_dialogs.SetScript("RegionChangeDlg", [&](QDialog &dialog) { ChooseRegion(dialog, 2, "CancelBtn"); });
+    m_dialogs.SetScript("RegionChangeDlg", [&](QDialog& dialog) { ChooseRegion(dialog, 2, "CancelBtn"); });
     EXPECT_EQ(ExecModal(*RegionChangeDlg), mrCancel);
     EXPECT_EQ(Settings::Get().GetRegion(), 1);
 
     // A region the settings refuse is shown and the dialog stays open.
-    m_dialogs.SetScript("RegionChangeDlg", [&](QDialog &dialog) { ChooseRegion(dialog, -1, "OkBtn"); });
+    m_dialogs.SetScript("RegionChangeDlg", [&](QDialog& dialog) { ChooseRegion(dialog, -1, "OkBtn"); });
     EXPECT_EQ(ExecModal(*RegionChangeDlg), mrCancel);
     EXPECT_EQ(m_dialogs.StayedOpen(), std::vector<std::string>{"RegionChangeDlg"});
     ASSERT_EQ(m_boxes.Shown().size(), 1u);
@@ -284,7 +284,7 @@ namespace {
 class ProbeScreen : public TKVTBaseScr
 {
 public:
-    ProbeScreen(QWidget *owner, const char *name, std::vector<std::string> &log, ProbeScreen *&other)
+    ProbeScreen(QWidget* owner, const char* name, std::vector<std::string>& log, ProbeScreen*& other)
         : TKVTBaseScr(owner), m_log(log), m_other(other)
     {
         setObjectName(name);
@@ -300,8 +300,8 @@ public:
     }
 
 private:
-    std::vector<std::string> &m_log;
-    ProbeScreen *&m_other;
+    std::vector<std::string>& m_log;
+    ProbeScreen*& m_other;
 };
 } // namespace
 
@@ -310,8 +310,8 @@ TEST_F(MainFormTest, ASwitchShowsAndActivatesTheNewScreenBeforeHidingTheOld)
     Settings::Get().Save();
     Create();
     std::vector<std::string> log;
-    ProbeScreen *first = nullptr;
-    ProbeScreen *second = nullptr;
+    ProbeScreen* first = nullptr;
+    ProbeScreen* second = nullptr;
     first = new ProbeScreen(m_main->centralWidget(), "First", log, second);
     second = new ProbeScreen(m_main->centralWidget(), "Second", log, first);
     // Nothing happens while the window is not shown.
@@ -356,10 +356,10 @@ TEST_F(MainFormTest, SubScreensSwitchInTheSameOrder)
 {
     QWidget host;
     std::vector<std::string> log;
-    ProbeScreen *none = nullptr;
+    ProbeScreen* none = nullptr;
     TKVTBaseScr screen(&host);
-    auto *a = new ProbeScreen(&screen, "A", log, none);
-    auto *b = new ProbeScreen(&screen, "B", log, none);
+    auto* a = new ProbeScreen(&screen, "A", log, none);
+    auto* b = new ProbeScreen(&screen, "B", log, none);
     screen.SwitchSubScreen(a);
     screen.SwitchSubScreen(a);
     screen.SwitchSubScreen(b);
@@ -375,11 +375,11 @@ TEST_F(MainFormTest, DriversRaceAndResultsFollowTheMeetingState)
     Settings::Get().Save();
     Create();
     Show();
-    for (const char *name : {"ShowDriversScreen", "ShowRaceScreen", "ShowResultsScreen"})
+    for (const char* name : {"ShowDriversScreen", "ShowRaceScreen", "ShowResultsScreen"})
         EXPECT_FALSE(Action(name)->isEnabled()) << name;
     GetMeeting().NewMeeting(false);
     Drain();
-    for (const char *name : {"ShowDriversScreen", "ShowRaceScreen", "ShowResultsScreen"})
+    for (const char* name : {"ShowDriversScreen", "ShowRaceScreen", "ShowResultsScreen"})
         EXPECT_TRUE(Action(name)->isEnabled()) << name;
     Action("ShowRaceScreen")->trigger();
     EXPECT_TRUE(Action("ShowRaceScreen")->isChecked());
@@ -394,10 +394,10 @@ TEST_F(MainFormTest, OnlyALowerCaseMeetingExtensionOnTheCommandLineAsksTheMeetin
     Settings::Get().Save();
     struct Case
     {
-        const char *argument;
+        const char* argument;
         size_t boxes;
     } cases[] = {{"x.kmt", 1}, {"x.KMT", 0}, {"x", 0}};
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.argument);
         TMainDlg::Dependencies deps;
         deps.arguments = QStringList{"Zorvel", c.argument};
@@ -475,7 +475,7 @@ TEST_F(MainFormTest, APluggedDecoderInAFakeSysfsTreeIsOpenedByTheUsbCheck)
     hardwareDeps.usbRoots = {sys, dev};
     TimingHardwareController hardware(hardwareDeps);
     hardware.SelectHardware(eDecoderAmbRc, cPortCodeUsb);
-    auto *usb = dynamic_cast<USBControl *>(hardware.GetCurrentPort());
+    auto* usb = dynamic_cast<USBControl*>(hardware.GetCurrentPort());
     ASSERT_NE(usb, nullptr);
     EXPECT_FALSE(usb->IsDeviceOpen());
 
@@ -514,7 +514,7 @@ TEST_F(MainFormTest, CloseIsRefusedWhilePracticeHoldsTheHardwareThenTheSaveQuest
     Settings::Get().Save();
     Create();
     Show();
-    TimingHardwareController &hardware = TimingHardwareController::Get();
+    TimingHardwareController& hardware = TimingHardwareController::Get();
     hardware.Reserve(TimingHardwareControllerClient_Practice);
     EXPECT_FALSE(m_main->close());
     hardware.Release(TimingHardwareControllerClient_Practice);

@@ -47,8 +47,8 @@ protected:
     }
 
     QWidget m_host;
-    TToolListButton *m_button = nullptr;
-    QMenu *m_menu = nullptr;
+    TToolListButton* m_button = nullptr;
+    QMenu* m_menu = nullptr;
     int m_clicks = 0;
     int m_menuShown = 0;
 };

@@ -20,7 +20,7 @@ protected:
     CommControlTest() : comm(portMap, lines)
     {
         portMap.SetDevicePath(cPort, device.SlavePath());
-        comm.SetReceiveCallback([this](const uint8_t *bytes, int32_t count) { received.Add(bytes, count); });
+        comm.SetReceiveCallback([this](const uint8_t* bytes, int32_t count) { received.Add(bytes, count); });
     }
 
     PseudoTerminal device;
@@ -30,11 +30,11 @@ protected:
     CommControl comm;
 };
 
-std::string MessageOfOpen(CommControl &comm, uint8_t port, bool outputOnly)
+std::string MessageOfOpen(CommControl& comm, uint8_t port, bool outputOnly)
 {
     try {
         comm.Open(port, outputOnly);
-    } catch (InvalidPortException &e) {
+    } catch (InvalidPortException& e) {
         return e.GetMessage();
     }
     return "no exception";
@@ -78,7 +78,7 @@ TEST_F(CommControlTest, BytesFromTheDeviceArriveInOrderAndCompleteInChunksOfAtMo
 TEST_F(CommControlTest, OpeningClearsBothLinesAndTheLineOperationsDriveThem)
 {
     comm.Open(cPort, true);
-    const std::string &dev = device.SlavePath();
+    const std::string& dev = device.SlavePath();
     EXPECT_EQ(lines.Take(), (std::vector<ModemLineChange>{{dev, ModemLine::Dtr, false}, {dev, ModemLine::Rts, false}}));
 
     EXPECT_TRUE(comm.SetDtr(cPort));
@@ -104,7 +104,7 @@ TEST_F(CommControlTest, DecoderConnectRaisesAndDisconnectDropsRts)
     lines.Take();
     ASSERT_TRUE(comm.Connect(true));
     comm.Disconnect(true);
-    const std::string &dev = device.SlavePath();
+    const std::string& dev = device.SlavePath();
     EXPECT_EQ(lines.Take(), (std::vector<ModemLineChange>{{dev, ModemLine::Rts, true}, {dev, ModemLine::Rts, false}}));
     ASSERT_TRUE(comm.Connect(false));
     comm.Disconnect(false);
@@ -221,7 +221,7 @@ TEST_F(CommControlTest, ACallbackThatRaisesDoesNotStopReception)
 {
     std::atomic<int> calls{0};
     std::promise<void> raised;
-    comm.SetReceiveCallback([&](const uint8_t *bytes, int32_t count) {
+    comm.SetReceiveCallback([&](const uint8_t* bytes, int32_t count) {
         if (calls++ == 0) {
             raised.set_value();
             throw KVTException(15);

@@ -17,7 +17,7 @@ public:
     FakeKernel() { ::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, m_ends); }
     ~FakeKernel() { ::close(m_ends[0]); }
     int MonitorEnd() const { return m_ends[1]; } // the monitor closes it
-    void Send(const std::string &action, const std::string &subsystem)
+    void Send(const std::string& action, const std::string& subsystem)
     {
         std::string message = action + "@/devices/pci0000:00/usb1/1-1";
         message += '\0';
@@ -32,7 +32,7 @@ private:
     int m_ends[2] = {-1, -1};
 };
 
-int WaitForCalls(std::atomic<int> &calls, int atLeast, int timeoutMs)
+int WaitForCalls(std::atomic<int>& calls, int atLeast, int timeoutMs)
 {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (calls < atLeast && std::chrono::steady_clock::now() < end)

@@ -20,14 +20,14 @@ const Device heatRide{eOwnerHeatBoard, 2};
 const Device lights{eOwnerStartLights, 1};
 
 // Claims the port for first, then asks for second: "" when allowed, else the exception text.
-std::string SecondOnSamePort(const Device &first, const Device &second)
+std::string SecondOnSamePort(const Device& first, const Device& second)
 {
     DevicePortRegistry registry;
     registry.CheckClash(first.owner, first.type, 2);
     registry.Claim(first.owner, first.type, 2);
     try {
         registry.CheckClash(second.owner, second.type, 2);
-    } catch (ResourceClashException &e) {
+    } catch (ResourceClashException& e) {
         return e.GetMessage();
     }
     return "";
@@ -87,7 +87,7 @@ TEST(DevicePortRegistryTest, PortCodesMapToComPorts)
 {
     const std::pair<int, uint8_t> cases[] = {{0, 0},  {1, 1},  {4, 4},   {5, 0}, {6, 5},
                                              {10, 9}, {11, 0}, {255, 0}, {-1, 0}};
-    for (const auto &[code, port] : cases)
+    for (const auto& [code, port] : cases)
         EXPECT_EQ(PortCodeToComPort(code), port) << "code " << code;
 }
 
@@ -138,7 +138,7 @@ TEST(DevicePortRegistryTest, TwoDevicesClaimingOneComPort)
     try {
         registry.CheckClash(heatBasic.owner, heatBasic.type, 2);
         ADD_FAILURE() << "no clash";
-    } catch (ResourceClashException &e) {
+    } catch (ResourceClashException& e) {
         EXPECT_EQ(e.GetMessage(), "This port is already in use by the Timing Hardware.");
     }
     EXPECT_EQ(comm.GetOpenCount(2), 1);

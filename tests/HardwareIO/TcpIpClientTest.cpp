@@ -29,10 +29,10 @@ public:
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
         ::listen(m_listener, backlog);
         socklen_t length = sizeof address;
-        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
         m_port = ntohs(address.sin_port);
     }
     ~LoopbackPeer()
@@ -52,7 +52,7 @@ public:
         m_connection = ::accept(m_listener, nullptr, nullptr);
         return m_connection >= 0;
     }
-    void Send(const std::vector<uint8_t> &bytes)
+    void Send(const std::vector<uint8_t>& bytes)
     {
         ASSERT_EQ(::send(m_connection, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
     }
@@ -122,12 +122,12 @@ protected:
     void Configure(uint16_t port)
     {
         client.Configure(
-            "127.0.0.1", port, this, [this](const uint8_t *bytes, int32_t count) { received.Add(bytes, count); },
-            [this](void *owner) {
+            "127.0.0.1", port, this, [this](const uint8_t* bytes, int32_t count) { received.Add(bytes, count); },
+            [this](void* owner) {
                 EXPECT_EQ(owner, this);
                 ++closedCalls;
             },
-            [this](void *, const char *) { ++errorCalls; });
+            [this](void*, const char*) { ++errorCalls; });
     }
     void WaitForClosedCall(int timeoutMs)
     {
@@ -143,11 +143,11 @@ protected:
     CTcpIpClient client;
 };
 
-std::string MessageOf(const std::function<void()> &action)
+std::string MessageOf(const std::function<void()>& action)
 {
     try {
         action();
-    } catch (KVTException &e) {
+    } catch (KVTException& e) {
         return std::to_string(e.GetTypeCode()) + ": " + e.GetMessage();
     }
     return "no exception";
@@ -241,7 +241,7 @@ TEST_F(TcpIpClientTest, DisconnectDuringTheCallbackReturnsAndTheOldThreadLeavesT
     std::atomic<int> calls{0};
     client.Configure(
         "127.0.0.1", peer.Port(), nullptr,
-        [&, released, leftCallback](const uint8_t *bytes, int32_t count) {
+        [&, released, leftCallback](const uint8_t* bytes, int32_t count) {
             received.Add(bytes, count);
             if (calls++ == 0) {
                 inCallback.set_value();
@@ -249,7 +249,7 @@ TEST_F(TcpIpClientTest, DisconnectDuringTheCallbackReturnsAndTheOldThreadLeavesT
                 leftCallback->set_value();
             }
         },
-        [&](void *) { ++closedCalls; }, {});
+        [&](void*) { ++closedCalls; }, {});
     ASSERT_TRUE(client.Connect(false));
     ASSERT_TRUE(peer.Accept());
     peer.Send({1});
@@ -264,7 +264,7 @@ TEST_F(TcpIpClientTest, DisconnectDuringTheCallbackReturnsAndTheOldThreadLeavesT
     LoopbackPeer secondPeer;
     client.Configure(
         "127.0.0.1", secondPeer.Port(), nullptr,
-        [&](const uint8_t *bytes, int32_t count) { received.Add(bytes, count); }, [&](void *) { ++closedCalls; }, {});
+        [&](const uint8_t* bytes, int32_t count) { received.Add(bytes, count); }, [&](void*) { ++closedCalls; }, {});
     ASSERT_TRUE(client.Connect(false));
     ASSERT_TRUE(secondPeer.Accept());
     EXPECT_EQ(client.GetConnectionNumber(), 2u);
@@ -308,7 +308,7 @@ TEST_F(TcpIpClientTest, ServerThatDoesNotAnswerFailsWithinTheConnectTimeOut)
     }
     struct CloseFillers
     {
-        std::vector<int> &fds;
+        std::vector<int>& fds;
         ~CloseFillers()
         {
             for (int fd : fds)

@@ -30,8 +30,8 @@ public:
     std::string Dev() const { return m_folder.Path() + "/dev"; }
     UsbDeviceRoots Roots() const { return {Sysfs(), Dev()}; }
 
-    void AddDevice(const std::string &name, const std::string &product, const std::string &nodeName,
-                   const std::string &nodeTarget = {})
+    void AddDevice(const std::string& name, const std::string& product, const std::string& nodeName,
+                   const std::string& nodeTarget = {})
     {
         std::string device = Sysfs() + "/devices/pci0000:00/usb1/" + name;
         fs::create_directories(device);
@@ -49,12 +49,12 @@ public:
         }
         fs::create_directory_symlink(device, Sysfs() + "/bus/usb/devices/" + name);
     }
-    void Unplug(const std::string &name)
+    void Unplug(const std::string& name)
     {
         fs::remove(Sysfs() + "/bus/usb/devices/" + name);
         fs::remove_all(Sysfs() + "/devices/pci0000:00/usb1/" + name);
         std::error_code error;
-        for (const auto &entry : fs::directory_iterator(Dev()))
+        for (const auto& entry : fs::directory_iterator(Dev()))
             fs::remove(entry.path(), error);
     }
 
@@ -62,11 +62,11 @@ private:
     ScratchFolder m_folder;
 };
 
-std::string DumpLog(USBControl &usb)
+std::string DumpLog(USBControl& usb)
 {
-    char *text = nullptr;
+    char* text = nullptr;
     size_t size = 0;
-    FILE *file = open_memstream(&text, &size);
+    FILE* file = open_memstream(&text, &size);
     usb.DumpEventLog(file);
     std::fclose(file);
     std::string result(text, size);
@@ -98,12 +98,12 @@ TEST(USBControlTest, WithoutADecoderConnectRaisesCode45AndWritesAreRefused)
 {
     FakeUsbTree tree;
     tree.AddDevice("1-1", "amb decoder", "ttyUSB0", "/dev/null");
-    USBControl usb([](const uint8_t *, int32_t) {}, tree.Roots());
+    USBControl usb([](const uint8_t*, int32_t) {}, tree.Roots());
     usb.Enable();
     try {
         usb.Connect(false);
         ADD_FAILURE() << "no exception";
-    } catch (KVTException &e) {
+    } catch (KVTException& e) {
         EXPECT_EQ(e.GetTypeCode(), 45);
         EXPECT_EQ(e.GetMessage(), "Could not open the USB port.\nEnsure the correct AMB driver is installed.");
     }
@@ -118,7 +118,7 @@ TEST(USBControlTest, TheFirstWriteOpensTheDecoderAndItsBytesReachTheCallback)
     FakeUsbTree tree;
     tree.AddDevice("2-1", "AMB Decoder", "ttyUSB0", decoder.SlavePath());
     ChunkCollector received{true};
-    USBControl usb([&](const uint8_t *bytes, int32_t count) { received.Add(bytes, count); }, tree.Roots());
+    USBControl usb([&](const uint8_t* bytes, int32_t count) { received.Add(bytes, count); }, tree.Roots());
     usb.Enable();
     EXPECT_FALSE(usb.IsDeviceOpen());
 
@@ -143,7 +143,7 @@ TEST(USBControlTest, UnpluggingAndReplugging)
     FakeUsbTree tree;
     tree.AddDevice("1-1", "AMB Decoder", "ttyUSB0", decoder.SlavePath());
     ChunkCollector received{true};
-    USBControl usb([&](const uint8_t *bytes, int32_t count) { received.Add(bytes, count); }, tree.Roots());
+    USBControl usb([&](const uint8_t* bytes, int32_t count) { received.Add(bytes, count); }, tree.Roots());
 
     // Not the decoder's port: device changes are not looked at.
     tree.Unplug("1-1");
@@ -183,7 +183,7 @@ TEST(USBControlTest, CloseWhileConnectedChangesNothingAndAfterDisconnectDisables
     PseudoTerminal decoder;
     FakeUsbTree tree;
     tree.AddDevice("1-1", "AMB Decoder", "ttyUSB0", decoder.SlavePath());
-    USBControl usb([](const uint8_t *, int32_t) {}, tree.Roots());
+    USBControl usb([](const uint8_t*, int32_t) {}, tree.Roots());
     usb.Enable();
     ASSERT_TRUE(usb.Connect(false));
     usb.Close();

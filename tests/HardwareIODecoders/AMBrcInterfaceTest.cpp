@@ -69,8 +69,9 @@ TEST(AMBrcMessage, CommandsAreFormattedByteExact)
 
 TEST(AMBrcMessage, FieldsReadWithAnySeparatorAndAutomaticBase)
 {
-    for (const char* text : {"\x01@,1,0,1234567,123.45,0,150,3,\r\n", "\x01@;1;0;1234567;123.45;0;150;3;\r\n",
-                             "\x01@\t1\t0\t1234567\t123.45\t0\t150\t3\t\r\n", "\x01@,1,0,0x12D687,123.45,0,0226,3,\r\n"}) {
+    for (const char* text :
+         {"\x01@,1,0,1234567,123.45,0,150,3,\r\n", "\x01@;1;0;1234567;123.45;0;150;3;\r\n",
+          "\x01@\t1\t0\t1234567\t123.45\t0\t150\t3\t\r\n", "\x01@,1,0,0x12D687,123.45,0,0226,3,\r\n"}) {
         AMBrcMessage message;
         Bytes bytes = ToBytes(text);
         ASSERT_NO_THROW(message.Parse(bytes.data(), static_cast<int32_t>(bytes.size()))) << text;
@@ -85,16 +86,16 @@ TEST(AMBrcMessage, FieldsReadWithAnySeparatorAndAutomaticBase)
 TEST(AMBrcMessage, BadMessagesAreRefused)
 {
     const char* refused[] = {
-        "\x01@,1,0,1234567,,0,150,3,\r\n",                     // empty field
-        "\x01@,1,0,1234567,123.450000000000,0,150,3,\r\n",     // 16 characters
-        "\x01@,1,0,1234567,123.45,0,150,3,4,\r\n",             // eighth field
-        "\x01X,1,0,\r\n",                                      // unknown type
-        "\x02@,1,0,\r\n",                                      // wrong start
-        "\x01?,1,0,99,\r\n",                                   // no such command
-        "\x01?,1,0,\r\n",                                      // command without its number
-        "\x01@,\r",                                            // too short
-        "\x01@,1,0,1234567,123.45,0,150,3\r\n,",               // separator as last byte
-        "\x01$,1,0,99999999999,\r\n",                          // beyond 32 bits
+        "\x01@,1,0,1234567,,0,150,3,\r\n",                 // empty field
+        "\x01@,1,0,1234567,123.450000000000,0,150,3,\r\n", // 16 characters
+        "\x01@,1,0,1234567,123.45,0,150,3,4,\r\n",         // eighth field
+        "\x01X,1,0,\r\n",                                  // unknown type
+        "\x02@,1,0,\r\n",                                  // wrong start
+        "\x01?,1,0,99,\r\n",                               // no such command
+        "\x01?,1,0,\r\n",                                  // command without its number
+        "\x01@,\r",                                        // too short
+        "\x01@,1,0,1234567,123.45,0,150,3\r\n,",           // separator as last byte
+        "\x01$,1,0,99999999999,\r\n",                      // beyond 32 bits
     };
     for (const char* text : refused) {
         AMBrcMessage message;
@@ -135,14 +136,14 @@ TEST(AMBrcInterface, BadPassingsGiveTheMessageErrorAndNoHit)
     decoder.SetPort(&answering.port);
     ASSERT_TRUE(decoder.Connect());
     const char* refused[] = {
-        "\x01@,1,0,123456,1.0,0,150,3,\r\n",         // six-digit transponder
-        "\x01@,1,0,1234567,172800.01,0,150,3,\r\n",  // time above 48 hours
-        "\x01@,1,0,1234567,nan,0,150,3,\r\n",        // no number
-        "\x01@,1,0,1234567,-5.0,0,150,3,\r\n",       // before the clock started
-        "\x01@,1,0,1234567,1.0,0,256,3,\r\n",        // strength out of range
-        "\x01@,1,0,1234567,1.0,0,150,16,\r\n",       // hits out of range
-        "\x01@,1,0,1234567,1.0,0,150,3\r\n",         // missing end separator
-        "\x01@,255,0,1234567,1.0,0,150,3,\r\n",      // decoder id out of range
+        "\x01@,1,0,123456,1.0,0,150,3,\r\n",        // six-digit transponder
+        "\x01@,1,0,1234567,172800.01,0,150,3,\r\n", // time above 48 hours
+        "\x01@,1,0,1234567,nan,0,150,3,\r\n",       // no number
+        "\x01@,1,0,1234567,-5.0,0,150,3,\r\n",      // before the clock started
+        "\x01@,1,0,1234567,1.0,0,256,3,\r\n",       // strength out of range
+        "\x01@,1,0,1234567,1.0,0,150,16,\r\n",      // hits out of range
+        "\x01@,1,0,1234567,1.0,0,150,3\r\n",        // missing end separator
+        "\x01@,255,0,1234567,1.0,0,150,3,\r\n",     // decoder id out of range
     };
     for (const char* text : refused) {
         HitLog log;
@@ -255,8 +256,8 @@ TEST(AMBrcInterface, DecimalTimesDoNotLoseAHundredth)
     decoder.SetPort(&answering.port);
     ASSERT_TRUE(decoder.Connect());
     // 0.29 is held as 0.28999..., which truncated would read as 28 hundredths.
-    const std::pair<const char*, uint32_t> cases[] = {
-        {"0.29", 29}, {"1.299", 129}, {"0.57", 57}, {"1234.56", 123456}, {"172800", 17280000}, {"0", 0}};
+    const std::pair<const char*, uint32_t> cases[] = {{"0.29", 29},        {"1.299", 129},       {"0.57", 57},
+                                                      {"1234.56", 123456}, {"172800", 17280000}, {"0", 0}};
     for (auto [seconds, hundredths] : cases) {
         HitLog log;
         ASSERT_TRUE(Parse(decoder, ToBytes(std::string("\x01@,1,0,1234567,") + seconds + ",0,1,0,\r\n"), log));

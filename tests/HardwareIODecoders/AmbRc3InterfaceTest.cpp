@@ -70,8 +70,8 @@ TEST(AmbRc3Message, GetTimeRequestIsByteExact)
 TEST(AmbRc3Message, StuffingHidesMarkersAndDecodesBack)
 {
     // Field data holding all three special bytes travels escaped and comes back whole.
-    Bytes record = decsim::EncodeAmbRc3(1, {{3, {0x8E, 0x8F, 0x8D, 0x01}}, {4, decsim::LittleEndian(0x8E8F8D, 8)},
-                                            {5, {0x8E, 0x00}}});
+    Bytes record = decsim::EncodeAmbRc3(
+        1, {{3, {0x8E, 0x8F, 0x8D, 0x01}}, {4, decsim::LittleEndian(0x8E8F8D, 8)}, {5, {0x8E, 0x00}}});
     for (size_t i = 1; i + 1 < record.size(); ++i)
         EXPECT_TRUE(record[i] != 0x8E && record[i] != 0x8F) << i;
     EXPECT_NE(std::string::npos, ToHex(record).find("8D AE 8D AF 8D AD 01"));

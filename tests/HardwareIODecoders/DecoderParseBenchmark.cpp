@@ -7,10 +7,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "DecoderProtocols.h"
-#include "DecoderTestSupport.h"
 #include "Debugging/DebugLog.h"
 #include "Debugging/DiagnosticInfo.h"
+#include "DecoderProtocols.h"
+#include "DecoderTestSupport.h"
 #include "HardwareIO/AMB20Interface.h"
 #include "HardwareIO/AMBrcInterface.h"
 #include "HardwareIO/AmbRc3Interface.h"

@@ -8,11 +8,11 @@
 #include <mutex>
 #include <thread>
 
-#include "support/ControllerRig.h"
 #include "DecoderTestSupport.h"
 #include "Foundation/KVTException.h"
 #include "HardwareIO/TcpIpClient.h"
 #include "TcpDecoderSimulator.h"
+#include "support/ControllerRig.h"
 
 using decsim::RaceScript;
 using decsim::ScriptedCar;
@@ -33,7 +33,8 @@ RaceScript MakeRace(int32_t firstTransponder, const std::vector<StrengthCase>& s
 {
     RaceScript script;
     for (size_t car = 0; car < strengths.size(); ++car) {
-        ScriptedCar scripted{firstTransponder + static_cast<int32_t>(car), strengths[car].raw, static_cast<int>(car), {}};
+        ScriptedCar scripted{
+            firstTransponder + static_cast<int32_t>(car), strengths[car].raw, static_cast<int>(car), {}};
         for (int lap = 0; lap < 4; ++lap)
             scripted.lapTimes.push_back(1229 + static_cast<uint32_t>(car * 37 + lap * 11));
         script.AddCar(scripted);
@@ -111,7 +112,8 @@ void PlaySerialRace(const SerialRace& race)
         for (const ScriptedPassing& p : script.Passings())
             rig.simulator->SendPassing(p);
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        while (rig.CountLog("Data received from AMB: 0x01 0x40 0x2C") == 0 && std::chrono::steady_clock::now() < deadline)
+        while (rig.CountLog("Data received from AMB: 0x01 0x40 0x2C") == 0 &&
+               std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_GE(rig.CountLog("Data received from AMB: 0x01 0x40 0x2C"), 1) << "the early passings were read";
@@ -152,21 +154,36 @@ void PlaySerialRace(const SerialRace& race)
 
 TEST(DecoderRace, AmbRcOverAPseudoTerminal)
 {
-    PlaySerialRace({SerialProtocol::AmbRc, eDecoderAmbRc, 2000001,
-                    {{0, 0}, {75, 50}, {149, 99}, {150, 100}, {255, 100}}, true, false, 0});
+    PlaySerialRace({SerialProtocol::AmbRc,
+                    eDecoderAmbRc,
+                    2000001,
+                    {{0, 0}, {75, 50}, {149, 99}, {150, 100}, {255, 100}},
+                    true,
+                    false,
+                    0});
 }
 
 TEST(DecoderRace, VostokOverAPseudoTerminal)
 {
-    PlaySerialRace({SerialProtocol::Vostok, eDecoderVostok, 3000001,
-                    {{0, 0}, {25, 50}, {49, 98}, {50, 100}, {255, 100}}, true, true, 5000});
+    PlaySerialRace({SerialProtocol::Vostok,
+                    eDecoderVostok,
+                    3000001,
+                    {{0, 0}, {25, 50}, {49, 98}, {50, 100}, {255, 100}},
+                    true,
+                    true,
+                    5000});
 }
 
 TEST(DecoderRace, Amb20OverAPseudoTerminal)
 {
     // Cars 1 to 5; the decoder's clock reads a few seconds before its midnight at the start.
-    PlaySerialRace({SerialProtocol::Amb20, eDecoderAmb20, 1, {{0, 0}, {25, 50}, {49, 98}, {50, 100}, {99, 100}},
-                    false, true, 24 * 360000 - 2000});
+    PlaySerialRace({SerialProtocol::Amb20,
+                    eDecoderAmb20,
+                    1,
+                    {{0, 0}, {25, 50}, {49, 98}, {50, 100}, {99, 100}},
+                    false,
+                    true,
+                    24 * 360000 - 2000});
 }
 
 TEST(DecoderRace, AmbRc3OverLoopbackTcp)

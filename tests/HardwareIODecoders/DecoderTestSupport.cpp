@@ -11,7 +11,6 @@
 #include "Debugging/DiagnosticInfo.h"
 #include "HardwareIO/TimerInterface.h"
 
-
 Bytes ToBytes(const std::string& text)
 {
     return Bytes(text.begin(), text.end());

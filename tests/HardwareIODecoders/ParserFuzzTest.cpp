@@ -5,7 +5,6 @@
 
 #include <random>
 
-#include "support/ControllerRig.h"
 #include "DecoderProtocols.h"
 #include "DecoderTestSupport.h"
 #include "Foundation/KVTException.h"
@@ -15,6 +14,7 @@
 #include "HardwareIO/AmbRc3Interface.h"
 #include "HardwareIO/VostokInterface.h"
 #include "TcpDecoderSimulator.h"
+#include "support/ControllerRig.h"
 
 namespace {
 constexpr int cRounds = 4000;
@@ -111,8 +111,8 @@ std::vector<Bytes> AmbRcPassings()
 
 // Hands the stream to the controller in random cuts of 1 to maxChunk bytes, as a port would,
 // and returns the transponders of the passings that came out.
-std::vector<int32_t> DeliverInRandomCuts(ControllerRig& rig, HitLog& hits, const Bytes& stream,
-                                         std::mt19937& random, size_t maxChunk)
+std::vector<int32_t> DeliverInRandomCuts(ControllerRig& rig, HitLog& hits, const Bytes& stream, std::mt19937& random,
+                                         size_t maxChunk)
 {
     for (size_t at = 0; at < stream.size();) {
         size_t chunk = std::min<size_t>(1 + random() % maxChunk, stream.size() - at);
@@ -264,7 +264,8 @@ TEST(ParserFuzz, FramingOfAmbRc3RecordsSurvivesTruncationAndGarbage)
         Bytes record = decsim::EncodeAmbRc3Passing(static_cast<uint32_t>(transponder), 5000 + i * 10000ULL, 100);
         if (random() % 4 == 0) {
             // A record cut short: the next good record follows straight on.
-            stream.insert(stream.end(), record.begin(), record.begin() + static_cast<long>(random() % (record.size() - 1)));
+            stream.insert(stream.end(), record.begin(),
+                          record.begin() + static_cast<long>(random() % (record.size() - 1)));
         }
         stream.insert(stream.end(), record.begin(), record.end());
         sent.push_back(transponder);

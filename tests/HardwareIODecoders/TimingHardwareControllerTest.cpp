@@ -4,10 +4,10 @@
 #include <chrono>
 #include <thread>
 
-#include "support/ControllerRig.h"
-#include "DecoderTestSupport.h"
 #include "Debugging/AssertCheck.h"
+#include "DecoderTestSupport.h"
 #include "Foundation/KVTException.h"
+#include "support/ControllerRig.h"
 #include "support/Raised.h"
 
 using decsim::SerialProtocol;

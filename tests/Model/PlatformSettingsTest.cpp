@@ -9,7 +9,7 @@
 #include "support/TempFolder.h"
 
 namespace {
-std::string ReadAll(const std::string &path)
+std::string ReadAll(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     std::stringstream text;

@@ -66,27 +66,27 @@ std::vector<uint8_t> ExpectedDefaultImage()
     std::vector<uint8_t> image(36344, 0);
     const std::string dataFolder = Home() + "Race Data/";
     PutText(image, 1, dataFolder);
-    image[1828] = 1;     // decoder port COM1
-    image[2296] = 2;     // decoder type AMBrc
-    image[2297] = 1;     // decoder numbering version
+    image[1828] = 1; // decoder port COM1
+    image[2296] = 2; // decoder type AMBrc
+    image[2297] = 1; // decoder numbering version
     PutText(image, 3101, "TestPrinter");
-    image[4128] = 1;     // member type field
-    image[4129] = 1;     // formula field
-    image[4130] = 1;     // association number field
-    image[4135] = 255;   // heat board port
-    image[4140] = 255;   // lights port
-    image[4142] = 1;     // print lap times
-    image[5168] = 1;     // start/finish voices
-    image[5169] = 1;     // all voices
-    image[5170] = 1;     // predictive lap beeps
-    image[6196] = 5;     // practice minimum lap
+    image[4128] = 1;   // member type field
+    image[4129] = 1;   // formula field
+    image[4130] = 1;   // association number field
+    image[4135] = 255; // heat board port
+    image[4140] = 255; // lights port
+    image[4142] = 1;   // print lap times
+    image[5168] = 1;   // start/finish voices
+    image[5169] = 1;   // all voices
+    image[5170] = 1;   // predictive lap beeps
+    image[6196] = 5;   // practice minimum lap
     PutU32(image, 6200, 300);
     PutU32(image, 6208, 100);
     image[6212] = image[6213] = image[6214] = 1;
     PutText(image, 6216, dataFolder + "Web");
     PutU16(image, 7242, 50);
-    image[33284] = 1;    // 1-minute warning
-    image[33286] = 1;    // exclude-from-finals field
+    image[33284] = 1; // 1-minute warning
+    image[33286] = 1; // exclude-from-finals field
     for (int i = 0; i < 100; ++i)
         image[33287 + i] = static_cast<uint8_t>(i);
     for (int i = 0; i < 30; ++i)
@@ -110,10 +110,9 @@ std::vector<uint8_t> ExpectedDefaultImage()
 // Offsets of the bytes that no field gives a meaning: reserved, unused and padding.
 std::vector<std::pair<size_t, size_t>> UnnamedRanges()
 {
-    return {{0, 1},       {1026, 802},  {1829, 1},    {1835, 461},   {2298, 2},     {3100, 1},
-            {4141, 1},    {4143, 1025}, {6197, 3},    {6205, 3},     {6215, 1},     {7244, 26040},
-            {33387, 255}, {35253, 3},   {35267, 1},   {35290, 2},    {35293, 3},    {35297, 3},
-            {35301, 3},   {35306, 2},   {36333, 1},   {36334, 4},    {36338, 2},    {36342, 2}};
+    return {{0, 1},     {1026, 802}, {1829, 1},  {1835, 461},   {2298, 2},    {3100, 1},  {4141, 1},  {4143, 1025},
+            {6197, 3},  {6205, 3},   {6215, 1},  {7244, 26040}, {33387, 255}, {35253, 3}, {35267, 1}, {35290, 2},
+            {35293, 3}, {35297, 3},  {35301, 3}, {35306, 2},    {36333, 1},   {36334, 4}, {36338, 2}, {36342, 2}};
 }
 
 std::vector<uint8_t> Record(const Settings& settings)
@@ -247,9 +246,9 @@ TEST_F(SettingsTest, LoadFixesDecoderTypeVersionAndPortsOfAbsentDevices)
         std::vector<uint8_t> image = ExpectedDefaultImage();
         image[2296] = c.type;
         image[2297] = c.version;
-        image[4134] = 0;  // no heat board ...
-        image[4135] = 3;  // ... but a port
-        image[4139] = 1;  // lights present keep their port
+        image[4134] = 0; // no heat board ...
+        image[4135] = 3; // ... but a port
+        image[4139] = 1; // lights present keep their port
         image[4140] = 4;
         WriteFileBytes(m_path, image);
         Settings settings;
@@ -275,13 +274,13 @@ TEST_F(SettingsTest, LoadFixesDecoderTypeVersionAndPortsOfAbsentDevices)
 TEST_F(SettingsTest, UnterminatedTextsInADamagedFileEndInsideTheirArrays)
 {
     std::vector<uint8_t> image = ExpectedDefaultImage();
-    std::memset(image.data() + 1, 'D', 1025);       // data folder
-    std::memset(image.data() + 3101, 'P', 1025);    // printer
-    std::memset(image.data() + 5171, 'S', 1025);    // spectator display
-    std::memset(image.data() + 6216, 'W', 1025);    // web folder
+    std::memset(image.data() + 1, 'D', 1025);             // data folder
+    std::memset(image.data() + 3101, 'P', 1025);          // printer
+    std::memset(image.data() + 5171, 'S', 1025);          // spectator display
+    std::memset(image.data() + 6216, 'W', 1025);          // web folder
     std::memset(image.data() + 33643 + 52 * 29, 'T', 52); // last track, flag included
-    std::memset(image.data() + 35203, 'I', 50);     // decoder address
-    std::memset(image.data() + 35308, 'B', 1025);   // personal-best file
+    std::memset(image.data() + 35203, 'I', 50);           // decoder address
+    std::memset(image.data() + 35308, 'B', 1025);         // personal-best file
     WriteFileBytes(m_path, image);
 
     m_settings->Load(m_path);
@@ -326,9 +325,9 @@ TEST_F(SettingsTest, ValidatedSettersRefuseBadValuesAndKeepTheOldOne)
         const char* text;
         int stored; // -1: refused
     };
-    for (StaggerCase c : {StaggerCase{"0.74", -1}, StaggerCase{"0.75", 75}, StaggerCase{"1.00", 100},
-                          StaggerCase{"10", 1000}, StaggerCase{"10.01", -1}, StaggerCase{"2.5", 250},
-                          StaggerCase{"abc", -1}}) {
+    for (StaggerCase c :
+         {StaggerCase{"0.74", -1}, StaggerCase{"0.75", 75}, StaggerCase{"1.00", 100}, StaggerCase{"10", 1000},
+          StaggerCase{"10.01", -1}, StaggerCase{"2.5", 250}, StaggerCase{"abc", -1}}) {
         m_settings->SetStaggerTime("3.00");
         if (c.stored < 0) {
             try {

@@ -45,10 +45,10 @@ template <typename T, int16_t FileType, uint32_t EmptyCount> struct PlainBlock
     static constexpr int16_t kFileType = FileType;
     static constexpr uint32_t kEmptyCount = EmptyCount;
     static std::unique_ptr<T> Fresh() { return std::make_unique<T>(); }
-    static void Save(T &record, BinaryWriter &writer) { record.Save(writer); }
-    static void Load(T &record, BinaryReader &reader) { record.Load(reader); }
+    static void Save(T& record, BinaryWriter& writer) { record.Save(writer); }
+    static void Load(T& record, BinaryReader& reader) { record.Load(reader); }
     // Where the block's own bytes end (a newer program's fields go there).
-    static size_t BlockEnd(const Bytes &saved) { return saved.size(); }
+    static size_t BlockEnd(const Bytes& saved) { return saved.size(); }
 };
 
 template <typename T> struct Block;
@@ -64,7 +64,7 @@ LapTimeList Laps(std::initializer_list<uint32_t> times)
     return laps;
 }
 
-FakeRaceMeeting &SequencerMeeting()
+FakeRaceMeeting& SequencerMeeting()
 {
     static FakeRaceMeeting meeting;
     return meeting;
@@ -85,7 +85,7 @@ template <> struct Block<ScheduledRaceSequenceRaceId> : PlainBlock<ScheduledRace
     }
 };
 
-void FillSequence(RaceSequence &sequence)
+void FillSequence(RaceSequence& sequence)
 {
     ScheduledRaceSequenceRaceId first(2, 0, 0);
     first.SetMarshalsFrom(RaceSequenceRaceId(2, 1, 0));
@@ -143,7 +143,7 @@ template <> struct Block<RaceTable> : PlainBlock<RaceTable, eMeetingFile, 0>
 {
     static std::unique_ptr<RaceTable> Full()
     {
-        FakeRaceMeeting &meeting = SequencerMeeting();
+        FakeRaceMeeting& meeting = SequencerMeeting();
         auto table = Fresh();
         table->SetMeetingQueries(&meeting);
         for (uint8_t race = 0; race < 3; ++race) {
@@ -188,7 +188,7 @@ template <> struct Block<ClassRecord> : PlainBlock<ClassRecord, eMeetingFile, 0>
         record->SetStartType(1);
         return record;
     }
-    static void Save(ClassRecord &record, BinaryWriter &writer) { record.Save(writer, "Touring"); }
+    static void Save(ClassRecord& record, BinaryWriter& writer) { record.Save(writer, "Touring"); }
 };
 
 template <> struct Block<RaceSortInfo> : PlainBlock<RaceSortInfo, eMeetingFile, 0>
@@ -239,7 +239,7 @@ template <> struct Block<UnknownResult> : PlainBlock<UnknownResult, eMeetingFile
         return result;
     }
     // Its own block comes first; the race result's block follows it.
-    static size_t BlockEnd(const Bytes &saved) { return 4 + U32At(saved, 0); }
+    static size_t BlockEnd(const Bytes& saved) { return 4 + U32At(saved, 0); }
 };
 
 template <> struct Block<Driver> : PlainBlock<Driver, eMeetingFile, 0>
@@ -339,7 +339,7 @@ template <typename T> class BlockLaws : public ::testing::Test
 protected:
     using Traits = Block<T>;
 
-    static Bytes Saved(T &record)
+    static Bytes Saved(T& record)
     {
         BinaryWriter writer("", Traits::kFileType);
         Traits::Save(record, writer);
@@ -360,8 +360,8 @@ struct TypeNames
     template <typename T> static std::string GetName(int)
     {
         int status = 0;
-        std::unique_ptr<char, void (*)(void *)> name(abi::__cxa_demangle(typeid(T).name(), nullptr, nullptr, &status),
-                                                     std::free);
+        std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(T).name(), nullptr, nullptr, &status),
+                                                    std::free);
         return status == 0 ? name.get() : typeid(T).name();
     }
 };
@@ -395,7 +395,7 @@ TYPED_TEST(BlockLaws, EveryCutRaisesFileLoadExceptionWithTheFileType)
         try {
             Traits::Load(*record, reader);
             ADD_FAILURE() << "nothing raised with " << kept << " of " << saved.size() << " bytes";
-        } catch (const FileLoadException &e) {
+        } catch (const FileLoadException& e) {
             EXPECT_EQ(e.GetFileType(), Traits::kFileType) << kept << " bytes";
         }
     }

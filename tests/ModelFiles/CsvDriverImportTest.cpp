@@ -1,6 +1,6 @@
-#include "Foundation/KVTException.h"
 #include "Model/CsvDriverImport.h"
 #include "Archive/Archive.h"
+#include "Foundation/KVTException.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +10,7 @@
 #include <random>
 #include <set>
 
-namespace
-{
+namespace {
 // Books like the meeting does: a member without a class is refused with code 33.
 class FakeBooking : public ICsvImportBooking
 {
@@ -95,12 +94,8 @@ TEST(CsvInputSplit, QuotesSeparatorsAndLongFields)
         const char* line;
         std::vector<std::string> fields;
     } cases[] = {
-        {"a,\"b,c\",d", {"a", "b,c", "d"}},
-        {"\"ab\"\"c\",x", {"ab", "x"}},
-        {"\"ab\"junk,x", {"ab", "x"}},
-        {"a\"b,c", {"a\"b", "c"}},
-        {"\"open,x", {"open,x"}},
-        {"a,,b,", {"a", "", "b"}},
+        {"a,\"b,c\",d", {"a", "b,c", "d"}}, {"\"ab\"\"c\",x", {"ab", "x"}}, {"\"ab\"junk,x", {"ab", "x"}},
+        {"a\"b,c", {"a\"b", "c"}},          {"\"open,x", {"open,x"}},       {"a,,b,", {"a", "", "b"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> got;

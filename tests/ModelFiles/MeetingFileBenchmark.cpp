@@ -1,16 +1,15 @@
 // A full meeting (20 classes, 1,000 drivers, 50 rounds of results with laps): loading, saving
 // and computing every standing.
+#include "Archive/Archive.h"
 #include "Debugging/DiagnosticInfo.h"
 #include "Model/Meeting.h"
-#include "Archive/Archive.h"
 #include "support/TempFolder.h"
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 
-namespace
-{
+namespace {
 constexpr uint16_t cDrivers = 1000;
 constexpr uint8_t cQualifyingRounds = 45;
 constexpr uint8_t cFinalRounds = 5;
@@ -28,9 +27,9 @@ struct FullMeeting
         for (uint8_t c = 0; c < 20; c++)
             archive.GetClass(c).SetName(("Class " + std::to_string(c + 1)).c_str());
         for (uint16_t m = 1; m <= cDrivers; m++)
-            archive.AddMember(ArchiveMember(m, ("Driver " + std::to_string(m)).c_str(), (m - 1) % 20, 255, 50, 255,
-                                            255, 0, 0, 0),
-                              true);
+            archive.AddMember(
+                ArchiveMember(m, ("Driver " + std::to_string(m)).c_str(), (m - 1) % 20, 255, 50, 255, 255, 0, 0, 0),
+                true);
         archiveFile = folder.File("club.kar");
         archive.SaveToFile(archiveFile.c_str());
         meeting.SetArchiveFile(archiveFile.c_str());

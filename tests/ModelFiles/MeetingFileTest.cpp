@@ -8,8 +8,7 @@
 #include <filesystem>
 #include <random>
 
-namespace
-{
+namespace {
 constexpr uint32_t cFreshTemplateLen = 1053 + 4 + 20 * 46 + 2 + 4 * 2 + 58 + 4;
 constexpr uint32_t cFreshMeetingLen = cFreshTemplateLen + 1362 + 2 + 2 + 20 * 40 + 22;
 // Bytes of the blocks that LEN does not count: the class records', class groups' and race sort
@@ -37,9 +36,9 @@ TEST_F(MeetingFilesTest, FreshTemplateAndMeetingLayouts)
     std::vector<uint8_t> ktp = ReadFileBytes(File("fresh.ktp"));
     ASSERT_EQ(ktp.size(), cFreshTemplateFileSize);
     EXPECT_EQ(U32At(ktp, 0), cFreshTemplateLen);
-    EXPECT_EQ(ktp[4], 0);       // archive path
-    EXPECT_EQ(ktp[1029], 3);    // qualifying rounds
-    EXPECT_EQ(ktp[1030], 2);    // final rounds
+    EXPECT_EQ(ktp[4], 0);    // archive path
+    EXPECT_EQ(ktp[1029], 3); // qualifying rounds
+    EXPECT_EQ(ktp[1030], 2); // final rounds
     EXPECT_EQ(U16At(ktp, 1031), 20);
     EXPECT_EQ(U32At(ktp, 1033), 46u);
     EXPECT_STREQ(reinterpret_cast<const char*>(&ktp[1037]), "Class0");
@@ -47,8 +46,8 @@ TEST_F(MeetingFilesTest, FreshTemplateAndMeetingLayouts)
     EXPECT_EQ(U32At(ktp, ktp.size() - 4), 4u);
     EXPECT_EQ(ktp[ktp.size() - 5], 0);
     EXPECT_EQ(U32At(ktp, ktp.size() - 63), 58u);
-    EXPECT_EQ(U16At(ktp, ktp.size() - 65), 0);          // fourth note list
-    EXPECT_EQ(U16At(ktp, ktp.size() - 73), 4);          // note list count
+    EXPECT_EQ(U16At(ktp, ktp.size() - 65), 0); // fourth note list
+    EXPECT_EQ(U16At(ktp, ktp.size() - 73), 4); // note list count
     // A template save changes neither the file name nor the state.
     EXPECT_FALSE(meeting.HasFileName());
     EXPECT_TRUE(meeting.IsModified());

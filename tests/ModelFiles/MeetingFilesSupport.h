@@ -1,10 +1,10 @@
 #pragma once
 // The fresh meeting with a folder for files.
+#include "Archive/Archive.h"
 #include "Foundation/KVTException.h"
 #include "Foundation/Region.h"
 #include "Model/Meeting.h"
 #include "Model/Settings.h"
-#include "Archive/Archive.h"
 #include "support/Bytes.h"
 #include "support/FreshMeeting.h"
 #include "support/TempFolder.h"

@@ -2,8 +2,7 @@
 // sort stage.
 #include "MeetingFilesSupport.h"
 
-namespace
-{
+namespace {
 std::vector<int> Members(const std::vector<Driver*>& drivers)
 {
     std::vector<int> numbers;
@@ -25,8 +24,8 @@ TEST_F(MeetingFilesTest, QualifyingStandingsOverCountedRoundsWithRoundPoints)
     meeting.SetQualifyingCountRounds(2);
     // Round places: 1 2 3 4 / 2 1 4 3 / 4 3 2 1; best two: 3, 3, 5, 4 points.
     const uint16_t laps[3][4] = {{20, 19, 18, 17}, {20, 20, 17, 18}, {15, 16, 17, 18}};
-    const uint32_t times[3][4] = {{30000, 30000, 30000, 30000}, {30500, 30000, 30000, 30000},
-                                  {30000, 30000, 30000, 30000}};
+    const uint32_t times[3][4] = {
+        {30000, 30000, 30000, 30000}, {30500, 30000, 30000, 30000}, {30000, 30000, 30000, 30000}};
     for (uint8_t round = 0; round < 3; round++)
         for (uint16_t m = 1; m <= 4; m++)
             GiveResult(meeting.GetDriver(m), round, laps[round][m - 1], times[round][m - 1]);

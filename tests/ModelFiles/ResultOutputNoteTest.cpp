@@ -1,13 +1,12 @@
+#include "Model/ResultOutputNote.h"
 #include "Foundation/BlockIO.h"
 #include "Foundation/KVTException.h"
-#include "Model/ResultOutputNote.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-namespace
-{
+namespace {
 BinaryReader ReaderOf(const BinaryWriter& writer)
 {
     return BinaryReader(writer.GetData(), "", eMeetingFile);

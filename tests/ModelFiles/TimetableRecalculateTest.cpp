@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 // The sequencers here are only asked about their kind and their sequence.
 class NoRaceOrganisation : public IRaceOrganisationMeetingQueries
 {
@@ -118,9 +117,8 @@ TEST(TimetableRecalculate, TwoQualifyingRoundsWithRoundGap)
     EXPECT_EQ(timetable.GetQualifyingStart().GetSeconds(), 32400);
     EXPECT_EQ(timetable.GetQualifyingEnd().GetSeconds(), 32400 + 3840);
     EXPECT_EQ(timetable.GetFinishTime().GetSeconds(), 32400 + 3840);
-    EXPECT_EQ(Summary(timetable, meeting),
-              (std::vector<std::string>{"9:00: Qualifying:", "  - 2 rounds, 10m round gap", "  - 2m race gap", "",
-                                        "10:04: Racing Finishes"}));
+    EXPECT_EQ(Summary(timetable, meeting), (std::vector<std::string>{"9:00: Qualifying:", "  - 2 rounds, 10m round gap",
+                                                                     "  - 2m race gap", "", "10:04: Racing Finishes"}));
 }
 
 TEST(TimetableRecalculate, PracticeQualifyingAndDetailedFinals)
@@ -132,7 +130,7 @@ TEST(TimetableRecalculate, PracticeQualifyingAndDetailedFinals)
     meeting.races = 3;
     meeting.heatRaces = 2;
     meeting.byType[0].length = RaceDuration("4m");
-    meeting.byType[0].raceGap = 60;  // slot 300
+    meeting.byType[0].raceGap = 60; // slot 300
     meeting.byType[3].length = RaceDuration("10m");
     meeting.byType[3].raceGap = 180; // slot 780
     meeting.byType[3].lastLap = 30;
@@ -156,10 +154,11 @@ TEST(TimetableRecalculate, PracticeQualifyingAndDetailedFinals)
     EXPECT_EQ(timetable.GetFinishTime().GetSeconds(), 28800 + 2880 + 300 + 840 + 600 + 2400);
     EXPECT_EQ(timetable.GetFinalsRoundLength().GetSeconds(), 3 * 800 + 180 - 180);
 
-    EXPECT_EQ(Summary(timetable, meeting),
-              (std::vector<std::string>{"8:00: Practice:", "  - 3 rounds, 10m round gap", "  - 4m heats, 1m30s race gap",
-                                        "", "5m break", "", "8:53: Qualifying:", "  - 1 rounds", "  - 2m race gap", "",
-                                        "10m break", "", "9:17: Finals:", "  - 2 rounds", "", "9:57: Racing Finishes"}));
+    EXPECT_EQ(
+        Summary(timetable, meeting),
+        (std::vector<std::string>{"8:00: Practice:", "  - 3 rounds, 10m round gap", "  - 4m heats, 1m30s race gap", "",
+                                  "5m break", "", "8:53: Qualifying:", "  - 1 rounds", "  - 2m race gap", "",
+                                  "10m break", "", "9:17: Finals:", "  - 2 rounds", "", "9:57: Racing Finishes"}));
 }
 
 TEST(TimetableRecalculate, StaggeredStartsAreCountedInWholeHundredths)

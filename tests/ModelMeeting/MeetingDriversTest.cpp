@@ -17,9 +17,8 @@ TEST_F(MeetingTest, BookingRefusals)
     EXPECT_EQ(CodeOf([&] { Book(1); }), 12);
     EXPECT_EQ(TextOf([&] { Book(2); }), "Please select a class.");
     EXPECT_EQ(CodeOf([&] { Book(2); }), 33);
-    EXPECT_EQ(TextOf([&] { Book(5000); }), TextOf([] {
-                  throw UnknownMemberException(5000, UnknownMemberException::cNoMembershipNumber);
-              }));
+    EXPECT_EQ(TextOf([&] { Book(5000); }),
+              TextOf([] { throw UnknownMemberException(5000, UnknownMemberException::cNoMembershipNumber); }));
     EXPECT_FALSE(meeting.IsDriverBooked(5000));
     EXPECT_EQ(TextOf([&] { meeting.GetDriver(2); }), "Driver is not booked in.");
     EXPECT_EQ(CodeOf([&] { Book(3); }), -1); // ability 100 is allowed
@@ -133,8 +132,9 @@ TEST_F(MeetingTest, TransponderChecks)
         EXPECT_STREQ(e.GetEntries()[0].secondName, "Bob");
     }
 
-    EXPECT_EQ(TextOf([&] { meeting.CheckTransponderFree(7654321, 3, 1); }),
-              TextOf([] { throw TransponderAlreadyInUseException(7654321, 3, "Transponder 7654321 is already used by Cat"); }));
+    EXPECT_EQ(TextOf([&] { meeting.CheckTransponderFree(7654321, 3, 1); }), TextOf([] {
+                  throw TransponderAlreadyInUseException(7654321, 3, "Transponder 7654321 is already used by Cat");
+              }));
     EXPECT_EQ(CodeOf([&] { meeting.CheckTransponderFree(7654321, 3, 3); }), -1); // his own
     EXPECT_EQ(CodeOf([&] { meeting.CheckTransponderFree(0, 3, 1); }), -1);
 

@@ -73,8 +73,7 @@ TEST_F(MeetingTest, RoundsBelowTheRunningRoundAreRefused)
     Book(1, 0, 0);
     meeting.SetCurrentRaceAndRound(0, 2);
     meeting.LockCurrentRace();
-    EXPECT_EQ(TextOf([&] { meeting.SetQualifyingRounds(2); }),
-              TextOf([] {
+    EXPECT_EQ(TextOf([&] { meeting.SetQualifyingRounds(2); }), TextOf([] {
                   throw InvalidValueException("number of rounds,\nbecause this is less than the current round number",
                                               2);
               }));

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "Archive/Archive.h"
 #include "Foundation/KVTException.h"
 #include "Foundation/Region.h"
 #include "Model/Meeting.h"
 #include "Model/Settings.h"
-#include "Archive/Archive.h"
 #include "support/FreshMeeting.h"
 #include "support/Raised.h"
 

@@ -7,8 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-template <typename Saver>
-Bytes SaveBytes(Saver&& save)
+template <typename Saver> Bytes SaveBytes(Saver&& save)
 {
     BinaryWriter writer("", eMeetingFile);
     save(writer);

@@ -1,5 +1,5 @@
-#include "BlockTestHelpers.h"
 #include "Model/ClassGroup.h"
+#include "BlockTestHelpers.h"
 
 #include <gtest/gtest.h>
 

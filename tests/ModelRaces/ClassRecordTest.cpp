@@ -1,5 +1,5 @@
-#include "BlockTestHelpers.h"
 #include "Model/ClassRecord.h"
+#include "BlockTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -141,8 +141,16 @@ TEST_F(ClassRecordTest, BlockIsByteExactAndRoundTrips)
     Bytes bytes = SaveBytes([&](BinaryWriter& w) { record.Save(w, "Buggy"); });
     Bytes name(21, 0);
     std::copy_n("Buggy", 5, name.begin());
-    Bytes expected = Join({U32(46), name, {0x2C, 0x01, 0, 0}, {0x2C, 0x01}, {4, 30}, {20, 0, 0, 1},
-                           {0x2C, 0x01, 0, 0}, {0x2C, 0x01, 0, 0}, {0x2C, 0x01, 0, 0}, {2}});
+    Bytes expected = Join({U32(46),
+                           name,
+                           {0x2C, 0x01, 0, 0},
+                           {0x2C, 0x01},
+                           {4, 30},
+                           {20, 0, 0, 1},
+                           {0x2C, 0x01, 0, 0},
+                           {0x2C, 0x01, 0, 0},
+                           {0x2C, 0x01, 0, 0},
+                           {2}});
     EXPECT_EQ(expected, bytes);
     EXPECT_EQ((std::vector<uint8_t>{1}), notes);
 

@@ -1,6 +1,6 @@
+#include "Model/RaceSequenceRaceId.h"
 #include "BlockTestHelpers.h"
 #include "Model/RaceSequence.h"
-#include "Model/RaceSequenceRaceId.h"
 
 #include <gtest/gtest.h>
 
@@ -120,9 +120,8 @@ TEST(RaceSequenceTest, GetEntryBeyondCountNamesTheCount)
 TEST(RaceSequenceTest, DamagedBlockRaisesAndKeepsEntriesRead)
 {
     RaceSequence sequence;
-    Bytes bytes = Join({U32(44), U32(2), SaveBytes([](BinaryWriter& w) {
-                            ScheduledRaceSequenceRaceId(3, 0, 0).Save(w);
-                        })});
+    Bytes bytes =
+        Join({U32(44), U32(2), SaveBytes([](BinaryWriter& w) { ScheduledRaceSequenceRaceId(3, 0, 0).Save(w); })});
     BinaryReader reader = MakeReader(bytes);
     EXPECT_THROW(sequence.Load(reader), FileLoadException);
     ASSERT_EQ(1u, sequence.GetCount());

@@ -1,7 +1,7 @@
 #include "BlockTestHelpers.h"
-#include "support/FakeRaceMeeting.h"
 #include "Model/BasicRaceSequencer.h"
 #include "Model/DetailedRaceSequencer.h"
+#include "support/FakeRaceMeeting.h"
 
 #include <gtest/gtest.h>
 
@@ -275,8 +275,19 @@ TEST_F(DetailedRaceSequencerTest, BlockIsByteExactAndRoundTrips)
     sequence.AddRace(marshalled);
     EXPECT_EQ(48u, sequencer.GetSaveSize());
     Bytes bytes = SaveBytes([&](BinaryWriter& w) { sequencer.Save(w); });
-    Bytes expected = Join({U32(48), U32(44), U32(2), U32(18), U32(7), {0, 1, 0}, U32(7), {255, 255, 255}, U32(18),
-                           U32(7), {1, 0, 1}, U32(7), {0, 1, 0}});
+    Bytes expected = Join({U32(48),
+                           U32(44),
+                           U32(2),
+                           U32(18),
+                           U32(7),
+                           {0, 1, 0},
+                           U32(7),
+                           {255, 255, 255},
+                           U32(18),
+                           U32(7),
+                           {1, 0, 1},
+                           U32(7),
+                           {0, 1, 0}});
     EXPECT_EQ(expected, bytes);
 
     FakeRaceMeeting other;

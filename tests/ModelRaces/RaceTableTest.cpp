@@ -1,6 +1,6 @@
+#include "Model/RaceTable.h"
 #include "BlockTestHelpers.h"
 #include "support/FakeRaceMeeting.h"
-#include "Model/RaceTable.h"
 
 #include <gtest/gtest.h>
 

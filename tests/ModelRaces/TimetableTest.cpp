@@ -1,5 +1,5 @@
-#include "BlockTestHelpers.h"
 #include "Model/Timetable.h"
+#include "BlockTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +32,11 @@ TEST(TimetableTest, TimeAndDurationTexts)
         int32_t seconds;
         const char* text;
     };
-    const TimeCase times[] = {{0, "0:00"}, {32400 + 5 * 60 + 59, "9:05"}, {86400, "0:00 +1day"},
-                              {25 * 3600, "1:00 +1day"}, {49 * 3600, "1:00 +2days"}};
+    const TimeCase times[] = {{0, "0:00"},
+                              {32400 + 5 * 60 + 59, "9:05"},
+                              {86400, "0:00 +1day"},
+                              {25 * 3600, "1:00 +1day"},
+                              {49 * 3600, "1:00 +2days"}};
     for (const auto& c : times)
         EXPECT_EQ(c.text, TimetableTime(c.seconds).ToString());
 
@@ -103,8 +106,25 @@ TEST(TimetableTest, BlockIsByteExactAndRoundTrips)
     std::vector<uint8_t> notes;
     timetable.SetChangeCallback([&](uint8_t what) { notes.push_back(what); });
     Bytes bytes = SaveBytes([&](BinaryWriter& w) { timetable.Save(w); });
-    Bytes expected = Join({U32(58), U32(8), U32(36000), U32(9), {1}, U32(0xFFFFFFFF), U32(9), {0}, U32(600), U32(9),
-                           {1}, U32(0xFFFFFFFF), U32(9), {0}, U32(300), U32(9), {0}, U32(600), {10}});
+    Bytes expected = Join({U32(58),
+                           U32(8),
+                           U32(36000),
+                           U32(9),
+                           {1},
+                           U32(0xFFFFFFFF),
+                           U32(9),
+                           {0},
+                           U32(600),
+                           U32(9),
+                           {1},
+                           U32(0xFFFFFFFF),
+                           U32(9),
+                           {0},
+                           U32(300),
+                           U32(9),
+                           {0},
+                           U32(600),
+                           {10}});
     EXPECT_EQ(expected, bytes);
     EXPECT_EQ((std::vector<uint8_t>{1}), notes);
 
@@ -128,9 +148,10 @@ TEST(TimetableTest, OlderAndNewerBlocks)
     EXPECT_EQ(0xEE, reader.ReadU8());
 
     // Longer sub-blocks and outer block; values taken as stored, without the checks.
-    Bytes newer = Join({U32(58 + 2 + 2), U32(10), U32(90000), {7, 7}, U32(11), {0}, U32(7200), {7, 7}, U32(9), {1},
-                        U32(0xFFFFFFFF), U32(9), {1}, U32(0xFFFFFFFF), U32(9), {0}, U32(0), U32(9), {0}, U32(0),
-                        {3}, {0xEE}});
+    Bytes newer = Join({U32(58 + 2 + 2), U32(10), U32(90000), {7, 7},          U32(11), {0},    U32(7200),
+                        {7, 7},          U32(9),  {1},        U32(0xFFFFFFFF), U32(9),  {1},    U32(0xFFFFFFFF),
+                        U32(9),          {0},     U32(0),     U32(9),          {0},     U32(0), {3},
+                        {0xEE}});
     Timetable timetable;
     BinaryReader newerReader = MakeReader(newer);
     EXPECT_EQ(62u, timetable.Load(newerReader));

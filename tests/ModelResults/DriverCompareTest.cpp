@@ -7,7 +7,10 @@
 
 namespace {
 
-uint8_t HigherIsBetter(uint16_t a, uint16_t b) { return a > b ? 1 : (a < b ? 0 : 2); }
+uint8_t HigherIsBetter(uint16_t a, uint16_t b)
+{
+    return a > b ? 1 : (a < b ? 0 : 2);
+}
 
 class RanksByRace : public IDriverMeetingQueries
 {
@@ -29,11 +32,11 @@ protected:
         ClearArchive();
     }
 
-    static void SetResult(Driver &driver, uint8_t round, uint16_t laps, uint32_t time, uint32_t fastestLap = 0)
+    static void SetResult(Driver& driver, uint8_t round, uint16_t laps, uint32_t time, uint32_t fastestLap = 0)
     {
         driver.GetRaceResult(round).Set(time, laps, fastestLap, {});
     }
-    static void SetPoints(Driver &driver, std::initializer_list<uint16_t> points, uint8_t countRounds)
+    static void SetPoints(Driver& driver, std::initializer_list<uint16_t> points, uint8_t countRounds)
     {
         driver.GetRoundPointsRecord().Clear();
         for (uint16_t value : points)
@@ -41,7 +44,7 @@ protected:
         driver.SetCountRounds(countRounds, &HigherIsBetter);
     }
     // Both orders, so that an answer that ignores its operands cannot pass.
-    static void ExpectFirstAhead(Driver &first, Driver &second, uint8_t type, uint8_t tieBreak1 = 0,
+    static void ExpectFirstAhead(Driver& first, Driver& second, uint8_t type, uint8_t tieBreak1 = 0,
                                  uint8_t firstRound = 0, uint8_t lastRound = 0, uint8_t countRounds = 1)
     {
         EXPECT_EQ(first.Compare(&second, type, tieBreak1, 0, firstRound, lastRound, countRounds), 1)
@@ -137,7 +140,7 @@ TEST_F(DriverCompareTest, SameNameIsNeverLevel)
 TEST_F(DriverCompareTest, LevelDriversShareATieMarkInEveryRound)
 {
     Driver a(1), b(2), c(3);
-    for (Driver *driver : {&a, &b, &c}) {
+    for (Driver* driver : {&a, &b, &c}) {
         SetResult(*driver, 1, 20, 30000);
         SetResult(*driver, 2, 19, 30000);
     }
@@ -198,7 +201,7 @@ TEST_F(DriverCompareTest, EachTieBreakDecidesItsPreparedTie)
         {DriverTieBreak_CountbackLapsTimes, true},   // decided at the first position
         {DriverTieBreak_LapsAndTimeCountingRounds, true}, // best counted: 20/30000 against 20/30100
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         if (c.aAhead)
             ExpectFirstAhead(a, b, eSortNone, c.kind, 0, 2, 2);
         else
@@ -261,7 +264,7 @@ TEST_F(DriverCompareTest, RoundRangeResults)
     EXPECT_EQ(round, 2);
     EXPECT_FALSE(driver.FindFirstRoundWithResult(5, 9, round));
     EXPECT_EQ(round, 10);
-    std::vector<const RaceResult *> sorted;
+    std::vector<const RaceResult*> sorted;
     driver.GetSortedRaceResults(eSortOnLapsAndTime, 2, 4, 0, sorted);
     ASSERT_EQ(sorted.size(), 3u);
     EXPECT_EQ(sorted[0], &driver.GetRaceResult(3)); // level results: later round first

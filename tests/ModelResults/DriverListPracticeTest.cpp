@@ -16,7 +16,7 @@ protected:
 };
 
 // Feeds passings so that the given laps are recorded (rules: minimum lap 0).
-void FeedLaps(DriverPracticeData &data, std::initializer_list<uint32_t> laps, uint32_t runGap, uint32_t bestRunTime)
+void FeedLaps(DriverPracticeData& data, std::initializer_list<uint32_t> laps, uint32_t runGap, uint32_t bestRunTime)
 {
     uint32_t time = 100;
     data.AddHit(time, 80, 0, runGap, bestRunTime);
@@ -56,7 +56,7 @@ TEST_F(DriverListTest, SectionQueries)
     EXPECT_FALSE(DriverList::AnyHasOverallResult(lists));
     a.SetOverallResult(3000, 10, 0);
     EXPECT_TRUE(DriverList::AnyHasOverallResult(lists));
-    std::vector<DriverList *> pointers;
+    std::vector<DriverList*> pointers;
     GetDriverListPointers(lists, pointers);
     std::vector<DriverListForRace> raceLists{DriverListForRace(3, 4)};
     GetDriverListForRacePointers(raceLists, pointers);
@@ -104,13 +104,13 @@ TEST(DriverPracticeDataTest, RunsAndBestWindows)
 {
     DriverPracticeData data(0, 5);
     FeedLaps(data, {2000, 2100, 20000, 1900, 1950}, 120, 30);
-    const CDetailedResult &lastRun = data.GetLastRun();
+    const CDetailedResult& lastRun = data.GetLastRun();
     EXPECT_EQ(lastRun.GetLaps(), 2);
     EXPECT_EQ(lastRun.GetTime(), 3850u);
     EXPECT_EQ(lastRun.GetFastestLap(), 1900u);
     EXPECT_EQ(data.GetLastRunBestLap(), 1900u);
     // Over all laps (runs and pauses alike) the best two-lap window is still the latest.
-    const CDetailedResult &bestRun = data.GetBestRun();
+    const CDetailedResult& bestRun = data.GetBestRun();
     EXPECT_EQ(bestRun.GetLaps(), 2);
     EXPECT_EQ(bestRun.GetTime(), 3850u);
     EXPECT_EQ(bestRun.GetFastestLap(), 0u);

@@ -6,14 +6,20 @@
 #include <string>
 #include <vector>
 
-#include "Model/DriverSorter.h"
 #include "Archive/Archive.h"
+#include "Model/DriverSorter.h"
 
 namespace {
 
-uint8_t HigherIsBetter(uint16_t a, uint16_t b) { return a > b ? 1 : (a < b ? 0 : 2); }
+uint8_t HigherIsBetter(uint16_t a, uint16_t b)
+{
+    return a > b ? 1 : (a < b ? 0 : 2);
+}
 
-uint16_t PointsForPos(uint16_t position) { return static_cast<uint16_t>(position < 2000 ? 2000 - position : 0); }
+uint16_t PointsForPos(uint16_t position)
+{
+    return static_cast<uint16_t>(position < 2000 ? 2000 - position : 0);
+}
 
 std::vector<Driver> MakeMeeting(size_t driverCount, uint8_t rounds)
 {
@@ -38,13 +44,13 @@ std::vector<Driver> MakeMeeting(size_t driverCount, uint8_t rounds)
     return drivers;
 }
 
-void SortMeeting(benchmark::State &state, uint8_t sortType, uint8_t pointsMode, uint8_t tieBreak1, uint8_t tieBreak2)
+void SortMeeting(benchmark::State& state, uint8_t sortType, uint8_t pointsMode, uint8_t tieBreak1, uint8_t tieBreak2)
 {
     const auto driverCount = static_cast<size_t>(state.range(0));
     const uint8_t rounds = 50;
     std::vector<Driver> drivers = MakeMeeting(driverCount, rounds);
-    std::vector<Driver *> pointers;
-    for (auto &driver : drivers)
+    std::vector<Driver*> pointers;
+    for (auto& driver : drivers)
         pointers.push_back(&driver);
 
     size_t ranked = 0;
@@ -57,7 +63,7 @@ void SortMeeting(benchmark::State &state, uint8_t sortType, uint8_t pointsMode, 
         sorter.SetLastRound(rounds - 1);
         sorter.SetCountRounds(40);
         sorter.SetPointsMode(pointsMode, &PointsForPos, &HigherIsBetter);
-        std::vector<Driver *> out;
+        std::vector<Driver*> out;
         sorter.Sort(out);
         ranked = out.size();
         benchmark::DoNotOptimize(out.data());
@@ -65,19 +71,19 @@ void SortMeeting(benchmark::State &state, uint8_t sortType, uint8_t pointsMode, 
     state.counters["drivers"] = static_cast<double>(ranked);
 }
 
-void BM_PointsOverAllDrivers(benchmark::State &state)
+void BM_PointsOverAllDrivers(benchmark::State& state)
 {
     SortMeeting(state, eSortOnPoints, DriverSorter::ePointsAllDrivers, DriverTieBreak_BestPoints,
                 DriverTieBreak_CountbackLapsTimes);
 }
 
-void BM_PointsPerRace(benchmark::State &state)
+void BM_PointsPerRace(benchmark::State& state)
 {
     SortMeeting(state, eSortOnPoints, DriverSorter::ePointsPerRace, DriverTieBreak_Countback,
                 DriverTieBreak_TotalLapsAndTimeCountingRounds);
 }
 
-void BM_BestLapsAndTime(benchmark::State &state)
+void BM_BestLapsAndTime(benchmark::State& state)
 {
     SortMeeting(state, eSortOnLapsAndTime, DriverSorter::eNoPoints, DriverTieBreak_TotalLapsAndTimeAllRounds,
                 DriverTieBreak_CountbackLapsTimes);

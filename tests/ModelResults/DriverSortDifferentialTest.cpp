@@ -23,12 +23,27 @@ constexpr int cLargeCaseCount = 40;
 constexpr int cWrapCaseCount = 3;
 #endif
 
-uint8_t HigherIsBetter(uint16_t a, uint16_t b) { return a > b ? 1 : (a < b ? 0 : 2); }
-uint8_t LowerIsBetter(uint16_t a, uint16_t b) { return a < b ? 1 : (a > b ? 0 : 2); }
-uint16_t PointsFromTop(uint16_t position) { return static_cast<uint16_t>(position < 20 ? 20 - position : 0); }
-uint16_t PointsFromOne(uint16_t position) { return static_cast<uint16_t>(position + 1); }
+uint8_t HigherIsBetter(uint16_t a, uint16_t b)
+{
+    return a > b ? 1 : (a < b ? 0 : 2);
+}
+uint8_t LowerIsBetter(uint16_t a, uint16_t b)
+{
+    return a < b ? 1 : (a > b ? 0 : 2);
+}
+uint16_t PointsFromTop(uint16_t position)
+{
+    return static_cast<uint16_t>(position < 20 ? 20 - position : 0);
+}
+uint16_t PointsFromOne(uint16_t position)
+{
+    return static_cast<uint16_t>(position + 1);
+}
 // Level points for neighbouring places, so that points ties are common.
-uint16_t CoarsePoints(uint16_t position) { return static_cast<uint16_t>(10 - std::min<uint16_t>(position / 3, 10)); }
+uint16_t CoarsePoints(uint16_t position)
+{
+    return static_cast<uint16_t>(10 - std::min<uint16_t>(position / 3, 10));
+}
 
 struct SortSettings
 {
@@ -59,12 +74,12 @@ struct SortSettings
 class ReferenceSorter
 {
 public:
-    ReferenceSorter(std::vector<Driver *> drivers, const SortSettings &settings)
+    ReferenceSorter(std::vector<Driver*> drivers, const SortSettings& settings)
         : m_drivers(std::move(drivers)), m_s(settings)
     {
     }
 
-    void Sort(std::vector<Driver *> &out)
+    void Sort(std::vector<Driver*>& out)
     {
         if (m_s.sortType == eSortOnBestConsecLaps)
             ComputeConsecLapsTimes();
@@ -73,16 +88,16 @@ public:
         else if (m_s.pointsMode == DriverSorter::ePointsAllDrivers)
             AssignPointsAllDrivers();
         Driver::ResetTieCounter();
-        for (Driver *driver : m_drivers) {
+        for (Driver* driver : m_drivers) {
             try {
                 InsertDriver(out, driver);
-            } catch (const KVTException &) {
+            } catch (const KVTException&) {
             }
         }
     }
 
 private:
-    void InsertDriver(std::vector<Driver *> &out, Driver *driver)
+    void InsertDriver(std::vector<Driver*>& out, Driver* driver)
     {
         if (!driver)
             return;
@@ -106,18 +121,18 @@ private:
 
     void ComputeConsecLapsTimes()
     {
-        for (Driver *driver : m_drivers) {
+        for (Driver* driver : m_drivers) {
             if (!driver)
                 continue;
             try {
                 driver->SetBestConsecLapsTime(
                     driver->GetBestConsecutiveLapsTime(m_s.firstRound, m_s.lastRound, m_s.consecLapCount));
-            } catch (const KVTException &) {
+            } catch (const KVTException&) {
             }
         }
     }
 
-    ReferenceSorter MakeScoringSorter(std::vector<Driver *> drivers) const
+    ReferenceSorter MakeScoringSorter(std::vector<Driver*> drivers) const
     {
         SortSettings scoring = m_s;
         scoring.sortType = eSortOnLapsAndTime;
@@ -134,7 +149,7 @@ private:
 
     void ClearPoints()
     {
-        for (Driver *driver : m_drivers)
+        for (Driver* driver : m_drivers)
             if (driver)
                 driver->GetRoundPointsRecord().Clear();
     }
@@ -143,15 +158,15 @@ private:
     {
         ClearPoints();
         for (uint8_t race = 0; race < Driver::cRaceCount; ++race) {
-            std::vector<Driver *> kept;
+            std::vector<Driver*> kept;
             DriverFilter filter(race, 255, 255, nullptr, nullptr);
-            for (Driver *driver : m_drivers) {
+            for (Driver* driver : m_drivers) {
                 if (!driver)
                     continue;
                 try {
                     if (driver->MatchesFilter(filter))
                         kept.push_back(driver);
-                } catch (const KVTException &) {
+                } catch (const KVTException&) {
                 }
             }
             MakeScoringSorter(kept).AssignRoundPoints(m_s.firstRound, m_s.lastRound, m_s.countRounds);
@@ -161,8 +176,8 @@ private:
     void AssignPointsAllDrivers()
     {
         ClearPoints();
-        std::vector<Driver *> all;
-        for (Driver *driver : m_drivers)
+        std::vector<Driver*> all;
+        for (Driver* driver : m_drivers)
             if (driver)
                 all.push_back(driver);
         MakeScoringSorter(all).AssignRoundPoints(m_s.firstRound, m_s.lastRound, m_s.countRounds);
@@ -177,15 +192,15 @@ private:
             m_s.firstRound = r;
             m_s.lastRound = r;
             m_s.countRounds = 1;
-            std::vector<Driver *> ranked;
+            std::vector<Driver*> ranked;
             Sort(ranked);
             uint16_t lastPoints = 0;
             uint8_t lastMark = 0;
             for (size_t j = 0; j < ranked.size(); ++j) {
-                Driver *driver = ranked[j];
+                Driver* driver = ranked[j];
                 uint16_t points = 0;
                 try {
-                    const RaceResult &result = driver->GetRaceResult(r);
+                    const RaceResult& result = driver->GetRaceResult(r);
                     if (m_noResultGetsLastPoints && result.HasNoLaps()) {
                         points = m_s.query(static_cast<uint16_t>(ranked.size() - 1));
                     } else {
@@ -202,23 +217,23 @@ private:
                             lastMark = mark;
                         }
                     }
-                } catch (const KVTException &) {
+                } catch (const KVTException&) {
                 }
                 driver->GetRoundPointsRecord().AddRoundPoints(points);
             }
         }
-        for (Driver *driver : m_drivers)
+        for (Driver* driver : m_drivers)
             if (driver)
                 driver->SetCountRounds(countRounds, m_s.compare);
     }
 
-    std::vector<Driver *> m_drivers;
+    std::vector<Driver*> m_drivers;
     SortSettings m_s;
     bool m_noResultGetsLastPoints = false;
 };
 
 // Everything a sort leaves on a driver, as text, so that a difference reads in the failure.
-std::string DescribeDriver(const Driver &driver)
+std::string DescribeDriver(const Driver& driver)
 {
     std::ostringstream text;
     BasicResult overall = driver.GetOverallResult();
@@ -226,7 +241,7 @@ std::string DescribeDriver(const Driver &driver)
          << " improved " << driver.HasImproved() << " consec " << driver.GetBestConsecLapsTime() << " marks";
     for (uint8_t round = 0; round < cMaxNoOfMeetingRounds; ++round)
         text << " " << int(driver.GetTieMark(round));
-    const RoundPoints &points = driver.GetRoundPointsRecord();
+    const RoundPoints& points = driver.GetRoundPointsRecord();
     std::vector<uint16_t> unsorted;
     points.GetUnsortedPoints(unsorted);
     text << " points";
@@ -236,7 +251,7 @@ std::string DescribeDriver(const Driver &driver)
     for (uint16_t value : points.GetSortedPoints())
         text << " " << value;
     text << " counted " << points.GetCountedTotal() << " total " << points.GetTotal() << " function "
-         << reinterpret_cast<const void *>(points.GetCompareFunction());
+         << reinterpret_cast<const void*>(points.GetCompareFunction());
     return text.str();
 }
 
@@ -247,7 +262,7 @@ protected:
     void TearDown() override { ClearArchive(); }
 
     // Results from few values, so that ties of every kind are common.
-    void MakeMeeting(std::vector<Driver> &drivers)
+    void MakeMeeting(std::vector<Driver>& drivers)
     {
         ClearArchive();
         drivers.clear();
@@ -299,19 +314,19 @@ protected:
         return s;
     }
 
-    static std::vector<Driver *> Pointers(std::vector<Driver> &drivers, const std::vector<size_t> &order)
+    static std::vector<Driver*> Pointers(std::vector<Driver>& drivers, const std::vector<size_t>& order)
     {
-        std::vector<Driver *> pointers;
+        std::vector<Driver*> pointers;
         for (size_t index : order)
             pointers.push_back(&drivers[index]);
         return pointers;
     }
 
     // Runs the case on both copies; false (with the failure reported) on the first difference.
-    bool RunCase(std::vector<Driver> &reference, std::vector<Driver> &tested, const SortSettings &s,
-                 const std::vector<size_t> &order, int caseNo)
+    bool RunCase(std::vector<Driver>& reference, std::vector<Driver>& tested, const SortSettings& s,
+                 const std::vector<size_t>& order, int caseNo)
     {
-        std::vector<Driver *> expected;
+        std::vector<Driver*> expected;
         ReferenceSorter(Pointers(reference, order), s).Sort(expected);
 
         DriverSorter sorter(Pointers(tested, order));
@@ -325,12 +340,12 @@ protected:
         sorter.SetCountRounds(s.countRounds);
         sorter.SetConsecLapCount(s.consecLapCount);
         sorter.SetPointsMode(s.pointsMode, s.query, s.compare);
-        std::vector<Driver *> actual;
+        std::vector<Driver*> actual;
         sorter.Sort(actual);
 
-        auto indexes = [](const std::vector<Driver> &drivers, const std::vector<Driver *> &ranked) {
+        auto indexes = [](const std::vector<Driver>& drivers, const std::vector<Driver*>& ranked) {
             std::vector<size_t> result;
-            for (const Driver *driver : ranked)
+            for (const Driver* driver : ranked)
                 result.push_back(static_cast<size_t>(driver - drivers.data()));
             return result;
         };

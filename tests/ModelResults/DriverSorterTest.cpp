@@ -7,9 +7,15 @@
 
 namespace {
 
-uint8_t HigherIsBetter(uint16_t a, uint16_t b) { return a > b ? 1 : (a < b ? 0 : 2); }
+uint8_t HigherIsBetter(uint16_t a, uint16_t b)
+{
+    return a > b ? 1 : (a < b ? 0 : 2);
+}
 
-uint16_t PointsForPos(uint16_t position) { return static_cast<uint16_t>(position < 1000 ? 1000 - position : 0); }
+uint16_t PointsForPos(uint16_t position)
+{
+    return static_cast<uint16_t>(position < 1000 ? 1000 - position : 0);
+}
 
 class DriverSorterTest : public ::testing::Test
 {
@@ -27,17 +33,17 @@ protected:
             m_drivers.emplace_back(static_cast<int16_t>(number), false, 0, static_cast<uint8_t>(i % 100), 0);
         }
     }
-    std::vector<Driver *> Pointers()
+    std::vector<Driver*> Pointers()
     {
-        std::vector<Driver *> pointers;
-        for (auto &driver : m_drivers)
+        std::vector<Driver*> pointers;
+        for (auto& driver : m_drivers)
             pointers.push_back(&driver);
         return pointers;
     }
-    static std::vector<int16_t> Numbers(const std::vector<Driver *> &drivers)
+    static std::vector<int16_t> Numbers(const std::vector<Driver*>& drivers)
     {
         std::vector<int16_t> numbers;
-        for (const Driver *driver : drivers)
+        for (const Driver* driver : drivers)
             numbers.push_back(driver->GetMemberNo());
         return numbers;
     }
@@ -55,7 +61,7 @@ TEST_F(DriverSorterTest, ByLapsAndTimeKeepsLevelDriversInListOrder)
     m_drivers[2].GetRaceResult(0).Set(30000, 19, 0, {});
     DriverSorter sorter(Pointers());
     sorter.SetSortType(eSortOnLapsAndTime);
-    std::vector<Driver *> out;
+    std::vector<Driver*> out;
     sorter.Sort(out);
     EXPECT_EQ(Numbers(out), (std::vector<int16_t>{2, 1, 3, 4}));
     EXPECT_NE(m_drivers[0].GetTieMark(0), 0);
@@ -76,12 +82,12 @@ TEST_F(DriverSorterTest, NoneKeepsInputOrderAndTiesEveryone)
     DriverSorter sorter(Pointers());
     sorter.SetFirstRound(1);
     sorter.SetLastRound(2);
-    std::vector<Driver *> out;
+    std::vector<Driver*> out;
     sorter.Sort(out);
     EXPECT_EQ(Numbers(out), (std::vector<int16_t>{1, 2, 3, 4, 5}));
     for (uint8_t round : {1, 2}) {
         EXPECT_NE(m_drivers[0].GetTieMark(round), 0);
-        for (const Driver &driver : m_drivers)
+        for (const Driver& driver : m_drivers)
             EXPECT_EQ(driver.GetTieMark(round), m_drivers[0].GetTieMark(round));
     }
 }
@@ -91,7 +97,7 @@ TEST_F(DriverSorterTest, RandomGivesAPermutation)
     MakeDrivers(5);
     DriverSorter sorter(Pointers());
     sorter.SetSortType(eSortRandom);
-    std::vector<Driver *> out;
+    std::vector<Driver*> out;
     sorter.Sort(out);
     std::vector<int16_t> numbers = Numbers(out);
     std::sort(numbers.begin(), numbers.end());
@@ -113,7 +119,7 @@ TEST_F(DriverSorterTest, PointsPerRaceScoreEachRaceAmongItself)
     sorter.SetLastRound(1);
     sorter.SetCountRounds(1);
     sorter.SetPointsMode(DriverSorter::ePointsPerRace, &PointsForPos, &HigherIsBetter);
-    std::vector<Driver *> out;
+    std::vector<Driver*> out;
     sorter.Sort(out);
     std::vector<uint16_t> points;
     m_drivers[0].GetRoundPoints(points);
@@ -146,7 +152,7 @@ TEST_F(DriverSorterTest, TiedDriversShareTheBestPositionsPoints)
     sorter.SetLastRound(3);
     sorter.SetCountRounds(1);
     sorter.SetPointsMode(DriverSorter::ePointsAllDrivers, &PointsForPos, &HigherIsBetter);
-    std::vector<Driver *> out;
+    std::vector<Driver*> out;
     sorter.Sort(out);
     EXPECT_EQ(m_drivers[1].GetCountedPoints(), 1000);
     EXPECT_EQ(m_drivers[0].GetCountedPoints(), 999);
@@ -164,7 +170,7 @@ TEST_F(DriverSorterTest, NoResultGetsLastPoints)
     sorter.SetSortType(eSortOnPoints);
     sorter.SetCountRounds(1);
     sorter.SetPointsMode(DriverSorter::ePointsAllDrivers, &PointsForPos, &HigherIsBetter);
-    std::vector<Driver *> out;
+    std::vector<Driver*> out;
     sorter.Sort(out);
     EXPECT_EQ(m_drivers[7].GetCountedPoints(), PointsForPos(7));
     EXPECT_EQ(m_drivers[6].GetCountedPoints(), PointsForPos(0));
@@ -182,7 +188,7 @@ TEST_F(DriverSorterTest, ManyTiesInOneRoundKeepSharingPoints)
     sorter.SetSortType(eSortOnPoints);
     sorter.SetCountRounds(1);
     sorter.SetPointsMode(DriverSorter::ePointsAllDrivers, &PointsForPos, &HigherIsBetter);
-    std::vector<Driver *> out;
+    std::vector<Driver*> out;
     sorter.Sort(out);
     for (size_t pair = 0; pair < pairs; ++pair) {
         ASSERT_EQ(m_drivers[2 * pair].GetCountedPoints(), PointsForPos(static_cast<uint16_t>(2 * pair)))
@@ -205,7 +211,7 @@ TEST_F(DriverSorterTest, ConsecutiveLapsAndImprovedFlag)
     sorter.SetConsecLapCount(2);
     sorter.SetFirstRound(0);
     sorter.SetLastRound(1);
-    std::vector<Driver *> out;
+    std::vector<Driver*> out;
     sorter.Sort(out);
     EXPECT_EQ(Numbers(out), (std::vector<int16_t>{2, 1}));
     EXPECT_EQ(m_drivers[1].GetBestConsecLapsTime(), 5700u);
@@ -230,7 +236,7 @@ TEST(PrintFieldForSortTypeTest, Table)
         uint8_t type;
         uint8_t practice, racing;
     };
-    for (const Case &c :
+    for (const Case& c :
          {Case{0, 5, 13}, Case{1, 22, 22}, Case{2, 8, 16}, Case{3, 17, 17}, Case{4, 7, 18}, Case{7, 36, 36},
           Case{8, 3, 3}, Case{9, 2, 2}, Case{10, 32, 32}, Case{11, 31, 31}, Case{5, 0, 0}, Case{12, 0, 0}}) {
         EXPECT_EQ(GetPrintFieldForSortType(c.type, true), c.practice) << int(c.type);

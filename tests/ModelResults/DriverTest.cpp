@@ -8,7 +8,10 @@ namespace {
 
 std::vector<uint8_t> g_driverHookCalls;
 
-void RecordDriverHook(uint8_t what) { g_driverHookCalls.push_back(what); }
+void RecordDriverHook(uint8_t what)
+{
+    g_driverHookCalls.push_back(what);
+}
 
 class FakeMeeting : public IDriverMeetingQueries
 {
@@ -33,12 +36,12 @@ protected:
     }
 };
 
-void ExpectLockedRefusal(const std::function<void()> &action)
+void ExpectLockedRefusal(const std::function<void()>& action)
 {
     try {
         action();
         ADD_FAILURE() << "no refusal";
-    } catch (const KVTException &error) {
+    } catch (const KVTException& error) {
         EXPECT_EQ(error.GetTypeCode(), 28);
     }
 }
@@ -94,7 +97,7 @@ TEST_F(DriverTest, RoundNumbersOutsideTheMeetingAreRefused)
     try {
         driver.GetRaceResult(50);
         FAIL() << "no exception";
-    } catch (InvalidValueException &error) {
+    } catch (InvalidValueException& error) {
         EXPECT_EQ(error.GetMessage(), "51 is not a valid round number.");
     }
     EXPECT_THROW(driver.GetTieMark(50), InvalidValueException);
@@ -133,7 +136,7 @@ TEST_F(DriverTest, UnknownResultAssignedToARoundKeepsNotifying)
     unknown.AddTime(500);
     Driver::EnableChangeCallbacks();
     driver.SetRaceResultFromUnknown(unknown, 2);
-    const RaceResult &round2 = driver.GetRaceResult(2);
+    const RaceResult& round2 = driver.GetRaceResult(2);
     EXPECT_EQ(round2.GetTime(), 6500u);
     EXPECT_TRUE(round2.IsModified());
     EXPECT_EQ(round2.GetOriginal().GetTime(), 6000u);

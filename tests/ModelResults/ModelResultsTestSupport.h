@@ -4,22 +4,25 @@
 #include <cstdint>
 #include <vector>
 
+#include "Archive/Archive.h"
 #include "Foundation/BlockIO.h"
 #include "Foundation/KVTException.h"
-#include "Archive/Archive.h"
 #include "support/Bytes.h"
 
-template <typename Record> std::vector<uint8_t> SaveToBytes(const Record &record)
+template <typename Record> std::vector<uint8_t> SaveToBytes(const Record& record)
 {
     BinaryWriter writer("", eMeetingFile);
     record.Save(writer);
     return writer.GetData();
 }
 
-inline BinaryReader ReaderOf(const std::vector<uint8_t> &bytes) { return BinaryReader(bytes, "", eMeetingFile); }
+inline BinaryReader ReaderOf(const std::vector<uint8_t>& bytes)
+{
+    return BinaryReader(bytes, "", eMeetingFile);
+}
 
 // Empties the program's archive and adds a member; the member's fields are as given.
-inline void AddArchiveMember(uint16_t number, const char *name, uint8_t classIndex = 0, uint8_t formula = 255,
+inline void AddArchiveMember(uint16_t number, const char* name, uint8_t classIndex = 0, uint8_t formula = 255,
                              uint8_t ability = 0, uint8_t memberType = 255, uint32_t transponder1 = 0,
                              uint32_t transponder2 = 0)
 {
@@ -27,4 +30,7 @@ inline void AddArchiveMember(uint16_t number, const char *name, uint8_t classInd
     GetArchive().AddMember(member, true);
 }
 
-inline void ClearArchive() { GetArchive().Clear(false); }
+inline void ClearArchive()
+{
+    GetArchive().Clear(false);
+}

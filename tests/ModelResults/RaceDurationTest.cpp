@@ -7,7 +7,7 @@ TEST(RaceDurationTest, ParseTable)
 {
     struct Case
     {
-        const char *text;
+        const char* text;
         uint8_t kind;
         uint32_t value;
     };
@@ -20,7 +20,7 @@ TEST(RaceDurationTest, ParseTable)
         {"", 0, 0},      {"1m1h", 0, 0},
         {"2h", 0, 7200}, {"70000 laps", 1, 70000 & 0xFFFF},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         RaceDuration duration(c.text);
         EXPECT_EQ(duration.IsInLaps(), c.kind) << c.text;
         if (c.kind)
@@ -34,10 +34,10 @@ TEST(RaceDurationTest, FormatTable)
 {
     struct Case
     {
-        const char *text;
-        const char *formatted;
+        const char* text;
+        const char* formatted;
     };
-    for (const Case &c : {Case{"300", "5m"}, Case{"330", "5m30s"}, Case{"20 laps", "20 laps"}, Case{"1h30m", "1h30m"},
+    for (const Case& c : {Case{"300", "5m"}, Case{"330", "5m30s"}, Case{"20 laps", "20 laps"}, Case{"1h30m", "1h30m"},
                           Case{"1h30m15s", "1h30m15s"}, Case{"45s", "45s"}})
         EXPECT_EQ(RaceDuration(c.text).ToString(), c.formatted) << c.text;
 }

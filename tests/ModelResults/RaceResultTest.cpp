@@ -8,7 +8,10 @@ namespace {
 
 std::vector<uint8_t> g_hookCalls;
 
-void RecordHook(uint8_t what) { g_hookCalls.push_back(what); }
+void RecordHook(uint8_t what)
+{
+    g_hookCalls.push_back(what);
+}
 
 class RaceResultTest : public ::testing::Test
 {
@@ -99,7 +102,7 @@ TEST_F(RaceResultTest, FinishingTimeText)
 {
     struct Case
     {
-        const char *text;
+        const char* text;
         bool accepted;
         uint32_t time;
     };
@@ -108,7 +111,7 @@ TEST_F(RaceResultTest, FinishingTimeText)
         {"1.234", true, 123},        {".5", true, 50},       {"abc", false, 0},         {"", false, 0},
         {"12x", false, 0},           {"-5", false, 0},       {"99999999999", false, 0}, {"4294967296", false, 0},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         RaceResult result;
         result.Set(777, 1, 777, {});
         if (c.accepted) {
@@ -118,7 +121,7 @@ TEST_F(RaceResultTest, FinishingTimeText)
             try {
                 result.SetTimeFromText(c.text);
                 ADD_FAILURE() << "accepted " << c.text;
-            } catch (InvalidValueException &error) {
+            } catch (InvalidValueException& error) {
                 if (c.text[0]) {
                     EXPECT_EQ(error.GetMessage(), std::string(c.text) + " is not a valid finishing time.");
                 }

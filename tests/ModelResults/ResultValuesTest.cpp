@@ -35,7 +35,7 @@ TEST(CompareLowerTimeTest, ZeroRanksBehindAnyTime)
         uint32_t a, b;
         uint8_t expected;
     };
-    for (const Case &c : {Case{0, 0, 2}, Case{0, 5, 0}, Case{5, 0, 1}, Case{4, 5, 1}, Case{5, 5, 2}, Case{6, 5, 0}})
+    for (const Case& c : {Case{0, 0, 2}, Case{0, 5, 0}, Case{5, 0, 1}, Case{4, 5, 1}, Case{5, 5, 2}, Case{6, 5, 0}})
         EXPECT_EQ(CompareLowerTime(c.a, c.b), c.expected) << c.a << " vs " << c.b;
 }
 
@@ -220,13 +220,13 @@ TEST(DetailedResultTest, GapsAndTheirTexts)
         uint32_t time;
         int16_t gapLaps;
         int32_t gapTime;
-        const char *text;
+        const char* text;
     };
     const Case cases[] = {
         {9, 29000, -1, 2000, "+ 20.00"}, {8, 29000, 2 - 1, -1, "+ 1 Lap"}, {9, 31000, 1, -1, "+ 1 Lap"},
         {7, 31000, 3, -1, "+ 3 Laps"},   {10, 31500, -1, 1500, "+ 15.00"}, {11, 31500, -1, -1, " - "},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         CDetailedResult car;
         car.SetValues(c.time, c.laps, 0);
         RaceGap gap = car.GetGap(leader);
@@ -319,7 +319,7 @@ TEST(DetailedResultBlockTest, CutBlockRaisesMeetingFileLoadError)
     try {
         result.Load(reader);
         FAIL() << "no exception";
-    } catch (const FileLoadException &error) {
+    } catch (const FileLoadException& error) {
         EXPECT_EQ(error.GetFileType(), eMeetingFile);
     }
     EXPECT_EQ(result.GetTime(), 6100u); // fields read stay

@@ -5,9 +5,15 @@
 
 namespace {
 
-uint8_t LowerIsBetter(uint16_t a, uint16_t b) { return a < b ? 1 : (a > b ? 0 : 2); }
+uint8_t LowerIsBetter(uint16_t a, uint16_t b)
+{
+    return a < b ? 1 : (a > b ? 0 : 2);
+}
 
-uint8_t HigherIsBetter(uint16_t a, uint16_t b) { return a > b ? 1 : (a < b ? 0 : 2); }
+uint8_t HigherIsBetter(uint16_t a, uint16_t b)
+{
+    return a > b ? 1 : (a < b ? 0 : 2);
+}
 
 RoundPoints Points(std::initializer_list<uint16_t> values, uint8_t countRounds, ComparePointsFunction compare)
 {

@@ -56,9 +56,8 @@ protected:
         meeting.SetTrack(3);
         meeting.SetQualifyingRounds(rounds);
         for (uint16_t m = 1; m <= count; ++m) {
-            GetArchive().AddMember(ArchiveMember(m, ("Driver " + std::to_string(m)).c_str(), 0, 255, 50, 255, 255,
-                                                 0, 0, 0),
-                                   true);
+            GetArchive().AddMember(
+                ArchiveMember(m, ("Driver " + std::to_string(m)).c_str(), 0, 255, 50, 255, 255, 0, 0, 0), true);
             meeting.AddDriver(Driver(static_cast<int16_t>(m), false, 0, static_cast<uint8_t>(m - 1), 0));
             for (uint8_t round = 0; round < rounds; ++round)
                 GiveResult(meeting.GetDriver(m), meeting.GetOverallRoundNo(eQualifyingRound, round),

@@ -33,10 +33,10 @@ constexpr uint8_t cFieldName = 3;
 constexpr uint8_t cFieldLaps = 4;
 constexpr int cTableRows = 80;
 
-std::string Run(const std::string &command)
+std::string Run(const std::string& command)
 {
     std::string output;
-    FILE *pipe = ::popen(command.c_str(), "r");
+    FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
         return output;
     std::array<char, 4096> buffer;
@@ -47,9 +47,12 @@ std::string Run(const std::string &command)
     return output;
 }
 
-std::string PdfText(const std::string &pdf) { return Run("pdftotext -layout '" + pdf + "' - 2>&1"); }
+std::string PdfText(const std::string& pdf)
+{
+    return Run("pdftotext -layout '" + pdf + "' - 2>&1");
+}
 
-int PdfPages(const std::string &pdf)
+int PdfPages(const std::string& pdf)
 {
     std::istringstream info(Run("pdfinfo '" + pdf + "' 2>&1"));
     std::string line;
@@ -59,19 +62,19 @@ int PdfPages(const std::string &pdf)
     return -1;
 }
 
-std::vector<std::string> LogTexts(Printer &printer)
+std::vector<std::string> LogTexts(Printer& printer)
 {
-    auto &log = printer.GetLog().GetLog();
+    auto& log = printer.GetLog().GetLog();
     std::vector<StringEventLogEntry> entries(log.GetCapacity());
     std::vector<std::string> texts;
     if (log.CopyOut(entries.data(), log.GetCapacity()))
-        for (const auto &entry : entries)
+        for (const auto& entry : entries)
             if (entry.text[0])
                 texts.push_back(entry.text);
     return texts;
 }
 
-bool Contains(const std::vector<std::string> &texts, const std::string &text)
+bool Contains(const std::vector<std::string>& texts, const std::string& text)
 {
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
@@ -93,7 +96,7 @@ public:
     }
 
 private:
-    static void Handler(QtMsgType type, const QMessageLogContext &, const QString &message)
+    static void Handler(QtMsgType type, const QMessageLogContext&, const QString& message)
     {
         if (type == QtDebugMsg || type == QtInfoMsg)
             return;
@@ -110,7 +113,7 @@ struct Headings
     HeadingLines lines;
 };
 
-Headings MakeHeadings(const std::vector<std::string> &lines)
+Headings MakeHeadings(const std::vector<std::string>& lines)
 {
     Headings headings = {};
     for (size_t i = 0; i < lines.size() && i < cHeadingLineCount; ++i)
@@ -120,7 +123,7 @@ Headings MakeHeadings(const std::vector<std::string> &lines)
 
 // The job every back-end is given: four heading lines, a results table longer than a page, a
 // greyed cell, notes, a lap chart of three cars and the footer.
-bool PrintScriptedJob(DCOutput &output)
+bool PrintScriptedJob(DCOutput& output)
 {
     Headings headings =
         MakeHeadings({"Riverside RC Club Meeting", "Race Results", "Heat 3 Round 2", "1/10 Touring Car"});
@@ -207,17 +210,17 @@ TEST_F(PrinterTest, AnEmptyOrUnknownPrinterNameIsRefusedAndLogged)
 {
     struct Case
     {
-        const char *name;
+        const char* name;
         bool pdf;
-        const char *logged;
+        const char* logged;
     };
-    for (const Case &c : {Case{"", true, "StartJob. Can't print; invalid printer name"},
+    for (const Case& c : {Case{"", true, "StartJob. Can't print; invalid printer name"},
                           Case{"", false, "StartJob. Can't print; invalid printer name"},
                           Case{"Zorvel No Such Printer", false, "StartJob. OpenPrinter failed"}}) {
         Settings::Get().SetPrinterName(c.name);
         std::string pdf = folder.File("refused.pdf");
         auto owned = c.pdf ? std::make_unique<Printer>(pdf) : std::make_unique<Printer>();
-        Printer &printer = *owned;
+        Printer& printer = *owned;
         Headings headings = MakeHeadings({"Meeting", "Results"});
         EXPECT_FALSE(printer.StartJob(headings.lines, nullptr, "", 2, 1)) << c.logged;
         std::vector<std::string> expected = {"StartJob. NoCopies 2. JobName 'Results'", c.logged};
@@ -252,7 +255,7 @@ TEST_F(PrinterTest, TheLogIsTheReportsPrinterSection)
     ResetAssertionReportCountForTesting();
 
     std::string text;
-    for (const auto &entry : std::filesystem::directory_iterator(reports.Path())) {
+    for (const auto& entry : std::filesystem::directory_iterator(reports.Path())) {
         std::ifstream in(entry.path());
         std::stringstream content;
         content << in.rdbuf();
@@ -267,7 +270,7 @@ TEST_F(PrinterTest, TheLogIsTheReportsPrinterSection)
                                       "EndJob.",
                                       "EndJob. Returning 1"};
     size_t at = section;
-    for (const std::string &step : steps) {
+    for (const std::string& step : steps) {
         at = text.find(step, at);
         ASSERT_NE(at, std::string::npos) << step;
     }
@@ -294,13 +297,13 @@ int PredictedPages()
     return surface.pages;
 }
 
-void ExpectPrintedJob(const std::string &pdf)
+void ExpectPrintedJob(const std::string& pdf)
 {
     int pages = PdfPages(pdf);
     EXPECT_EQ(pages, PredictedPages());
     EXPECT_GE(pages, 2);
     std::string text = PdfText(pdf);
-    for (const char *expected :
+    for (const char* expected :
          {"Riverside RC Club Meeting", "Race Results", "Heat 3 Round 2", "1/10 Touring Car", "Pos", "Name", "Driver 1 ",
           "Driver 80", "Dropped 12", "Race Notes", "Track cut at the chicane.", "Marshals: heat 4.", "Lap", "Car 3",
           "Produced by Zorvel 2025 on 01 May 2025, 2:05 PM."})
@@ -323,7 +326,7 @@ TEST_F(PrinterTest, AScriptedJobPrintsHeadingsCellsChartAndFooterOnThePredictedP
     ExpectPrintedJob(pdf);
     EXPECT_TRUE(Contains(LogTexts(printer), "EndJob. Returning 1"));
     EXPECT_TRUE(warnings.Messages().empty()) << warnings.Messages().front();
-    if (const char *keep = std::getenv("ZORVEL_KEEP_PDF"))
+    if (const char* keep = std::getenv("ZORVEL_KEEP_PDF"))
         std::filesystem::copy_file(pdf, keep, std::filesystem::copy_options::overwrite_existing);
 }
 

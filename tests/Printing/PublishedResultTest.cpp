@@ -17,10 +17,10 @@
 #include <filesystem>
 
 namespace {
-std::string PdfText(const std::string &pdf)
+std::string PdfText(const std::string& pdf)
 {
     std::string output;
-    FILE *pipe = ::popen(("pdftotext -layout '" + pdf + "' - 2>&1").c_str(), "r");
+    FILE* pipe = ::popen(("pdftotext -layout '" + pdf + "' - 2>&1").c_str(), "r");
     if (!pipe)
         return output;
     std::array<char, 4096> buffer;
@@ -77,11 +77,11 @@ TEST_F(PublishedResultTest, RaceResultPrintsHeadingsCellsLapGridAndFooter)
     MeetingPublisher publisher(GetMeeting(), output);
     publisher.OutputQualifyingHeat(OutputDestination(ePrinterOutput, nullptr, 1), 0, 0, true, false);
     ASSERT_TRUE(std::filesystem::exists(pdf));
-    if (const char *keep = std::getenv("ZORVEL_PUBLISH_PDF"))
+    if (const char* keep = std::getenv("ZORVEL_PUBLISH_PDF"))
         std::filesystem::copy_file(pdf, keep, std::filesystem::copy_options::overwrite_existing);
 
     std::string text = PdfText(pdf);
-    for (const char *expected :
+    for (const char* expected :
          {"Spring Meeting:", "01/05/2026", "Heat 1 - Round 1", "Class0", "Pos", "Car", "Name", "Result", "Best3",
           "Jos\xC3\xA9 N\xC3\xBA\xC3\xB1"
           "ez",

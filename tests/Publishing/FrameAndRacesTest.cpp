@@ -5,7 +5,7 @@
 #include "Foundation/KVTException.h"
 
 namespace {
-int Column(const std::string &header, const std::string &name)
+int Column(const std::string& header, const std::string& name)
 {
     int index = 0;
     size_t start = 0;
@@ -20,7 +20,7 @@ int Column(const std::string &header, const std::string &name)
     }
 }
 
-std::string CellAt(const std::string &line, int column)
+std::string CellAt(const std::string& line, int column)
 {
     size_t start = 0;
     for (int i = 0; i < column; ++i)
@@ -39,7 +39,7 @@ TEST_F(PublishingTest, TiedDriversShareTheFirstPlaceOfTheirGroup)
     meeting.SetQualifyingType(eSortOnFastestLap);
     DriverList list;
     for (uint16_t m = 1; m <= 5; ++m) {
-        Driver &driver = meeting.GetDriver(m);
+        Driver& driver = meeting.GetDriver(m);
         driver.SetTieMark(0, m >= 2 && m <= 4 ? 1 : 0);
         list.GetDrivers().push_back(&driver);
     }
@@ -74,13 +74,13 @@ TEST_F(PublishingTest, SelectionRefusesBroadcastAndUnknownTypes)
     try {
         output.OutputRaceListing(OutputDestination(eBroadcastOutput, nullptr, 1), {&list}, {}, 1);
         FAIL();
-    } catch (VantorException &e) {
+    } catch (VantorException& e) {
         EXPECT_EQ(e.GetMessage(), "Cannot broadcast this type of result");
     }
     try {
         output.OutputRaceListing(OutputDestination(static_cast<OutputType>(1), nullptr, 1), {&list}, {}, 1);
         FAIL();
-    } catch (KVTException &e) {
+    } catch (KVTException& e) {
         EXPECT_EQ(e.GetTypeCode(), 47);
     }
     EXPECT_THROW(GetResultsOutput(1), KVTException);
@@ -88,7 +88,7 @@ TEST_F(PublishingTest, SelectionRefusesBroadcastAndUnknownTypes)
     // Nothing installed for the broadcast: code 47; installed: that one.
     EXPECT_THROW(GetResultsOutput(eBroadcastOutput), KVTException);
     InstallBroadcast();
-    EXPECT_EQ(GetResultsOutput(eBroadcastOutput).get(), static_cast<IResultsOutput *>(&broadcast));
+    EXPECT_EQ(GetResultsOutput(eBroadcastOutput).get(), static_cast<IResultsOutput*>(&broadcast));
 }
 
 TEST_F(PublishingTest, ListingPrintsEmptyRowsForFreeCarNumbers)

@@ -12,7 +12,7 @@
 #include <sstream>
 
 namespace {
-std::string ReadFile(const std::string &path)
+std::string ReadFile(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     std::stringstream text;
@@ -22,14 +22,14 @@ std::string ReadFile(const std::string &path)
 
 // The rows Python's csv module reads, cells joined by '|'; the comma after the last field gives
 // one empty cell more, which is dropped.
-std::vector<std::string> PythonCsvRows(const std::string &path)
+std::vector<std::string> PythonCsvRows(const std::string& path)
 {
     std::string command = "python3 -c \"import csv,sys\n"
                           "for row in csv.reader(open(sys.argv[1], encoding='cp1252', newline='')):\n"
                           "    sys.stdout.buffer.write(('|'.join(row[:-1]) + '\\n').encode('cp1252'))\" '" +
                           path + "'";
     std::vector<std::string> rows;
-    FILE *pipe = ::popen(command.c_str(), "r");
+    FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
         return rows;
     char line[4096];
@@ -43,10 +43,10 @@ std::vector<std::string> PythonCsvRows(const std::string &path)
     return rows;
 }
 
-void Compare(const std::string &produced, const std::string &name)
+void Compare(const std::string& produced, const std::string& name)
 {
     std::string golden = std::string(ZORVEL_TEST_DATA_DIR) + "/ResultsOutput/" + name;
-    if (const char *write = std::getenv("ZORVEL_WRITE_GOLDEN"); write && *write == '1') {
+    if (const char* write = std::getenv("ZORVEL_WRITE_GOLDEN"); write && *write == '1') {
         std::ofstream(golden, std::ios::binary) << ReadFile(produced);
         return;
     }
@@ -89,7 +89,7 @@ TEST_F(GoldenTest, ListingResultAndStandingAsHtmlAndCsv)
     struct Format
     {
         OutputType type;
-        const char *extension;
+        const char* extension;
     };
     for (Format format : {Format{eHtmlFileOutput, "htm"}, Format{eCsvFileOutput, "csv"}})
         try {
@@ -109,7 +109,7 @@ TEST_F(GoldenTest, ListingResultAndStandingAsHtmlAndCsv)
             EXPECT_EQ(PythonCsvRows(listing), MemoryTables()[0]);
             publisher.OutputQualifyingRoundResults(memory, 0);
             EXPECT_EQ(PythonCsvRows(standing), MemoryTables()[0]);
-        } catch (KVTException &e) {
+        } catch (KVTException& e) {
             FAIL() << e.GetMessage();
         }
 }

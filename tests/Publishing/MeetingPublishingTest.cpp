@@ -11,7 +11,7 @@
 #include <sstream>
 
 namespace {
-std::string ReadFile(const std::string &path)
+std::string ReadFile(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     std::stringstream text;
@@ -19,9 +19,9 @@ std::string ReadFile(const std::string &path)
     return text.str();
 }
 
-bool AnyContains(const std::vector<std::string> &lines, const std::string &part)
+bool AnyContains(const std::vector<std::string>& lines, const std::string& part)
 {
-    for (const std::string &line : lines)
+    for (const std::string& line : lines)
         if (line.find(part) != std::string::npos)
             return true;
     return false;
@@ -67,7 +67,7 @@ protected:
         meeting.GetRaceEntry(1).SetFinalRank(1);
         // The finals sort keeps each driver's heat race and slot.
         for (uint16_t m = 1; m <= 4; ++m) {
-            Driver &driver = meeting.GetDriver(m);
+            Driver& driver = meeting.GetDriver(m);
             driver.SetHeatRace(driver.GetRace());
             driver.SetHeatSlot(driver.GetCarNo());
         }
@@ -161,13 +161,13 @@ TEST_F(MeetingPublishingTest, SeamsPrintArchiveMembersAndRebroadcastACorrection)
     meeting.SetQualifyingRounds(1);
     InstallResultsPublishing();
     ASSERT_TRUE(GetArchive().PrintByNumber(memory));
-    const auto &lists = GetProgramResultsOutput().GetMemoryOutput().GetLists();
+    const auto& lists = GetProgramResultsOutput().GetMemoryOutput().GetLists();
     ASSERT_EQ(lists.size(), 1u);
     EXPECT_EQ(lists.front().rows.size(), 4u);
     EXPECT_EQ(lists.front().rows.front().cells[1].text, "Driver 1");
 
     InstallBroadcast();
-    UnknownResult &unknown = meeting.GetUnknownResult(1234567, 0, 0);
+    UnknownResult& unknown = meeting.GetUnknownResult(1234567, 0, 0);
     unknown.Set(3000, 3, 1000, {{1000, 1}, {1000, 1}, {1000, 1}});
     meeting.AssignUnknownResults(1, 1234567);
     ASSERT_GE(broadcast.calls.size(), 2u);
@@ -184,10 +184,10 @@ TEST_F(MeetingPublishingTest, WebExportWritesEachSectionThenTheIndex)
     TempFolder folder;
     try {
         ASSERT_TRUE(publisher.SaveWebResults(folder.File("res.htm").c_str(), false, false));
-    } catch (KVTException &e) {
+    } catch (KVTException& e) {
         FAIL() << e.GetMessage() << " " << int(e.GetTypeCode());
     }
-    for (const char *name : {"res_Heats.htm", "res_QualifyingOverall.htm", "res_Finals.htm", "res.htm"})
+    for (const char* name : {"res_Heats.htm", "res_QualifyingOverall.htm", "res_Finals.htm", "res.htm"})
         EXPECT_TRUE(std::filesystem::exists(folder.File(name))) << name;
     EXPECT_FALSE(std::filesystem::exists(folder.File("res_FinalsOverall.htm")));
     std::string index = ReadFile(folder.File("res.htm"));
@@ -229,7 +229,7 @@ TEST_F(MeetingPublishingTest, FailingAllRacesSectionStopsTheExportWithoutIndex)
     bool saved = true;
     try {
         saved = publisher.SaveWebResults(folder.File("res.htm").c_str(), false, false);
-    } catch (KVTException &) {
+    } catch (KVTException&) {
         saved = false;
     }
     EXPECT_FALSE(saved);
@@ -250,7 +250,7 @@ TEST_F(MeetingPublishingTest, FinalStandingsNameTheFinalOnlyInTheHeading)
     try {
         publisher.OutputFinalRaceOverall(printer, 0, 0);
         FAIL();
-    } catch (KVTException &e) {
+    } catch (KVTException& e) {
         EXPECT_EQ(e.GetTypeCode(), 30);
     }
 }

@@ -60,19 +60,19 @@ struct PrintLog
         std::lock_guard<std::mutex> lock(mutex);
         return events;
     }
-    size_t Count(const std::string &event)
+    size_t Count(const std::string& event)
     {
         auto all = Events();
         return static_cast<size_t>(std::count(all.begin(), all.end(), event));
     }
-    bool Has(const std::string &event) { return Count(event) != 0; }
+    bool Has(const std::string& event) { return Count(event) != 0; }
 };
 
 class RecordingPrinter : public DCOutput
 {
 public:
     explicit RecordingPrinter(std::shared_ptr<PrintLog> log) : m_log(std::move(log)) {}
-    bool StartJob(const HeadingLines &headings, const std::vector<const char *> *, const char *, uint16_t copies,
+    bool StartJob(const HeadingLines& headings, const std::vector<const char*>*, const char*, uint16_t copies,
                   uint8_t) override
     {
         if (m_log->failStart)
@@ -93,8 +93,8 @@ public:
         m_log->Add("page");
         return true;
     }
-    void WriteNotes(const std::vector<ResultOutputNote> &) override {}
-    void StartTable(int rows, const char *title, const char *) override
+    void WriteNotes(const std::vector<ResultOutputNote>&) override {}
+    void StartTable(int rows, const char* title, const char*) override
     {
         m_log->Add("table " + std::to_string(rows) + " " + (title ? title : ""));
     }
@@ -105,24 +105,24 @@ public:
     void EndHeaderRow(uint8_t) override { m_log->Add(m_row); }
     void StartRow(int16_t) override { m_row = "row:"; }
     void EndRow(uint8_t) override { m_log->Add(m_row); }
-    bool WriteCell(uint8_t, const char *text, bool, bool greyed, bool underline) override
+    bool WriteCell(uint8_t, const char* text, bool, bool greyed, bool underline) override
     {
         m_row += std::string("|") + (greyed ? "~" : "") + (underline ? "_" : "") + text;
         return true;
     }
-    bool WriteText(const char *text, uint8_t, bool, uint8_t, uint8_t, bool) override
+    bool WriteText(const char* text, uint8_t, bool, uint8_t, uint8_t, bool) override
     {
         m_log->Add(std::string("text ") + text);
         return true;
     }
-    bool StartGraph(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint8_t, uint8_t, const char *,
-                    const char *) override
+    bool StartGraph(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint8_t, uint8_t, const char*,
+                    const char*) override
     {
         m_log->Add("graph");
         return true;
     }
     void EndGraph() override {}
-    void DrawGraphLine(const GraphLine &) override {}
+    void DrawGraphLine(const GraphLine&) override {}
     int GetFieldsPerLine(uint8_t) override { return m_log->fieldsPerLine; }
     int GetLinesRemaining() override { return m_log->linesRemaining; }
 
@@ -140,33 +140,33 @@ public:
 
     bool IsConnected() override { return connected; }
     void ConnectMeeting() override { connected = true; }
-    void OutputRaceListing(const OutputDestination &d, const DriverLists &, const std::vector<ResultOutputNote> &,
+    void OutputRaceListing(const OutputDestination& d, const DriverLists&, const std::vector<ResultOutputNote>&,
                            uint8_t) override
     {
         Record("listing", d, "");
     }
-    void OutputPracticeOverall(const OutputDestination &d, const DriverLists &lists, uint8_t, bool) override
+    void OutputPracticeOverall(const OutputDestination& d, const DriverLists& lists, uint8_t, bool) override
     {
         Record("practice", d, Titles(lists));
     }
-    void OutputQualifyingOverall(const OutputDestination &d, const DriverLists &lists, uint8_t, bool) override
+    void OutputQualifyingOverall(const OutputDestination& d, const DriverLists& lists, uint8_t, bool) override
     {
         Record("qualifying", d, Titles(lists));
     }
-    void OutputFinalsOverall(const OutputDestination &d, const DriverLists &lists, uint8_t, bool) override
+    void OutputFinalsOverall(const OutputDestination& d, const DriverLists& lists, uint8_t, bool) override
     {
         Record("finalsoverall", d, Titles(lists));
     }
-    bool OutputFinalsResults(const OutputDestination &d, const RaceDriverLists &lists) override
+    bool OutputFinalsResults(const OutputDestination& d, const RaceDriverLists& lists) override
     {
         std::string titles;
-        for (auto *list : lists)
+        for (auto* list : lists)
             titles += std::string(list->GetTitle()) + ";";
         Record("finalsresults", d, titles);
         return true;
     }
-    bool OutputRaceResult(const OutputDestination &d, const DriverList &, uint8_t race, uint8_t round, uint8_t chart,
-                          bool, bool, const DriverList *finalList) override
+    bool OutputRaceResult(const OutputDestination& d, const DriverList&, uint8_t race, uint8_t round, uint8_t chart,
+                          bool, bool, const DriverList* finalList) override
     {
         Record("race", d,
                std::to_string(race) + "/" + std::to_string(round) + " chart=" + std::to_string(chart) +
@@ -175,14 +175,14 @@ public:
     }
 
 private:
-    static std::string Titles(const DriverLists &lists)
+    static std::string Titles(const DriverLists& lists)
     {
         std::string titles;
-        for (auto *list : lists)
+        for (auto* list : lists)
             titles += std::string(list->GetTitle()) + ";";
         return titles;
     }
-    void Record(const std::string &what, const OutputDestination &d, const std::string &detail)
+    void Record(const std::string& what, const OutputDestination& d, const std::string& detail)
     {
         calls.push_back(what + (d.outputType == eBroadcastOutput ? "" : "!notbroadcast") + " " + detail);
     }
@@ -194,7 +194,7 @@ protected:
     void SetUp() override
     {
         FreshMeetingTest::SetUp();
-        Settings &settings = Settings::Get();
+        Settings& settings = Settings::Get();
         settings.SetPrintArchiveNumbers(0);
         settings.SetPrintFormulas(0);
         settings.SetPrintCarMakes(0);
@@ -237,13 +237,13 @@ protected:
     std::vector<std::vector<std::string>> MemoryTables()
     {
         std::vector<std::vector<std::string>> tables;
-        for (const MemoryOutputList &list : output.GetMemoryOutput().GetLists()) {
+        for (const MemoryOutputList& list : output.GetMemoryOutput().GetLists()) {
             std::vector<std::string> lines;
             std::string header;
-            for (const auto &field : list.fields)
+            for (const auto& field : list.fields)
                 header += (header.empty() ? "" : "|") + field.name;
             lines.push_back(header);
-            for (const auto &row : list.rows) {
+            for (const auto& row : list.rows) {
                 std::string line;
                 for (size_t i = 0; i < row.cells.size(); ++i)
                     line += (i ? "|" : "") + std::string(row.cells[i].greyed ? "~" : "") + row.cells[i].text;

@@ -43,7 +43,7 @@ TEST_F(PublishingTest, GuiPrintAndEndOfRacePrintDoNotInterleave)
 
     int jobs = 0;
     bool inJob = false;
-    for (const std::string &event : log->Events()) {
+    for (const std::string& event : log->Events()) {
         if (event.rfind("job", 0) == 0) {
             EXPECT_FALSE(inJob) << "a job started inside another";
             inJob = true;

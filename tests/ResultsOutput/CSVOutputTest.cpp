@@ -14,21 +14,21 @@
 
 namespace {
 
-using Row = std::vector<const char *>;
+using Row = std::vector<const char*>;
 
 class CSVOutputTest : public ::testing::Test
 {
 protected:
-    void WriteTable(const Row &header, const std::vector<Row> &rows)
+    void WriteTable(const Row& header, const std::vector<Row>& rows)
     {
         out.StartTable(static_cast<int>(rows.size()), "Title", "Sub");
         out.StartHeaderRow();
-        for (const char *cell : header)
+        for (const char* cell : header)
             EXPECT_TRUE(out.WriteCell(3, cell, true, false, false));
         out.EndHeaderRow(1);
-        for (const Row &row : rows) {
+        for (const Row& row : rows) {
             out.StartRow(5);
-            for (const char *cell : row)
+            for (const char* cell : row)
                 EXPECT_TRUE(out.WriteCell(3, cell, false, true, true));
             out.EndRow(0);
         }
@@ -73,7 +73,7 @@ TEST_F(CSVOutputTest, QuotesAreDoubledSoCsvReadersSeeTheSameCells)
         "python3 -c \"import csv, json, sys; "
         "print(json.dumps(list(csv.reader(open(sys.argv[1], newline='', encoding='cp1252')))))\" '" +
         path + "'";
-    FILE *pipe = ::popen(command.c_str(), "r");
+    FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string parsed;
     std::array<char, 256> buffer;
@@ -103,7 +103,7 @@ TEST_F(CSVOutputTest, FileThatCannotBeOpenedRaisesAndUnfinishedJobsKeepTheOldFil
     try {
         out.StartJob(Headings().lines, nullptr, missing.c_str(), 1, 0);
         FAIL() << "no exception";
-    } catch (FileSaveException &e) {
+    } catch (FileSaveException& e) {
         EXPECT_EQ(e.GetFileType(), eResultsTextFile);
         EXPECT_NE(e.GetMessage().find("'" + missing + "'"), std::string::npos) << e.GetMessage();
     }

@@ -33,7 +33,7 @@ protected:
     void SetUp() override { ResetAssertionReportCountForTesting(); }
     void TearDown() override { EXPECT_EQ(GetAssertionReportCount(), 0); }
 
-    bool Start(DCOutput &output, std::vector<std::string> headings = {}, uint8_t footer = 0)
+    bool Start(DCOutput& output, std::vector<std::string> headings = {}, uint8_t footer = 0)
     {
         HeadingLines lines = {};
         for (size_t i = 0; i < headings.size() && i < cHeadingLineCount; ++i)
@@ -42,7 +42,7 @@ protected:
         return output.StartJob(lines, nullptr, "", 1, footer);
     }
 
-    void WriteTable(DCOutput &output, int rows, const std::string &name)
+    void WriteTable(DCOutput& output, int rows, const std::string& name)
     {
         output.StartTable(rows, name.c_str(), nullptr);
         output.StartHeaderRow();
@@ -74,7 +74,7 @@ TEST_F(DCOutputTest, HeadingLinesUseTheirStylesSkipEmptyOnesAndEndWithAnEmptyLin
     EXPECT_EQ(surface.texts[0].y, cTopY);
     EXPECT_EQ(surface.texts[1].y, cTopY + 61);
     EXPECT_EQ(surface.texts[2].y, cTopY + 61 + 124);
-    for (const auto &text : surface.texts) {
+    for (const auto& text : surface.texts) {
         EXPECT_EQ(text.x, cLeftX);
         EXPECT_EQ(std::string(text.font.face), "Arial");
     }
@@ -105,7 +105,7 @@ TEST_F(DCOutputTest, ATableThatDoesNotFitUnderAnEarlierOneStartsANewPage)
 
     // 70 rows need 70 * 38 + 38 + 53 = 2751 px: more than is left under two tables.
     WriteTable(output, 70, "Third");
-    const auto *title = surface.FindText("Third");
+    const auto* title = surface.FindText("Third");
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->page, 2);
     EXPECT_EQ(title->y, cTopY);
@@ -116,14 +116,14 @@ TEST_F(DCOutputTest, TheFirstTableOfAPageNeverBreaksItsRowsBreakOneByOne)
 {
     ASSERT_TRUE(Start(output));
     WriteTable(output, 100, "Long");
-    const auto *title = surface.FindText("Long");
+    const auto* title = surface.FindText("Long");
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->page, 1);
 
     // Below the title (53) and the header (38), 68 rows of 38 px fit on the first page; the
     // next row starts the second page at the top margin.
-    const auto *lastOnFirst = surface.FindText("Long row 67");
-    const auto *firstOnSecond = surface.FindText("Long row 68");
+    const auto* lastOnFirst = surface.FindText("Long row 67");
+    const auto* firstOnSecond = surface.FindText("Long row 68");
     ASSERT_NE(lastOnFirst, nullptr);
     ASSERT_NE(firstOnSecond, nullptr);
     EXPECT_EQ(lastOnFirst->page, 1);
@@ -248,9 +248,9 @@ TEST(DCOutputFooter, CarriesTheClocksDateAndTimeAndOurAddress)
     {
         int hour;
         int minute;
-        const char *time;
+        const char* time;
     };
-    for (const Case &c :
+    for (const Case& c :
          {Case{14, 5, "2:05 PM"}, Case{0, 30, "12:30 AM"}, Case{12, 0, "12:00 PM"}, Case{9, 59, "9:59 AM"}}) {
         clock.SetLocalNow(2025, 5, 1, c.hour, c.minute);
         EXPECT_EQ(DCOutput::FormatFooter(),
@@ -261,7 +261,7 @@ TEST(DCOutputFooter, CarriesTheClocksDateAndTimeAndOurAddress)
 TEST(DCOutputFooter, LocaleNamesAreDrawnInWindows1252)
 {
     // A UTF-8 locale's month names and marks; LC_CTYPE decides how they are decoded.
-    const char *previous = std::setlocale(LC_CTYPE, nullptr);
+    const char* previous = std::setlocale(LC_CTYPE, nullptr);
     std::string saved = previous ? previous : "C";
     ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
     EXPECT_EQ(LocaleTextToWindows1252("f\xC3\xA9vr."), "f\xE9vr.");
@@ -279,7 +279,7 @@ TEST_F(DCOutputTest, TheFooterFollowsAnEmptyLineBelowTheLastOutput)
     ASSERT_TRUE(Start(output, {}, 1));
     output.WriteText("last", 5, false, 0, 3, false);
     EXPECT_TRUE(output.EndJob());
-    const auto &footer = surface.texts.back();
+    const auto& footer = surface.texts.back();
     EXPECT_EQ(footer.text, std::string("Produced by Zorvel 2025 on 01 May 2025, 2:05 PM.  ") + cProductWebAddress);
     EXPECT_EQ(footer.y, cTopY + 2 * cBodyLine);
     EXPECT_TRUE(footer.font.italic);
@@ -321,7 +321,7 @@ protected:
     static GraphLine MakeLine(int16_t id, uint32_t colour, std::vector<GraphPoint> points)
     {
         GraphLine line(id, ("Car " + std::to_string(id)).c_str(), colour);
-        for (const GraphPoint &point : points)
+        for (const GraphPoint& point : points)
             line.AddPoint(point.x, point.y);
         return line;
     }
@@ -371,11 +371,11 @@ TEST_F(DCOutputChartTest, TheFrameLeavesRoomForTitlesAndLabels)
     EXPECT_EQ(output.GetPlotLeft(), 100 + cBodyLine + 17);
     EXPECT_EQ(output.GetPlotBottom(), output.GetPlotTop() + output.GetPlotHeight());
 
-    const auto *xTitle = surface.FindText("Lap");
+    const auto* xTitle = surface.FindText("Lap");
     ASSERT_NE(xTitle, nullptr);
     EXPECT_EQ(xTitle->y, output.GetPlotBottom() + cBodyLine);
     EXPECT_EQ(xTitle->align & cDcHorizontalAlignMask, eDcAlignCentre);
-    const auto *yTitle = surface.FindText("Position");
+    const auto* yTitle = surface.FindText("Position");
     ASSERT_NE(yTitle, nullptr);
     EXPECT_EQ(yTitle->font.escapement, 900);
     EXPECT_EQ(yTitle->x, output.GetPlotLeft() - cBodyLine - 17 - 3);
@@ -396,7 +396,7 @@ TEST_F(DCOutputChartTest, XLabelsAreDrawnOnlyMoreThanTwelveMillimetresApart)
     ASSERT_TRUE(output.StartGraph(1, 40, 1, 3, 3, 1, 1, "Lap", "Position"));
     std::vector<int32_t> xs;
     std::vector<int> values;
-    for (const auto &text : surface.texts)
+    for (const auto& text : surface.texts)
         if (text.y == output.GetPlotBottom()) {
             xs.push_back(text.x);
             values.push_back(std::stoi(text.text));
@@ -416,7 +416,7 @@ TEST_F(DCOutputChartTest, YLabelsOfLapTimesShowHundredthsAndKeepFiveMillimetresA
     ASSERT_TRUE(Start(output));
     ASSERT_TRUE(output.StartGraph(1, 10, 1500, 1520, 2, 1, 2, "Lap", "Lap Time"));
     std::vector<int32_t> ys;
-    for (const auto &text : surface.texts)
+    for (const auto& text : surface.texts)
         if (text.x == output.GetPlotLeft() - 3)
             ys.push_back(text.y);
     ASSERT_NE(surface.FindText("15.00"), nullptr);
@@ -437,7 +437,7 @@ TEST_F(DCOutputChartTest, ALineIsDrawnInItsColourWithItsNameBesideTheLastPoint)
     output.EndGraph();
 
     ASSERT_EQ(surface.lines.size(), axes + 2);
-    const auto &first = surface.lines[axes];
+    const auto& first = surface.lines[axes];
     EXPECT_EQ(first.penColour, DcRgb(255, 0, 0));
     EXPECT_EQ(first.penWidth, 2);
     EXPECT_EQ(first.x1, output.GetPlotLeft());
@@ -445,7 +445,7 @@ TEST_F(DCOutputChartTest, ALineIsDrawnInItsColourWithItsNameBesideTheLastPoint)
     EXPECT_EQ(first.y1, output.GetPlotTop());
     EXPECT_EQ(first.y2, output.GetPlotTop() + 2 * output.GetPlotHeight() / 3);
     EXPECT_EQ(surface.lines.back().x2, output.GetPlotLeft() + output.GetPlotWidth());
-    const auto *name = surface.FindText("Car 5");
+    const auto* name = surface.FindText("Car 5");
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->font.height, -25); // style 6, 7 pt
     EXPECT_EQ(name->x, output.GetPlotLeft() + output.GetPlotWidth() + 3);

@@ -14,11 +14,11 @@ TEST(GraphTest, KindFixesTitlesAndWhatYHolds)
     struct Case
     {
         uint8_t kind;
-        const char *yTitle;
+        const char* yTitle;
         uint8_t yIsValue;
         uint8_t yLabelFormat;
     };
-    for (const Case &c : {Case{1, "Position", 0, 1}, Case{2, "Who was fastest", 0, 1}, Case{255, "Lap Time", 1, 2}}) {
+    for (const Case& c : {Case{1, "Position", 0, 1}, Case{2, "Who was fastest", 0, 1}, Case{255, "Lap Time", 1, 2}}) {
         Graph graph(c.kind);
         EXPECT_EQ(graph.GetKind(), c.kind);
         EXPECT_STREQ(graph.GetXAxisTitle(), "Lap");
@@ -76,7 +76,7 @@ TEST(GraphTest, KnownIdJoinsItsLineAndKeepsTheFirstName)
     graph.AddPoint(3, "Car 4", 1, 1);
     graph.AddPoint(7, "Someone else", 2, 1);
     ASSERT_EQ(graph.GetLineCount(), 2u);
-    const GraphLine &line = graph.GetLine(0);
+    const GraphLine& line = graph.GetLine(0);
     EXPECT_EQ(line.GetId(), 7);
     EXPECT_STREQ(line.GetName(), "Car 8");
     ASSERT_EQ(line.GetPointCount(), 2u);
@@ -94,13 +94,13 @@ TEST(GraphTest, IndexesBeyondTheEndRaise)
     try {
         graph.GetLine(1);
         FAIL() << "no exception";
-    } catch (InvalidValueException &e) {
+    } catch (InvalidValueException& e) {
         EXPECT_NE(e.GetMessage().find("Graph line number"), std::string::npos) << e.GetMessage();
     }
     try {
         graph.GetLine(0).GetPoint(1);
         FAIL() << "no exception";
-    } catch (InvalidValueException &e) {
+    } catch (InvalidValueException& e) {
         EXPECT_NE(e.GetMessage().find("Graph point"), std::string::npos) << e.GetMessage();
     }
 }

@@ -27,10 +27,10 @@ protected:
         std::error_code ignored;
         fs::remove_all(webFolder, ignored);
     }
-    std::string Page(const std::string &name) const { return webFolder + "/" + name; }
+    std::string Page(const std::string& name) const { return webFolder + "/" + name; }
 
     // One table with a header row of the given cells and one data row.
-    void WriteTable(const char *title, const char *cell)
+    void WriteTable(const char* title, const char* cell)
     {
         out.StartTable(1, title, "");
         out.StartHeaderRow();
@@ -199,7 +199,7 @@ TEST_F(HTMLOutputTest, PageThatCannotBeOpenedRaisesWithTheFullPathAndKeepsTheOld
     try {
         out.StartJob(Headings("M").lines, nullptr, (name + ".html").c_str(), 1, 0);
         FAIL() << "no exception";
-    } catch (FileSaveException &e) {
+    } catch (FileSaveException& e) {
         EXPECT_EQ(e.GetFileType(), eResultsTextFile);
         EXPECT_NE(e.GetMessage().find("'" + path + "'"), std::string::npos) << e.GetMessage();
     }
@@ -214,13 +214,13 @@ TEST_F(HTMLOutputTest, PageThatCannotBeOpenedRaisesWithTheFullPathAndKeepsTheOld
     try {
         out.StartJob(Headings("M").lines, nullptr, blocked.c_str(), 1, 0);
         FAIL() << "no exception";
-    } catch (FileSaveException &e) {
+    } catch (FileSaveException& e) {
         EXPECT_EQ(e.GetFileType(), eResultsTextFile);
         EXPECT_NE(e.GetMessage().find(blocked), std::string::npos) << e.GetMessage();
     }
 
     // No file name, or only a folder: there is no page to write.
-    for (const std::string &folderOnly : {std::string(), temp.Path(), temp.Path() + "sub\\"}) {
+    for (const std::string& folderOnly : {std::string(), temp.Path(), temp.Path() + "sub\\"}) {
         SCOPED_TRACE(folderOnly);
         EXPECT_THROW(out.StartJob(Headings("M").lines, nullptr, folderOnly.c_str(), 1, 0), FileSaveException);
         EXPECT_FALSE(out.EndJob());

@@ -22,7 +22,7 @@ class BookedDrivers : public IRaceOrganisationMeetingQueries
 {
 public:
     uint8_t GetNoOfRaces() const override { return 1; }
-    const RaceTableEntry *GetRace(uint8_t) const override { return nullptr; }
+    const RaceTableEntry* GetRace(uint8_t) const override { return nullptr; }
     uint8_t FindFinalRace(uint8_t, uint8_t) const override { return 255; }
     uint8_t GetCurrentRaceNo() const override { return 255; }
     uint8_t GetCurrentRoundType() const override { return 1; }
@@ -33,14 +33,14 @@ public:
     std::string GetFinalRaceLabel(uint8_t, uint8_t, bool) const override { return ""; }
     std::string GetRaceNameString(uint8_t) const override { return ""; }
     std::string GetClassGroupName(uint8_t) const override { return ""; }
-    Driver &GetDriver(uint16_t memberNo) override
+    Driver& GetDriver(uint16_t memberNo) override
     {
         auto found = drivers.find(memberNo);
         if (found == drivers.end())
             throw UnknownMemberException(memberNo, UnknownMemberException::cNoMembershipNumber);
         return found->second;
     }
-    ArchiveMember &GetArchiveMember(uint16_t memberNo) override
+    ArchiveMember& GetArchiveMember(uint16_t memberNo) override
     {
         throw UnknownMemberException(memberNo, UnknownMemberException::cNoMembershipNumber);
     }
@@ -56,7 +56,7 @@ protected:
     void Book(uint8_t slot, std::vector<uint32_t> laps)
     {
         const int16_t member = static_cast<int16_t>(100 + slot);
-        Driver &driver = meeting.drivers.emplace(member, Driver(member, true, 0, slot)).first->second;
+        Driver& driver = meeting.drivers.emplace(member, Driver(member, true, 0, slot)).first->second;
         for (uint32_t lap : laps)
             driver.GetRaceResult(cRound).AddLap(lap, true);
         race.PutDriver(driver);
@@ -64,11 +64,11 @@ protected:
 
     // Each line as its name and points (lap, y).
     using Points = std::vector<std::pair<uint32_t, uint32_t>>;
-    static std::map<std::string, Points> Lines(const Graph &graph)
+    static std::map<std::string, Points> Lines(const Graph& graph)
     {
         std::map<std::string, Points> lines;
         for (size_t i = 0; i < graph.GetLineCount(); ++i) {
-            const GraphLine &line = graph.GetLine(i);
+            const GraphLine& line = graph.GetLine(i);
             EXPECT_EQ(std::string(line.GetName()), "Car " + std::to_string(line.GetId() + 1));
             for (size_t p = 0; p < line.GetPointCount(); ++p)
                 lines[line.GetName()].push_back({line.GetPoint(p).x, line.GetPoint(p).y});

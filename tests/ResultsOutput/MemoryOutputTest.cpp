@@ -6,7 +6,7 @@
 
 namespace {
 
-ResultOutputNote MakeNote(const char *title, const char *text)
+ResultOutputNote MakeNote(const char* title, const char* text)
 {
     ResultOutputNote note;
     note.SetTitle(title);
@@ -15,7 +15,7 @@ ResultOutputNote MakeNote(const char *title, const char *text)
 }
 
 // A qualifying overall after three rounds: name, one column per round, points.
-void WriteQualifyingTable(MemoryOutput &out)
+void WriteQualifyingTable(MemoryOutput& out)
 {
     out.StartTable(2, "Buggy", "After Round 3");
     out.StartHeaderRow();
@@ -52,7 +52,7 @@ TEST(MemoryOutputTest, KeepsTablesWithTheirFieldsRowsAndGreyedCells)
     ASSERT_TRUE(out.EndJob());
 
     ASSERT_EQ(out.GetLists().size(), 1u);
-    const MemoryOutputList &list = out.GetLists().front();
+    const MemoryOutputList& list = out.GetLists().front();
     EXPECT_EQ(list.title, "Buggy");
     EXPECT_EQ(list.subTitle, "After Round 3");
     ASSERT_EQ(list.fields.size(), 4u);
@@ -63,7 +63,7 @@ TEST(MemoryOutputTest, KeepsTablesWithTheirFieldsRowsAndGreyedCells)
         EXPECT_EQ(list.fields[round].name, "R" + std::to_string(round));
     }
     ASSERT_EQ(list.rows.size(), 2u);
-    const MemoryOutputListRow &alice = list.rows.front();
+    const MemoryOutputListRow& alice = list.rows.front();
     EXPECT_EQ(alice.index, 17);
     ASSERT_EQ(alice.cells.size(), 4u);
     EXPECT_EQ(alice.cells[2].text, "7");
@@ -115,7 +115,7 @@ TEST(MemoryOutputTest, CellsWithoutACurrentTableOrRowAreRefused)
     out.EndTable();
     EXPECT_FALSE(out.WriteCell(3, "after the table", false, false, false));
 
-    const MemoryOutputList &list = out.GetLists().front();
+    const MemoryOutputList& list = out.GetLists().front();
     EXPECT_EQ(list.title, "");
     ASSERT_EQ(list.fields.size(), 1u);
     ASSERT_EQ(list.rows.size(), 1u);

@@ -23,7 +23,7 @@ TEST(PrintFieldTest, TableRows)
     struct Row
     {
         uint8_t field;
-        const char *name;
+        const char* name;
         uint32_t width;
         uint8_t alignment;
         uint32_t colour;
@@ -40,7 +40,7 @@ TEST(PrintFieldTest, TableRows)
         {49, "Date", 10, 0, grey},  {50, "Car", 4, 1, grey},
         {51, "R1", 6, 0, grey},     {58, "R8", 6, 0, grey},
     };
-    for (const Row &row : rows) {
+    for (const Row& row : rows) {
         SCOPED_TRACE(static_cast<int>(row.field));
         PrintFieldInfo info = GetPrintFieldInfo(row.field);
         EXPECT_STREQ(info.name, row.name);
@@ -53,7 +53,7 @@ TEST(PrintFieldTest, TableRows)
 
 TEST(PrintFieldTest, Field40IsHeadedByTheRegionsNationalBody)
 {
-    const char *const expected[] = {"BRCA", "ROAR", "COMP"};
+    const char* const expected[] = {"BRCA", "ROAR", "COMP"};
     for (int region = 0; region < 3; ++region) {
         Settings::Get().SetRegion(region);
         EXPECT_STREQ(GetPrintFieldName(40), expected[region]);
@@ -102,7 +102,7 @@ TEST(PrintFieldTest, SameSetPrintsInTheSameOrderWithoutField0OrUnorderedFields)
 std::string ReadReports()
 {
     std::string all;
-    for (const auto &entry : std::filesystem::directory_iterator(ApplicationInfo::Get().GetDirectory())) {
+    for (const auto& entry : std::filesystem::directory_iterator(ApplicationInfo::Get().GetDirectory())) {
         if (entry.path().extension() != ".dmp")
             continue;
         std::ifstream in(entry.path());

@@ -10,15 +10,15 @@
 struct Headings
 {
     HeadingLines lines = {};
-    Headings(const char *line0 = "", const char *line1 = "", const char *line2 = "", const char *line3 = "")
+    Headings(const char* line0 = "", const char* line1 = "", const char* line2 = "", const char* line3 = "")
     {
-        const char *given[] = {line0, line1, line2, line3};
+        const char* given[] = {line0, line1, line2, line3};
         for (int i = 0; i < cHeadingLineCount; ++i)
             std::strncpy(lines[i], given[i], cHeadingLineSize - 1);
     }
 };
 
-inline std::string ReadWholeFile(const std::string &path)
+inline std::string ReadWholeFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -26,7 +26,7 @@ inline std::string ReadWholeFile(const std::string &path)
     return text.str();
 }
 
-inline void WriteWholeFile(const std::string &path, const std::string &text)
+inline void WriteWholeFile(const std::string& path, const std::string& text)
 {
     std::ofstream out(path, std::ios::binary);
     out << text;

@@ -30,7 +30,7 @@ protected:
     void SetUp() override
     {
         // A data folder of its own: other window tests run beside this one.
-        const char *xdg = std::getenv("XDG_DATA_HOME");
+        const char* xdg = std::getenv("XDG_DATA_HOME");
         m_oldXdg = xdg ? std::optional<std::string>(xdg) : std::nullopt;
         setenv("XDG_DATA_HOME", m_dataHome.Path().c_str(), 1);
         EnsureUserDataFolder();
@@ -79,7 +79,7 @@ protected:
         m_main.reset();
         GetMeeting().Reset(false);
     }
-    QLineEdit *Edit(const char *name) { return SettingsScr->findChild<QLineEdit *>(name); }
+    QLineEdit* Edit(const char* name) { return SettingsScr->findChild<QLineEdit*>(name); }
 
     TempFolder m_dataHome;
     std::optional<std::string> m_oldXdg;

@@ -22,7 +22,7 @@ TEST(SettingsRules, DecoderChangeKeepsOrDropsThePort)
         {3, cPortCodeNone, false, cPortCodeTcpIp},
         {0, 7, false, 7},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.type) << "/" << int(c.port));
         EXPECT_EQ(PortAfterDecoderChange(c.type, c.port, c.wow64), c.expected);
     }
@@ -55,7 +55,7 @@ TEST(SettingsRules, NumberBoxesReadWholeNumbersAndTracksReadYes)
     EXPECT_EQ(ParseWholeNumber("-3"), -3);
     EXPECT_TRUE(IsFinalsFlagText("Yes"));
     EXPECT_TRUE(IsFinalsFlagText("yes"));
-    for (const char *text : {"YES", "y", "No", "", " Yes"})
+    for (const char* text : {"YES", "y", "No", "", " Yes"})
         EXPECT_FALSE(IsFinalsFlagText(text)) << text;
     EXPECT_EQ(StaggerTextBeforeS("1.50s"), "1.50");
     EXPECT_EQ(StaggerTextBeforeS("2"), "2");
@@ -109,7 +109,7 @@ TEST(LoanTransponderRules, RowsParseAsTheTableStoresThem)
         {"5001", "3", 5001, 2}, {"5002", "", 5002, 255}, {"abc", "1", 0, 0},
         {"7", "x", 7, 255},     {"7", "0", 7, 255},      {"7", "300", 7, 43},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.transponder << "/" << c.car);
         TrMap entry = ParseLoanRow(c.transponder, c.car);
         EXPECT_EQ(entry.transponder, c.expectedTransponder);

@@ -36,7 +36,7 @@ namespace {
 class RecordingDisplay : public ISpectatorDisplay
 {
 public:
-    void OpenOnDevice(const char *deviceName) override { calls.push_back(std::string("open ") + deviceName); }
+    void OpenOnDevice(const char* deviceName) override { calls.push_back(std::string("open ") + deviceName); }
     void CloseDisplays() override { calls.push_back("close"); }
     void ShowTest() override { calls.push_back("test"); }
     std::vector<std::string> calls;
@@ -93,30 +93,30 @@ protected:
         screen->setEnabled(true);
         screen->ActivateScreen();
     }
-    template <typename T = QWidget> T *Get(const char *name)
+    template <typename T = QWidget> T* Get(const char* name)
     {
-        T *widget = screen->findChild<T *>(name);
+        T* widget = screen->findChild<T*>(name);
         EXPECT_NE(widget, nullptr) << name;
         return widget;
     }
     // Chooses a drop-down entry as the official does.
-    void Choose(const char *box, int index)
+    void Choose(const char* box, int index)
     {
-        auto *combo = Get<QComboBox>(box);
+        auto* combo = Get<QComboBox>(box);
         combo->setCurrentIndex(index);
         emit combo->activated(index);
     }
     std::vector<std::string> BoxTexts()
     {
         std::vector<std::string> texts;
-        for (const MessageBoxRequest &box : m_boxes.Shown())
+        for (const MessageBoxRequest& box : m_boxes.Shown())
             texts.push_back(box.text);
         return texts;
     }
-    QStringList Items(const char *box)
+    QStringList Items(const char* box)
     {
         QStringList items;
-        auto *combo = Get<QComboBox>(box);
+        auto* combo = Get<QComboBox>(box);
         for (int i = 0; i < combo->count(); ++i)
             items << combo->itemText(i);
         return items;
@@ -133,7 +133,7 @@ protected:
     ScriptedMessageBox m_boxes;
     ScriptedModalRunner m_dialogs;
     std::unique_ptr<QWidget> host;
-    TSettingsScr *screen = nullptr;
+    TSettingsScr* screen = nullptr;
     int m_reports = 0;
 };
 
@@ -141,7 +141,7 @@ TEST_F(SettingsScreenTest, SheetsAndFirstSheetShown)
 {
     Settings::Get().SetLapCounterType(eDecoderNone);
     Activate();
-    auto *tabs = Get<QTabWidget>("PageControl");
+    auto* tabs = Get<QTabWidget>("PageControl");
     QStringList titles;
     for (int i = 0; i < tabs->count(); ++i)
         titles << tabs->tabText(i);
@@ -157,7 +157,7 @@ TEST_F(SettingsScreenTest, SheetsAndFirstSheetShown)
     EXPECT_FALSE(Get("PortBox")->isEnabled());
     EXPECT_FALSE(Get("TestAMBBtn")->isEnabled());
     EXPECT_EQ(Get<QLabel>("DecoderErrorLabel")->text(), "");
-    auto *tracks = Get<TKVTStringGrid>("TracksGrid");
+    auto* tracks = Get<TKVTStringGrid>("TracksGrid");
     EXPECT_EQ(tracks->RowCount(), 31);
     EXPECT_EQ(tracks->Cell(0, 0), "Track Name");
     EXPECT_EQ(tracks->Cell(1, 0), "Count Finals for PBs");
@@ -168,7 +168,7 @@ TEST_F(SettingsScreenTest, DecoderChoiceSetsThePortAndTheIpAddressBox)
 {
     Activate();
     Choose("LapCounterTypeBox", 3);
-    Settings &settings = Settings::Get();
+    Settings& settings = Settings::Get();
     EXPECT_EQ(settings.GetLapCounterType(), 3);
     EXPECT_EQ(settings.GetLapCounterPort(), cPortCodeTcpIp);
     EXPECT_EQ(Get<QComboBox>("PortBox")->currentText(), "TCP-IP");
@@ -204,7 +204,7 @@ TEST_F(SettingsScreenTest, UntickingAMemberFieldClearsAndDisablesItsPrintField)
     Settings::Get().SetDisplayCarMake(1);
     Settings::Get().SetPrintCarMakes(1);
     Activate();
-    auto *print = Get<QCheckBox>("PrintCarMakesCheck");
+    auto* print = Get<QCheckBox>("PrintCarMakesCheck");
     EXPECT_TRUE(print->isEnabled());
     EXPECT_TRUE(print->isChecked());
     Get<QCheckBox>("DisplayCarMakeCheck")->click();
@@ -221,7 +221,7 @@ TEST_F(SettingsScreenTest, NumberBoxesWriteOnEveryKeystroke)
 {
     Activate();
     Get<QTabWidget>("PageControl")->setCurrentIndex(1);
-    auto *copies = Get<QLineEdit>("HeatsPrintCopiesBox");
+    auto* copies = Get<QLineEdit>("HeatsPrintCopiesBox");
     copies->clear();
     QTest::keyClicks(copies, "300");
     EXPECT_EQ(Settings::Get().GetHeatsPrintCopies(), 44);
@@ -230,7 +230,7 @@ TEST_F(SettingsScreenTest, NumberBoxesWriteOnEveryKeystroke)
     EXPECT_EQ(copies->text(), "300");
 
     uint16_t before = Settings::Get().GetLapCntToAveForBestNLaps();
-    auto *average = Get<QLineEdit>("LapCntToAveBox");
+    auto* average = Get<QLineEdit>("LapCntToAveBox");
     average->setFocus();
     average->selectAll();
     QTest::keyClick(average, Qt::Key_Delete);
@@ -267,8 +267,8 @@ TEST_F(SettingsScreenTest, LapBeepsNoneAsksAndNoRestoresThePreviousButton)
 TEST_F(SettingsScreenTest, TrackRowsStoreTheFinalsFlagOnlyForYes)
 {
     Activate();
-    auto *grid = Get<TKVTStringGrid>("TracksGrid");
-    const char *flags[] = {"YES", "y", "Yes", "yes", ""};
+    auto* grid = Get<TKVTStringGrid>("TracksGrid");
+    const char* flags[] = {"YES", "y", "Yes", "yes", ""};
     for (int row = 1; row <= 5; ++row) {
         grid->SetCell(0, row, "Track " + std::to_string(row));
         grid->SetCell(1, row, flags[row - 1]);
@@ -348,10 +348,10 @@ TEST_F(SettingsScreenTest, TestSoundsPlaysOneTwoThree)
 TEST_F(SettingsScreenTest, HeatBoardAndLightsOfferSerialPortsAndRefuseAClash)
 {
     Activate();
-    for (const char *box : {"HeatBoardPortBox", "LightsPortBox"}) {
+    for (const char* box : {"HeatBoardPortBox", "LightsPortBox"}) {
         QStringList items = Items(box);
         EXPECT_EQ(items.size(), 9) << box;
-        for (const QString &item : items)
+        for (const QString& item : items)
             EXPECT_TRUE(item.startsWith("COM")) << item.toStdString();
     }
     EXPECT_TRUE(Items("PortBox").contains("TCP-IP"));
@@ -398,7 +398,7 @@ TEST_F(SettingsScreenTest, RegionCaptionsFollowTheRegionWhenShown)
 TEST_F(SettingsScreenTest, StaggerAndMultiplierAreCheckedOnLeaving)
 {
     Activate();
-    auto *stagger = Get<QLineEdit>("StaggeredStartGapBox");
+    auto* stagger = Get<QLineEdit>("StaggeredStartGapBox");
     stagger->setText("2.50s");
     screen->StaggeredStartGapBoxExit();
     EXPECT_EQ(Settings::Get().GetStaggerTime(), 250u);
@@ -408,7 +408,7 @@ TEST_F(SettingsScreenTest, StaggerAndMultiplierAreCheckedOnLeaving)
     EXPECT_NE(m_boxes.Shown()[0].text.find("stagger time"), std::string::npos);
     EXPECT_EQ(Settings::Get().GetStaggerTime(), 250u);
 
-    auto *multiplier = Get<QLineEdit>("CsvImportAbilityMultiplierEdit");
+    auto* multiplier = Get<QLineEdit>("CsvImportAbilityMultiplierEdit");
     multiplier->setText("2.5");
     screen->CsvImportAbilityMultiplierEditExit();
     EXPECT_FLOAT_EQ(Settings::Get().GetCsvAbilityMultiplier(), 2.5f);
@@ -434,10 +434,10 @@ TEST_F(SettingsScreenTest, LoanButtonOpensTheEditorOfTheDecoderType)
 
 TEST_F(SettingsScreenTest, ComDevicesAndServiceHostGoToThePlatformSettings)
 {
-    PlatformSettings &platform = PlatformSettings::Get();
+    PlatformSettings& platform = PlatformSettings::Get();
     platform.SetDefaults();
     Activate();
-    auto *com3 = Get<QLineEdit>("ComDeviceEdit3");
+    auto* com3 = Get<QLineEdit>("ComDeviceEdit3");
     EXPECT_EQ(com3->text(), "/dev/ttyS2");
     com3->setText("/dev/ttyUSB0");
     screen->ComDeviceEditExit(3);
@@ -452,7 +452,7 @@ TEST_F(SettingsScreenTest, ComDevicesAndServiceHostGoToThePlatformSettings)
     EXPECT_EQ(ComPortMap::Get().GetDevicePath(3), "/dev/ttyS2");
     EXPECT_EQ(com3->text(), "/dev/ttyS2");
 
-    auto *host = Get<QLineEdit>("ResultsServiceHostEdit");
+    auto* host = Get<QLineEdit>("ResultsServiceHostEdit");
     host->setText("results.example.org");
     screen->ResultsServiceHostEditExit();
     EXPECT_EQ(platform.GetResultsServiceHost(), "results.example.org");
@@ -496,11 +496,11 @@ namespace {
 // Every check box writes its own field.
 TEST_F(SettingsScreenTest, ChecksWriteTheirFields)
 {
-    Settings &s = Settings::Get();
+    Settings& s = Settings::Get();
     struct Check
     {
-        const char *name;
-        const char *caption;
+        const char* name;
+        const char* caption;
         std::function<uint8_t()> read;
     } checks[] = {
         {"AllowMultipleTranspondersCheck", "Allow multiple transponders per car",
@@ -532,9 +532,9 @@ TEST_F(SettingsScreenTest, ChecksWriteTheirFields)
                         &Settings::SetDisplayAssociationNumber, &Settings::SetDisplayPaid})
         (s.*setter)(1);
     Activate();
-    for (const Check &check : checks) {
+    for (const Check& check : checks) {
         SCOPED_TRACE(check.name);
-        auto *box = Get<QCheckBox>(check.name);
+        auto* box = Get<QCheckBox>(check.name);
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->text(), check.caption);
         bool was = box->isChecked();
@@ -549,11 +549,11 @@ TEST_F(SettingsScreenTest, ChecksWriteTheirFields)
 
 TEST_F(SettingsScreenTest, NumberBoxesWriteTheirFieldsInTheirWidths)
 {
-    Settings &s = Settings::Get();
+    Settings& s = Settings::Get();
     struct Box
     {
-        const char *name;
-        const char *text;
+        const char* name;
+        const char* text;
         std::function<int64_t()> read;
         int64_t expected;
     } boxes[] = {
@@ -569,9 +569,9 @@ TEST_F(SettingsScreenTest, NumberBoxesWriteTheirFieldsInTheirWidths)
         {"SpectatorBottomMarginBox", "43", [&] { return s.GetSpectatorDisplayBottomMargin(); }, 43},
     };
     Activate();
-    for (const Box &box : boxes) {
+    for (const Box& box : boxes) {
         SCOPED_TRACE(box.name);
-        auto *edit = Get<QLineEdit>(box.name);
+        auto* edit = Get<QLineEdit>(box.name);
         ASSERT_NE(edit, nullptr);
         edit->setText(box.text);
         emit edit->textEdited(box.text);

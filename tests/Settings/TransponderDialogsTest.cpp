@@ -42,7 +42,7 @@ protected:
     std::vector<std::string> BoxTexts()
     {
         std::vector<std::string> texts;
-        for (const MessageBoxRequest &box : m_boxes.Shown())
+        for (const MessageBoxRequest& box : m_boxes.Shown())
             texts.push_back(box.text);
         return texts;
     }
@@ -57,7 +57,7 @@ protected:
 
 using LoanDialogTest = DialogTest;
 
-std::vector<std::pair<std::string, std::string>> Rows(TKVTStringGrid *grid)
+std::vector<std::pair<std::string, std::string>> Rows(TKVTStringGrid* grid)
 {
     std::vector<std::pair<std::string, std::string>> rows;
     for (int row = 1; row < grid->RowCount(); ++row)
@@ -67,7 +67,7 @@ std::vector<std::pair<std::string, std::string>> Rows(TKVTStringGrid *grid)
 
 TEST_F(LoanDialogTest, ListsByCarAndOkStoresTheRowsAndResetsTheCarTable)
 {
-    Settings &settings = Settings::Get();
+    Settings& settings = Settings::Get();
     settings.SetLoanTransponders({{5002, 255}, {5001, 2}, {5003, 0}});
     uint8_t table[100];
     std::fill(std::begin(table), std::end(table), 7);
@@ -75,10 +75,10 @@ TEST_F(LoanDialogTest, ListsByCarAndOkStoresTheRowsAndResetsTheCarTable)
     TLoanTransponderMapDlg dialog;
     EXPECT_EQ(dialog.windowTitle(), "Loan Transponders");
     std::vector<std::pair<std::string, std::string>> shown;
-    m_dialogs.SetScript("LoanTransponderMapDlg", [&](QDialog &) {
+    m_dialogs.SetScript("LoanTransponderMapDlg", [&](QDialog&) {
         shown = Rows(dialog.Grid());
         dialog.Grid()->SetCell(0, 2, "6001");
-        dialog.findChild<QPushButton *>("OkBtn")->click();
+        dialog.findChild<QPushButton*>("OkBtn")->click();
     });
     EXPECT_EQ(ExecModal(dialog), mrOk);
     using Row = std::pair<std::string, std::string>;
@@ -100,7 +100,7 @@ TEST_F(LoanDialogTest, EmptyTableShowsOneRowAndDeleteOnTheOnlyRowEmptiesIt)
 {
     Settings::Get().SetLoanTransponders({{42, 1}});
     TLoanTransponderMapDlg dialog;
-    m_dialogs.SetScript("LoanTransponderMapDlg", [&](QDialog &) {
+    m_dialogs.SetScript("LoanTransponderMapDlg", [&](QDialog&) {
         ASSERT_EQ(dialog.Grid()->RowCount(), 2);
         dialog.Grid()->SetCurrentCell(0, 1);
         dialog.DeleteRowBtnClick();
@@ -114,7 +114,7 @@ TEST_F(LoanDialogTest, EmptyTableShowsOneRowAndDeleteOnTheOnlyRowEmptiesIt)
     EXPECT_TRUE(stored.empty());
 
     // Reopened on the empty table: one empty row; Add and Delete then work on rows.
-    m_dialogs.SetScript("LoanTransponderMapDlg", [&](QDialog &) {
+    m_dialogs.SetScript("LoanTransponderMapDlg", [&](QDialog&) {
         EXPECT_EQ(Rows(dialog.Grid()), (std::vector<std::pair<std::string, std::string>>{{"", ""}}));
         dialog.AddRowBtnClick();
         dialog.AddRowBtnClick();
@@ -135,7 +135,7 @@ TEST_F(LoanDialogTest, MoreThanAHundredRowsAreRefusedAndTheFirstHundredKept)
     std::fill(std::begin(table), std::end(table), 9);
     Settings::Get().SetCarNumberTable(table);
     TLoanTransponderMapDlg dialog;
-    m_dialogs.SetScript("LoanTransponderMapDlg", [&](QDialog &) {
+    m_dialogs.SetScript("LoanTransponderMapDlg", [&](QDialog&) {
         for (int i = 0; i < 100; ++i)
             dialog.AddRowBtnClick();
         for (int row = 1; row <= 101; ++row)
@@ -163,8 +163,8 @@ TEST_F(LoanDialogTest, MappingsShowNumbersPlusOneAndAnEmptyCarStoresNoCar)
     Settings::Get().SetCarNumberTable(table);
     TTransponderToCarMapDlg dialog;
     EXPECT_EQ(dialog.windowTitle(), "Transponder Mappings");
-    m_dialogs.SetScript("TransponderToCarMapDlg", [&](QDialog &) {
-        TKVTStringGrid *grid = dialog.Grid();
+    m_dialogs.SetScript("TransponderToCarMapDlg", [&](QDialog&) {
+        TKVTStringGrid* grid = dialog.Grid();
         ASSERT_EQ(grid->RowCount(), 101);
         EXPECT_EQ(grid->Cell(0, 1), "1");
         EXPECT_EQ(grid->Cell(0, 100), "100");
@@ -179,7 +179,7 @@ TEST_F(LoanDialogTest, MappingsShowNumbersPlusOneAndAnEmptyCarStoresNoCar)
     EXPECT_EQ(table[9], 255);
     EXPECT_EQ(table[10], 19);
     EXPECT_EQ(table[3], 255);
-    m_dialogs.SetScript("TransponderToCarMapDlg", [&](QDialog &) {
+    m_dialogs.SetScript("TransponderToCarMapDlg", [&](QDialog&) {
         EXPECT_EQ(dialog.Grid()->Cell(1, 10), "0");
         dialog.CancelBtnClick();
     });
@@ -213,9 +213,9 @@ protected:
         port.join();
         EXPECT_EQ(m_gui.Pump(1), 1);
     }
-    TTransponderFrame *Cell(size_t column, int row) { return dialog->Columns().at(column).at(row); }
-    QString Text(TTransponderFrame *cell, const char *name) { return cell->findChild<QLabel *>(name)->text(); }
-    bool Enabled(TTransponderFrame *cell, const char *name) { return cell->findChild<QWidget *>(name)->isEnabled(); }
+    TTransponderFrame* Cell(size_t column, int row) { return dialog->Columns().at(column).at(row); }
+    QString Text(TTransponderFrame* cell, const char* name) { return cell->findChild<QLabel*>(name)->text(); }
+    bool Enabled(TTransponderFrame* cell, const char* name) { return cell->findChild<QWidget*>(name)->isEnabled(); }
 
     ControllerRig rig;
     std::unique_ptr<TTestAMBDlg> dialog;
@@ -225,9 +225,9 @@ protected:
 TEST_F(TestDialogTest, ShownStoppedWithOneEmptyColumn)
 {
     EXPECT_EQ(dialog->windowTitle(), "Test Transponders");
-    EXPECT_EQ(dialog->findChild<QLabel *>("StatusLabel")->text(), "Click 'Start' To Begin");
-    EXPECT_TRUE(dialog->findChild<QPushButton *>("StartBtn")->isEnabled());
-    EXPECT_FALSE(dialog->findChild<QPushButton *>("StopBtn")->isEnabled());
+    EXPECT_EQ(dialog->findChild<QLabel*>("StatusLabel")->text(), "Click 'Start' To Begin");
+    EXPECT_TRUE(dialog->findChild<QPushButton*>("StartBtn")->isEnabled());
+    EXPECT_FALSE(dialog->findChild<QPushButton*>("StopBtn")->isEnabled());
     ASSERT_EQ(dialog->Columns().size(), 1u);
     for (int row = 0; row < 10; ++row) {
         EXPECT_EQ(Text(Cell(0, row), "TrNoValue"), QString::number(row + 1));
@@ -241,7 +241,7 @@ TEST_F(TestDialogTest, PassingsTakeTheirRowAndNewColumns)
     dialog->StartBtnClick();
     ASSERT_TRUE(dialog->IsStarted());
     EXPECT_EQ(rig.controller->GetClient(), cTest);
-    EXPECT_EQ(dialog->findChild<QLabel *>("StatusLabel")->text(), "Swipe Transponders Now");
+    EXPECT_EQ(dialog->findChild<QLabel*>("StatusLabel")->text(), "Swipe Transponders Now");
     Hit(31);
     Hit(41, 60, 1);
     ASSERT_EQ(dialog->Columns().size(), 2u);
@@ -253,12 +253,12 @@ TEST_F(TestDialogTest, PassingsTakeTheirRowAndNewColumns)
     // A further passing of 31 updates its own cell.
     Hit(31, 80);
     EXPECT_EQ(dialog->Columns().size(), 2u);
-    EXPECT_EQ(Cell(0, 0)->findChild<QProgressBar *>("TrStrengthBar")->value(), 80);
+    EXPECT_EQ(Cell(0, 0)->findChild<QProgressBar*>("TrStrengthBar")->value(), 80);
 
     Hit(100, 130, 2);
-    TTransponderFrame *tenth = Cell(0, 9);
+    TTransponderFrame* tenth = Cell(0, 9);
     EXPECT_EQ(Text(tenth, "TrNoValue"), "100");
-    auto *gauge = tenth->findChild<QProgressBar *>("TrStrengthBar");
+    auto* gauge = tenth->findChild<QProgressBar*>("TrStrengthBar");
     EXPECT_EQ(gauge->maximum(), 100);
     EXPECT_EQ(gauge->value(), 100);
     EXPECT_EQ(Text(tenth, "BatteryValue"), "???");
@@ -269,7 +269,7 @@ TEST_F(TestDialogTest, PassingsTakeTheirRowAndNewColumns)
 
     dialog->StopBtnClick();
     EXPECT_FALSE(dialog->IsStarted());
-    EXPECT_EQ(dialog->findChild<QLabel *>("StatusLabel")->text(), "\nDone\n");
+    EXPECT_EQ(dialog->findChild<QLabel*>("StatusLabel")->text(), "\nDone\n");
     EXPECT_TRUE(rig.controller->IsFree());
 }
 
@@ -299,10 +299,10 @@ TEST_F(TestDialogTest, ABurstShowsTheLastPassingStored)
 TEST_F(TestDialogTest, StartWhileARaceHoldsTheHardwareIsRefused)
 {
     rig.controller->Connect(cRace, [](uint8_t, int32_t, uint32_t, uint16_t) {});
-    dialog->findChild<QPushButton *>("StartBtn")->click();
+    dialog->findChild<QPushButton*>("StartBtn")->click();
     EXPECT_FALSE(dialog->IsStarted());
-    EXPECT_TRUE(dialog->findChild<QPushButton *>("StartBtn")->isEnabled());
-    EXPECT_FALSE(dialog->findChild<QPushButton *>("StopBtn")->isEnabled());
+    EXPECT_TRUE(dialog->findChild<QPushButton*>("StartBtn")->isEnabled());
+    EXPECT_FALSE(dialog->findChild<QPushButton*>("StopBtn")->isEnabled());
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Timing hardware is already in use."});
     EXPECT_EQ(rig.controller->GetClient(), cRace);
     rig.controller->Disconnect(cRace);
@@ -313,7 +313,7 @@ TEST_F(TestDialogTest, ClearWhileStartedLeavesOneEmptyColumnAndTestingGoesOn)
     dialog->StartBtnClick();
     Hit(31);
     Hit(41);
-    dialog->findChild<QPushButton *>("ClearBtn")->click();
+    dialog->findChild<QPushButton*>("ClearBtn")->click();
     ASSERT_EQ(dialog->Columns().size(), 1u);
     for (int row = 0; row < 10; ++row)
         EXPECT_FALSE(Cell(0, row)->IsUsed());

@@ -17,9 +17,9 @@ namespace {
 class TemporaryFolderVariable
 {
 public:
-    explicit TemporaryFolderVariable(const char *value)
+    explicit TemporaryFolderVariable(const char* value)
     {
-        if (const char *old = std::getenv("TMPDIR"))
+        if (const char* old = std::getenv("TMPDIR"))
             m_old = old;
         ::setenv("TMPDIR", value, 1);
     }
@@ -53,12 +53,12 @@ TEST(TempFolderTest, FolderThatCannotBeMadeFailsWithTheReasonAndRemovesNothing)
 {
     TempFolder neighbour;
     WriteFileBytes(neighbour.File("keep.bin"), {7});
-    for (const char *where : {"/proc", "/nonexistent/zorvel"}) {
+    for (const char* where : {"/proc", "/nonexistent/zorvel"}) {
         TemporaryFolderVariable variable(where);
         try {
             TempFolder folder;
             ADD_FAILURE() << "made " << folder.Path() << " under " << where;
-        } catch (const std::runtime_error &e) {
+        } catch (const std::runtime_error& e) {
             EXPECT_NE(std::string(e.what()), "") << where;
         }
     }

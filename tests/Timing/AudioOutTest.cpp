@@ -29,7 +29,10 @@ std::string WaveFile(uint32_t sampleBytes = 64)
     return file;
 }
 
-void WriteFile(const std::string &path, const std::string &bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
 
 SoundData Request(uint8_t kind, std::initializer_list<uint8_t> cars = {}, uint8_t byte = 0, int16_t value = 0)
 {
@@ -74,10 +77,10 @@ protected:
         return RunClockUntilIdle(clock, [this] { return audio->IsIdle(); });
     }
     // Posts the requests, plays them all and returns the names played.
-    Names PlayAll(const std::vector<SoundData> &requests)
+    Names PlayAll(const std::vector<SoundData>& requests)
     {
         device.Clear();
-        for (const SoundData &request : requests)
+        for (const SoundData& request : requests)
             audio->Post(request);
         EXPECT_TRUE(Run());
         return device.Names();
@@ -89,7 +92,7 @@ protected:
         audio->Post(Request(SoundKind_Improvements));
         ASSERT_TRUE(clock.WaitForWaiters(1));
     }
-    int TraceLinesWith(const std::string &part)
+    int TraceLinesWith(const std::string& part)
     {
         std::ifstream in(traceFolder.File("Zorvel_debug.txt"));
         std::string line;
@@ -172,7 +175,7 @@ TEST_F(AudioOutTest, RaceWarningsPlayOnlyWhenEnabledAndFlushOnlyWhenPlayed)
         {0, true, {"NoImprovements.wav", "RaceWarningSecs.wav", "01s.wav"}},
     };
     LoadAndStart();
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         settings.SetRaceWarning(5, c.enabled ? 1 : 0);
         device.Clear();
         HoldTheThread();
@@ -239,7 +242,7 @@ TEST_F(AudioOutTest, LapBeepsFollowTheBeepType)
         {2, {}},
     };
     LoadAndStart();
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         settings.SetLapBeepType(c.type);
         EXPECT_EQ(PlayAll({Request(SoundKind_LapImproving), Request(SoundKind_LapNotImproving)}), c.expected)
             << "type " << int(c.type);
@@ -259,7 +262,7 @@ TEST_F(AudioOutTest, StaggeredStartSpacesTheCarsByTheGapButNeverUnder750Ms)
     device.SetDuration("BeepCarStart.wav", 150);
     device.SetDuration("02.wav", 300);
     LoadAndStart();
-    for (const char *stagger : {"1.00", "0.75"}) {
+    for (const char* stagger : {"1.00", "0.75"}) {
         settings.SetStaggerTime(stagger);
         const uint64_t gap = settings.GetStaggerTimeMs();
         device.Clear();
@@ -288,7 +291,7 @@ TEST_F(AudioOutTest, TheHundredAndFirstQueuedRequestIsDropped)
             for (int i = 0; i < 25; ++i)
                 audio->Play(SoundKind_LapInvalid);
         });
-    for (std::thread &poster : posters)
+    for (std::thread& poster : posters)
         poster.join();
     EXPECT_EQ(audio->GetQueueSize(), 100u);
     audio->Play(SoundKind_LapInvalid);
@@ -314,7 +317,7 @@ TEST_F(AudioOutTest, TestSoundsPlayOnTheCallersThread)
 TEST_F(AudioOutTest, AMissingEmptyOrCutFileLeavesTheProgramWithoutSound)
 {
     const std::string cut = WaveFile().substr(0, 30);
-    for (const std::string &content : {std::string("missing"), std::string(), cut}) {
+    for (const std::string& content : {std::string("missing"), std::string(), cut}) {
         audio.reset();
         std::remove(folder.File("07.wav").c_str());
         if (content != "missing")

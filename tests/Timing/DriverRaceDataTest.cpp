@@ -41,18 +41,18 @@ struct Lap
 {
     uint32_t time;
     bool counted;
-    bool operator==(const Lap &) const = default;
+    bool operator==(const Lap&) const = default;
 };
 
-std::vector<Lap> LapsOf(const DriverRaceData &car)
+std::vector<Lap> LapsOf(const DriverRaceData& car)
 {
     std::vector<Lap> laps;
-    for (const CDetailedResultLaptime &lap : car.GetLapTimes())
+    for (const CDetailedResultLaptime& lap : car.GetLapTimes())
         laps.push_back({lap.GetTime(), lap.IsCounted()});
     return laps;
 }
 
-std::string CarText(const DriverRaceData &car)
+std::string CarText(const DriverRaceData& car)
 {
     char text[20] = "x";
     car.GetCarText(text, sizeof(text));
@@ -165,7 +165,7 @@ TEST_P(GridStartsOnlyTest, FirstLapRunsFromTheSignalToTheSecondCrossingAndMayBeF
     auto cars = Cars(2);
     cars[0].CrossedLoop(GetParam().firstHit, 0);
     cars[1].CrossedLoop(400, 0);
-    for (const DriverRaceData &car : cars) {
+    for (const DriverRaceData& car : cars) {
         EXPECT_EQ(car.GetState(), DriverRaceState_Running);
         EXPECT_EQ(car.GetLaps(), 0);
         EXPECT_EQ(car.GetStartTime(), 0u);
@@ -221,7 +221,7 @@ TEST_F(DriverRaceDataTest, LapRaceRaisesTimeUpOnceAndFinishesEveryRunningCarAtIt
 {
     Race(eStartRolling, Laps(10));
     auto cars = Cars(3);
-    for (DriverRaceData &car : cars)
+    for (DriverRaceData& car : cars)
         car.CrossedLoop(100, 0);
     for (int lap = 1; lap <= 9; ++lap) {
         cars[0].CrossedLoop(100 + lap * 1000, 0);
@@ -248,7 +248,7 @@ TEST_F(DriverRaceDataTest, TimeRaceFinishesAtTheFirstCountedCrossingAfterTimeUpA
 {
     Race(eStartRolling, Seconds(60));
     auto cars = Cars(3);
-    for (DriverRaceData &car : cars)
+    for (DriverRaceData& car : cars)
         car.CrossedLoop(0, 0);
     cars[0].CrossedLoop(5900, 0);
     EXPECT_EQ(cars[0].GetState(), DriverRaceState_Running);
@@ -363,7 +363,7 @@ TEST_F(DriverRaceDataTest, TheCrossingLogGoesIntoDiagnosticReports)
     Race(eStartRolling);
     DriverRaceData car(1, 41, 0);
     car.CrossedLoop(123, 0);
-    FILE *report = std::tmpfile();
+    FILE* report = std::tmpfile();
     ASSERT_NE(report, nullptr);
     DriverRaceData::DumpEventLog(report);
     DriverRaceData::DumpEventLog(nullptr);

@@ -26,7 +26,7 @@ constexpr uint8_t cCom2 = 2; // port code 2 is COM2
 class FixedStandings : public RaceStandingsSource
 {
 public:
-    void ReadStandings(const std::function<bool(const RaceStanding &)> &add) override
+    void ReadStandings(const std::function<bool(const RaceStanding&)>& add) override
     {
         for (size_t i = 0; i < cars.size(); ++i) {
             if (static_cast<int>(i) == failAt)
@@ -71,7 +71,7 @@ protected:
         std::vector<uint8_t> bytes = device.Read(count, 3000);
         return std::string(bytes.begin(), bytes.end());
     }
-    std::string Frame(const std::string &expected) { return Sent(expected.size()); }
+    std::string Frame(const std::string& expected) { return Sent(expected.size()); }
     bool NothingMoreSent()
     {
         EXPECT_TRUE(board->WaitUntilIdle(3000));
@@ -94,7 +94,7 @@ TEST_F(HeatBoardTest, BasicBoardShowsTheRaceNumberInTwoDecimalDigits)
     board->SetType(HeatBoard::eBasicSerial);
     board->SetPort(cCom2);
     const std::pair<uint8_t, uint8_t> cases[] = {{0, 0x01}, {9, 0x10}, {11, 0x12}, {19, 0x20}};
-    for (const auto &[race, byte] : cases) {
+    for (const auto& [race, byte] : cases) {
         board->ShowRace(race, 3);
         EXPECT_EQ(device.Read(1, 3000), std::vector<uint8_t>{byte}) << "race index " << int(race);
     }
@@ -161,7 +161,7 @@ TEST_F(HeatBoardTest, SevenUpdatesOnABlockedPortQueueSixFrames)
     std::vector<std::thread> requesters;
     for (int t = 0; t < 7; ++t)
         requesters.emplace_back([this, t] { board->SetClock(t); });
-    for (std::thread &requester : requesters)
+    for (std::thread& requester : requesters)
         requester.join();
     device.Write({0x11});
 

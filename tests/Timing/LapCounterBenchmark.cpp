@@ -40,25 +40,28 @@ private:
 class SilentDevice : public SoundDevice
 {
 public:
-    bool Play(const char *, const WaveSound &) override { return true; }
+    bool Play(const char*, const WaveSound&) override { return true; }
     bool OpenKeepAlive() override { return false; }
     bool KeepAlive() override { return true; }
 };
 
-uint32_t Transponder(int car) { return 2000000u + static_cast<uint32_t>(car); }
+uint32_t Transponder(int car)
+{
+    return 2000000u + static_cast<uint32_t>(car);
+}
 
 void BookMeeting()
 {
-    Meeting &meeting = GetMeeting();
+    Meeting& meeting = GetMeeting();
     meeting.NewMeeting(false);
-    Archive &archive = GetArchive();
+    Archive& archive = GetArchive();
     archive.New();
     for (int car = 0; car < cCars; ++car) {
         uint16_t member = static_cast<uint16_t>(car + 1);
         archive.AddMember(ArchiveMember(member, ("Driver " + std::to_string(member)).c_str(), 0, 255, 50, 255, 255,
                                         Transponder(car), 0, 0),
                           true);
-        Driver &driver = meeting.AddDriver(Driver(static_cast<int16_t>(member), true, 0, static_cast<uint8_t>(car), 0));
+        Driver& driver = meeting.AddDriver(Driver(static_cast<int16_t>(member), true, 0, static_cast<uint8_t>(car), 0));
         LapTimeList laps(30, CDetailedResultLaptime(1000 + car, 1));
         driver.GetRaceResult(0).Set(30 * (1000 + car), 30, 1000 + car, laps);
     }
@@ -67,7 +70,7 @@ void BookMeeting()
     meeting.SetCurrentRaceAndRoundUnchecked(0, 1);
 }
 
-void BM_PassingToStandings(benchmark::State &state)
+void BM_PassingToStandings(benchmark::State& state)
 {
     BookMeeting();
     ControllerRig rig(decsim::SerialProtocol::Vostok);
@@ -82,7 +85,7 @@ void BM_PassingToStandings(benchmark::State &state)
     LapCounter::Dependencies dependencies{rig.controller.get(), &audio, &lights, &predictor, &settings, &raceTimer};
     LapCounter counter(dependencies);
 
-    std::vector<Driver *> drivers;
+    std::vector<Driver*> drivers;
     GetMeeting().GetDriversOfRace(drivers, 0);
     uint8_t carToGrid[LapCounter::cMaxCars];
     for (uint8_t i = 0; i < LapCounter::cMaxCars; ++i)
@@ -97,7 +100,7 @@ void BM_PassingToStandings(benchmark::State &state)
     setUp();
     counter.Connect();
     size_t laps = 0;
-    counter.Start([&laps](const DriverRaceData &) { ++laps; });
+    counter.Start([&laps](const DriverRaceData&) { ++laps; });
 
     std::vector<DriverRaceData> standings;
     int64_t passing = 0;
@@ -107,7 +110,7 @@ void BM_PassingToStandings(benchmark::State &state)
             state.PauseTiming();
             counter.Stop();
             setUp();
-            counter.Start([&laps](const DriverRaceData &) { ++laps; });
+            counter.Start([&laps](const DriverRaceData&) { ++laps; });
             state.ResumeTiming();
         }
         const int car = static_cast<int>(inRace % cCars);

@@ -10,7 +10,7 @@ namespace {
 using Names = std::vector<std::string>;
 
 // One standings row: "car laps gap predicted", car as the car text, gap to the car in front.
-std::string Row(const DriverRaceData &entry, const DriverRaceData *ahead)
+std::string Row(const DriverRaceData& entry, const DriverRaceData* ahead)
 {
     char car[10];
     entry.GetCarText(car, sizeof(car));
@@ -140,19 +140,19 @@ TEST_P(LapCounterFailureTest, InvalidLapsBeepAndOtherFailuresAreShownOnceWithNoL
     SetUpRace();
     counter->Connect();
     const int code = GetParam();
-    counter->Start([code](const DriverRaceData &) { throw KVTException(static_cast<uint8_t>(code)); });
+    counter->Start([code](const DriverRaceData&) { throw KVTException(static_cast<uint8_t>(code)); });
     audio->Start();
 
     struct LockCheckingBox : ScriptedMessageBox
     {
-        int Show(const MessageBoxRequest &request) override
+        int Show(const MessageBoxRequest& request) override
         {
             const uint32_t self = GetCurrentThreadId();
             heldWhileOpen = heldWhileOpen || lapCounter->GetOwner() == self || raceTimer->GetOwner() == self;
             return ScriptedMessageBox::Show(request);
         }
-        const Mutex *lapCounter = nullptr;
-        const Mutex *raceTimer = nullptr;
+        const Mutex* lapCounter = nullptr;
+        const Mutex* raceTimer = nullptr;
         bool heldWhileOpen = false;
     } box;
     box.lapCounter = &counter->GetMutex();
@@ -302,7 +302,7 @@ TEST_F(LapCounterPassingTest, SixCarStandingsAfterEachPassing)
         {2, 6020, {"3 2 - P1", "2 2 + 0.20 P2", "1 1 + 0.70 P7", "4 0 + 0.00 ", "5 0 + 0.00 ", "6 0 + 0.00 "}},
         {5, 6500, {"3 2 - P1", "2 2 + 0.20 P2", "1 1 + 0.70 P7", "5 1 + 34.00 P7", "4 0 + 0.00 ", "6 0 + 0.00 "}},
     };
-    for (const Step &step : steps) {
+    for (const Step& step : steps) {
         SCOPED_TRACE(std::to_string(step.member) + "@" + std::to_string(step.time));
         Pass(Transponder(step.member), step.time);
         EXPECT_EQ(Table(), step.table);
@@ -326,7 +326,7 @@ TEST_F(LapCounterPassingTest, ALapRacesPredictedTimeFollowsTheLeaderAsTheLeadCha
     const std::vector<std::pair<int, uint32_t>> passings = {{1, 0},    {2, 0},    {3, 0},    {1, 3000}, {2, 2000},
                                                             {2, 4000}, {1, 6000}, {3, 1000}, {3, 2200}, {3, 3500},
                                                             {2, 6000}, {3, 4900}, {1, 9000}, {3, 6400}};
-    for (const auto &[member, time] : passings) {
+    for (const auto& [member, time] : passings) {
         Pass(Transponder(member), time);
         std::vector<DriverRaceData> standings = Standings();
         SCOPED_TRACE(std::to_string(member) + "@" + std::to_string(time));
@@ -344,7 +344,7 @@ TEST_F(LapCounterPassingTest, TheHeatBoardReadsTheRunningOrder)
     Pass(Transponder(2), 2100);
     Pass(Transponder(3), 200);
     std::vector<std::string> read;
-    counter->ReadStandings([&](const RaceStanding &standing) {
+    counter->ReadStandings([&](const RaceStanding& standing) {
         read.push_back(std::to_string(standing.carSlot) + "/" + std::to_string(standing.laps) + "/" +
                        std::to_string(standing.improved));
         return read.size() < 2;
@@ -357,7 +357,7 @@ struct CueCase
 {
     uint8_t roundType;
     uint32_t lapTime;
-    const char *sound;
+    const char* sound;
 };
 
 class LapCounterCueTest : public LapCounterPassingTest, public ::testing::WithParamInterface<CueCase>
@@ -368,12 +368,12 @@ TEST_P(LapCounterCueTest, TheLapBeepSaysWhetherTheCarIsOnCourseToImprove)
 {
     BookRace(1);
     GiveResult(1, 10, 30000); // 30 s laps earlier
-    std::vector<Driver *> drivers;
+    std::vector<Driver*> drivers;
     meeting.GetDriversOfRace(drivers, 0);
     uint8_t carToGrid[LapCounter::cMaxCars] = {};
     counter->SetUpRace(0, 0, Seconds(300), 5, 30, 0, 3, eStartRolling, GetParam().roundType, carToGrid, drivers);
     counter->Connect();
-    counter->Start([](const DriverRaceData &) {});
+    counter->Start([](const DriverRaceData&) {});
     Pass(Transponder(1), 100);
     audio->Start();
     Played();

@@ -31,7 +31,7 @@
 class CheckingRaceTimer : public IRaceTimer
 {
 public:
-    void Watch(const Mutex &lapCounterMutex) { m_lapCounterMutex = &lapCounterMutex; }
+    void Watch(const Mutex& lapCounterMutex) { m_lapCounterMutex = &lapCounterMutex; }
 
     void Lock() override
     {
@@ -55,7 +55,7 @@ public:
         ++allFinished;
     }
     // For the lap hook.
-    void CheckBothHeld(const char *where)
+    void CheckBothHeld(const char* where)
     {
         const uint32_t self = GetCurrentThreadId();
         if (m_mutex.GetOwner() != self || !m_lapCounterMutex || m_lapCounterMutex->GetOwner() != self)
@@ -67,25 +67,25 @@ public:
         return m_faults;
     }
 
-    Mutex &GetMutex() { return m_mutex; }
+    Mutex& GetMutex() { return m_mutex; }
     std::atomic<int> locks{0};
     std::atomic<int> lengthReached{0};
     std::atomic<int> allFinished{0};
 
 private:
-    void CheckLapCounterNotHeld(const char *where)
+    void CheckLapCounterNotHeld(const char* where)
     {
         if (m_lapCounterMutex && m_lapCounterMutex->GetOwner() == GetCurrentThreadId())
             Fault(std::string(where) + " while LapCounterMutex is held");
     }
-    void Fault(const std::string &text)
+    void Fault(const std::string& text)
     {
         std::lock_guard<std::mutex> lock(m_faultsLock);
         m_faults.push_back(text);
     }
 
     Mutex m_mutex{"RaceTimerMutex", true};
-    const Mutex *m_lapCounterMutex = nullptr;
+    const Mutex* m_lapCounterMutex = nullptr;
     std::mutex m_faultsLock;
     std::vector<std::string> m_faults;
 };
@@ -96,7 +96,7 @@ struct LapSeen
     uint8_t car;
     uint32_t transponder;
     uint16_t laps;
-    bool operator==(const LapSeen &) const = default;
+    bool operator==(const LapSeen&) const = default;
 };
 
 class LapCounterTest : public RaceMeetingTest
@@ -153,7 +153,7 @@ protected:
     {
         SetUpRace(startType, length, minLap);
         counter->Connect();
-        counter->Start([this](const DriverRaceData &entry) {
+        counter->Start([this](const DriverRaceData& entry) {
             raceTimer.CheckBothHeld("the lap hook");
             std::lock_guard<std::mutex> lock(lapsLock);
             laps.push_back({entry.GetCarIndex(), entry.GetTransponder(), entry.GetLaps()});
@@ -161,7 +161,7 @@ protected:
     }
     void SetUpRace(uint8_t startType = eStartRolling, RaceDuration length = Seconds(300), uint8_t minLap = 5)
     {
-        std::vector<Driver *> drivers;
+        std::vector<Driver*> drivers;
         meeting.GetDriversOfRace(drivers, 0);
         uint8_t carToGrid[LapCounter::cMaxCars];
         for (uint8_t i = 0; i < LapCounter::cMaxCars; ++i)
@@ -193,10 +193,10 @@ protected:
         counter->GetStandings(standings);
         return standings;
     }
-    const DriverRaceData *Entry(int member)
+    const DriverRaceData* Entry(int member)
     {
         m_entries = Standings();
-        for (const DriverRaceData &entry : m_entries)
+        for (const DriverRaceData& entry : m_entries)
             if (entry.GetMemberNo() == member)
                 return &entry;
         return nullptr;

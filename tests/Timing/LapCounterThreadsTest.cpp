@@ -22,12 +22,12 @@ TEST_F(LapCounterThreadsTest, EveryPathTakesRaceTimerMutexBeforeLapCounterMutexA
     BookRace(2);
     SetUpRace();
     counter->Connect();
-    const Mutex &lapCounterMutex = counter->GetMutex();
+    const Mutex& lapCounterMutex = counter->GetMutex();
     auto released = [&] { return lapCounterMutex.GetOwner() == 0 && raceTimer.GetMutex().GetOwner() == 0; };
 
     Pass(Transponder(1), 100); // dropped: not started
     EXPECT_TRUE(released());
-    counter->Start([this](const DriverRaceData &) { raceTimer.CheckBothHeld("the lap hook"); });
+    counter->Start([this](const DriverRaceData&) { raceTimer.CheckBothHeld("the lap hook"); });
     Pass(Transponder(1), 100);  // first crossing
     Pass(Transponder(1), 2100); // a lap
     Pass(Transponder(1), 2150); // refused: code 4
@@ -50,7 +50,7 @@ TEST_F(LapCounterThreadsTest, PassingsFromThePortClockAndDisplayThreadsTogether)
     std::condition_variable seenChanged;
     size_t seen = 0;
     counter->Connect();
-    counter->Start([&](const DriverRaceData &) {
+    counter->Start([&](const DriverRaceData&) {
         raceTimer.CheckBothHeld("the lap hook");
         std::lock_guard<std::mutex> lock(seenLock);
         ++seen;
@@ -76,13 +76,13 @@ TEST_F(LapCounterThreadsTest, PassingsFromThePortClockAndDisplayThreadsTogether)
             std::vector<DriverRaceData> standings;
             counter->GetStandings(standings);
             char text[100];
-            for (const DriverRaceData &entry : standings) {
+            for (const DriverRaceData& entry : standings) {
                 entry.GetCarText(text, sizeof(text));
                 entry.GetDriverName(text, sizeof(text));
                 entry.GetPredictedPositionText(text, sizeof(text));
             }
             int shown = 0;
-            counter->ReadStandings([&](const RaceStanding &) { return ++shown < 10; });
+            counter->ReadStandings([&](const RaceStanding&) { return ++shown < 10; });
             ++displayRounds;
         }
     });
@@ -103,7 +103,7 @@ TEST_F(LapCounterThreadsTest, PassingsFromThePortClockAndDisplayThreadsTogether)
 
     std::vector<DriverRaceData> standings = Standings();
     ASSERT_EQ(standings.size(), static_cast<size_t>(cCars));
-    for (const DriverRaceData &entry : standings)
+    for (const DriverRaceData& entry : standings)
         EXPECT_EQ(entry.GetLaps(), cLaps) << "car " << int(entry.GetCarIndex());
     EXPECT_EQ(standings[0].GetCarIndex(), 0);
     EXPECT_GT(clockRounds, 0);

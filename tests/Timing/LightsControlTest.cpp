@@ -23,9 +23,9 @@ const Lines cOff{"DTR-", "RTS-"};
 const Lines cDtrOn{"DTR-", "RTS-", "RTS-", "DTR+"};
 const Lines cBothOn{"DTR-", "RTS-", "RTS+", "DTR+"};
 
-void AddAt(Lines &lines, const Lines &state, uint64_t at)
+void AddAt(Lines& lines, const Lines& state, uint64_t at)
 {
-    for (const std::string &change : state)
+    for (const std::string& change : state)
         lines.push_back(change + "@" + std::to_string(at));
 }
 
@@ -56,7 +56,7 @@ protected:
     Lines Changes()
     {
         Lines changes;
-        for (const TimedModemLineChange &timed : lines.TakeTimed())
+        for (const TimedModemLineChange& timed : lines.TakeTimed())
             changes.push_back(std::string(timed.change.line == ModemLine::Dtr ? "DTR" : "RTS") +
                               (timed.change.raise ? "+" : "-") + "@" + std::to_string(timed.timeMs - origin));
         return changes;
@@ -112,7 +112,7 @@ TEST_F(LightsControlTest, TheCountdownGivesTenDtrPulsesOneASecond)
 
 TEST_F(LightsControlTest, AStaggeredStartPulsesBothLinesOncePerCar)
 {
-    for (const char *stagger : {"1.00", "0.75"}) {
+    for (const char* stagger : {"1.00", "0.75"}) {
         settings.SetStaggerTime(stagger);
         const uint64_t gap = settings.GetStaggerTimeMs();
         origin = clock.GetNowMs();
@@ -177,14 +177,14 @@ TEST_F(LightsControlTest, TheHundredAndFirstQueuedEventIsDropped)
             for (int i = 0; i < 25; ++i)
                 lights.Post(LightsEvent_CarFinished);
         });
-    for (std::thread &poster : posters)
+    for (std::thread& poster : posters)
         poster.join();
     lights.Post(LightsEvent_CarFinished);
     ASSERT_TRUE(Run());
     Lines changes = Changes();
     EXPECT_EQ(std::count(changes.begin(), changes.end(), "DTR+@10000"), 1);
     EXPECT_EQ(
-        std::count_if(changes.begin(), changes.end(), [](const std::string &c) { return c.rfind("DTR+", 0) == 0; }),
+        std::count_if(changes.begin(), changes.end(), [](const std::string& c) { return c.rfind("DTR+", 0) == 0; }),
         1 + 100);
     EXPECT_EQ(clock.GetNowMs() - origin, 10000u + 100 * 600);
 }

@@ -16,7 +16,7 @@ struct Measured
     double seconds = 0;
 };
 
-Measured Measure(const std::string &name)
+Measured Measure(const std::string& name)
 {
     std::ifstream in(std::string(ZORVEL_SOUNDS_DIR) + name, std::ios::binary);
     std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

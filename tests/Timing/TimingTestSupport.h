@@ -24,13 +24,13 @@ public:
     explicit RecordingSoundDevice(bool keepAliveDevice = false) : m_keepAliveDevice(keepAliveDevice) {}
 
     // How long a sound takes to play, on the installed clock; 0 unless set.
-    void SetDuration(const std::string &name, uint32_t milliseconds)
+    void SetDuration(const std::string& name, uint32_t milliseconds)
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_durations[name] = milliseconds;
     }
 
-    bool Play(const char *name, const WaveSound &) override
+    bool Play(const char* name, const WaveSound&) override
     {
         uint32_t duration = 0;
         {
@@ -59,7 +59,7 @@ public:
     std::vector<std::string> Names()
     {
         std::vector<std::string> names;
-        for (const PlayedSound &played : Played())
+        for (const PlayedSound& played : Played())
             names.push_back(played.name);
         return names;
     }
@@ -67,7 +67,7 @@ public:
     std::vector<std::string> Timeline(uint64_t origin)
     {
         std::vector<std::string> lines;
-        for (const PlayedSound &played : Played())
+        for (const PlayedSound& played : Played())
             lines.push_back(played.name + "@" + std::to_string(played.timeMs - origin));
         return lines;
     }
@@ -92,7 +92,7 @@ private:
 
 // Moves the clock on from one sleeper's deadline to the next until idle() holds; false when it
 // still does not after maxSteps moves. Only the worker under test may wait on the clock.
-inline bool RunClockUntilIdle(ManualClock &clock, const std::function<bool()> &idle, int maxSteps = 1000)
+inline bool RunClockUntilIdle(ManualClock& clock, const std::function<bool()>& idle, int maxSteps = 1000)
 {
     for (int step = 0; step < maxSteps;) {
         if (idle())

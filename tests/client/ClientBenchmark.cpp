@@ -1,6 +1,6 @@
 // Calls per second through the library on loopback, one thread on one keep-alive connection.
-#include "support/soap/TestService.h"
 #include "VantorWriterClient.h"
+#include "support/soap/TestService.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,16 +12,15 @@ static void BM_SetLiveRaceStateKeepAlive(benchmark::State& state)
     (void)configured;
     VantorDll::SetLiveRaceStateRequest request;
     VantorDll::Response response;
-    for (auto _ : state)
-    {
+    for (auto _ : state) {
         DllSetLiveRaceState(&request, &response);
-        if (response.Code != 0)
-        {
+        if (response.Code != 0) {
             state.SkipWithError(response.Message);
             break;
         }
     }
-    state.counters["calls/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["calls/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SetLiveRaceStateKeepAlive)->UseRealTime()->MinTime(2.0);
 

@@ -2,8 +2,7 @@
 
 #include <mutex>
 
-namespace
-{
+namespace {
 std::mutex g_Mutex;
 std::vector<std::string> g_BeginEnd;
 std::vector<std::string> g_Detail;

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "ProxyManager.h"
-#include "support/soap/TestService.h"
 #include "VantorWriterClient.h"
+#include "support/soap/TestService.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The shared library as the program loads it: the eleven exports by name, and nothing of ours besides them
 // (only the namespace table and SOAP Header/Fault hooks that libgsoap++ binds to).
-#include "support/soap/TestService.h"
 #include "VantorWriterClient.h"
+#include "support/soap/TestService.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,7 @@ TEST(ExportsTest, DynamicSymbolsAreTheElevenExportsAndGsoapHooks)
     ASSERT_TRUE(pipe);
     std::set<std::string> symbols;
     char line[512];
-    while (fgets(line, sizeof line, pipe.get()))
-    {
+    while (fgets(line, sizeof line, pipe.get())) {
         std::string text(line);
         text.erase(text.find_last_not_of("\n") + 1);
         const size_t space = text.find_last_of(' ');
@@ -27,16 +26,15 @@ TEST(ExportsTest, DynamicSymbolsAreTheElevenExportsAndGsoapHooks)
             symbols.insert(text.substr(space + 1));
     }
     const std::set<std::string> expected = {
-        "DllAuthenticate", "DllCreateMeeting", "DllConfigureMeeting", "DllConfigureLiveRace",
-        "DllSetLiveRaceResults", "DllConfigure", "DllSetLiveRaceState", "DllDateStringToDateTime",
-        "DllCreateListing", "DllSetRaceResults", "DllSetTraceFunctions",
+        "DllAuthenticate", "DllCreateMeeting", "DllConfigureMeeting", "DllConfigureLiveRace", "DllSetLiveRaceResults",
+        "DllConfigure", "DllSetLiveRaceState", "DllDateStringToDateTime", "DllCreateListing", "DllSetRaceResults",
+        "DllSetTraceFunctions",
         // what libgsoap++ expects the application to define
-        "namespaces", "soap_delelement", "soap_dupelement", "soap_getelement", "soap_markelement",
-        "soap_putelement", "_Z13soap_getfaultP4soap", "_Z13soap_putfaultP4soap", "_Z14soap_faultcodeP4soap",
-        "_Z14soap_getheaderP4soap", "_Z14soap_putheaderP4soap", "_Z16soap_faultdetailP4soap",
-        "_Z16soap_faultstringP4soap", "_Z17soap_fault_detailP4soap", "_Z17soap_fault_stringP4soap",
-        "_Z17soap_faultsubcodeP4soap", "_Z18soap_fault_subcodeP4soap", "_Z19soap_serializefaultP4soap",
-        "_Z20soap_serializeheaderP4soap"};
+        "namespaces", "soap_delelement", "soap_dupelement", "soap_getelement", "soap_markelement", "soap_putelement",
+        "_Z13soap_getfaultP4soap", "_Z13soap_putfaultP4soap", "_Z14soap_faultcodeP4soap", "_Z14soap_getheaderP4soap",
+        "_Z14soap_putheaderP4soap", "_Z16soap_faultdetailP4soap", "_Z16soap_faultstringP4soap",
+        "_Z17soap_fault_detailP4soap", "_Z17soap_fault_stringP4soap", "_Z17soap_faultsubcodeP4soap",
+        "_Z18soap_fault_subcodeP4soap", "_Z19soap_serializefaultP4soap", "_Z20soap_serializeheaderP4soap"};
     EXPECT_EQ(symbols, expected);
 }
 

@@ -17,12 +17,9 @@ TEST(SimpleArrayTest, SizesCopiesAndChecksBounds)
 
     EXPECT_THROW(results[2], const char*);
     EXPECT_THROW(results[-1], const char*);
-    try
-    {
+    try {
         results[2];
-    }
-    catch (const char* message)
-    {
+    } catch (const char* message) {
         EXPECT_STREQ(message, "SimpleArray bounds error");
     }
     results.SetSize(-4);
@@ -34,8 +31,7 @@ TEST(DateStringTest, ConvertsDayMonthYearAndRefusesTheRest)
     EXPECT_EQ(DllDateStringToDateTime("25/12/2024"), 1735084800);
     EXPECT_EQ(DllDateStringToDateTime("01/01/1970"), 0);
     EXPECT_EQ(DllDateStringToDateTime("02/01/1970"), 86400);
-    for (const char* text : {"", "25/12/24", "25/13/2024", "2024-12-25", "31/12/1969", "garbage"})
-    {
+    for (const char* text : {"", "25/12/24", "25/13/2024", "2024-12-25", "31/12/1969", "garbage"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(DllDateStringToDateTime(text), 0);
     }

@@ -6,8 +6,7 @@
 #include <functional>
 #include <sstream>
 
-namespace
-{
+namespace {
 std::string ReadDataFile(const std::string& name)
 {
     std::ifstream in(std::string(ZORVEL_TEST_DATA_DIR) + "/client/" + name, std::ios::binary);
@@ -192,8 +191,7 @@ std::vector<OperationCase> Operations()
 
 TEST_F(ClientTest, EveryOperationSendsItsHeadersAndBodyExactly)
 {
-    for (const OperationCase& operation : Operations())
-    {
+    for (const OperationCase& operation : Operations()) {
         SCOPED_TRACE(operation.operation);
         const size_t before = m_Service.Requests().size();
         operation.send();

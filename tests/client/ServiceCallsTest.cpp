@@ -4,8 +4,7 @@
 
 #include <thread>
 
-namespace
-{
+namespace {
 using Action = TestService::Action;
 
 VantorDll::Response SendConfigureMeeting()
@@ -37,10 +36,15 @@ TEST_F(ClientTest, ReplyCodesAndMessagesReachTheRecord)
     {
         const char* code;
         int expected;
-    } cases[] = {{"Success", 0},     {"InvalidToken", 1}, {"ExpiredToken", 2}, {"InvalidParameter", 3},
-                 {"Error", 4},       {"Exception", 5},    {"1", 1},            {"\n  Error \t", 4}};
-    for (const auto& c : cases)
-    {
+    } cases[] = {{"Success", 0},
+                 {"InvalidToken", 1},
+                 {"ExpiredToken", 2},
+                 {"InvalidParameter", 3},
+                 {"Error", 4},
+                 {"Exception", 5},
+                 {"1", 1},
+                 {"\n  Error \t", 4}};
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         m_Service.Push({Action::Reply, TestService::SoapResponse("SetRaceResults", c.code, "Told &amp; done")});
         const VantorDll::Response response = SendRaceResults();
@@ -71,10 +75,9 @@ TEST_F(ClientTest, RepliesInAnyOrderWithExtraElementsOrMissingCodeRead)
 
 TEST_F(ClientTest, UnreadableRepliesGiveTheFaultStringAsMessage)
 {
-    const std::string soap12 =
-        "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\">"
-        "<s:Body><SetRaceResultsResponse xmlns=\"http://tempuri.org/\"><SetRaceResultsResult/>"
-        "</SetRaceResultsResponse></s:Body></s:Envelope>";
+    const std::string soap12 = "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\">"
+                               "<s:Body><SetRaceResultsResponse xmlns=\"http://tempuri.org/\"><SetRaceResultsResult/>"
+                               "</SetRaceResultsResponse></s:Body></s:Envelope>";
     const char* const invalidCode = "Validation constraint violation: invalid value in element 'a:Code'";
     const struct
     {
@@ -93,8 +96,7 @@ TEST_F(ClientTest, UnreadableRepliesGiveTheFaultStringAsMessage)
         {"SOAP 1.2 envelope", TestService::HttpResponse("HTTP/1.1 200 OK", soap12),
          "Validation constraint violation: tag name or namespace mismatch in element 's:Envelope'"},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         m_Service.Push({Action::Reply, c.reply});
         const VantorDll::Response response = SendRaceResults();
@@ -112,8 +114,7 @@ TEST_F(ClientTest, NestingBeyondTheLimitFails)
     // which gSOAP keeps as literal XML (the first) or skips (the others) without counting their depth.
     const auto nested = [](const char* operation, int totalDepth, const std::string& before) {
         std::string open, close;
-        for (int i = 4; i < totalDepth; ++i)
-        {
+        for (int i = 4; i < totalDepth; ++i) {
             open += "<a:X>";
             close += "</a:X>";
         }
@@ -123,8 +124,7 @@ TEST_F(ClientTest, NestingBeyondTheLimitFails)
     const auto chunked = [](const std::string& response) {
         const std::string body = response.substr(response.find("\r\n\r\n") + 4);
         std::string chunks;
-        for (size_t at = 0; at < body.size(); at += 1000)
-        {
+        for (size_t at = 0; at < body.size(); at += 1000) {
             const std::string piece = body.substr(at, 1000);
             char size[16];
             snprintf(size, sizeof size, "%zx\r\n", piece.size());
@@ -143,8 +143,7 @@ TEST_F(ClientTest, NestingBeyondTheLimitFails)
         {"skipped", nested("SetRaceResults", 10000, "<a:First/>"), nested("ConfigureMeeting", 10001, "<a:First/>")},
         {"chunked", chunked(nested("SetRaceResults", 10000, "")), chunked(nested("ConfigureMeeting", 10001, ""))},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         m_Service.Push({Action::Reply, c.atLimit});
         VantorDll::Response response = SendRaceResults();
@@ -167,17 +166,16 @@ TEST_F(ClientTest, FailedCallClosesTheConnectionAndTheNextCallConnectsAgain)
         const char* name;
         std::string reply;
     } cases[] = {
-        {"large body that is not XML", TestService::HttpResponse("HTTP/1.1 200 OK", std::string(1 << 20, 'x'),
-                                                                 "text/plain")},
+        {"large body that is not XML",
+         TestService::HttpResponse("HTTP/1.1 200 OK", std::string(1 << 20, 'x'), "text/plain")},
         {"unreadable Code", TestService::SoapResponse("SetRaceResults", "6", "")},
         {"SOAP fault", TestService::SoapFault("s:Client", "Meeting code unknown")},
         {"HTTP error", TestService::HttpResponse("HTTP/1.1 503 Service Unavailable", "busy", "text/plain")},
         {"no result element",
-         TestService::HttpResponse("HTTP/1.1 200 OK",
-                                   TestService::SoapEnvelope("<SetRaceResultsResponse xmlns=\"http://tempuri.org/\"/>"))},
+         TestService::HttpResponse(
+             "HTTP/1.1 200 OK", TestService::SoapEnvelope("<SetRaceResultsResponse xmlns=\"http://tempuri.org/\"/>"))},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(SendRaceResults().Code, 0); // the thread's connection is open
         const size_t before = m_Service.Requests().size();
@@ -195,9 +193,10 @@ TEST_F(ClientTest, FailedCallClosesTheConnectionAndTheNextCallConnectsAgain)
 
 TEST_F(ClientTest, ReplyWithoutResultElementFailsWithoutFaultText)
 {
-    m_Service.Push({Action::Reply, TestService::HttpResponse("HTTP/1.1 200 OK",
-                                                             TestService::SoapEnvelope(
-                                                                 "<SetRaceResultsResponse xmlns=\"http://tempuri.org/\"/>"))});
+    m_Service.Push(
+        {Action::Reply,
+         TestService::HttpResponse(
+             "HTTP/1.1 200 OK", TestService::SoapEnvelope("<SetRaceResultsResponse xmlns=\"http://tempuri.org/\"/>"))});
     const VantorDll::Response response = SendRaceResults();
     EXPECT_EQ(response.Code, 4);
     EXPECT_STREQ(response.Message, "Unknown error (no error code)");
@@ -329,14 +328,14 @@ TEST_F(ClientTest, RefusedConnectionGivesTheFaultString)
     const VantorDll::Response response = SendConfigureMeeting();
     EXPECT_EQ(response.Code, 4);
     EXPECT_STRNE(response.Message, "");
-    EXPECT_STRNE(response.Message, "Timeout connecting to server. May indicate a poor internet connection or firewall issue.");
+    EXPECT_STRNE(response.Message,
+                 "Timeout connecting to server. May indicate a poor internet connection or firewall issue.");
     EXPECT_TRUE(TraceLog::Sleeps().empty());
 }
 
 TEST_F(ClientTest, UnusableEndpointIsRefusedBeforeAnyCall)
 {
-    for (const char* endpoint : {"", "writer140/Vantor.Writer.Service.svc", "http://", "http:///path"})
-    {
+    for (const char* endpoint : {"", "writer140/Vantor.Writer.Service.svc", "http://", "http:///path"}) {
         SCOPED_TRACE(endpoint);
         VantorDll::GetProxyManager().Clear();
         DllConfigure(endpoint, 500, 500, 500);
@@ -360,8 +359,8 @@ TEST_F(ClientTest, TokenAndMeetingCodeAreCopiedOnlyOnSuccess)
     EXPECT_EQ(std::string(loginResponse.Token), std::string(255, 'k'));
 
     SetText(loginResponse.Token, "kept");
-    m_Service.Push({Action::Reply,
-                    TestService::SoapResponse("Authenticate", "InvalidToken", "no", "<a:Token>new</a:Token>")});
+    m_Service.Push(
+        {Action::Reply, TestService::SoapResponse("Authenticate", "InvalidToken", "no", "<a:Token>new</a:Token>")});
     DllAuthenticate(&login, &loginResponse);
     EXPECT_EQ(loginResponse.Code, 1);
     EXPECT_STREQ(loginResponse.Token, "kept");
@@ -373,8 +372,8 @@ TEST_F(ClientTest, TokenAndMeetingCodeAreCopiedOnlyOnSuccess)
     DllCreateMeeting(&create, &createResponse);
     EXPECT_EQ(createResponse.Code, 4);
     EXPECT_STREQ(createResponse.MeetingCode, "old");
-    m_Service.Push({Action::Reply, TestService::SoapResponse("CreateMeeting", "Success", "",
-                                                             "<a:MeetingCode>M-9</a:MeetingCode>")});
+    m_Service.Push({Action::Reply,
+                    TestService::SoapResponse("CreateMeeting", "Success", "", "<a:MeetingCode>M-9</a:MeetingCode>")});
     DllCreateMeeting(&create, &createResponse);
     EXPECT_STREQ(createResponse.MeetingCode, "M-9");
 }

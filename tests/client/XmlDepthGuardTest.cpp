@@ -5,8 +5,7 @@
 
 #include <string>
 
-namespace
-{
+namespace {
 bool FeedWhole(const std::string& xml, int maxDepth)
 {
     VantorDll::XmlDepthGuard guard(maxDepth);
@@ -42,8 +41,7 @@ TEST(XmlDepthGuardTest, CountsElementsButNotWhatOnlyLooksLikeTags)
         {"<!DOCTYPE a [<!ELEMENT a (b)><!ENTITY e '<b>'>]><a><b/></a>", 2},
         {"<a><b></b ><b ></b></a>", 2},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.xml);
         EXPECT_TRUE(FeedWhole(c.xml, c.depth));
         EXPECT_FALSE(FeedWhole(c.xml, c.depth - 1));

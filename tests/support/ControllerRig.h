@@ -36,7 +36,10 @@ public:
         comm.reset();
     }
 
-    void Deliver(const std::vector<uint8_t>& bytes) { controller->OnDataReceived(bytes.data(), static_cast<int32_t>(bytes.size())); }
+    void Deliver(const std::vector<uint8_t>& bytes)
+    {
+        controller->OnDataReceived(bytes.data(), static_cast<int32_t>(bytes.size()));
+    }
 
     // The texts of the controller's event log, oldest first.
     std::vector<std::string> LogTexts()

@@ -3,7 +3,9 @@
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTException.h"
 
-FakeRaceMeeting::FakeRaceMeeting() : table(this) {}
+FakeRaceMeeting::FakeRaceMeeting() : table(this)
+{
+}
 
 void FakeRaceMeeting::AddRace(uint8_t race, uint8_t classGroup, uint8_t finalRank)
 {

@@ -1,10 +1,10 @@
 #pragma once
 // An in-memory meeting for the race organisation tests: a real race table, booked drivers and
 // archive members by number, class-to-group map, round counts and plain race texts.
+#include "Archive/ArchiveMember.h"
 #include "Model/Driver.h"
 #include "Model/IRaceOrganisationMeetingQueries.h"
 #include "Model/RaceTable.h"
-#include "Archive/ArchiveMember.h"
 
 #include <map>
 #include <string>

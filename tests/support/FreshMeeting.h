@@ -39,5 +39,5 @@ protected:
         return meeting.AddDriver(Driver(static_cast<int16_t>(number), false, race, slot, loanTransponder));
     }
 
-    Meeting &meeting = GetMeeting();
+    Meeting& meeting = GetMeeting();
 };

@@ -69,9 +69,9 @@ public:
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_waitersChanged.wait_for(lock, std::chrono::milliseconds(realTimeoutMs), [&] {
-            return std::count_if(m_waiting.begin(), m_waiting.end(),
-                                 [this](const Waiting* waiting) { return waiting->since == m_now; }) >=
-                   static_cast<std::ptrdiff_t>(count);
+            return std::count_if(m_waiting.begin(), m_waiting.end(), [this](const Waiting* waiting) {
+                       return waiting->since == m_now;
+                   }) >= static_cast<std::ptrdiff_t>(count);
         });
     }
     // Moves time on to the earliest deadline of the threads sleeping or waiting now and wakes them;

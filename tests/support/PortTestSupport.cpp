@@ -1,6 +1,6 @@
 #include "support/PortTestSupport.h"
-#include "support/TempFolder.h"
 #include "Platform/Clock.h"
+#include "support/TempFolder.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -11,7 +11,6 @@
 #include <stdexcept>
 #include <termios.h>
 #include <unistd.h>
-
 
 PseudoTerminal::PseudoTerminal()
 {
@@ -34,7 +33,7 @@ PseudoTerminal::~PseudoTerminal()
     ::close(m_slave);
 }
 
-void PseudoTerminal::Write(const std::vector<uint8_t> &bytes)
+void PseudoTerminal::Write(const std::vector<uint8_t>& bytes)
 {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -75,7 +74,7 @@ std::vector<uint8_t> PseudoTerminal::Read(size_t count, int timeoutMs)
     return bytes;
 }
 
-void ChunkCollector::Add(const uint8_t *bytes, int32_t count)
+void ChunkCollector::Add(const uint8_t* bytes, int32_t count)
 {
     {
         std::lock_guard<std::mutex> lock(m_lock);

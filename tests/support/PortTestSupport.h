@@ -15,8 +15,8 @@ class PseudoTerminal
 public:
     PseudoTerminal();
     ~PseudoTerminal();
-    const std::string &SlavePath() const { return m_slavePath; }
-    void Write(const std::vector<uint8_t> &bytes);
+    const std::string& SlavePath() const { return m_slavePath; }
+    void Write(const std::vector<uint8_t>& bytes);
     // Reads until count bytes arrived or timeoutMs passed.
     std::vector<uint8_t> Read(size_t count, int timeoutMs);
 
@@ -32,7 +32,7 @@ class ChunkCollector
 public:
     // zeroTerminated: the port promises a zero byte behind each chunk, which is then checked.
     explicit ChunkCollector(bool zeroTerminated = false) : m_checkTerminator(zeroTerminated) {}
-    void Add(const uint8_t *bytes, int32_t count);
+    void Add(const uint8_t* bytes, int32_t count);
     // Waits until at least count bytes arrived or timeoutMs passed; returns all bytes so far.
     std::vector<uint8_t> WaitFor(size_t count, int timeoutMs);
     std::vector<size_t> ChunkSizes();
@@ -52,7 +52,7 @@ struct ModemLineChange
     std::string device;
     ModemLine line;
     bool raise;
-    bool operator==(const ModemLineChange &) const = default;
+    bool operator==(const ModemLineChange&) const = default;
 };
 
 // A line change and the time on the installed clock (Platform/Clock.h) when it was made.
@@ -81,7 +81,7 @@ class ScratchFolder
 public:
     ScratchFolder();
     ~ScratchFolder();
-    const std::string &Path() const { return m_path; }
+    const std::string& Path() const { return m_path; }
 
 private:
     std::string m_path;

@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QtGlobal>
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);

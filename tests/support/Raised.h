@@ -10,21 +10,27 @@ struct Raised
     static constexpr int kNothing = -1;
     int code = kNothing;
     std::string text;
-    bool operator==(const Raised &) const = default;
+    bool operator==(const Raised&) const = default;
 };
 
-template <typename Call> Raised RaisedBy(Call &&call)
+template <typename Call> Raised RaisedBy(Call&& call)
 {
     try {
         call();
-    } catch (KVTException &e) {
+    } catch (KVTException& e) {
         return {e.GetTypeCode(), e.GetMessage()};
     }
     return {};
 }
 
 // The code of what a call raises; Raised::kNothing when it raises nothing.
-template <typename Call> int CodeOf(Call &&call) { return RaisedBy(call).code; }
+template <typename Call> int CodeOf(Call&& call)
+{
+    return RaisedBy(call).code;
+}
 
 // The text of what a call raises; empty when it raises nothing.
-template <typename Call> std::string TextOf(Call &&call) { return RaisedBy(call).text; }
+template <typename Call> std::string TextOf(Call&& call)
+{
+    return RaisedBy(call).text;
+}

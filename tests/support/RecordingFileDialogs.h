@@ -21,12 +21,12 @@ public:
     RecordingFileDialogs() { InstallFileDialogService(this); }
     ~RecordingFileDialogs() override { InstallFileDialogService(nullptr); }
 
-    void SetNextPath(const std::string &path) { Push(path); }
+    void SetNextPath(const std::string& path) { Push(path); }
     void SetNextCancel() { Push(std::nullopt); }
 
     // With nothing queued the dialog is cancelled.
-    std::optional<std::string> Open(const FileDialogRequest &request) override { return Answer(false, request); }
-    std::optional<std::string> Save(const FileDialogRequest &request) override { return Answer(true, request); }
+    std::optional<std::string> Open(const FileDialogRequest& request) override { return Answer(false, request); }
+    std::optional<std::string> Save(const FileDialogRequest& request) override { return Answer(true, request); }
 
     std::vector<Shown> AllShown()
     {
@@ -40,7 +40,7 @@ private:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_answers.push_back(std::move(answer));
     }
-    std::optional<std::string> Answer(bool save, const FileDialogRequest &request)
+    std::optional<std::string> Answer(bool save, const FileDialogRequest& request)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_shown.push_back({save, request});

@@ -53,7 +53,7 @@ public:
     int32_t GetHorzRes() override { return horzRes; }
     int32_t GetVertRes() override { return vertRes; }
 
-    DcFontHandle CreateFont(const DcFontSpec &spec) override
+    DcFontHandle CreateFont(const DcFontSpec& spec) override
     {
         m_fonts[m_nextHandle] = spec;
         ++fontsCreated;
@@ -81,7 +81,7 @@ public:
         m_textColour = colour;
         return previous;
     }
-    bool GetTextMetrics(DcTextMetrics &metrics) override
+    bool GetTextMetrics(DcTextMetrics& metrics) override
     {
         int32_t height = std::abs(Selected().height);
         metrics.height = height;
@@ -91,14 +91,14 @@ public:
         metrics.aveCharWidth = height / 2;
         return true;
     }
-    bool GetTextExtent(const char *text, DcSize &size) override
+    bool GetTextExtent(const char* text, DcSize& size) override
     {
         int32_t height = std::abs(Selected().height);
         size.cx = static_cast<int32_t>(std::strlen(text)) * (height / 2);
         size.cy = height;
         return true;
     }
-    bool TextOut(int32_t x, int32_t y, const char *text, uint32_t align) override
+    bool TextOut(int32_t x, int32_t y, const char* text, uint32_t align) override
     {
         texts.push_back({pages, x, y, text, align, Selected(), m_textColour});
         return true;
@@ -132,7 +132,7 @@ public:
     }
     bool LineTo(int32_t x, int32_t y) override
     {
-        const Pen &pen = m_pens[m_selectedPen];
+        const Pen& pen = m_pens[m_selectedPen];
         lines.push_back({pages, m_x, m_y, x, y, pen.width, pen.colour});
         m_x = x;
         m_y = y;
@@ -150,13 +150,13 @@ public:
     std::vector<std::string> TextStrings() const
     {
         std::vector<std::string> out;
-        for (const Text &text : texts)
+        for (const Text& text : texts)
             out.push_back(text.text);
         return out;
     }
-    const Text *FindText(const std::string &text) const
+    const Text* FindText(const std::string& text) const
     {
-        for (const Text &drawn : texts)
+        for (const Text& drawn : texts)
             if (drawn.text == text)
                 return &drawn;
         return nullptr;
@@ -172,7 +172,7 @@ private:
     static constexpr DcFontHandle cStockFont = 1;
     static constexpr DcPenHandle cStockPen = 2;
 
-    const DcFontSpec &Selected() { return m_fonts[m_selectedFont]; }
+    const DcFontSpec& Selected() { return m_fonts[m_selectedFont]; }
 
     std::map<DcFontHandle, DcFontSpec> m_fonts{{cStockFont, StockFontSpec()}};
     std::map<DcPenHandle, Pen> m_pens{{cStockPen, {1, 0}}};

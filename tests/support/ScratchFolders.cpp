@@ -15,7 +15,7 @@
 #include "support/TempFolder.h"
 
 namespace {
-constexpr const char *cMissingFolder = "/nonexistent/zorvel-tests";
+constexpr const char* cMissingFolder = "/nonexistent/zorvel-tests";
 
 class ScratchFoldersFailed : public ::testing::Environment
 {
@@ -34,10 +34,10 @@ struct ScratchFolders
     {
         try {
             root = TempFolder::Make("zorvel-tests");
-            for (const char *folder : {"/home", "/data", "/program"})
+            for (const char* folder : {"/home", "/data", "/program"})
                 if (!std::filesystem::create_directory(root + folder))
                     throw std::runtime_error("cannot make " + root + folder);
-        } catch (const std::exception &e) {
+        } catch (const std::exception& e) {
             std::error_code ignored;
             if (!root.empty())
                 std::filesystem::remove_all(root, ignored);

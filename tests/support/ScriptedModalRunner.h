@@ -14,14 +14,14 @@
 class ScriptedModalRunner : public IModalRunner
 {
 public:
-    using Script = std::function<void(QDialog &)>;
+    using Script = std::function<void(QDialog&)>;
 
     ScriptedModalRunner() { InstallModalRunner(this); }
     ~ScriptedModalRunner() override { InstallModalRunner(nullptr); }
 
-    void SetScript(const std::string &dialogName, Script script) { m_scripts[dialogName] = std::move(script); }
+    void SetScript(const std::string& dialogName, Script script) { m_scripts[dialogName] = std::move(script); }
 
-    int Exec(QDialog &dialog) override
+    int Exec(QDialog& dialog) override
     {
         std::string name = dialog.objectName().toStdString();
         m_shown.push_back(name);
@@ -38,8 +38,8 @@ public:
         return ToModalResult(dialog.result());
     }
 
-    const std::vector<std::string> &Shown() const { return m_shown; }
-    const std::vector<std::string> &StayedOpen() const { return m_stayedOpen; }
+    const std::vector<std::string>& Shown() const { return m_shown; }
+    const std::vector<std::string>& StayedOpen() const { return m_stayedOpen; }
 
 private:
     std::map<std::string, Script> m_scripts;

@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-std::string TempFolder::Make(const std::string &prefix)
+std::string TempFolder::Make(const std::string& prefix)
 {
     std::error_code error;
     std::filesystem::path parent = std::filesystem::temp_directory_path(error);
@@ -20,7 +20,9 @@ std::string TempFolder::Make(const std::string &prefix)
     return pattern;
 }
 
-TempFolder::TempFolder() : m_path(Make("zorvel-test") + "/") {}
+TempFolder::TempFolder() : m_path(Make("zorvel-test") + "/")
+{
+}
 
 TempFolder::~TempFolder()
 {

@@ -8,16 +8,16 @@ class TempFolder
 public:
     TempFolder();
     ~TempFolder();
-    TempFolder(const TempFolder &) = delete;
-    TempFolder &operator=(const TempFolder &) = delete;
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
 
     // Ends with '/'.
-    const std::string &Path() const { return m_path; }
-    std::string File(const std::string &name) const { return m_path + name; }
+    const std::string& Path() const { return m_path; }
+    std::string File(const std::string& name) const { return m_path + name; }
 
     // Makes a folder from a mkdtemp pattern ending in XXXXXX under the temporary folder; throws
     // std::runtime_error naming the folder and the reason when it cannot.
-    static std::string Make(const std::string &prefix);
+    static std::string Make(const std::string& prefix);
 
 private:
     std::string m_path;

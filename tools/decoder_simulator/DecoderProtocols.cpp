@@ -4,10 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace decsim
-{
-namespace
-{
+namespace decsim {
+namespace {
 void AppendText(Bytes& bytes, const std::string& text)
 {
     bytes.insert(bytes.end(), text.begin(), text.end());
@@ -52,7 +50,8 @@ Bytes EncodeAmbRcPassing(int decoderId, int32_t transponder, double seconds, int
 {
     Bytes bytes{0x01};
     AppendText(bytes, "@," + std::to_string(decoderId) + ",0," + std::to_string(transponder) + "," +
-                          SecondsText(seconds) + ",0," + std::to_string(strength) + "," + std::to_string(hits) + ",\r\n");
+                          SecondsText(seconds) + ",0," + std::to_string(strength) + "," + std::to_string(hits) +
+                          ",\r\n");
     return bytes;
 }
 
@@ -152,7 +151,8 @@ Bytes EncodeAmbRc3(uint16_t type, const std::vector<AmbRc3Field>& fields, bool l
 
 Bytes EncodeAmbRc3Passing(uint32_t transponder, uint64_t clock, uint16_t strength)
 {
-    return EncodeAmbRc3(1, {{3, LittleEndian(transponder, 4)}, {4, LittleEndian(clock, 8)}, {5, LittleEndian(strength, 2)}});
+    return EncodeAmbRc3(
+        1, {{3, LittleEndian(transponder, 4)}, {4, LittleEndian(clock, 8)}, {5, LittleEndian(strength, 2)}});
 }
 
 Bytes EncodeAmbRc3GetTimeReply(uint64_t clock)

@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace decsim
-{
+namespace decsim {
 using Bytes = std::vector<uint8_t>;
 
 // AMB System 20: "@" car(2) hh mm ss cc strength(2) CR LF, all decimal digits.

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-namespace decsim
-{
+namespace decsim {
 std::vector<ScriptedPassing> RaceScript::Passings() const
 {
     std::vector<ScriptedPassing> passings;

@@ -4,8 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace decsim
-{
+namespace decsim {
 struct ScriptedCar
 {
     int32_t transponder;

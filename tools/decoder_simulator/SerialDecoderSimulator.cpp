@@ -8,8 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace decsim
-{
+namespace decsim {
 SerialDecoderSimulator::SerialDecoderSimulator(SerialProtocol protocol, SerialOptions options)
     : m_protocol(protocol), m_options(options)
 {
@@ -17,7 +16,9 @@ SerialDecoderSimulator::SerialDecoderSimulator(SerialProtocol protocol, SerialOp
     if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0)
         throw std::runtime_error("openpty failed");
     m_slavePath = name;
-    struct termios line {};
+    struct termios line
+    {
+    };
     ::tcgetattr(m_slave, &line);
     ::cfmakeraw(&line);
     ::tcsetattr(m_slave, TCSANOW, &line);
@@ -102,7 +103,10 @@ void SerialDecoderSimulator::Run()
 {
     auto nextStatus = std::chrono::steady_clock::now();
     while (!m_stop) {
-        struct pollfd poller {m_master, POLLIN, 0};
+        struct pollfd poller
+        {
+            m_master, POLLIN, 0
+        };
         if (::poll(&poller, 1, 5) > 0 && (poller.revents & POLLIN)) {
             uint8_t buffer[512];
             ssize_t count = ::read(m_master, buffer, sizeof(buffer));

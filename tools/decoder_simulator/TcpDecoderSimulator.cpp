@@ -8,8 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace decsim
-{
+namespace decsim {
 TcpDecoderSimulator::TcpDecoderSimulator(const std::string& address, uint16_t port, uint64_t clock) : m_clock(clock)
 {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -145,7 +144,10 @@ void TcpDecoderSimulator::Run()
             client = m_client;
         }
         if (client < 0) {
-            struct pollfd poller {m_listener, POLLIN, 0};
+            struct pollfd poller
+            {
+                m_listener, POLLIN, 0
+            };
             if (::poll(&poller, 1, 5) > 0) {
                 int accepted = ::accept(m_listener, nullptr, nullptr);
                 if (accepted >= 0) {
@@ -156,7 +158,10 @@ void TcpDecoderSimulator::Run()
             }
             continue;
         }
-        struct pollfd poller {client, POLLIN, 0};
+        struct pollfd poller
+        {
+            client, POLLIN, 0
+        };
         if (::poll(&poller, 1, 5) <= 0)
             continue;
         uint8_t buffer[512];

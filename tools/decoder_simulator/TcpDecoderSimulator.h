@@ -12,8 +12,7 @@
 #include "DecoderProtocols.h"
 #include "RaceScript.h"
 
-namespace decsim
-{
+namespace decsim {
 class TcpDecoderSimulator
 {
 public:

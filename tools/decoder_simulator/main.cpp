@@ -16,8 +16,7 @@
 
 using namespace decsim;
 
-namespace
-{
+namespace {
 template <typename Simulator> void PlayInRealTime(Simulator& simulator, const RaceScript& script)
 {
     auto start = std::chrono::steady_clock::now();
@@ -33,7 +32,9 @@ int Record(const char* protocol, const char* path, int cars, int laps)
     bool amb20 = std::strcmp(protocol, "amb20") == 0;
     bool ambrc3 = std::strcmp(protocol, "ambrc3") == 0;
     RaceScript script = RaceScript::MakeDemo(amb20 ? (cars > 20 ? 20 : cars) : cars, laps, amb20 ? 1 : 1000001,
-                                             amb20 ? 50 : ambrc3 ? 151 : 150);
+                                             amb20    ? 50
+                                             : ambrc3 ? 151
+                                                      : 150);
     std::ofstream file(path, std::ios::binary);
     int count = 0;
     for (const ScriptedPassing& passing : script.Passings()) {
@@ -48,8 +49,8 @@ int Record(const char* protocol, const char* path, int cars, int laps)
                 bytes.insert(bytes.end(), status.begin(), status.end());
             }
         } else {
-            bytes = EncodeAmbRcPassing(1, passing.transponder, 1000 + passing.time / 100.0, passing.strength,
-                                       passing.hits);
+            bytes =
+                EncodeAmbRcPassing(1, passing.transponder, 1000 + passing.time / 100.0, passing.strength, passing.hits);
         }
         file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
@@ -82,14 +83,14 @@ int main(int argc, char** argv)
         PlayInRealTime(simulator, RaceScript::MakeDemo(cars, laps, 1000001, 151));
         return 0;
     }
-    SerialProtocol serial = amb20 ? SerialProtocol::Amb20
-                          : std::strcmp(protocol, "vostok") == 0 ? SerialProtocol::Vostok
-                                                                 : SerialProtocol::AmbRc;
+    SerialProtocol serial = amb20                                  ? SerialProtocol::Amb20
+                            : std::strcmp(protocol, "vostok") == 0 ? SerialProtocol::Vostok
+                                                                   : SerialProtocol::AmbRc;
     SerialDecoderSimulator simulator(serial);
     std::printf("decoder on %s; press Enter to start the race\n", simulator.SlavePath().c_str());
     std::fflush(stdout);
     std::getchar();
-    PlayInRealTime(simulator, RaceScript::MakeDemo(amb20 ? (cars > 20 ? 20 : cars) : cars, laps,
-                                                   amb20 ? 1 : 1000001, amb20 ? 50 : 150));
+    PlayInRealTime(simulator, RaceScript::MakeDemo(amb20 ? (cars > 20 ? 20 : cars) : cars, laps, amb20 ? 1 : 1000001,
+                                                   amb20 ? 50 : 150));
     return 0;
 }

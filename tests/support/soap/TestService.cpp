@@ -10,15 +10,12 @@
 #include <stdexcept>
 #include <strings.h>
 
-namespace
-{
+namespace {
 std::string HeaderValue(const std::string& headers, const char* name)
 {
     const std::string key = std::string("\r\n") + name + ":";
-    for (size_t at = 0; (at = headers.find("\r\n", at)) != std::string::npos; at += 2)
-    {
-        if (strncasecmp(headers.c_str() + at, key.c_str(), key.size()) == 0)
-        {
+    for (size_t at = 0; (at = headers.find("\r\n", at)) != std::string::npos; at += 2) {
+        if (strncasecmp(headers.c_str() + at, key.c_str(), key.size()) == 0) {
             size_t begin = at + key.size();
             while (begin < headers.size() && headers[begin] == ' ')
                 ++begin;
@@ -31,8 +28,7 @@ std::string HeaderValue(const std::string& headers, const char* name)
 void SendAll(int fd, const std::string& data)
 {
     size_t sent = 0;
-    while (sent < data.size())
-    {
+    while (sent < data.size()) {
         const ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
         if (n <= 0)
             return;
@@ -49,8 +45,7 @@ TestService::TestService()
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
     if (m_ListenFd < 0 || bind(m_ListenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(m_ListenFd, 64) != 0 ||
-        getsockname(m_ListenFd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        listen(m_ListenFd, 64) != 0 || getsockname(m_ListenFd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
         throw std::runtime_error("test service: cannot listen on loopback");
     m_Port = ntohs(address.sin_port);
     m_Acceptor = std::thread([this] { AcceptLoop(); });
@@ -107,14 +102,12 @@ int TestService::ConnectionCount()
 
 void TestService::AcceptLoop()
 {
-    for (;;)
-    {
+    for (;;) {
         const int fd = accept4(m_ListenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             return;
         std::lock_guard lock(m_Mutex);
-        if (m_Stopping)
-        {
+        if (m_Stopping) {
             close(fd);
             return;
         }
@@ -127,8 +120,7 @@ void TestService::AcceptLoop()
 TestService::Answer TestService::NextAnswer(const std::string& headers)
 {
     std::lock_guard lock(m_Mutex);
-    if (!m_Answers.empty())
-    {
+    if (!m_Answers.empty()) {
         Answer answer = std::move(m_Answers.front());
         m_Answers.pop_front();
         return answer;
@@ -147,8 +139,7 @@ void TestService::Serve(int fd, int connection)
     char buffer[65536];
     // Receives until enough is pending; false once the peer has closed.
     const auto receiveUntil = [&](const auto& enough) {
-        while (!enough())
-        {
+        while (!enough()) {
             const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
             if (n <= 0)
                 return false;
@@ -157,8 +148,7 @@ void TestService::Serve(int fd, int connection)
         return true;
     };
     bool open = true;
-    while (open)
-    {
+    while (open) {
         // One request: headers up to the blank line, then Content-Length bytes of body.
         size_t headerEnd = std::string::npos;
         if (!receiveUntil([&] { return (headerEnd = pending.find("\r\n\r\n")) != std::string::npos; }))
@@ -179,8 +169,7 @@ void TestService::Serve(int fd, int connection)
         const Answer answer = NextAnswer(headers);
         if (answer.delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(answer.delayMs));
-        switch (answer.action)
-        {
+        switch (answer.action) {
         case Action::Reply:
             SendAll(fd, answer.response);
             break;
@@ -198,8 +187,7 @@ void TestService::Serve(int fd, int connection)
         }
         case Action::Silent:
             // Read on until the client closes; nothing is answered.
-            while (recv(fd, buffer, sizeof buffer, 0) > 0)
-            {
+            while (recv(fd, buffer, sizeof buffer, 0) > 0) {
             }
             open = false;
             break;
@@ -233,13 +221,14 @@ std::string TestService::SoapResponse(const std::string& operation, const std::s
                         SoapEnvelope("<" + operation + "Response xmlns=\"http://tempuri.org/\"><" + operation +
                                      "Result xmlns:a=\"http://schemas.datacontract.org/2004/07/VantorWriter\" "
                                      "xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\"><a:Code>" +
-                                     code + "</a:Code><a:ErrorMessage>" + errorMessage + "</a:ErrorMessage>" +
-                                     members + "</" + operation + "Result></" + operation + "Response>"));
+                                     code + "</a:Code><a:ErrorMessage>" + errorMessage + "</a:ErrorMessage>" + members +
+                                     "</" + operation + "Result></" + operation + "Response>"));
 }
 
 std::string TestService::SoapFault(const std::string& faultCode, const std::string& faultString)
 {
     return HttpResponse("HTTP/1.1 500 Internal Server Error",
-                        SoapEnvelope("<s:Fault><faultcode>" + faultCode + "</faultcode><faultstring xml:lang=\"en-GB\">" +
-                                     faultString + "</faultstring></s:Fault>"));
+                        SoapEnvelope("<s:Fault><faultcode>" + faultCode +
+                                     "</faultcode><faultstring xml:lang=\"en-GB\">" + faultString +
+                                     "</faultstring></s:Fault>"));
 }

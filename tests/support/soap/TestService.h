@@ -18,10 +18,10 @@ class TestService
 public:
     enum class Action
     {
-        Reply,  // send `response` (after `delayMs`)
-        Close,  // close the connection without an answer
-        Reset,  // reset the connection without an answer
-        Silent  // never answer; the connection stays open until the client gives up
+        Reply, // send `response` (after `delayMs`)
+        Close, // close the connection without an answer
+        Reset, // reset the connection without an answer
+        Silent // never answer; the connection stays open until the client gives up
     };
     struct Answer
     {
