@@ -1,6 +1,7 @@
 #include "Forms/MainForm.h"
 
 #include "Archive/Archive.h"
+#include "Championship/Championship.h"
 #include "Components/Guarded.h"
 #include "Components/ModalRunner.h"
 #include "Components/TextCodec.h"
@@ -626,6 +627,7 @@ bool TMainDlg::FormCloseQuery()
         if (isVisible() && isEnabled())
             setFocus();
         GetMeeting().New(false);
+        GetChampionship().Reset(true);
         GetArchive().Reset(true);
         canClose = true;
         for (auto& hook : m_closeQueryHooks) {

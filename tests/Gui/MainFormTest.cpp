@@ -1,3 +1,4 @@
+#include "Championship/Championship.h"
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -529,6 +530,12 @@ TEST_F(MainFormTest, CloseIsRefusedWhilePracticeHoldsTheHardwareThenTheSaveQuest
     int asked = 0;
     Meeting::SetAskToSaveHook([&] { ++asked; });
     GetMeeting().NewMeeting(false);
+    // The championship is offered for saving and cleared too.
+    int champAsked = 0;
+    Championship::SetSaveQueryCallback([&] { ++champAsked; });
+    GetChampionship().New();
+    GetChampionship().SetDescription("Winter Series");
+    ASSERT_TRUE(GetChampionship().IsModified());
     bool closedBy = false;
     m_main->AddCloseQueryHook([&] {
         closedBy = true;
@@ -536,7 +543,10 @@ TEST_F(MainFormTest, CloseIsRefusedWhilePracticeHoldsTheHardwareThenTheSaveQuest
     });
     EXPECT_TRUE(m_main->close());
     Meeting::SetAskToSaveHook(nullptr);
+    Championship::SetSaveQueryCallback(nullptr);
     EXPECT_EQ(asked, 1);
+    EXPECT_EQ(champAsked, 1);
+    EXPECT_FALSE(GetChampionship().IsLoaded());
     EXPECT_TRUE(closedBy);
     EXPECT_FALSE(GetMeeting().IsLoaded());
     EXPECT_TRUE(std::filesystem::exists(Settings::GetFileName()));
