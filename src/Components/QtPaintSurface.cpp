@@ -44,18 +44,18 @@ int32_t QtPaintSurface::GetVertRes()
     return m_device.height();
 }
 
-DcFontHandle QtPaintSurface::CreateFont(const DcFontSpec& spec)
+DcFontHandle QtPaintSurface::CreateFont(const DcFontSpec& request)
 {
-    QFont font(FromWindows1252(spec.face));
+    QFont font(FromWindows1252(request.face));
     // A negative height is the em; a positive one the cell, of which the em is about 7/8.
-    int pixels = spec.height < 0 ? -spec.height : spec.height * 7 / 8;
+    int pixels = request.height < 0 ? -request.height : request.height * 7 / 8;
     font.setPixelSize(std::max(1, pixels));
-    font.setWeight(static_cast<QFont::Weight>(std::clamp(spec.weight, 100, 900)));
-    font.setItalic(spec.italic);
-    font.setUnderline(spec.underline);
-    font.setStrikeOut(spec.strikeOut);
+    font.setWeight(static_cast<QFont::Weight>(std::clamp(request.weight, 100, 900)));
+    font.setItalic(request.italic);
+    font.setUnderline(request.underline);
+    font.setStrikeOut(request.strikeOut);
     DcFontHandle handle = m_nextHandle++;
-    m_fonts[handle] = {font, spec.escapement};
+    m_fonts[handle] = {font, request.escapement};
     return handle;
 }
 

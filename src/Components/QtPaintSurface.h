@@ -29,7 +29,7 @@ public:
     int32_t GetHorzRes() override;
     int32_t GetVertRes() override;
 
-    DcFontHandle CreateFont(const DcFontSpec& spec) override;
+    DcFontHandle CreateFont(const DcFontSpec& request) override;
     DcFontHandle SelectFont(DcFontHandle font) override;
     bool DeleteFont(DcFontHandle font) override;
     DcFontHandle GetStockFont() override { return cStockFont; }

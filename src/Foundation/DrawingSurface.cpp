@@ -12,15 +12,15 @@ void SelectDcFont(DrawingSurface* surface, DcFontHandle& slot, int points, const
         return;
     surface->SetTextColour(textColour);
 
-    DcFontSpec spec;
-    spec.height = PointsToFontHeight(surface, points);
-    spec.escapement = vertical ? 900 : 0;
-    spec.weight = bold ? cDcWeightBold : cDcWeightNormal;
-    spec.italic = italic;
-    spec.underline = underline;
-    spec.strikeOut = strikeOut;
-    std::strncpy(spec.face, face ? face : "", sizeof(spec.face) - 1);
-    DcFontHandle font = surface->CreateFont(spec);
+    DcFontSpec request;
+    request.height = PointsToFontHeight(surface, points);
+    request.escapement = vertical ? 900 : 0;
+    request.weight = bold ? cDcWeightBold : cDcWeightNormal;
+    request.italic = italic;
+    request.underline = underline;
+    request.strikeOut = strikeOut;
+    std::strncpy(request.face, face ? face : "", sizeof(request.face) - 1);
+    DcFontHandle font = surface->CreateFont(request);
     if (!KVT_ASSERT(font != 0))
         return;
 

@@ -75,7 +75,7 @@ public:
     virtual int32_t GetVertRes() = 0;
 
     // 0 when the font cannot be made.
-    virtual DcFontHandle CreateFont(const DcFontSpec& spec) = 0;
+    virtual DcFontHandle CreateFont(const DcFontSpec& request) = 0;
     // Answers the font selected before, 0 when the handle is unknown.
     virtual DcFontHandle SelectFont(DcFontHandle font) = 0;
     // Deleting the selected font is refused (false), as a device context refuses it.

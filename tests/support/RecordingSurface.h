@@ -53,9 +53,9 @@ public:
     int32_t GetHorzRes() override { return horzRes; }
     int32_t GetVertRes() override { return vertRes; }
 
-    DcFontHandle CreateFont(const DcFontSpec& spec) override
+    DcFontHandle CreateFont(const DcFontSpec& request) override
     {
-        m_fonts[m_nextHandle] = spec;
+        m_fonts[m_nextHandle] = request;
         ++fontsCreated;
         return m_nextHandle++;
     }
@@ -185,8 +185,8 @@ private:
 
     static DcFontSpec StockFontSpec()
     {
-        DcFontSpec spec;
-        spec.height = -16;
-        return spec;
+        DcFontSpec request;
+        request.height = -16;
+        return request;
     }
 };
