@@ -169,17 +169,22 @@ void MeetingPublisher::OutputFinal(const OutputDestination& destination, uint8_t
 
 // ---- Content ---------------------------------------------------------------------------------
 
+void MeetingPublisher::GetRaceListing(std::vector<DriverListForRace>& lists, DriverLists& pointers)
+{
+    if (m_meeting.GetNoOfRaces() == 0)
+        throw InvalidRaceException(0);
+    m_meeting.GetRaceListingLists(lists);
+    for (const DriverListForRace& list : lists)
+        pointers.push_back(&list);
+}
+
 void MeetingPublisher::WriteRaceListings(IResultsOutput& output, const OutputDestination& destination)
 {
     ResultsOutput::Session session(m_output);
     TestLoaded();
-    if (m_meeting.GetNoOfRaces() == 0)
-        throw InvalidRaceException(0);
     std::vector<DriverListForRace> lists;
-    m_meeting.GetRaceListingLists(lists);
     DriverLists pointers;
-    for (const DriverListForRace& list : lists)
-        pointers.push_back(&list);
+    GetRaceListing(lists, pointers);
     uint8_t roundType = m_meeting.GetCurrentRoundType();
     output.OutputRaceListing(destination, pointers, m_meeting.GetNotes(roundType), roundType);
 }
@@ -188,13 +193,9 @@ bool MeetingPublisher::OutputScrutineeringList(const OutputDestination& destinat
 {
     ResultsOutput::Session session(m_output);
     TestLoaded();
-    if (m_meeting.GetNoOfRaces() == 0)
-        throw InvalidRaceException(0);
     std::vector<DriverListForRace> lists;
-    m_meeting.GetRaceListingLists(lists);
     DriverLists pointers;
-    for (const DriverListForRace& list : lists)
-        pointers.push_back(&list);
+    GetRaceListing(lists, pointers);
     uint8_t roundType = m_meeting.GetCurrentRoundType();
     return m_output.OutputScrutineeringList(destination, pointers, roundType, m_meeting.GetRoundCount(roundType));
 }
