@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QWidget>
 
 namespace {
@@ -183,4 +185,19 @@ void FitGridHeight(TKVTStringGrid* grid, int bottomLimit)
         grid->resize(grid->width(), grid->height() + step);
     while (grid->y() + grid->height() + 4 > bottomLimit && grid->height() - step >= grid->minimumHeight())
         grid->resize(grid->width(), grid->height() - step);
+}
+
+OkCancelRow MakeOkCancelRow(QWidget* parent, const char* okName)
+{
+    OkCancelRow row;
+    row.layout = new QHBoxLayout;
+    row.ok = new QPushButton("OK", parent);
+    row.ok->setObjectName(okName);
+    row.ok->setDefault(true);
+    row.cancel = new QPushButton("Cancel", parent);
+    row.cancel->setObjectName("CancelBtn");
+    row.layout->addStretch();
+    row.layout->addWidget(row.ok);
+    row.layout->addWidget(row.cancel);
+    return row;
 }

@@ -3,6 +3,8 @@
 // combo boxes, exit handlers of edit boxes, and selecting and sizing grids.
 #include <functional>
 
+class QHBoxLayout;
+class QPushButton;
 class QWidget;
 class TKVTStringGrid;
 
@@ -33,3 +35,13 @@ void FitGridWidth(TKVTStringGrid* grid);
 // Grows the grid by whole rows while rows are out of view and it fits above bottomLimit, then
 // shrinks it while it overruns the limit; nothing for a limit of 0 or below.
 void FitGridHeight(TKVTStringGrid* grid, int bottomLimit);
+
+struct OkCancelRow
+{
+    QHBoxLayout* layout;
+    QPushButton* ok;
+    QPushButton* cancel;
+};
+// A dialog's right-aligned "OK" (the default button) and "Cancel" buttons, owned by parent; the
+// caller adds the layout and connects the buttons.
+OkCancelRow MakeOkCancelRow(QWidget* parent, const char* okName = "OkBtn");

@@ -1,6 +1,7 @@
 #include "Components/QtPaintSurface.h"
 
 #include "Components/TextCodec.h"
+#include "Foundation/SurfaceHandles.h"
 
 #include <QFontMetrics>
 #include <QPaintDevice>
@@ -61,18 +62,12 @@ DcFontHandle QtPaintSurface::CreateFont(const DcFontSpec& request)
 
 DcFontHandle QtPaintSurface::SelectFont(DcFontHandle font)
 {
-    if (!m_fonts.count(font))
-        return 0;
-    DcFontHandle previous = m_selectedFont;
-    m_selectedFont = font;
-    return previous;
+    return SelectSurfaceHandle(m_fonts, m_selectedFont, font);
 }
 
 bool QtPaintSurface::DeleteFont(DcFontHandle font)
 {
-    if (font == cStockFont || font == m_selectedFont)
-        return false;
-    return m_fonts.erase(font) > 0;
+    return DeleteSurfaceHandle(m_fonts, cStockFont, m_selectedFont, font);
 }
 
 uint32_t QtPaintSurface::SetTextColour(uint32_t colour)
@@ -146,18 +141,12 @@ DcPenHandle QtPaintSurface::CreatePen(int32_t width, uint32_t colour)
 
 DcPenHandle QtPaintSurface::SelectPen(DcPenHandle pen)
 {
-    if (!m_pens.count(pen))
-        return 0;
-    DcPenHandle previous = m_selectedPen;
-    m_selectedPen = pen;
-    return previous;
+    return SelectSurfaceHandle(m_pens, m_selectedPen, pen);
 }
 
 bool QtPaintSurface::DeletePen(DcPenHandle pen)
 {
-    if (pen == cStockPen || pen == m_selectedPen)
-        return false;
-    return m_pens.erase(pen) > 0;
+    return DeleteSurfaceHandle(m_pens, cStockPen, m_selectedPen, pen);
 }
 
 bool QtPaintSurface::MoveTo(int32_t x, int32_t y)

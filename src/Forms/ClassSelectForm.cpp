@@ -1,6 +1,7 @@
 #include "Forms/ClassSelectForm.h"
 
 #include "Archive/Archive.h"
+#include "Components/ControlHelpers.h"
 #include "Components/Guarded.h"
 #include "Components/ModalRunner.h"
 #include "Components/TextCodec.h"
@@ -33,15 +34,7 @@ TClassSelectDlg::TClassSelectDlg(QWidget* owner) : QDialog(owner)
     layout->addWidget(m_prompt, 0, 0, 1, 2);
     layout->addWidget(label, 1, 0);
     layout->addWidget(m_combo, 1, 1);
-    auto* buttons = new QHBoxLayout;
-    auto* ok = new QPushButton("OK", this);
-    ok->setObjectName("OkBtn");
-    ok->setDefault(true);
-    auto* cancel = new QPushButton("Cancel", this);
-    cancel->setObjectName("CancelBtn");
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    auto [buttons, ok, cancel] = MakeOkCancelRow(this);
     layout->addLayout(buttons, 2, 0, 1, 2);
     connect(ok, &QPushButton::clicked, this, [this] { Guarded([this] { OkBtnClick(); }); });
     connect(cancel, &QPushButton::clicked, this, [this] { done(mrCancel); });

@@ -1,5 +1,6 @@
 #include "Forms/FinalTieBreakForm.h"
 
+#include "Components/ControlHelpers.h"
 #include "Components/Guarded.h"
 #include "Components/ModalRunner.h"
 #include "Model/DriverTieBreak.h"
@@ -43,15 +44,7 @@ TFinalTieBreakDlg::TFinalTieBreakDlg(QWidget* owner) : QDialog(owner)
     layout->addWidget(m_box1, 0, 1);
     layout->addWidget(m_label2, 1, 0);
     layout->addWidget(m_box2, 1, 1);
-    auto* buttons = new QHBoxLayout;
-    auto* ok = new QPushButton("OK", this);
-    ok->setObjectName("OkBtn");
-    ok->setDefault(true);
-    auto* cancel = new QPushButton("Cancel", this);
-    cancel->setObjectName("CancelBtn");
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    auto [buttons, ok, cancel] = MakeOkCancelRow(this);
     layout->addLayout(buttons, 2, 0, 1, 2);
     connect(m_box1, &QComboBox::activated, this, [this] { TieBreak1BoxChange(); });
     connect(ok, &QPushButton::clicked, this, [this] { Guarded([this] { OkBtnClick(); }); });

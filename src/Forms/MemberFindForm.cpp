@@ -1,6 +1,7 @@
 #include "Forms/MemberFindForm.h"
 
 #include "Archive/Archive.h"
+#include "Components/ControlHelpers.h"
 #include "Components/ModalRunner.h"
 #include "Components/TextCodec.h"
 #include "Forms/MemberSelectForm.h"
@@ -36,15 +37,7 @@ TMemberFindDlg::TMemberFindDlg(QWidget* owner) : QDialog(owner)
     groupLayout->addWidget(label);
     groupLayout->addWidget(m_search);
     layout->addWidget(group);
-    auto* buttons = new QHBoxLayout;
-    auto* ok = new QPushButton("OK", this);
-    ok->setObjectName("OKBtn");
-    ok->setDefault(true);
-    auto* cancel = new QPushButton("Cancel", this);
-    cancel->setObjectName("CancelBtn");
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    auto [buttons, ok, cancel] = MakeOkCancelRow(this, "OKBtn");
     layout->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, [this] { OKBtnClick(); });
     connect(cancel, &QPushButton::clicked, this, [this] { done(mrCancel); });

@@ -1,5 +1,6 @@
 #include "Forms/TimetableEditForm.h"
 
+#include "Components/ControlHelpers.h"
 #include "Components/ModalRunner.h"
 #include "Foundation/KVTException.h"
 #include "Frames/TimetableEditFrame.h"
@@ -22,15 +23,8 @@ TTimetableEditDlg::TTimetableEditDlg(QWidget* owner) : QDialog(owner)
     m_scr = new TTimetableEditScr(this);
     m_scr->setMinimumHeight(22 * 17);
     layout->addWidget(m_scr);
-    auto* buttons = new QHBoxLayout;
-    m_okBtn = new QPushButton("OK", this);
-    m_okBtn->setObjectName("OkBtn");
-    m_okBtn->setDefault(true);
-    auto* cancel = new QPushButton("Cancel", this);
-    cancel->setObjectName("CancelBtn");
-    buttons->addStretch();
-    buttons->addWidget(m_okBtn);
-    buttons->addWidget(cancel);
+    auto [buttons, ok, cancel] = MakeOkCancelRow(this);
+    m_okBtn = ok;
     layout->addLayout(buttons);
     // The sheet takes Return itself; OK is reached by the button.
     m_okBtn->setAutoDefault(false);

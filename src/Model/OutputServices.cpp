@@ -1,75 +1,61 @@
 #include "Model/OutputServices.h"
 
-#include <mutex>
+#include "Platform/ServiceSlot.h"
 
 namespace {
-std::mutex g_servicesMutex;
-std::shared_ptr<IRecordsResultsOutput> g_recordsOutput;
-std::shared_ptr<IRecordsBroadcast> g_recordsBroadcast;
-std::shared_ptr<IRaceResultsPublishing> g_racePublishing;
-std::shared_ptr<IMeetingBroadcast> g_meetingBroadcast;
-}
+ServiceSlot<IRecordsResultsOutput> g_recordsOutput;
+ServiceSlot<IRecordsBroadcast> g_recordsBroadcast;
+ServiceSlot<IRaceResultsPublishing> g_racePublishing;
+ServiceSlot<ISpectatorDisplay> g_spectatorDisplay;
+ServiceSlot<IMeetingBroadcast> g_meetingBroadcast;
+} // namespace
 
 void SetRecordsResultsOutput(std::shared_ptr<IRecordsResultsOutput> output)
 {
-    std::lock_guard<std::mutex> lock(g_servicesMutex);
-    g_recordsOutput = std::move(output);
+    g_recordsOutput.Set(std::move(output));
 }
 
 std::shared_ptr<IRecordsResultsOutput> GetRecordsResultsOutput()
 {
-    std::lock_guard<std::mutex> lock(g_servicesMutex);
-    return g_recordsOutput;
+    return g_recordsOutput.Get();
 }
 
 void SetRecordsBroadcast(std::shared_ptr<IRecordsBroadcast> broadcast)
 {
-    std::lock_guard<std::mutex> lock(g_servicesMutex);
-    g_recordsBroadcast = std::move(broadcast);
+    g_recordsBroadcast.Set(std::move(broadcast));
 }
 
 std::shared_ptr<IRecordsBroadcast> GetRecordsBroadcast()
 {
-    std::lock_guard<std::mutex> lock(g_servicesMutex);
-    return g_recordsBroadcast;
+    return g_recordsBroadcast.Get();
 }
 
 void SetRaceResultsPublishing(std::shared_ptr<IRaceResultsPublishing> publishing)
 {
-    std::lock_guard<std::mutex> lock(g_servicesMutex);
-    g_racePublishing = std::move(publishing);
+    g_racePublishing.Set(std::move(publishing));
 }
 
 std::shared_ptr<IRaceResultsPublishing> GetRaceResultsPublishing()
 {
-    std::lock_guard<std::mutex> lock(g_servicesMutex);
-    return g_racePublishing;
-}
-
-namespace {
-std::shared_ptr<ISpectatorDisplay> g_spectatorDisplay;
+    return g_racePublishing.Get();
 }
 
 void SetSpectatorDisplay(std::shared_ptr<ISpectatorDisplay> display)
 {
-    std::lock_guard<std::mutex> lock(g_servicesMutex);
-    g_spectatorDisplay = std::move(display);
+    g_spectatorDisplay.Set(std::move(display));
 }
 
 std::shared_ptr<ISpectatorDisplay> GetSpectatorDisplay()
 {
-    std::lock_guard<std::mutex> lock(g_servicesMutex);
-    return g_spectatorDisplay;
+    return g_spectatorDisplay.Get();
 }
 
 void SetMeetingBroadcast(std::shared_ptr<IMeetingBroadcast> broadcast)
 {
-    std::lock_guard<std::mutex> lock(g_servicesMutex);
-    g_meetingBroadcast = std::move(broadcast);
+    g_meetingBroadcast.Set(std::move(broadcast));
 }
 
 std::shared_ptr<IMeetingBroadcast> GetMeetingBroadcast()
 {
-    std::lock_guard<std::mutex> lock(g_servicesMutex);
-    return g_meetingBroadcast;
+    return g_meetingBroadcast.Get();
 }

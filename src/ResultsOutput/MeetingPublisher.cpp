@@ -169,17 +169,22 @@ void MeetingPublisher::OutputFinal(const OutputDestination& destination, uint8_t
 
 // ---- Content ---------------------------------------------------------------------------------
 
+void MeetingPublisher::GetRaceListing(std::vector<DriverListForRace>& lists, DriverLists& pointers)
+{
+    if (m_meeting.GetNoOfRaces() == 0)
+        throw InvalidRaceException(0);
+    m_meeting.GetRaceListingLists(lists);
+    for (const DriverListForRace& list : lists)
+        pointers.push_back(&list);
+}
+
 void MeetingPublisher::WriteRaceListings(IResultsOutput& output, const OutputDestination& destination)
 {
     ResultsOutput::Session session(m_output);
     TestLoaded();
-    if (m_meeting.GetNoOfRaces() == 0)
-        throw InvalidRaceException(0);
     std::vector<DriverListForRace> lists;
-    m_meeting.GetRaceListingLists(lists);
     DriverLists pointers;
-    for (const DriverListForRace& list : lists)
-        pointers.push_back(&list);
+    GetRaceListing(lists, pointers);
     uint8_t roundType = m_meeting.GetCurrentRoundType();
     output.OutputRaceListing(destination, pointers, m_meeting.GetNotes(roundType), roundType);
 }
@@ -188,13 +193,9 @@ bool MeetingPublisher::OutputScrutineeringList(const OutputDestination& destinat
 {
     ResultsOutput::Session session(m_output);
     TestLoaded();
-    if (m_meeting.GetNoOfRaces() == 0)
-        throw InvalidRaceException(0);
     std::vector<DriverListForRace> lists;
-    m_meeting.GetRaceListingLists(lists);
     DriverLists pointers;
-    for (const DriverListForRace& list : lists)
-        pointers.push_back(&list);
+    GetRaceListing(lists, pointers);
     uint8_t roundType = m_meeting.GetCurrentRoundType();
     return m_output.OutputScrutineeringList(destination, pointers, roundType, m_meeting.GetRoundCount(roundType));
 }
@@ -211,33 +212,34 @@ bool MeetingPublisher::OutputAlphabeticalDriverList(const OutputDestination& des
 void MeetingPublisher::WritePracticeRoundResults(IResultsOutput& output, const OutputDestination& destination,
                                                  uint8_t round, uint8_t mode)
 {
-    ResultsOutput::Session session(m_output);
-    TestLoaded();
-    if (round >= m_meeting.GetPracticeRounds())
-        throw InvalidValueException("practice round", round + 1);
-    std::vector<DriverList> lists;
-    m_meeting.GetRoundStandingsLists(ePracticeRound, round, mode, lists);
-    if (lists.empty())
-        return;
-    output.OutputPracticeOverall(destination, MakeListPointers(lists),
-                                 m_meeting.GetOverallRoundNo(ePracticeRound, round),
-                                 ShowOverall(ePracticeRound, lists));
+    WriteHeatRoundResults(output, destination, ePracticeRound, round, mode);
 }
 
 void MeetingPublisher::WriteQualifyingRoundResults(IResultsOutput& output, const OutputDestination& destination,
                                                    uint8_t round, uint8_t mode)
 {
+    WriteHeatRoundResults(output, destination, eQualifyingRound, round, mode);
+}
+
+void MeetingPublisher::WriteHeatRoundResults(IResultsOutput& output, const OutputDestination& destination,
+                                             uint8_t roundType, uint8_t round, uint8_t mode)
+{
+    const bool practice = roundType == ePracticeRound;
     ResultsOutput::Session session(m_output);
     TestLoaded();
-    if (round >= m_meeting.GetQualifyingRounds())
-        throw InvalidValueException("qualifying round", round + 1);
+    if (round >= (practice ? m_meeting.GetPracticeRounds() : m_meeting.GetQualifyingRounds()))
+        throw InvalidValueException(practice ? "practice round" : "qualifying round", round + 1);
     std::vector<DriverList> lists;
-    m_meeting.GetRoundStandingsLists(eQualifyingRound, round, mode, lists);
+    m_meeting.GetRoundStandingsLists(roundType, round, mode, lists);
     if (lists.empty())
         return;
-    output.OutputQualifyingOverall(destination, MakeListPointers(lists),
-                                   m_meeting.GetOverallRoundNo(eQualifyingRound, round),
-                                   ShowOverall(eQualifyingRound, lists));
+    const DriverLists pointers = MakeListPointers(lists);
+    const uint8_t lastRound = m_meeting.GetOverallRoundNo(roundType, round);
+    const bool tieBreak = ShowOverall(roundType, lists);
+    if (practice)
+        output.OutputPracticeOverall(destination, pointers, lastRound, tieBreak);
+    else
+        output.OutputQualifyingOverall(destination, pointers, lastRound, tieBreak);
 }
 
 bool MeetingPublisher::OutputFinalRaceOverall(const OutputDestination& destination, uint8_t race, uint8_t leg)
@@ -295,33 +297,30 @@ void MeetingPublisher::WriteFinalOverallResults(IResultsOutput& output, const Ou
 void MeetingPublisher::WritePracticeHeat(IResultsOutput& output, const OutputDestination& destination, uint8_t race,
                                          uint8_t round, bool lapTimes)
 {
-    ResultsOutput::Session session(m_output);
-    TestLoaded();
-    if (round >= m_meeting.GetPracticeRounds())
-        throw InvalidValueException("practice round", round + 1);
-    if (race >= m_meeting.GetHeatCount())
-        throw InvalidValueException("race number", race + 1);
-    DriverList list;
-    SortedRaceDrivers(eResultTypePracticeHeat, race, round, list.GetDrivers());
-    uint8_t overall = m_meeting.GetOverallRoundNo(ePracticeRound, round);
-    output.OutputRaceResult(destination, list, race, overall, cNoLapChart, lapTimes, round != 0, nullptr);
-    if (destination.outputType == ePrinterOutput)
-        OutputUnknownTransponders(destination, race, overall, lapTimes);
+    WriteHeat(output, destination, ePracticeRound, race, round, lapTimes, false);
 }
 
 void MeetingPublisher::WriteQualifyingHeat(IResultsOutput& output, const OutputDestination& destination, uint8_t race,
                                            uint8_t round, bool lapTimes, bool lapChart)
 {
+    WriteHeat(output, destination, eQualifyingRound, race, round, lapTimes, lapChart);
+}
+
+void MeetingPublisher::WriteHeat(IResultsOutput& output, const OutputDestination& destination, uint8_t roundType,
+                                 uint8_t race, uint8_t round, bool lapTimes, bool lapChart)
+{
+    const bool practice = roundType == ePracticeRound;
     ResultsOutput::Session session(m_output);
     TestLoaded();
-    if (round >= m_meeting.GetQualifyingRounds())
-        throw InvalidValueException("qualifying round", round + 1);
-    if (race >= m_meeting.CountHeatRaces())
+    if (round >= (practice ? m_meeting.GetPracticeRounds() : m_meeting.GetQualifyingRounds()))
+        throw InvalidValueException(practice ? "practice round" : "qualifying round", round + 1);
+    if (race >= (practice ? m_meeting.GetHeatCount() : m_meeting.CountHeatRaces()))
         throw InvalidValueException("race number", race + 1);
     DriverList list;
-    SortedRaceDrivers(eResultTypeQualifyingHeat, race, round, list.GetDrivers());
-    uint8_t overall = m_meeting.GetOverallRoundNo(eQualifyingRound, round);
-    uint8_t chart = lapChart ? Settings::Get().GetQualifyingGraphType() : cNoLapChart;
+    SortedRaceDrivers(practice ? eResultTypePracticeHeat : eResultTypeQualifyingHeat, race, round, list.GetDrivers());
+    uint8_t overall = m_meeting.GetOverallRoundNo(roundType, round);
+    // Practice heats never carry a lap chart.
+    uint8_t chart = !practice && lapChart ? Settings::Get().GetQualifyingGraphType() : cNoLapChart;
     output.OutputRaceResult(destination, list, race, overall, chart, lapTimes, round != 0, nullptr);
     if (destination.outputType == ePrinterOutput)
         OutputUnknownTransponders(destination, race, overall, lapTimes);

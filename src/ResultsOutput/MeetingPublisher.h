@@ -83,6 +83,13 @@ private:
     DriverList FinalList(uint8_t race, uint8_t leg);
     void SortedRaceDrivers(uint8_t resultType, uint8_t race, uint8_t round, std::vector<Driver*>& drivers);
     void TitleRaceList(DriverListForRace& list);
+    // The current round's race lists (code for no races) and pointers into them.
+    void GetRaceListing(std::vector<DriverListForRace>& lists, DriverLists& pointers);
+    // Practice or qualifying only: the two differ in their limits, result type and lap chart.
+    void WriteHeatRoundResults(IResultsOutput& output, const OutputDestination& destination, uint8_t roundType,
+                               uint8_t round, uint8_t mode);
+    void WriteHeat(IResultsOutput& output, const OutputDestination& destination, uint8_t roundType, uint8_t race,
+                   uint8_t round, bool lapTimes, bool lapChart);
     bool WriteAllRaces(const OutputDestination& destination, uint8_t roundType, uint8_t resultType, bool lapTimes,
                        uint8_t chart);
 

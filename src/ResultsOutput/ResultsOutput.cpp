@@ -149,6 +149,16 @@ void ResultsOutput::SetMeetingTitleHeading()
     SetHeading(0, title);
 }
 
+void ResultsOutput::SetRaceHeadings(uint8_t race, uint8_t round)
+{
+    SetMeetingTitleHeading();
+    char title[Meeting::cTextSize + 1] = {};
+    char className[Meeting::cTextSize + 1] = {};
+    m_meeting.GetRaceTitles(race, round, title, className);
+    SetHeading(1, title);
+    SetHeading(2, className);
+}
+
 bool ResultsOutput::StartJob(const OutputDestination& destination, const std::vector<const char*>* listTitles)
 {
     return m_current->StartJob(m_headings, listTitles, destination.fileName, destination.copies, 1);

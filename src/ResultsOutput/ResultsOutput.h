@@ -128,6 +128,8 @@ private:
     void ClearHeadings();
     void SetHeading(int line, const char* text);
     void SetMeetingTitleHeading();
+    // The meeting title, then the race's title and class name.
+    void SetRaceHeadings(uint8_t race, uint8_t round);
     bool StartJob(const OutputDestination& destination, const std::vector<const char*>* listTitles);
     void AddSettingsColumns(PrintFieldList& fields, bool paid, bool transponder) const;
 

@@ -2,17 +2,15 @@
 #include "Archive/Archive.h"
 #include "Foundation/KVTException.h"
 #include "Model/Meeting.h"
+#include "Platform/ServiceSlot.h"
 #include "ResultsOutput/IResultsOutput.h"
 #include "ResultsOutput/ResultsOutput.h"
-
-#include <mutex>
 
 namespace {
 constexpr uint8_t cPrintingUnsuccessfulCode = 47;
 
-std::mutex g_broadcastMutex;
-std::shared_ptr<IResultsOutput> g_broadcastOutput;
-std::shared_ptr<IBroadcastConnection> g_broadcastConnection;
+ServiceSlot<IResultsOutput> g_broadcastOutput;
+ServiceSlot<IBroadcastConnection> g_broadcastConnection;
 } // namespace
 
 ResultsOutput& GetProgramResultsOutput()
@@ -41,26 +39,22 @@ std::shared_ptr<IResultsOutput> GetResultsOutput(uint8_t outputType)
 
 void SetBroadcastResultsOutput(std::shared_ptr<IResultsOutput> output)
 {
-    std::lock_guard<std::mutex> lock(g_broadcastMutex);
-    g_broadcastOutput = std::move(output);
+    g_broadcastOutput.Set(std::move(output));
 }
 
 std::shared_ptr<IResultsOutput> GetBroadcastResultsOutput()
 {
-    std::lock_guard<std::mutex> lock(g_broadcastMutex);
-    return g_broadcastOutput;
+    return g_broadcastOutput.Get();
 }
 
 void SetBroadcastConnection(std::shared_ptr<IBroadcastConnection> connection)
 {
-    std::lock_guard<std::mutex> lock(g_broadcastMutex);
-    g_broadcastConnection = std::move(connection);
+    g_broadcastConnection.Set(std::move(connection));
 }
 
 std::shared_ptr<IBroadcastConnection> GetBroadcastConnection()
 {
-    std::lock_guard<std::mutex> lock(g_broadcastMutex);
-    return g_broadcastConnection;
+    return g_broadcastConnection.Get();
 }
 
 bool IsMeetingBroadcast()

@@ -126,12 +126,7 @@ bool ResultsOutput::OutputRaceResult(const OutputDestination& destination, const
     Job job(*m_gate);
     SelectOutput(destination.outputType);
     ClearHeadings();
-    SetMeetingTitleHeading();
-    char title[Meeting::cTextSize + 1] = {};
-    char className[Meeting::cTextSize + 1] = {};
-    m_meeting.GetRaceTitles(race, round, title, className);
-    SetHeading(1, title);
-    SetHeading(2, className);
+    SetRaceHeadings(race, round);
     if (!StartJob(destination, nullptr))
         throw KVTException(cPrintingUnsuccessfulCode);
     WriteRaceResultBody(list, race, round, lapChartKind, lapTimes, improvements, finalList);
@@ -275,12 +270,7 @@ bool ResultsOutput::OutputUnregisteredTransponders(const OutputDestination& dest
     Job job(*m_gate);
     SelectOutput(destination.outputType);
     ClearHeadings();
-    SetMeetingTitleHeading();
-    char title[Meeting::cTextSize + 1] = {};
-    char className[Meeting::cTextSize + 1] = {};
-    m_meeting.GetRaceTitles(race, round, title, className);
-    SetHeading(1, title);
-    SetHeading(2, className);
+    SetRaceHeadings(race, round);
     if (!StartJob(destination, nullptr))
         return false;
     bool arc = Settings::Get().GetPrintArchiveNumbers() != 0;

@@ -24,17 +24,15 @@
 #include "support/ScriptedModalRunner.h"
 #include "support/TempFolder.h"
 #include "support/TestGuiRunner.h"
+#include "support/TestMainWindow.h"
 
 class MeetingScreenTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        EnsureUserDataFolder();
-        ApplicationInfo::Get().SetDirectory(GetUserDataFolder().c_str());
-        ThreadDatabase::GetOrCreate()->ClearForTesting();
-        std::filesystem::remove(GetUserDataFolder() + "Zorvel.ini");
-        std::filesystem::remove(GetUserDataFolder() + "Platform.ini");
+        UseDataFolderAsProgramFolder();
+        RemoveSettingsFiles();
         Settings::Get().SetDefaults();
         Settings::Get().SetRegion(eRegionUnitedKingdom);
         Settings::Get().Save();
@@ -45,13 +43,7 @@ protected:
         GetMeeting().Reset(false);
         m_reports = GetAssertionReportCount();
 
-        TMainDlg::Dependencies deps;
-        deps.useQtGuiRunner = false;
-        deps.startOutputs = false;
-        deps.suspendThreadsAtClose = false;
-        deps.listenForDevices = false;
-        deps.arguments = QStringList{"Zorvel"};
-        m_main = std::make_unique<TMainDlg>(deps);
+        m_main = std::make_unique<TMainDlg>(TestWindowDependencies());
         m_main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
         QCoreApplication::processEvents();

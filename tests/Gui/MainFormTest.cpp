@@ -38,6 +38,7 @@
 #include "support/ScriptedModalRunner.h"
 #include "support/TempFolder.h"
 #include "support/TestGuiRunner.h"
+#include "support/TestMainWindow.h"
 
 namespace {
 std::string ShortVersion()
@@ -59,13 +60,9 @@ class MainFormTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        EnsureUserDataFolder();
         // The window takes the data folder as its program folder; the test's files go there too.
-        ApplicationInfo::Get().SetDirectory(GetUserDataFolder().c_str());
-        // Each window starts its own queue threads; the registry keeps only 20.
-        ThreadDatabase::GetOrCreate()->ClearForTesting();
-        std::filesystem::remove(GetUserDataFolder() + "Zorvel.ini");
-        std::filesystem::remove(GetUserDataFolder() + "Platform.ini");
+        UseDataFolderAsProgramFolder();
+        RemoveSettingsFiles();
         Settings::Get().SetDefaults();
         m_reports = GetAssertionReportCount();
     }
@@ -78,14 +75,7 @@ protected:
 
     void Create(TMainDlg::Dependencies deps = {})
     {
-        deps.useQtGuiRunner = false;
-        deps.startOutputs = false;
-        deps.suspendThreadsAtClose = false;
-        if (deps.deviceChangeSocketForTesting < 0)
-            deps.listenForDevices = false;
-        if (!deps.arguments)
-            deps.arguments = QStringList{"Zorvel"};
-        m_main = std::make_unique<TMainDlg>(deps);
+        m_main = std::make_unique<TMainDlg>(TestWindowDependencies(std::move(deps)));
         m_region = std::make_unique<TRegionChangeDlg>(m_main.get());
         RegionChangeDlg = m_region.get();
     }

@@ -1,14 +1,6 @@
 // Classes and class groups of the meeting, each race's settings, and the titles of races.
 #include "MeetingTestSupport.h"
-
-namespace {
-RaceDuration Seconds(uint32_t seconds)
-{
-    RaceDuration duration;
-    duration.SetSeconds(seconds);
-    return duration;
-}
-}
+#include "support/RaceLengths.h"
 
 class MeetingClassesTest : public MeetingTest
 {

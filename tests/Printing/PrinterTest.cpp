@@ -7,6 +7,7 @@
 #include "Debugging/ThreadDatabase.h"
 #include "Model/Settings.h"
 #include "ResultsOutput/PrinterFactory.h"
+#include "support/CommandOutput.h"
 #include "support/ManualClock.h"
 #include "support/RecordingSurface.h"
 #include "support/TempFolder.h"
@@ -33,28 +34,14 @@ constexpr uint8_t cFieldName = 3;
 constexpr uint8_t cFieldLaps = 4;
 constexpr int cTableRows = 80;
 
-std::string Run(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return output;
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        output.append(buffer.data(), n);
-    ::pclose(pipe);
-    return output;
-}
-
 std::string PdfText(const std::string& pdf)
 {
-    return Run("pdftotext -layout '" + pdf + "' - 2>&1");
+    return CommandOutput("pdftotext -layout '" + pdf + "' - 2>&1");
 }
 
 int PdfPages(const std::string& pdf)
 {
-    std::istringstream info(Run("pdfinfo '" + pdf + "' 2>&1"));
+    std::istringstream info(CommandOutput("pdfinfo '" + pdf + "' 2>&1"));
     std::string line;
     while (std::getline(info, line))
         if (line.rfind("Pages:", 0) == 0)

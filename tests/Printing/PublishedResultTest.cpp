@@ -6,6 +6,7 @@
 #include "ResultsOutput/MeetingPublisher.h"
 #include "ResultsOutput/PrinterFactory.h"
 #include "ResultsOutput/ResultsOutput.h"
+#include "support/CommandOutput.h"
 #include "support/FreshMeeting.h"
 #include "support/TempFolder.h"
 
@@ -19,16 +20,7 @@
 namespace {
 std::string PdfText(const std::string& pdf)
 {
-    std::string output;
-    FILE* pipe = ::popen(("pdftotext -layout '" + pdf + "' - 2>&1").c_str(), "r");
-    if (!pipe)
-        return output;
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        output.append(buffer.data(), n);
-    ::pclose(pipe);
-    return output;
+    return CommandOutput("pdftotext -layout '" + pdf + "' - 2>&1");
 }
 } // namespace
 

@@ -22,6 +22,7 @@
 #include "support/ScriptedModalRunner.h"
 #include "support/TempFolder.h"
 #include "support/TestGuiRunner.h"
+#include "support/TestMainWindow.h"
 
 namespace {
 class SettingsRestartTest : public ::testing::Test
@@ -33,9 +34,7 @@ protected:
         const char* xdg = std::getenv("XDG_DATA_HOME");
         m_oldXdg = xdg ? std::optional<std::string>(xdg) : std::nullopt;
         setenv("XDG_DATA_HOME", m_dataHome.Path().c_str(), 1);
-        EnsureUserDataFolder();
-        ApplicationInfo::Get().SetDirectory(GetUserDataFolder().c_str());
-        ThreadDatabase::GetOrCreate()->ClearForTesting();
+        UseDataFolderAsProgramFolder();
         std::filesystem::remove(PlatformSettings::GetFileName());
         Settings::Get().SetDefaults();
         Settings::Get().Save();
@@ -58,13 +57,7 @@ protected:
     }
     void Start()
     {
-        TMainDlg::Dependencies deps;
-        deps.useQtGuiRunner = false;
-        deps.startOutputs = false;
-        deps.suspendThreadsAtClose = false;
-        deps.listenForDevices = false;
-        deps.arguments = QStringList{"Zorvel"};
-        m_main = std::make_unique<TMainDlg>(deps);
+        m_main = std::make_unique<TMainDlg>(TestWindowDependencies());
         m_main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
         QCoreApplication::processEvents();

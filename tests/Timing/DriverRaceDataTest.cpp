@@ -8,6 +8,7 @@
 #include "Timing/DriverRaceData.h"
 #include "Timing/IRaceTimer.h"
 #include "support/FreshMeeting.h"
+#include "support/RaceLengths.h"
 #include "support/Raised.h"
 
 namespace {
@@ -22,20 +23,6 @@ public:
     int lengthReached = 0;
     int allFinished = 0;
 };
-
-RaceDuration Seconds(uint32_t seconds)
-{
-    RaceDuration length;
-    length.SetSeconds(seconds);
-    return length;
-}
-
-RaceDuration Laps(uint16_t laps)
-{
-    RaceDuration length;
-    length.SetLaps(laps);
-    return length;
-}
 
 struct Lap
 {

@@ -4,23 +4,10 @@
 #include "Model/RaceResultPredictor.h"
 #include "RaceMeeting.h"
 #include "Timing/DriverRaceData.h"
+#include "support/RaceLengths.h"
 #include "support/Raised.h"
 
 namespace {
-
-RaceDuration Seconds(uint32_t seconds)
-{
-    RaceDuration length;
-    length.SetSeconds(seconds);
-    return length;
-}
-
-RaceDuration Laps(uint16_t laps)
-{
-    RaceDuration length;
-    length.SetLaps(laps);
-    return length;
-}
 
 BasicResult Result(uint16_t laps, uint32_t time)
 {

@@ -5,6 +5,7 @@
 // sets another. A font's character height is its height; its ascent is 4/5 of that, its
 // external leading 1/10 and its average character width 1/2; every character is that wide.
 #include "Foundation/DrawingSurface.h"
+#include "Foundation/SurfaceHandles.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -59,17 +60,10 @@ public:
         ++fontsCreated;
         return m_nextHandle++;
     }
-    DcFontHandle SelectFont(DcFontHandle font) override
-    {
-        if (!m_fonts.count(font))
-            return 0;
-        DcFontHandle previous = m_selectedFont;
-        m_selectedFont = font;
-        return previous;
-    }
+    DcFontHandle SelectFont(DcFontHandle font) override { return SelectSurfaceHandle(m_fonts, m_selectedFont, font); }
     bool DeleteFont(DcFontHandle font) override
     {
-        if (font == cStockFont || font == m_selectedFont || !m_fonts.erase(font))
+        if (!DeleteSurfaceHandle(m_fonts, cStockFont, m_selectedFont, font))
             return false;
         ++fontsDeleted;
         return true;
@@ -109,17 +103,10 @@ public:
         m_pens[m_nextHandle] = {width, colour};
         return m_nextHandle++;
     }
-    DcPenHandle SelectPen(DcPenHandle pen) override
-    {
-        if (!m_pens.count(pen))
-            return 0;
-        DcPenHandle previous = m_selectedPen;
-        m_selectedPen = pen;
-        return previous;
-    }
+    DcPenHandle SelectPen(DcPenHandle pen) override { return SelectSurfaceHandle(m_pens, m_selectedPen, pen); }
     bool DeletePen(DcPenHandle pen) override
     {
-        if (pen == cStockPen || pen == m_selectedPen || !m_pens.erase(pen))
+        if (!DeleteSurfaceHandle(m_pens, cStockPen, m_selectedPen, pen))
             return false;
         ++pensDeleted;
         return true;
