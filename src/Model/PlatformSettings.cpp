@@ -3,17 +3,20 @@
 #include "Debugging/DebugLog.h"
 #include "Debugging/DiagnosticInfo.h"
 #include "Debugging/Mutex.h"
+#include "Foundation/BlockIO.h"
 #include "Foundation/KVTException.h"
 #include "Platform/AtomicFile.h"
 
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 
 namespace {
 constexpr const char* cComKeyPrefix = "COM";
 constexpr const char* cHostKey = "ResultsServiceHost";
 // Longer lines are not ours: a damaged or foreign file.
 constexpr size_t cMaxLineLength = 2048;
+// Far more than ten short lines need; what lies past it is not read (a device or a runaway file).
+constexpr size_t cMaxFileSize = 64 * 1024;
 
 bool IsUsableText(const std::string& text, bool allowSpaces)
 {
@@ -116,9 +119,20 @@ bool PlatformSettings::SetResultsServiceHost(const std::string& host)
 bool PlatformSettings::Load(const std::string& path)
 {
     SetDefaults();
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    std::string content;
+    try {
+        BinaryReader reader = BinaryReader::FromFile(path, eSettingsFile, cMaxFileSize + 1);
+        content.resize(reader.GetSize());
+        reader.ReadBytes(content.data(), content.size());
+    } catch (KVTException& e) {
+        DebugLog("Platform.ini not read: %s", e.GetMessage().c_str());
         return false;
+    }
+    if (content.size() > cMaxFileSize) {
+        DebugLog("Platform.ini read only as far as %zu bytes", cMaxFileSize);
+        content.resize(cMaxFileSize);
+    }
+    std::istringstream file(content);
     std::string line;
     int lineNo = 0;
     while (std::getline(file, line)) {

@@ -103,3 +103,25 @@ TEST(PlatformSettingsTest, AFailedSaveKeepsTheOldFileAndRaises)
     PlatformSettings settings;
     EXPECT_THROW(settings.Save(folder.File("missing-folder/Platform.ini")), FileSaveException);
 }
+
+// A device or pipe under the file's name is refused at once; a runaway file is read only as far
+// as the settings can use, and the lines before that still load.
+TEST(PlatformSettingsTest, DevicesAreRefusedAndAHugeFileIsReadOnlyInPart)
+{
+    PlatformSettings fromDevice;
+    fromDevice.SetResultsServiceHost("kept.example.net");
+    EXPECT_FALSE(fromDevice.Load("/dev/zero"));
+    EXPECT_EQ(fromDevice.GetResultsServiceHost(), "");
+    EXPECT_EQ(fromDevice.GetComPortPath(1), "/dev/ttyS0");
+
+    TempFolder folder;
+    std::string path = folder.File("Platform.ini");
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << "COM1=/dev/ttyUSB0\n" << std::string(8 * 1024 * 1024, 'x') << "\nCOM2=/dev/ttyUSB1\n";
+    }
+    PlatformSettings settings;
+    EXPECT_TRUE(settings.Load(path));
+    EXPECT_EQ(settings.GetComPortPath(1), "/dev/ttyUSB0");
+    EXPECT_EQ(settings.GetComPortPath(2), "/dev/ttyS1");
+}
