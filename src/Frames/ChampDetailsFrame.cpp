@@ -261,7 +261,8 @@ void TChampDetailsScr::LoadClassRows()
             classes.push_back(c);
     }
     m_tablesGrid->SetRowCount(std::max<int>(2, static_cast<int>(classes.size()) + 1));
-    m_tablesGrid->ClearRow(1);
+    for (int col = 0; col < m_tablesGrid->ColCount(); ++col)
+        m_tablesGrid->SetCell(col, 1, "");
     m_tablesGrid->Data().SetObject(0, 1, 0);
     for (size_t i = 0; i < classes.size(); ++i) {
         int row = static_cast<int>(i) + 1;

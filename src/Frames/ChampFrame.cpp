@@ -91,7 +91,9 @@ TChampScr::TChampScr(QWidget* owner) : TKVTBaseScr(owner)
     m_csvFolder = GetHomeFolder();
     m_tablesDlg = PrintChampTablesDlg;
     if (!m_tablesDlg) {
-        m_tablesDlg = new TPrintChampTablesDlg(this);
+        // Shared with the Results screen: owned by the window, since a dialog of this screen is
+        // disabled with it while another screen shows.
+        m_tablesDlg = new TPrintChampTablesDlg(owner ? owner->window() : this);
         PrintChampTablesDlg = m_tablesDlg;
     }
     m_selectDlg = new TChampSelectDlg(this);
@@ -162,6 +164,7 @@ void TChampScr::BuildToolBar(QVBoxLayout* layout)
         connect(action, &QAction::triggered, this, [click] { Guarded(click); });
         auto* tool = new QToolButton(m_toolBar);
         tool->setObjectName(name);
+        action->setToolTip(hint);
         tool->setDefaultAction(action);
         tool->setToolTip(hint);
         tool->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

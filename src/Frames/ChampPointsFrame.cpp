@@ -240,7 +240,8 @@ void TChampPointsScr::Fill(ChampTable* table)
     }
     SetGridSize(m_pointsGrid, cFixedCols + GetPointsRoundColumns(rounds),
                 std::max<int>(static_cast<int>(drivers.size()) + 1, 2));
-    m_pointsGrid->ClearRow(1);
+    for (int col = 0; col < m_pointsGrid->ColCount(); ++col)
+        m_pointsGrid->SetCell(col, 1, "");
     m_pointsGrid->Data().SetObject(1, 1, -1);
     for (size_t i = 0; i < drivers.size(); ++i)
         FillRow(static_cast<int>(i) + 1, static_cast<int>(i) + 1, *drivers[i], roundsToCount, maxPerRound);
