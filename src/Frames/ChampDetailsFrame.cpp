@@ -112,6 +112,7 @@ TChampDetailsScr::TChampDetailsScr(QWidget* owner) : TKVTBaseScr(owner)
     m_tablesGrid->SetEditing(true);
     m_tablesGrid->setTabKeyNavigation(true);
     FitGridWidth(m_tablesGrid);
+    m_tablesGrid->setMinimumWidth(m_tablesGrid->width() + m_tablesGrid->verticalScrollBar()->sizeHint().width());
 
     int row = 0;
     layout->addWidget(label("Label1", "Description:"), row, 0);

@@ -285,6 +285,9 @@ void TChampScr::BuildToolBar(QVBoxLayout* layout)
 void TChampScr::ActivateScreen()
 {
     m_toolBar->setEnabled(true);
+    // A Save greyed while the screen was hidden laid its caption where the button was then.
+    if (m_saveChampBtn->IsGreyed())
+        m_saveChampBtn->Grey();
     Refresh();
 }
 

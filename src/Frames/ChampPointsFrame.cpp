@@ -37,6 +37,13 @@ void AssertGuiThread()
                 "pVisualThread && pVisualThread->AmOnVisualThread()", "Frames\\ChampPointsFrame", __LINE__, "");
 }
 
+// At least as wide as the heading in the grid's font (the widths were measured for a smaller one).
+void SetColumnWidth(TKVTStringGrid* grid, int col, int width)
+{
+    const QFontMetrics metrics(grid->font());
+    grid->SetColWidth(col, std::max(width, metrics.horizontalAdvance(QString::fromStdString(grid->Cell(col, 0))) + 12));
+}
+
 void SetGridSize(TKVTStringGrid* grid, int cols, int rows)
 {
     // Resizing rebuilds the view's model: done only when the size changes, so an edit in
@@ -108,7 +115,7 @@ TChampPointsScr::TChampPointsScr(QWidget* owner) : TKVTBaseScr(owner)
     const int widths[] = {25, 120, 25, 40};
     for (int col = 0; col < cFixedCols; ++col) {
         m_pointsGrid->SetCell(col, 0, headings[col]);
-        m_pointsGrid->SetColWidth(col, widths[col]);
+        SetColumnWidth(m_pointsGrid, col, widths[col]);
     }
     m_pointsGrid->SetEditing(true);
     RefreshHeadings();
@@ -275,7 +282,7 @@ void TChampPointsScr::RefreshHeadings()
     const bool bestToWorst = IsBestToWorst();
     for (int n = 1; n <= columns; ++n) {
         m_pointsGrid->SetCell(cFixedCols + n - 1, 0, GetPointsHeading(bestToWorst, n));
-        m_pointsGrid->SetColWidth(cFixedCols + n - 1, 30);
+        SetColumnWidth(m_pointsGrid, cFixedCols + n - 1, 30);
     }
     m_pointsGrid->model()->headerDataChanged(Qt::Horizontal, 0, m_pointsGrid->model()->columnCount() - 1);
 }

@@ -28,6 +28,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QToolButton>
@@ -73,7 +74,19 @@ TKVTStringGrid* MakeGrid(QWidget* parent, const char* name, std::initializer_lis
     grid->SetEditing(false);
     grid->Data().HideSelection = false;
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // The widths were measured for a smaller font: a column is widened to show its heading, a
+    // whole result ("99 / 9999.99") and a whole date, so no digit is cut off.
+    const QFontMetrics metrics(grid->font());
+    for (int c = 0; c < grid->ColCount(); ++c) {
+        int needed = metrics.horizontalAdvance(QString::fromStdString(grid->Cell(c, 0))) + 12;
+        if (grid->Cell(c, 0) == "Best Time")
+            needed = std::max(needed, metrics.horizontalAdvance("99 / 9999.99") + 8);
+        else if (grid->Cell(c, 0) == "Date")
+            needed = std::max(needed, metrics.horizontalAdvance("00/00/0000") + 8);
+        grid->SetColWidth(c, std::max(grid->ColWidth(c), needed));
+    }
     FitGridWidth(grid);
+    grid->setMinimumWidth(grid->width() + grid->verticalScrollBar()->sizeHint().width());
     return grid;
 }
 
