@@ -85,8 +85,7 @@ void TChampSelectDlg::FormShow()
     const std::string final = Region::GetString(eRegionFinal);
     m_multiLegFinalsGroupLabel->setText(FromWindows1252(std::string("Multi-Leg ") + Region::GetString(eRegionFinals)));
     m_oneChampRoundRadio->setText(FromWindows1252("One Championship round (using overall " + final + " results)"));
-    m_multiChampRoundsRadio->setText(
-        FromWindows1252("Multiple Championship rounds (one for each " + final + " leg)"));
+    m_multiChampRoundsRadio->setText(FromWindows1252("Multiple Championship rounds (one for each " + final + " leg)"));
     LoadDefaults();
     m_roundNoEdit->setFocus();
 }
@@ -97,8 +96,9 @@ void TChampSelectDlg::LoadDefaults()
     m_roundNoEdit->setText(QString::number(championship.GetRoundsAdded() + 1));
     m_updateAbilitiesCheck->setChecked(championship.GetUpdateAbilities() != 0);
     const bool severalLegs = GetMeeting().GetFinalRounds() >= 2;
-    for (QWidget* control : {static_cast<QWidget*>(m_multiLegFinalsGroupLabel),
-                             static_cast<QWidget*>(m_oneChampRoundRadio), static_cast<QWidget*>(m_multiChampRoundsRadio)})
+    for (QWidget* control :
+         {static_cast<QWidget*>(m_multiLegFinalsGroupLabel), static_cast<QWidget*>(m_oneChampRoundRadio),
+          static_cast<QWidget*>(m_multiChampRoundsRadio)})
         control->setEnabled(severalLegs);
     auto* radios = m_oneChampRoundRadio->group();
     radios->setExclusive(false);

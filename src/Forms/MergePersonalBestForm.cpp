@@ -84,8 +84,8 @@ void TMergePersonalBestDlg::OkBtnClick()
         return;
     }
     if (m_source->currentIndex() == m_target->currentIndex()) {
-        ShowMessageBox({"Source and Target cannot be the same", "Error", MessageBoxIcon::Error, MessageBoxButtons::Ok,
-                        IDOK});
+        ShowMessageBox(
+            {"Source and Target cannot be the same", "Error", MessageBoxIcon::Error, MessageBoxButtons::Ok, IDOK});
         return;
     }
     try {

@@ -291,10 +291,9 @@ void TChampDetailsScr::EnableDetails()
                              static_cast<QWidget*>(m_tieBreakBox)})
         EnableControl(control);
     m_tablesGrid->Enable();
-    for (QWidget* control :
-         {static_cast<QWidget*>(m_archiveFileEdit), static_cast<QWidget*>(m_pointsForMembersEdit),
-          static_cast<QWidget*>(m_tqPointCheck), static_cast<QWidget*>(m_aFinalWinPointCheck),
-          static_cast<QWidget*>(m_selectArchiveBtn), static_cast<QWidget*>(m_selectMemberTypesBtn)})
+    for (QWidget* control : {static_cast<QWidget*>(m_archiveFileEdit), static_cast<QWidget*>(m_pointsForMembersEdit),
+                             static_cast<QWidget*>(m_tqPointCheck), static_cast<QWidget*>(m_aFinalWinPointCheck),
+                             static_cast<QWidget*>(m_selectArchiveBtn), static_cast<QWidget*>(m_selectMemberTypesBtn)})
         control->setEnabled(true);
     for (QLabel* label : m_labels)
         label->setEnabled(true);
@@ -307,10 +306,9 @@ void TChampDetailsScr::DisableDetails()
                              static_cast<QWidget*>(m_tieBreakBox)})
         DisableControl(control);
     m_tablesGrid->Disable();
-    for (QWidget* control :
-         {static_cast<QWidget*>(m_archiveFileEdit), static_cast<QWidget*>(m_pointsForMembersEdit),
-          static_cast<QWidget*>(m_tqPointCheck), static_cast<QWidget*>(m_aFinalWinPointCheck),
-          static_cast<QWidget*>(m_selectArchiveBtn), static_cast<QWidget*>(m_selectMemberTypesBtn)})
+    for (QWidget* control : {static_cast<QWidget*>(m_archiveFileEdit), static_cast<QWidget*>(m_pointsForMembersEdit),
+                             static_cast<QWidget*>(m_tqPointCheck), static_cast<QWidget*>(m_aFinalWinPointCheck),
+                             static_cast<QWidget*>(m_selectArchiveBtn), static_cast<QWidget*>(m_selectMemberTypesBtn)})
         control->setEnabled(false);
     for (QLabel* label : m_labels)
         label->setEnabled(false);
@@ -360,8 +358,7 @@ void TChampDetailsScr::ApplyTableCell(int row, int col)
     if (col == 1)
         championship.SetClassPointsForWinner(static_cast<uint8_t>(classIndex), points);
     else
-        championship.SetFormulaPointsForWinner(static_cast<uint8_t>(classIndex), static_cast<uint8_t>(col - 2),
-                                               points);
+        championship.SetFormulaPointsForWinner(static_cast<uint8_t>(classIndex), static_cast<uint8_t>(col - 2), points);
 }
 
 void TChampDetailsScr::SelectArchiveBtnClick()

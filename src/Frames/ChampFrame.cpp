@@ -121,9 +121,8 @@ TChampScr::TChampScr(QWidget* owner) : TKVTBaseScr(owner)
         if (ChampScr)
             ChampScr->AskSaveChampionship();
     });
-    Championship::SetAbilitiesQuestionCallback([](const char* from, const char*) {
-        return ChampScr && ChampScr->AskUpdateAbilities(from ? from : "");
-    });
+    Championship::SetAbilitiesQuestionCallback(
+        [](const char* from, const char*) { return ChampScr && ChampScr->AskUpdateAbilities(from ? from : ""); });
     m_saveChampBtn->Initialise(this);
     if (GetChampionship().IsModified())
         ShowChampionshipModified();
@@ -197,8 +196,8 @@ void TChampScr::BuildToolBar(QVBoxLayout* layout)
     m_saveAllBtn->setEnabled(false);
     AddSeparator(bar, m_toolBar);
     m_createChampBtn = button("CreateChampBtn", "Ne&w", "Creates a new Championship", [this] { NewChampionship(); });
-    m_loadChampBtn = button("LoadChampBtn", "&Load", "Loads a Championship from a file",
-                            [this] { ChooseAndLoadChampionship(); });
+    m_loadChampBtn =
+        button("LoadChampBtn", "&Load", "Loads a Championship from a file", [this] { ChooseAndLoadChampionship(); });
     m_saveChampBtn =
         listButton("SaveChampBtn", "Save", "Saves the current Championship", [this] { SaveChampionship(); });
     m_saveChampBtn->ImageGreyIndex = 4;
@@ -240,9 +239,9 @@ void TChampScr::BuildToolBar(QVBoxLayout* layout)
     m_detailsBtn->defaultAction()->setChecked(true);
     AddSeparator(bar, m_toolBar);
     m_printBtn = button("PrintBtn", "&Print", "Prints the Championship points", [this] { PrintBtnClick(); });
-    m_broadcastBtn = button("BroadcastBtn", "Broadcast",
-                            "Broadcast the Championship results to Vantor, under the current meeting",
-                            [this] { BroadcastBtnClick(); });
+    m_broadcastBtn =
+        button("BroadcastBtn", "Broadcast", "Broadcast the Championship results to Vantor, under the current meeting",
+               [this] { BroadcastBtnClick(); });
     bar->addStretch();
     layout->addWidget(m_toolBar);
 

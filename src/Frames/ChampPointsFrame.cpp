@@ -256,8 +256,7 @@ void TChampPointsScr::Fill(ChampTable* table)
     m_pointsGrid->viewport()->update();
 }
 
-void TChampPointsScr::FillRow(int row, int position, DriversPoints& driver, uint8_t roundsToCount,
-                              uint16_t maxPerRound)
+void TChampPointsScr::FillRow(int row, int position, DriversPoints& driver, uint8_t roundsToCount, uint16_t maxPerRound)
 {
     const int16_t number = driver.GetMemberNumber();
     const Archive& archive = GetArchive();
@@ -291,8 +290,8 @@ void TChampPointsScr::PointsGridSetEditText(int col, int row, const std::string&
 {
     AssertGuiThread();
     if (IsBestToWorst()) {
-        ShowMessageBox({"Points must be ordered by round to allow editing.", "Information",
-                        MessageBoxIcon::Information, MessageBoxButtons::Ok, IDOK});
+        ShowMessageBox({"Points must be ordered by round to allow editing.", "Information", MessageBoxIcon::Information,
+                        MessageBoxButtons::Ok, IDOK});
         return;
     }
     if (col == m_lastEditCol && row == m_lastEditRow && text == m_lastEditText)

@@ -188,8 +188,8 @@ TPersonalBestScr::TPersonalBestScr(QWidget* owner) : TKVTBaseScr(owner)
     m_classCombo->setMaxVisibleItems(12);
     m_classCombo->setMinimumWidth(160);
     m_bestResultGrid = MakeGrid(results, "BestResultGrid", {{"Driver", 119}, {"Best Time", 64}, {"Best Lap", 49}});
-    m_driverResultGrid = MakeGrid(results, "DriverResultGrid",
-                                  {{"Date", 65}, {"Meeting", 157}, {"Best Time", 64}, {"Best Lap", 48}});
+    m_driverResultGrid =
+        MakeGrid(results, "DriverResultGrid", {{"Date", 65}, {"Meeting", 157}, {"Best Time", 64}, {"Best Lap", 48}});
     auto* choice = new QHBoxLayout;
     choice->addWidget(label("TrackLabel", "Track:", results));
     choice->addWidget(m_trackCombo);
@@ -203,9 +203,10 @@ TPersonalBestScr::TPersonalBestScr(QWidget* owner) : TKVTBaseScr(owner)
     resultsLayout->addWidget(m_bestResultGrid, 2, 0, Qt::AlignLeft);
     resultsLayout->addWidget(m_driverResultGrid, 2, 1, Qt::AlignLeft);
     auto* driverButtons = new QHBoxLayout;
-    driverButtons->addWidget(button("DeleteDriverBtn", "Remove Driver From PBs", results,
-                                    [this] { DeleteDriverBtnClick(); }));
-    driverButtons->addWidget(button("MergeDriversBtn", "Merge Drivers...", results, [this] { MergeDriversBtnClick(); }));
+    driverButtons->addWidget(
+        button("DeleteDriverBtn", "Remove Driver From PBs", results, [this] { DeleteDriverBtnClick(); }));
+    driverButtons->addWidget(
+        button("MergeDriversBtn", "Merge Drivers...", results, [this] { MergeDriversBtnClick(); }));
     driverButtons->addStretch();
     resultsLayout->addLayout(driverButtons, 3, 0);
     auto* resultButtons = new QHBoxLayout;
@@ -226,8 +227,10 @@ TPersonalBestScr::TPersonalBestScr(QWidget* owner) : TKVTBaseScr(owner)
     overviewLayout->addWidget(m_classGrid, 1, 0, Qt::AlignLeft);
     overviewLayout->addWidget(m_meetingGrid, 1, 1, Qt::AlignLeft);
     auto* classButtons = new QHBoxLayout;
-    classButtons->addWidget(button("DeleteClassBtn", "Remove Class From PBs", overview, [this] { DeleteClassBtnClick(); }));
-    classButtons->addWidget(button("MergeClassesBtn", "Merge Classes...", overview, [this] { MergeClassesBtnClick(); }));
+    classButtons->addWidget(
+        button("DeleteClassBtn", "Remove Class From PBs", overview, [this] { DeleteClassBtnClick(); }));
+    classButtons->addWidget(
+        button("MergeClassesBtn", "Merge Classes...", overview, [this] { MergeClassesBtnClick(); }));
     classButtons->addStretch();
     overviewLayout->addLayout(classButtons, 2, 0);
     auto* meetingButtons = new QHBoxLayout;
@@ -416,8 +419,8 @@ void TPersonalBestScr::AddResultsBtnClick()
     GetPersonalBestManager().AddMeetingResults(GetArchive(), meeting, track.countFinalsForPbs != 0);
     SaveStore();
     Refresh();
-    ShowMessageBox({"Results added from current meeting", "Success", MessageBoxIcon::Information,
-                    MessageBoxButtons::Ok, IDOK});
+    ShowMessageBox(
+        {"Results added from current meeting", "Success", MessageBoxIcon::Information, MessageBoxButtons::Ok, IDOK});
 }
 
 void TPersonalBestScr::DeleteClassBtnClick()

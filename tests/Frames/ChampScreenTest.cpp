@@ -126,8 +126,8 @@ TEST_F(ChampScreenTest, ControlsCarryTheirCaptionsHintsAndKeys)
     for (QAction* action : ChampScr->findChild<QMenu*>("ShortcutMenu")->actions())
         keys << action->text() + "|" + action->shortcut().toString();
     EXPECT_EQ(keys, (QStringList{"Ne&w Championship|Ctrl+W", "&Load Championship|Ctrl+L", "&Add Points|Ctrl+A",
-                                 "Championship De&tails|Ctrl+T", "Championship P&oints|Ctrl+O",
-                                 "&Print Points|Ctrl+P", "&Save All|Ctrl+S", "I&nsert Member|"}));
+                                 "Championship De&tails|Ctrl+T", "Championship P&oints|Ctrl+O", "&Print Points|Ctrl+P",
+                                 "&Save All|Ctrl+S", "I&nsert Member|"}));
 
     // Without a championship the table commands and both frames are disabled.
     for (const char* name : {"AddPointsBtn", "DetailsBtn", "PointsBtn", "PrintBtn", "BroadcastBtn"})
@@ -144,7 +144,8 @@ TEST_F(ChampScreenTest, ControlsCarryTheirCaptionsHintsAndKeys)
     auto* tieBreak = Find<QComboBox>(ChampScr, "TieBreakBox");
     for (int i = 0; i < tieBreak->count(); ++i)
         tieBreaks << tieBreak->itemText(i);
-    EXPECT_EQ(tieBreaks, (QStringList{"None", "Countback (to dropped scores)", "Best Points (most wins, most 2nds etc)"}));
+    EXPECT_EQ(tieBreaks,
+              (QStringList{"None", "Countback (to dropped scores)", "Best Points (most wins, most 2nds etc)"}));
     auto* pointsFor = Find<QComboBox>(ChampScr, "PointsForBox");
     EXPECT_EQ(pointsFor->itemText(2), "Qualifying + Finals");
     EXPECT_EQ(Find<QCheckBox>(ChampScr, "AFinalWinPointCheck")->text(), "Extra Point For A-Final Win?");

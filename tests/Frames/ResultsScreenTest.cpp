@@ -361,9 +361,8 @@ TEST_F(ResultsScreenTest, SaveAllAsksForTablesOnlyWithBothKinds)
     ASSERT_EQ(webSaves.size(), 2u);
     EXPECT_FALSE(webSaves[1].classTables);
     EXPECT_TRUE(webSaves[1].formulaTables);
-    m_dialogs.SetScript("PrintChampTablesDlg", [](QDialog& dialog) {
-        dialog.findChild<QPushButton*>("CancelBtn")->click();
-    });
+    m_dialogs.SetScript("PrintChampTablesDlg",
+                        [](QDialog& dialog) { dialog.findChild<QPushButton*>("CancelBtn")->click(); });
     m_files.SetNextPath(m_folder.File("index.htm"));
     Tool("SaveAllHtmlBtn")->click();
     EXPECT_EQ(webSaves.size(), 2u);
