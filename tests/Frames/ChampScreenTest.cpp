@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <fstream>
+#include <thread>
 
 #include "Components/KVTStringGrid.h"
 #include "Components/ToolListButton.h"
@@ -471,4 +472,22 @@ TEST_F(ChampScreenTest, DetailsWriteTheRules)
     GetChampionship().GetMemberTypes(flags);
     EXPECT_EQ(flags[1], 0);
     EXPECT_EQ(flags[3], 1);
+}
+
+TEST_F(ChampScreenTest, ASaveStateFromAWorkerOnlyPosts)
+{
+    Show();
+    NewChampionship();
+    GetChampionship().Save(m_folder.File("series.kch").c_str());
+    GetChampionship().SetDescription("Ungreyed");
+    Drain();
+    auto* save = Find<TToolListButton>(ChampScr, "SaveChampBtn");
+    ASSERT_FALSE(save->IsGreyed());
+    std::thread worker([this] { GetChampionship().Save(m_folder.File("series.kch").c_str()); });
+    // The worker waits for the GUI runner; the button is untouched until the test pumps it.
+    EXPECT_FALSE(save->IsGreyed());
+    EXPECT_GE(m_gui.Pump(1), 1);
+    worker.join();
+    Drain();
+    EXPECT_TRUE(save->IsGreyed());
 }
