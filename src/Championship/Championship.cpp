@@ -296,9 +296,16 @@ void Championship::AddPoints(uint8_t round, uint8_t updateAbilities, uint8_t leg
     AddFormulaTablesRound(meeting, round);
     if (updateAbilities)
         UpdateAbilities();
-    m_roundsAdded = static_cast<uint8_t>(m_legMode == 2 ? round + meeting.GetFinalRounds() : round + 1);
+    m_roundsAdded = static_cast<uint8_t>(ScoresPerLeg(meeting) ? round + meeting.GetFinalRounds() : round + 1);
     SetModified();
     TryBroadcast();
+}
+
+bool Championship::ScoresPerLeg(const Meeting& meeting) const
+{
+    // The per-leg mode stays stored while a meeting of one final round (the screen offers no leg
+    // choice then) is scored as one round, its finals overall.
+    return m_legMode == 2 && meeting.GetFinalRounds() > 1;
 }
 
 void Championship::AddClassTablesRound(Meeting& meeting, uint8_t round)
@@ -331,7 +338,7 @@ void Championship::AddTableRound(Meeting& meeting, ChampTable& table, uint8_t cl
         return drivers;
     };
 
-    if (m_legMode != 2) {
+    if (!ScoresPerLeg(meeting)) {
         table.ClearRound(round);
         if (q || tq)
             table.AddRoundPoints(sorted(cTypeQualifyingStandings, cUpToLastRound, false), round, tq, !q, f);
@@ -340,7 +347,6 @@ void Championship::AddTableRound(Meeting& meeting, ChampTable& table, uint8_t cl
         return;
     }
 
-    AssertCheck(meeting.GetFinalRounds() > 1, "meeting.GetFinalRounds() > 1", "Championship", __LINE__, "");
     for (uint8_t leg = 0; leg < meeting.GetFinalRounds(); ++leg) {
         unsigned legRound = round + leg;
         if (legRound >= m_numberOfRounds)

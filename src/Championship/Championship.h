@@ -107,6 +107,8 @@ public:
 
     // ---- Points, standings and abilities ---------------------------------------------------
     void AddPoints(uint8_t round, uint8_t updateAbilities, uint8_t legMode);
+    // Leg mode 2 with a meeting of several final rounds: one championship round per leg.
+    bool ScoresPerLeg(const Meeting& meeting) const;
     void AddClassTablesRound(Meeting& meeting, uint8_t round);
     void AddFormulaTablesRound(Meeting& meeting, uint8_t round);
     void AddTableRound(Meeting& meeting, ChampTable& table, uint8_t classIndex, uint8_t formula, uint8_t round);

@@ -536,8 +536,7 @@ void TMainDlg::UpdateRegionTexts()
 void TMainDlg::UpdateSaveAllButtons()
 {
     CHECK_GUI_THREAD();
-    // Championships join the unsaved documents once they are built.
-    bool unsaved = GetMeeting().IsModified() || GetArchive().IsModified();
+    bool unsaved = GetMeeting().IsModified() || GetArchive().IsModified() || GetChampionship().IsModified();
     for (QWidget* button : m_saveAllButtons)
         button->setEnabled(unsaved);
     bool loaded = GetMeeting().IsLoaded();

@@ -1,16 +1,589 @@
 #include "Frames/ChampFrame.h"
 
-#include <QLabel>
+#include "Archive/Archive.h"
+#include "Championship/Championship.h"
+#include "Components/ControlHelpers.h"
+#include "Components/Guarded.h"
+#include "Components/ModalRunner.h"
+#include "Components/TextCodec.h"
+#include "Components/ToolListButton.h"
+#include "Debugging/AssertCheck.h"
+#include "Forms/ChampSelectForm.h"
+#include "Forms/MainForm.h"
+#include "Forms/MemberFindForm.h"
+#include "Forms/PrintChampTablesForm.h"
+#include "Foundation/Fibre.h"
+#include "Foundation/Helpers.h"
+#include "Foundation/KVTException.h"
+#include "Foundation/OutputDestination.h"
+#include "Frames/ChampDetailsFrame.h"
+#include "Frames/ChampPointsFrame.h"
+#include "Frames/DocumentChoosers.h"
+#include "Model/Meeting.h"
+#include "Model/Settings.h"
+#include "Platform/DataFolder.h"
+#include "Platform/FileDialogService.h"
+#include "Platform/MessageBoxService.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 TChampScr* ChampScr = nullptr;
 
+namespace {
+constexpr uint8_t cNoFileNameCode = 27;
+
+void AssertGuiThread()
+{
+    AssertCheck(pVisualThread && pVisualThread->AmOnVisualThread(),
+                "pVisualThread && pVisualThread->AmOnVisualThread()", "Frames\\ChampFrame", __LINE__, "");
+}
+
+QIcon SquareIcon(const QColor& colour)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setPen(colour.darker(140));
+    painter.setBrush(colour);
+    painter.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 3, 3);
+    return QIcon(pixmap);
+}
+
+const QColor cToolColour(200, 140, 40);
+const QColor cGreyColour(190, 190, 190);
+
+// A name typed without an extension gets the dialog's default one.
+std::string WithExtension(const std::string& path, const char* extension)
+{
+    const char* current = GetFileExtension(path.c_str());
+    if (current && current[0])
+        return path;
+    return path + "." + extension;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    char folder[OutputDestination::cFileNameSize] = {};
+    GetFolderPart(path.c_str(), folder, sizeof(folder));
+    return folder;
+}
+
+void AddSeparator(QHBoxLayout* bar, QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Sunken);
+    bar->addWidget(line);
+}
+} // namespace
+
 TChampScr::TChampScr(QWidget* owner) : TKVTBaseScr(owner)
 {
     setObjectName("ChampScr");
-    auto* layout = new QVBoxLayout(this);
-    auto* placeholder = new QLabel("Championship screen (not built yet)", this);
-    placeholder->setObjectName("PlaceholderLabel");
-    placeholder->setAlignment(Qt::AlignCenter);
-    layout->addWidget(placeholder);
+    m_webFolder = GetHomeFolder();
+    m_csvFolder = GetHomeFolder();
+    m_tablesDlg = PrintChampTablesDlg;
+    if (!m_tablesDlg) {
+        // Shared with the Results screen: owned by the window, since a dialog of this screen is
+        // disabled with it while another screen shows.
+        m_tablesDlg = new TPrintChampTablesDlg(owner ? owner->window() : this);
+        PrintChampTablesDlg = m_tablesDlg;
+    }
+    m_selectDlg = new TChampSelectDlg(this);
+    if (!ChampSelectDlg)
+        ChampSelectDlg = m_selectDlg;
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(4, 4, 4, 4);
+    BuildToolBar(outer);
+    auto* frames = new QHBoxLayout;
+    m_details = new TChampDetailsScr(this);
+    m_points = new TChampPointsScr(this);
+    frames->addWidget(m_details, 0, Qt::AlignLeft);
+    frames->addWidget(m_points, 1);
+    outer->addLayout(frames, 1);
+
+    DisableChampControls();
+    Championship::SetStateCallback([](bool saved) {
+        if (ChampScr)
+            ChampScr->ChampionshipStateChanged(saved);
+        else if (TMainDlg* main = MainDlg.load())
+            main->PostUpdateSaveAllButtons();
+    });
+    Championship::SetSaveQueryCallback([] {
+        if (ChampScr)
+            ChampScr->AskSaveChampionship();
+    });
+    Championship::SetAbilitiesQuestionCallback(
+        [](const char* from, const char*) { return ChampScr && ChampScr->AskUpdateAbilities(from ? from : ""); });
+    m_saveChampBtn->Initialise(this);
+    if (GetChampionship().IsModified())
+        ShowChampionshipModified();
+    else
+        ShowChampionshipSaved();
+    m_toolBar->setEnabled(false);
+    if (TMainDlg* main = MainDlg.load()) {
+        main->SetDocumentSaver(TMainDlg::Document::Championship, [] {
+            if (ChampScr)
+                ChampScr->SaveChampionship();
+        });
+        main->AddSaveAllButton(m_saveAllBtn);
+    }
+}
+
+TChampScr::~TChampScr()
+{
+    Championship::SetStateCallback(nullptr);
+    Championship::SetSaveQueryCallback(nullptr);
+    Championship::SetAbilitiesQuestionCallback(nullptr);
+    if (ChampSelectDlg == m_selectDlg)
+        ChampSelectDlg = nullptr;
+    if (PrintChampTablesDlg == m_tablesDlg)
+        PrintChampTablesDlg = nullptr;
+}
+
+void TChampScr::BuildToolBar(QVBoxLayout* layout)
+{
+    m_toolBar = new QWidget(this);
+    m_toolBar->setObjectName("ToolBar");
+    auto* bar = new QHBoxLayout(m_toolBar);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(2);
+    auto button = [&](const char* name, const char* caption, const char* hint, std::function<void()> click) {
+        auto* action = new QAction(caption, m_toolBar);
+        action->setObjectName(QString(name) + "Action");
+        action->setIcon(SquareIcon(cToolColour));
+        connect(action, &QAction::triggered, this, [click] { Guarded(click); });
+        auto* tool = new QToolButton(m_toolBar);
+        tool->setObjectName(name);
+        action->setToolTip(hint);
+        tool->setDefaultAction(action);
+        tool->setToolTip(hint);
+        tool->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        tool->setMinimumWidth(70);
+        bar->addWidget(tool);
+        return tool;
+    };
+    auto listButton = [&](const char* name, const char* caption, const char* hint, std::function<void()> click) {
+        auto* tool = new TToolListButton(m_toolBar, name);
+        tool->setText(caption);
+        tool->setToolTip(hint);
+        tool->setIcon(SquareIcon(cToolColour));
+        tool->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        tool->setMinimumWidth(80);
+        tool->SetOnClick([click] { Guarded(click); });
+        bar->addWidget(tool);
+        return tool;
+    };
+    auto menuItem = [this](QMenu* menu, const char* name, const char* caption, const char* hint,
+                           std::function<void()> run) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(name);
+        action->setToolTip(hint);
+        action->setStatusTip(hint);
+        connect(action, &QAction::triggered, this, [run] { Guarded(run); });
+        return action;
+    };
+
+    m_saveAllBtn = button("SaveAllBtn", "&Save All", "Saves all unsaved data", [this] { SaveAllBtnClick(); });
+    m_saveAllBtn->setEnabled(false);
+    AddSeparator(bar, m_toolBar);
+    m_createChampBtn = button("CreateChampBtn", "Ne&w", "Creates a new Championship", [this] { NewChampionship(); });
+    m_loadChampBtn =
+        button("LoadChampBtn", "&Load", "Loads a Championship from a file", [this] { ChooseAndLoadChampionship(); });
+    m_saveChampBtn =
+        listButton("SaveChampBtn", "Save", "Saves the current Championship", [this] { SaveChampionship(); });
+    m_saveChampBtn->ImageGreyIndex = 4;
+    m_saveChampBtn->ImageColourIndex = 3;
+    m_savePopupMenu = new QMenu(m_saveChampBtn);
+    m_savePopupMenu->setObjectName("SavePopupMenu");
+    m_saveMenuItem = menuItem(m_savePopupMenu, "SaveMenuItem", "&Save", "Saves the current Championship",
+                              [this] { SaveChampionship(); });
+    menuItem(m_savePopupMenu, "SaveAsMenuItem", "Save &As", "Saves the Championship to a different file",
+             [this] { SaveChampionshipAs(); });
+    menuItem(m_savePopupMenu, "SaveAsWebMenuItem", "Save As &Web", "Saves the Championship points as HTML",
+             [this] { SaveChampionshipAsWeb(); });
+    menuItem(m_savePopupMenu, "SaveAsCsvMenuItem", "Save As CSV", "Saves the Championship points as a CSV file",
+             [this] { SaveChampionshipAsCsv(); });
+    m_saveChampBtn->SetDropdownMenu(m_savePopupMenu);
+    AddSeparator(bar, m_toolBar);
+    m_addPointsBtn = button("AddPointsBtn", "&Add", "Adds points from the current Meeting", [this] { AddPoints(); });
+    m_insertMemberBtn = listButton("InsertMemberBtn", "I&nsert", "Inserts a member into the current championship table",
+                                   [this] { InsertMember(); });
+    m_editTableMenu = new QMenu(m_insertMemberBtn);
+    m_editTableMenu->setObjectName("EditTableMenu");
+    // The menu's item carries Ctrl+N; the screen's own menu item of the same command shows no key,
+    // since two equal shortcuts in one screen would fire neither.
+    QAction* insert = menuItem(m_editTableMenu, "InsertMenuItem", "I&nsert",
+                               "Inserts a member into the current championship table", [this] { InsertMember(); });
+    insert->setShortcut(QKeySequence("Ctrl+N"));
+    insert->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(insert);
+    menuItem(m_editTableMenu, "RemoveMemberMenuItem", "Remove", "Removes the selected member from the championship",
+             [this] { RemoveMember(); });
+    connect(m_editTableMenu, &QMenu::aboutToShow, this, [this] { m_insertMemberBtn->setDown(false); });
+    m_insertMemberBtn->SetDropdownMenu(m_editTableMenu);
+    m_insertMemberBtn->setEnabled(false);
+    AddSeparator(bar, m_toolBar);
+    m_detailsBtn = button("DetailsBtn", "De&tails", "Displays the Championship details", [this] { DetailsBtnClick(); });
+    m_pointsBtn = button("PointsBtn", "P&oints", "Displays the Championship points", [this] { PointsBtnClick(); });
+    m_detailsBtn->defaultAction()->setCheckable(true);
+    m_pointsBtn->defaultAction()->setCheckable(true);
+    m_detailsBtn->defaultAction()->setChecked(true);
+    AddSeparator(bar, m_toolBar);
+    m_printBtn = button("PrintBtn", "&Print", "Prints the Championship points", [this] { PrintBtnClick(); });
+    m_broadcastBtn =
+        button("BroadcastBtn", "Broadcast", "Broadcast the Championship results to Vantor, under the current meeting",
+               [this] { BroadcastBtnClick(); });
+    bar->addStretch();
+    layout->addWidget(m_toolBar);
+
+    // The screen's own menu is never shown: it carries the keys while the focus is in the screen.
+    m_shortcutMenu = new QMenu(this);
+    m_shortcutMenu->setObjectName("ShortcutMenu");
+    auto shortcut = [this](const char* name, const char* caption, const char* keys, std::function<void()> run) {
+        QAction* action = m_shortcutMenu->addAction(caption);
+        action->setObjectName(name);
+        if (keys[0])
+            action->setShortcut(QKeySequence(keys));
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, this, [run] { Guarded(run); });
+        addAction(action);
+    };
+    shortcut("NewChampMenuItem", "Ne&w Championship", "Ctrl+W", [this] { NewChampionship(); });
+    shortcut("LoadChampMenuItem", "&Load Championship", "Ctrl+L", [this] { ChooseAndLoadChampionship(); });
+    shortcut("AddPointsMenuItem", "&Add Points", "Ctrl+A", [this] {
+        if (m_addPointsBtn->isEnabled())
+            AddPoints();
+    });
+    shortcut("DetailsMenuItem", "Championship De&tails", "Ctrl+T", [this] {
+        if (m_detailsBtn->isEnabled())
+            DetailsBtnClick();
+    });
+    shortcut("PointsMenuItem", "Championship P&oints", "Ctrl+O", [this] {
+        if (m_pointsBtn->isEnabled())
+            PointsBtnClick();
+    });
+    shortcut("PrintMenuItem", "&Print Points", "Ctrl+P", [this] {
+        if (m_printBtn->isEnabled())
+            PrintBtnClick();
+    });
+    shortcut("SaveAllMenuItem", "&Save All", "Ctrl+S", [this] { SaveAllBtnClick(); });
+    shortcut("InsertMemberMenuItem", "I&nsert Member", "", [this] { InsertMember(); });
+}
+
+// ---- Screen --------------------------------------------------------------------------------
+
+void TChampScr::ActivateScreen()
+{
+    m_toolBar->setEnabled(true);
+    // A Save greyed while the screen was hidden laid its caption where the button was then.
+    if (m_saveChampBtn->IsGreyed())
+        m_saveChampBtn->Grey();
+    Refresh();
+}
+
+void TChampScr::DeactivateScreen()
+{
+    m_toolBar->setEnabled(false);
+}
+
+bool TChampScr::PointsShown() const
+{
+    return CurrentSubScreen() == m_points && m_pointsBtn->defaultAction()->isChecked();
+}
+
+void TChampScr::Refresh()
+{
+    AssertGuiThread();
+    if (!isVisible())
+        return;
+    if (GetChampionship().IsLoaded())
+        EnableChampControls();
+    else
+        DisableChampControls();
+    m_addPointsBtn->setEnabled(GetChampionship().IsLoaded() && GetMeeting().IsLoaded());
+    if (TKVTBaseScr* current = CurrentSubScreen())
+        current->ShowScreen();
+    else
+        SwitchSubScreen(m_details);
+}
+
+void TChampScr::EnableChampControls()
+{
+    for (QWidget* control : {m_addPointsBtn, m_detailsBtn, m_pointsBtn, m_printBtn, m_broadcastBtn,
+                             static_cast<QToolButton*>(m_saveChampBtn)})
+        control->setEnabled(true);
+    m_insertMemberBtn->setEnabled(m_pointsBtn->defaultAction()->isChecked());
+    m_points->EnableFrame();
+    m_details->EnableDetails();
+}
+
+void TChampScr::DisableChampControls()
+{
+    for (QWidget* control : {m_addPointsBtn, m_detailsBtn, m_pointsBtn, m_printBtn, m_broadcastBtn,
+                             static_cast<QToolButton*>(m_saveChampBtn), static_cast<QToolButton*>(m_insertMemberBtn)})
+        control->setEnabled(false);
+    m_points->DisableFrame();
+    m_details->DisableDetails();
+}
+
+void TChampScr::FocusScreen()
+{
+    if (isVisible() && isEnabled())
+        setFocus();
+}
+
+void TChampScr::DetailsBtnClick()
+{
+    AssertGuiThread();
+    FocusScreen();
+    SwitchSubScreen(m_details);
+    m_detailsBtn->defaultAction()->setChecked(true);
+    m_pointsBtn->defaultAction()->setChecked(false);
+    m_insertMemberBtn->setEnabled(false);
+}
+
+void TChampScr::PointsBtnClick()
+{
+    AssertGuiThread();
+    FocusScreen();
+    m_pointsBtn->defaultAction()->setChecked(true);
+    m_detailsBtn->defaultAction()->setChecked(false);
+    SwitchSubScreen(m_points);
+    m_insertMemberBtn->setEnabled(true);
+}
+
+// ---- File commands -------------------------------------------------------------------------
+
+void TChampScr::PrepareFileDialogs(FileDialogRequest& request)
+{
+    const Championship& championship = GetChampionship();
+    const Meeting& meeting = GetMeeting();
+    if (championship.HasFileName()) {
+        request.fileName = championship.GetFileName();
+    } else if (meeting.HasFileName()) {
+        request.fileName.clear();
+        request.initialDir = meeting.GetFileName();
+    } else {
+        request.fileName.clear();
+        request.initialDir = Settings::Get().GetDataFolder();
+    }
+}
+
+void TChampScr::NewChampionship()
+{
+    AssertGuiThread();
+    FocusScreen();
+    try {
+        GetChampionship().New();
+    } catch (KVTException& e) {
+        Refresh();
+        e.Show();
+        return;
+    }
+    Refresh();
+}
+
+void TChampScr::ChooseAndLoadChampionship()
+{
+    AssertGuiThread();
+    FocusScreen();
+    ::ChooseAndLoadChampionship([this] { Refresh(); });
+}
+
+void TChampScr::LoadChampionship(const char* fileName)
+{
+    AssertGuiThread();
+    LoadChampionshipFile(fileName, [this] { Refresh(); });
+}
+
+void TChampScr::SaveChampionship()
+{
+    AssertGuiThread();
+    FocusScreen();
+    try {
+        GetChampionship().SaveIfModified();
+    } catch (KVTException& e) {
+        if (e.GetTypeCode() == cNoFileNameCode)
+            SaveChampionshipAs();
+        else
+            e.Show();
+    }
+}
+
+void TChampScr::SaveChampionshipAs()
+{
+    AssertGuiThread();
+    FocusScreen();
+    FileDialogRequest request;
+    request.title = "Save Championship";
+    request.filters = "Zorvel Championship (*.kch)|*.kch";
+    request.defaultSuffix = "kch";
+    request.overwritePrompt = true;
+    PrepareFileDialogs(request);
+    if (!GetChampionship().IsLoaded())
+        return;
+    if (auto path = ShowSaveFileDialog(request)) {
+        try {
+            GetChampionship().Save(WithExtension(*path, "kch").c_str());
+        } catch (KVTException& e) {
+            e.Show();
+        }
+    }
+}
+
+void TChampScr::SaveChampionshipAsWeb()
+{
+    AssertGuiThread();
+    FileDialogRequest request;
+    request.title = "Save As Web";
+    request.filters = "Web Page (*.htm; *.html)|*.htm;*.html";
+    request.defaultSuffix = "htm";
+    request.initialDir = m_webFolder;
+    request.overwritePrompt = true;
+    if (auto path = ShowSaveFileDialog(request)) {
+        std::string file = WithExtension(*path, "htm");
+        m_webFolder = FolderOf(file);
+        m_points->Output(OutputDestination(eHtmlFileOutput, file.c_str(), 1));
+    }
+}
+
+void TChampScr::SaveChampionshipAsCsv()
+{
+    AssertGuiThread();
+    FileDialogRequest request;
+    request.title = "Save As CSV";
+    request.filters = "CSV File (*.csv)|*.csv";
+    request.defaultSuffix = "csv";
+    request.initialDir = m_csvFolder;
+    request.overwritePrompt = true;
+    if (auto path = ShowSaveFileDialog(request)) {
+        std::string file = WithExtension(*path, "csv");
+        m_csvFolder = FolderOf(file);
+        m_points->Output(OutputDestination(eCsvFileOutput, file.c_str(), 1));
+    }
+}
+
+void TChampScr::SaveAllBtnClick()
+{
+    ::SaveAllData();
+    Refresh();
+}
+
+// ---- Points and members --------------------------------------------------------------------
+
+void TChampScr::AddPoints()
+{
+    AssertGuiThread();
+    try {
+        ExecModal(*m_selectDlg);
+        if (!m_selectDlg->IsOk())
+            return;
+        GetChampionship().AddPoints(m_selectDlg->GetRoundNumber(), m_selectDlg->GetUpdateAbilities() ? 1 : 0,
+                                    m_selectDlg->GetLegMode());
+        if (TKVTBaseScr* current = CurrentSubScreen())
+            current->ShowScreen();
+    } catch (KVTException& e) {
+        e.Show();
+    }
+}
+
+void TChampScr::InsertMember()
+{
+    AssertGuiThread();
+    if (!PointsShown())
+        return;
+    TMemberFindDlg* find = MemberFindDlg;
+    if (!find) {
+        if (!m_findDlg)
+            m_findDlg = new TMemberFindDlg(this);
+        find = m_findDlg;
+    }
+    if (ExecModal(*find) != mrOk)
+        return;
+    int16_t number = find->GetMemberNo();
+    if (number != -1)
+        m_points->InsertMember(static_cast<uint16_t>(number));
+}
+
+void TChampScr::RemoveMember()
+{
+    AssertGuiThread();
+    if (PointsShown())
+        m_points->RemoveSelectedMember();
+}
+
+void TChampScr::PrintBtnClick()
+{
+    AssertGuiThread();
+    m_points->Output(OutputDestination(ePrinterOutput, "", 1));
+}
+
+void TChampScr::BroadcastBtnClick()
+{
+    AssertGuiThread();
+    m_points->Output(OutputDestination(eBroadcastOutput, "", 1));
+}
+
+// ---- Championship callbacks -----------------------------------------------------------------
+
+void TChampScr::ChampionshipStateChanged(bool saved)
+{
+    // Touches no control: the screen is looked up again on the GUI thread.
+    if (pVisualThread) {
+        pVisualThread->Post([saved] {
+            if (ChampScr) {
+                if (saved)
+                    ChampScr->ShowChampionshipSaved();
+                else
+                    ChampScr->ShowChampionshipModified();
+            }
+        });
+    }
+    if (TMainDlg* main = MainDlg.load())
+        main->PostUpdateSaveAllButtons();
+}
+
+void TChampScr::ShowChampionshipSaved()
+{
+    m_saveMenuItem->setEnabled(false);
+    m_saveChampBtn->Grey();
+    m_saveChampBtn->setIcon(SquareIcon(cGreyColour));
+    // Only the grey caption laid over the button reads while it is greyed.
+    QPalette palette = m_saveChampBtn->palette();
+    palette.setColor(QPalette::ButtonText, Qt::transparent);
+    m_saveChampBtn->setPalette(palette);
+}
+
+void TChampScr::ShowChampionshipModified()
+{
+    m_saveMenuItem->setEnabled(true);
+    m_saveChampBtn->Ungrey();
+    m_saveChampBtn->setIcon(SquareIcon(cToolColour));
+    m_saveChampBtn->setPalette(QPalette());
+}
+
+void TChampScr::AskSaveChampionship()
+{
+    AssertGuiThread();
+    MessageBoxRequest request{"Save the current Championship?", "Confirm", MessageBoxIcon::Question,
+                              MessageBoxButtons::YesNo, IDYES};
+    if (ShowMessageBox(request) == IDYES)
+        SaveChampionship();
+}
+
+bool TChampScr::AskUpdateAbilities(const std::string& championshipName)
+{
+    MessageBoxRequest request{"Abilities are from a different championship:\n  " + championshipName +
+                                  "\n\nUpdate abilities using the loaded championship?",
+                              "Update Abilities?", MessageBoxIcon::Question, MessageBoxButtons::YesNo, IDYES};
+    return ShowMessageBox(request) == IDYES;
 }

@@ -1,7 +1,21 @@
 #pragma once
-// The Championship screen of the main window. Only its frame exists yet: the screen's own work
-// arrives with its issue.
+// The Championship screen: creates, loads and saves championship files, scores the loaded
+// meeting as a championship round, and shows one of its two frames, the rules (details) or the
+// points tables, which it prints, saves as HTML or CSV and broadcasts.
 #include "Frames/KVTBaseScr.h"
+
+#include <string>
+
+class QAction;
+class QMenu;
+class QToolButton;
+class TToolListButton;
+class TChampDetailsScr;
+class TChampPointsScr;
+class TChampSelectDlg;
+class TPrintChampTablesDlg;
+class TMemberFindDlg;
+struct FileDialogRequest;
 
 class TChampScr : public TKVTBaseScr
 {
@@ -9,9 +23,71 @@ class TChampScr : public TKVTBaseScr
 
 public:
     explicit TChampScr(QWidget* owner);
-    // Championships are not built yet: these do nothing.
-    void LoadChampionship(const char*) {}
-    void AddPoints() {}
+    ~TChampScr() override;
+
+    void ActivateScreen() override;
+    void DeactivateScreen() override;
+    void Refresh();
+    void EnableChampControls();
+    void DisableChampControls();
+
+    void NewChampionship();
+    void ChooseAndLoadChampionship();
+    // A failure is shown after the screen shows what the championship now holds.
+    void LoadChampionship(const char* fileName);
+    void SaveChampionship();
+    void SaveChampionshipAs();
+    void SaveChampionshipAsWeb();
+    void SaveChampionshipAsCsv();
+    void AddPoints();
+    void InsertMember();
+    void RemoveMember();
+    void DetailsBtnClick();
+    void PointsBtnClick();
+    void PrintBtnClick();
+    void BroadcastBtnClick();
+    void SaveAllBtnClick();
+
+    // The championship's callbacks: the state may come from any thread and only posts.
+    void ChampionshipStateChanged(bool saved);
+    void AskSaveChampionship();
+    bool AskUpdateAbilities(const std::string& championshipName);
+    void ShowChampionshipSaved();
+    void ShowChampionshipModified();
+
+    TChampDetailsScr* DetailsFrame() const { return m_details; }
+    TChampPointsScr* PointsFrame() const { return m_points; }
+    TChampSelectDlg* SelectDialog() const { return m_selectDlg; }
+
+private:
+    void BuildToolBar(class QVBoxLayout* layout);
+    void FocusScreen();
+    void PrepareFileDialogs(FileDialogRequest& request);
+    bool PointsShown() const;
+
+    QWidget* m_toolBar = nullptr;
+    QToolButton* m_saveAllBtn = nullptr;
+    QToolButton* m_createChampBtn = nullptr;
+    QToolButton* m_loadChampBtn = nullptr;
+    TToolListButton* m_saveChampBtn = nullptr;
+    QToolButton* m_addPointsBtn = nullptr;
+    TToolListButton* m_insertMemberBtn = nullptr;
+    QToolButton* m_detailsBtn = nullptr;
+    QToolButton* m_pointsBtn = nullptr;
+    QToolButton* m_printBtn = nullptr;
+    QToolButton* m_broadcastBtn = nullptr;
+    QMenu* m_savePopupMenu = nullptr;
+    QMenu* m_editTableMenu = nullptr;
+    QMenu* m_shortcutMenu = nullptr;
+    QAction* m_saveMenuItem = nullptr;
+    TChampDetailsScr* m_details = nullptr;
+    TChampPointsScr* m_points = nullptr;
+    TChampSelectDlg* m_selectDlg = nullptr;
+    TPrintChampTablesDlg* m_tablesDlg = nullptr;
+    TMemberFindDlg* m_findDlg = nullptr;
+    // The web and CSV dialogs each keep the folder last chosen in them.
+    std::string m_webFolder;
+    std::string m_csvFolder;
 };
 
 extern TChampScr* ChampScr;
