@@ -11,6 +11,7 @@
 #include "Model/OutputServices.h"
 #include "Model/Settings.h"
 #include "Timing/AudioOut.h"
+#include "Timing/DisplayManager.h"
 
 namespace {
 constexpr uint32_t cMinLapLowest = 1;
@@ -20,7 +21,8 @@ constexpr uint32_t cRuleHighest = 86400;
 } // namespace
 
 PracticeTimer::PracticeTimer(const Dependencies& dependencies)
-    : m_controller(*dependencies.controller), m_settings(*dependencies.settings), m_playSound(dependencies.playSound)
+    : m_controller(*dependencies.controller), m_settings(*dependencies.settings),
+      m_displayManager(*dependencies.displayManager), m_playSound(dependencies.playSound)
 {
 }
 
@@ -41,6 +43,7 @@ PracticeTimer& PracticeTimer::Get()
         Dependencies dependencies;
         dependencies.controller = &TimingHardwareController::Get();
         dependencies.settings = &Settings::Get();
+        dependencies.displayManager = &DisplayManager::Get();
         dependencies.playSound = [](uint8_t kind) { AudioOut::Get().Play(kind); };
         return dependencies;
     }());
@@ -196,7 +199,7 @@ void PracticeTimer::ClearAll()
 {
     MutexLock lock(m_mutex);
     m_table.clear();
-    PostDisplayRequest(cRequestPracticeCleared);
+    m_displayManager.PostPracticeCleared();
 }
 
 void PracticeTimer::DockBestLap(uint32_t transponder)
@@ -206,7 +209,7 @@ void PracticeTimer::DockBestLap(uint32_t transponder)
     if (!entry)
         entry = &FindOrAddEntry(transponder, 0);
     entry->RemoveFastestLap(m_minRunGap, m_bestRunTime);
-    PostDisplayRequest(cRequestPracticeRefresh);
+    m_displayManager.PostPracticeRefresh();
 }
 
 bool PracticeTimer::GetDriverData(uint32_t transponder, DriverPracticeData& out)
@@ -260,12 +263,6 @@ void PracticeTimer::PrintDriverLaps(const OutputDestination& destination, uint32
         output->OutputPracticeDriver(destination, entry);
 }
 
-void PracticeTimer::SetDisplayRequestHook(DisplayRequestHook hook)
-{
-    MutexLock lock(m_mutex);
-    m_displayRequest = std::move(hook);
-}
-
 DriverPracticeData* PracticeTimer::FindEntry(uint32_t transponder)
 {
     for (DriverPracticeData& entry : m_table)
@@ -280,12 +277,6 @@ DriverPracticeData& PracticeTimer::FindOrAddEntry(uint32_t transponder, int16_t 
         return *entry;
     m_table.emplace_back(memberNo, transponder);
     return m_table.back();
-}
-
-void PracticeTimer::PostDisplayRequest(uint8_t request)
-{
-    if (m_displayRequest)
-        m_displayRequest(request);
 }
 
 void PracticeHitCallback(uint8_t source, int32_t transponder, uint32_t time, uint16_t strengthAndFlags)

@@ -8,12 +8,11 @@
 // thread; the practice display reads sorted copies on the display manager's worker.
 // "PracticeTimerPracticeDataMutex" guards the table, the rules, the hooks and the running flag,
 // and is held for the whole of every operation on them, except that printing works on copies
-// taken under it (a print may wait long for the printer). Under it the timer takes the
-// timing-hardware controller's lock (Start/Stop) and "SettingsMutex"; never the other way round.
-// The meeting and the archive belong to the GUI thread: once the GUI-thread queue exists, a
-// passing hands the driver's lookup to it, and the lookup sets the entry's member number under
-// the lock; without the queue the lookup runs at once. Settings are read through a snapshot
-// outside the lock. The hooks run under the lock and must only post.
+// taken under it (a print may wait long for the printer). Display requests are only posted. Under it the timer takes
+// the timing-hardware controller's lock (Start/Stop) and "SettingsMutex"; never the other way round. The meeting and
+// the archive belong to the GUI thread: once the GUI-thread queue exists, a passing hands the driver's lookup to it,
+// and the lookup sets the entry's member number under the lock; without the queue the lookup runs at once. Settings are
+// read through a snapshot outside the lock. The hooks run under the lock and must only post.
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "Debugging/Mutex.h"
 #include "Model/DriverPracticeData.h"
 
+class DisplayManager;
 class Settings;
 class TimingHardwareController;
 struct OutputDestination;
@@ -30,14 +30,10 @@ class PracticeTimer
 public:
     static constexpr uint8_t cClient = 3;
     static constexpr uint8_t cNoPracticeResultsCode = 24;
-    // The display manager's practice requests this timer posts.
-    static constexpr uint8_t cRequestPracticeRefresh = 8;
-    static constexpr uint8_t cRequestPracticeCleared = 9;
     static constexpr uint8_t cLapBeepsOff = 2;
     static constexpr uint32_t cMaxRunGapStored = 65535;
 
     using LapHook = std::function<void(uint32_t transponder)>;
-    using DisplayRequestHook = std::function<void(uint8_t request)>;
     using SoundHook = std::function<void(uint8_t kind)>;
 
     // What the timer works with; the program uses the program-wide objects.
@@ -45,6 +41,7 @@ public:
     {
         TimingHardwareController* controller = nullptr;
         Settings* settings = nullptr;
+        DisplayManager* displayManager = nullptr;
         // Plays an AudioOut sound kind.
         SoundHook playSound;
     };
@@ -96,10 +93,6 @@ public:
     // archive's member holding it who raced last, else 0. GUI thread.
     static int16_t LookupMember(uint32_t transponder);
 
-    // The display manager's practice requests (8 and 9) go through this; set by whoever wires
-    // the display manager. Nothing set: no request is posted.
-    void SetDisplayRequestHook(DisplayRequestHook hook);
-
     const Mutex& GetMutex() const { return m_mutex; }
 
 private:
@@ -107,17 +100,16 @@ private:
     DriverPracticeData& FindOrAddEntry(uint32_t transponder, int16_t memberNo);
     // On the GUI thread: names the transponder's entry.
     void UpdateMemberNo(uint32_t transponder);
-    void PostDisplayRequest(uint8_t request);
     void SortTable(std::vector<DriverPracticeData>& out, uint8_t lapCount);
 
     TimingHardwareController& m_controller;
     Settings& m_settings;
+    DisplayManager& m_displayManager;
     SoundHook m_playSound;
 
     Mutex m_mutex{"PracticeTimerPracticeDataMutex", true};
     std::vector<DriverPracticeData> m_table;
     LapHook m_pfLapOccurred;
-    DisplayRequestHook m_displayRequest;
     uint8_t m_running = 0;
     uint8_t m_minLap = 0;
     uint16_t m_minRunGap = 0;

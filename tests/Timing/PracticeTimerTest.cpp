@@ -13,6 +13,7 @@
 #include "Foundation/OutputDestination.h"
 #include "Model/OutputServices.h"
 #include "Timing/AudioOut.h"
+#include "Timing/DisplayManager.h"
 #include "Timing/PracticeTimer.h"
 #include "support/ControllerRig.h"
 #include "support/FreshMeeting.h"
@@ -21,6 +22,29 @@
 #include "support/TestGuiRunner.h"
 
 namespace {
+
+// The practice screen's side of the display manager: the requests that reached it.
+class RecordingPracticeScreen : public IPracticeScreenSink
+{
+public:
+    void DriverPassed(uint32_t) override { Add(7); }
+    void RequestRefresh() override { Add(8); }
+    void RequestClear() override { Add(9); }
+    std::vector<uint8_t> Requests()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_requests;
+    }
+
+private:
+    void Add(uint8_t request)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_requests.push_back(request);
+    }
+    std::mutex m_lock;
+    std::vector<uint8_t> m_requests;
+};
 
 class RecordingPracticeOutput : public IPracticeResultsOutput
 {
@@ -55,6 +79,8 @@ protected:
         PracticeTimer::Dependencies dependencies;
         dependencies.controller = rig.controller.get();
         dependencies.settings = &rig.settings;
+        dependencies.displayManager = &displays;
+        displays.SetPracticeScreenSink(screen);
         dependencies.playSound = [this](uint8_t kind) {
             std::lock_guard<std::mutex> lock(m_lock);
             sounds.push_back(kind);
@@ -63,7 +89,6 @@ protected:
         timer->SetMinLap(5);
         timer->SetMinRunGap(120);
         timer->SetBestRun(300);
-        timer->SetDisplayRequestHook([this](uint8_t request) { requests.push_back(request); });
     }
     void TearDown() override
     {
@@ -117,10 +142,18 @@ protected:
         return sounds;
     }
 
+    // The display requests that reached the screen, once every posted one has run.
+    std::vector<uint8_t> Requests()
+    {
+        EXPECT_TRUE(displays.WaitUntilIdle(5000));
+        return screen->Requests();
+    }
+
     ManualClock clock;
     ControllerRig rig{decsim::SerialProtocol::Vostok};
+    DisplayManager displays;
+    std::shared_ptr<RecordingPracticeScreen> screen = std::make_shared<RecordingPracticeScreen>();
     std::unique_ptr<PracticeTimer> timer;
-    std::vector<uint8_t> requests;
     std::vector<uint32_t> laps;
     std::vector<uint8_t> sounds;
 
@@ -237,7 +270,7 @@ TEST_F(PracticeTimerTest, TheTableSurvivesStopAndStartAndOnlyClearAllEmptiesIt)
     EXPECT_EQ(Table(), (std::vector<std::string>{"Tr: 2000021 2 2500"}));
     timer->ClearAll();
     EXPECT_EQ(Table(), std::vector<std::string>{});
-    EXPECT_EQ(requests, std::vector<uint8_t>{PracticeTimer::cRequestPracticeCleared});
+    EXPECT_EQ(Requests(), std::vector<uint8_t>{DisplayManagerRequestType_PracticeCleared});
 }
 
 TEST_F(PracticeTimerTest, StartWhileARaceHoldsTheHardwareIsRefusedAndPracticeStaysStopped)
@@ -269,7 +302,7 @@ TEST_F(PracticeTimerTest, DockBestLapAddsAnUnseenTransponderAndPostsARefresh)
     timer->DockBestLap(31);
     ASSERT_TRUE(timer->GetDriverData(31, entry));
     EXPECT_EQ(entry.GetLapCount(), 0);
-    EXPECT_EQ(requests, (std::vector<uint8_t>(2, PracticeTimer::cRequestPracticeRefresh)));
+    EXPECT_EQ(Requests(), (std::vector<uint8_t>(2, DisplayManagerRequestType_PracticeRefresh)));
 }
 
 TEST_F(PracticeTimerTest, TheTableSortsByFastestLapOrByTheBestNLaps)
