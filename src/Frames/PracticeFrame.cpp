@@ -402,6 +402,7 @@ void TPracticeScr::BuildLapsGrid()
     connect(m_lapsGrid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { m_lapsGridMenu->popup(m_lapsGrid->viewport()->mapToGlobal(at)); });
     EmptyLapsGrid(1);
+    m_lapsGrid->viewport()->installEventFilter(this);
 }
 
 // ---- Activation and settings --------------------------------------------------------------
@@ -672,6 +673,24 @@ void TPracticeScr::EmptyLapsGrid(int dataRows)
 void TPracticeScr::ShowDriverLaps(uint32_t transponder)
 {
     CheckGuiThread();
+    ShowLaps(transponder);
+}
+
+bool TPracticeScr::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_lapsGrid->viewport() && event->type() == QEvent::Resize)
+        FrameResize();
+    return TKVTBaseScr::eventFilter(watched, event);
+}
+
+void TPracticeScr::FrameResize()
+{
+    // The laps grid fills the screen's height through the layout; its rows follow what it shows.
+    ShowLaps(m_selectedTransponder);
+}
+
+void TPracticeScr::ShowLaps(uint32_t transponder)
+{
     try {
         if (transponder == 0) {
             m_driverDetailsLabel->clear();

@@ -70,6 +70,7 @@ public:
     void LapBeepsCheckClick();
     void CarsGridSelectCell(int row);
     void CopyDriverLapsToClipboardClick();
+    void FrameResize();
 
     TKVTStringGrid* CarsGrid() const { return m_carsGrid; }
     TKVTStringGrid* DriverLapsGrid() const { return m_lapsGrid; }
@@ -81,6 +82,9 @@ public:
     // The passing transponder and the screen that posted redraws reach; shared with the sink.
     struct Link;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void BuildToolBar();
     void BuildCarsGrid();
@@ -88,6 +92,8 @@ private:
     void BuildLapsGrid();
     void ApplyRule(QLineEdit* box, PracticeRuleBox rule);
     void EmptyLapsGrid(int dataRows);
+    // ShowDriverLaps without the GUI-thread check, for the screen's own resizing.
+    void ShowLaps(uint32_t transponder);
     PracticeTimer& Timer() const;
 
     Dependencies m_deps;

@@ -10,12 +10,12 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTest>
 #include <QToolButton>
 #include <chrono>
 #include <memory>
 #include <mutex>
 
+#include "Components/ControlHelpers.h"
 #include "Components/KVTStringGrid.h"
 #include "Components/KvtGridData.h"
 #include "Debugging/AssertCheck.h"
@@ -168,12 +168,11 @@ protected:
         window->resize(900, 640);
         screen = new TPracticeScr(window.get(), {timer.get(), &displays, &Settings::Get()});
         screen->resize(900, 640);
+        // Shown, but no events are processed: Qt paints with threads of its own that ThreadSanitizer
+        // cannot follow, so keys and focus changes are played through the screen's actions and exit
+        // handlers.
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         screen->ShowScreen();
-        QCoreApplication::processEvents();
     }
     void TearDown() override
     {
@@ -197,7 +196,6 @@ protected:
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (!pVisualThread->WaitUntilIdle(0) && std::chrono::steady_clock::now() < deadline)
             m_gui.Pump(1, std::chrono::milliseconds(10));
-        QCoreApplication::processEvents();
     }
     // A passing as the decoder's port thread hands it over, run through to the screen; practice
     // is started first, so the screen's lap hook is in place.
@@ -235,8 +233,10 @@ protected:
         box->setFocus();
         box->setText(text);
         screen->CarsGrid()->setFocus();
-        QCoreApplication::processEvents();
+        TriggerOnExit(box);
     }
+    // A key of the screen's own menu.
+    void Key(const char* menuItem) { Find<QAction>(menuItem)->trigger(); }
     Strings BoxTexts()
     {
         Strings texts;
@@ -244,11 +244,7 @@ protected:
             texts.push_back(box.caption + ": " + box.text);
         return texts;
     }
-    void Select(int row)
-    {
-        screen->CarsGrid()->SetCurrentCell(0, row);
-        QCoreApplication::processEvents();
-    }
+    void Select(int row) { screen->CarsGrid()->SetCurrentCell(0, row); }
 
     ManualClock clock;
     ControllerRig rig{decsim::SerialProtocol::Vostok};
@@ -286,6 +282,11 @@ TEST_F(PracticeScreenTest, ControlsCarryTheirNamesCaptionsAndHints)
         EXPECT_EQ(button->toolTip().toStdString(), b.hint);
         EXPECT_EQ(button->isEnabled(), b.enabled);
     }
+    Strings keys;
+    for (const char* item : {"StopMenuItem", "GoMenuItem", "PrintMenuItem", "ClearMenuItem"})
+        keys.push_back(Find<QAction>(item)->text().toStdString() + " " +
+                       Find<QAction>(item)->shortcut().toString().toStdString());
+    EXPECT_EQ(keys, (Strings{"S&top Ctrl+T", "&Go Ctrl+G", "&Print Ctrl+P", "C&lear Ctrl+L"}));
     TKVTStringGrid* cars = screen->CarsGrid();
     Strings titles;
     std::vector<int> widths;
@@ -351,14 +352,13 @@ TEST_F(PracticeScreenTest, PassingsFillTheGridAndThePassingDriverIsBlueAndMarked
 TEST_F(PracticeScreenTest, GoWhileARaceHoldsTheHardwareShowsCode14AndGoStaysEnabled)
 {
     rig.controller->Reserve(TimingHardwareControllerClient_Race);
-    screen->CarsGrid()->setFocus();
-    QTest::keyClick(screen->CarsGrid(), Qt::Key_G, Qt::ControlModifier);
+    Key("GoMenuItem");
     EXPECT_EQ(BoxTexts(), (Strings{"Error: Timing hardware is already in use."}));
     EXPECT_TRUE(Find<QToolButton>("StartBtn")->isEnabled());
     EXPECT_FALSE(Find<QToolButton>("StopBtn")->isEnabled());
     EXPECT_FALSE(timer->IsRunning());
     boxes.Clear();
-    QTest::keyClick(screen->CarsGrid(), Qt::Key_T, Qt::ControlModifier); // Stop is disabled: the key does nothing
+    Key("StopMenuItem"); // Stop is disabled: the key does nothing
     EXPECT_EQ(BoxTexts(), Strings{});
     rig.controller->Release(TimingHardwareControllerClient_Race);
 }
@@ -392,7 +392,7 @@ TEST_F(PracticeScreenTest, RuleBoxesApplyOnLeavingAndARefusalRestoresTheValueInF
     EXPECT_EQ(BoxTexts(), (Strings{"Error: 1h is not a valid time."}));
     EXPECT_EQ(minLap->text(), "12s");
     EXPECT_EQ(timer->GetMinLap(), 12);
-    EXPECT_TRUE(minLap->hasFocus()) << "the refused box takes the focus back";
+    EXPECT_EQ(window->focusWidget(), minLap) << "the refused box takes the focus back";
     boxes.Clear();
     Type(runGap, "0");
     EXPECT_EQ(BoxTexts(), (Strings{"Error: 0s is not a valid time."}));
@@ -444,8 +444,9 @@ TEST_F(PracticeScreenTest, ASelectedDriverShowsTheirLapsAndCopiesThemInLapOrder)
     EXPECT_EQ(laps->RowCount() - 1, std::max(screen->VisibleLapRows(), 1));
 
     QApplication::clipboard()->clear();
-    laps->setFocus();
-    QTest::keyClick(laps, Qt::Key_C, Qt::ControlModifier);
+    QAction* copy = Find<QAction>("CopyDriverLapsToClipboard");
+    EXPECT_EQ(copy->shortcut(), QKeySequence("Ctrl+C"));
+    copy->trigger();
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "31.25\r\n30.90\r\n");
 
     // Its next lap redraws the laps shown; another car's does not change the selection.
@@ -487,8 +488,7 @@ TEST_F(PracticeScreenTest, ClearAllKeepsTheRowsWithoutNamesOrSelection)
     screen->ClearResultsBtnClick();
     EXPECT_EQ(Rows().size(), 2u);
     boxes.SetNextAnswer(IDYES);
-    screen->CarsGrid()->setFocus();
-    QTest::keyClick(screen->CarsGrid(), Qt::Key_L, Qt::ControlModifier);
+    Key("ClearMenuItem");
     Drain();
     EXPECT_EQ(BoxTexts(), (Strings(2, "Confirm: Are you sure you want to delete all practice results?")));
     EXPECT_EQ(Rows(), Strings{});
