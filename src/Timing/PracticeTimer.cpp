@@ -22,8 +22,10 @@ constexpr uint32_t cRuleHighest = 86400;
 
 PracticeTimer::PracticeTimer(const Dependencies& dependencies)
     : m_controller(*dependencies.controller), m_settings(*dependencies.settings),
-      m_displayManager(*dependencies.displayManager), m_playSound(dependencies.playSound)
+      m_displayManager(*dependencies.displayManager), m_playSound(dependencies.playSound),
+      m_gate(std::make_shared<PassingGate>())
 {
+    m_gate->timer = this;
 }
 
 PracticeTimer::~PracticeTimer()
@@ -35,6 +37,8 @@ PracticeTimer::~PracticeTimer()
         } catch (KVTException&) {
         }
     }
+    MutexLock lock(m_gate->mutex);
+    m_gate->timer = nullptr;
 }
 
 PracticeTimer& PracticeTimer::Get()
@@ -131,9 +135,12 @@ void PracticeTimer::Start(LapHook lapOccurred)
 {
     MutexLock lock(m_mutex);
     m_controller.Connect(
-        cClient, [this](uint8_t source, int32_t transponder, uint32_t time, uint16_t strengthAndFlags) {
-            OnPassing(source, static_cast<uint32_t>(transponder), time, static_cast<uint8_t>(strengthAndFlags & 0xFF),
-                      static_cast<uint8_t>(strengthAndFlags >> 8));
+        cClient, [gate = m_gate](uint8_t source, int32_t transponder, uint32_t time, uint16_t strengthAndFlags) {
+            MutexLock passing(gate->mutex);
+            if (gate->timer)
+                gate->timer->OnPassing(source, static_cast<uint32_t>(transponder), time,
+                                       static_cast<uint8_t>(strengthAndFlags & 0xFF),
+                                       static_cast<uint8_t>(strengthAndFlags >> 8));
         });
     try {
         m_controller.Start(cClient);
@@ -171,7 +178,11 @@ void PracticeTimer::OnPassing(uint8_t source, uint32_t transponder, uint32_t tim
     if (beeps && m_playSound)
         m_playSound(counted ? SoundKind_LapBeep : SoundKind_LapInvalid);
     if (guiQueue)
-        guiQueue->Post([this, transponder] { UpdateMemberNo(transponder); });
+        guiQueue->Post([gate = m_gate, transponder] {
+            MutexLock lookup(gate->mutex);
+            if (gate->timer)
+                gate->timer->UpdateMemberNo(transponder);
+        });
     else
         entry->SetMemberNo(memberNo);
     if (m_pfLapOccurred)

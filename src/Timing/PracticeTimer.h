@@ -8,13 +8,17 @@
 // thread; the practice display reads sorted copies on the display manager's worker.
 // "PracticeTimerPracticeDataMutex" guards the table, the rules, the hooks and the running flag,
 // and is held for the whole of every operation on them, except that printing works on copies
-// taken under it (a print may wait long for the printer). Display requests are only posted. Under it the timer takes
-// the timing-hardware controller's lock (Start/Stop) and "SettingsMutex"; never the other way round. The meeting and
-// the archive belong to the GUI thread: once the GUI-thread queue exists, a passing hands the driver's lookup to it,
-// and the lookup sets the entry's member number under the lock; without the queue the lookup runs at once. Settings are
-// read through a snapshot outside the lock. The hooks run under the lock and must only post.
+// taken under it (a print may wait long for the printer). Under it the timer takes the
+// timing-hardware controller's lock (Start/Stop) and "SettingsMutex"; never the other way round.
+// "PracticeTimerPassingMutex" is taken before it by each passing from the hardware, each posted
+// driver look-up and the destructor, so one still on its way after Stop is done before the
+// timer goes. The meeting and the archive belong to the GUI thread: once the GUI-thread queue
+// exists, a passing hands the driver's look-up to it, and the look-up sets the entry's member
+// number under the lock; without the queue the look-up runs at once. Settings are read through
+// a snapshot outside the lock. The hooks and the display requests only post.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "Debugging/Mutex.h"
@@ -96,6 +100,14 @@ public:
     const Mutex& GetMutex() const { return m_mutex; }
 
 private:
+    // What the timing hardware's callback and the posted driver look-ups reach: the timer until it
+    // goes. Each holds the gate's lock for its whole run, so a timer is never destroyed under one.
+    struct PassingGate
+    {
+        Mutex mutex{"PracticeTimerPassingMutex", true};
+        PracticeTimer* timer = nullptr;
+    };
+
     DriverPracticeData* FindEntry(uint32_t transponder);
     DriverPracticeData& FindOrAddEntry(uint32_t transponder, int16_t memberNo);
     // On the GUI thread: names the transponder's entry.
@@ -106,6 +118,7 @@ private:
     Settings& m_settings;
     DisplayManager& m_displayManager;
     SoundHook m_playSound;
+    std::shared_ptr<PassingGate> m_gate;
 
     Mutex m_mutex{"PracticeTimerPracticeDataMutex", true};
     std::vector<DriverPracticeData> m_table;
