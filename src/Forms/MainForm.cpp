@@ -43,6 +43,8 @@
 #include "Timing/HeatBoard.h"
 #include "Timing/LapCounter.h"
 #include "Timing/LightsControl.h"
+#include "Timing/PracticeTimer.h"
+#include "Timing/DisplayManager.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -302,6 +304,12 @@ void TMainDlg::StartOutputs()
     m_outputsStarted = true;
     AudioOut::Get().Start();
     AudioOut::Get().InstallAlarm(*m_hardware);
+    try {
+        PracticeTimer::Get().LoadSettings();
+        DisplayManager::Get().SetPracticeRunningQuery([] { return PracticeTimer::Get().IsRunning(); });
+    } catch (KVTException& e) {
+        e.Show();
+    }
     try {
         HeatBoard::Get().InitFromSettings();
     } catch (KVTException& e) {
