@@ -19,8 +19,9 @@
 namespace {
 constexpr int cSlots = 20;
 
-// Hands every keystroke of a grid's cell editor to the frame, as the grid's own commit comes
-// only when the editor closes.
+// Hands every keystroke of a grid's cell editor to the frame. The grid's own commit, when the
+// editor closes, stays out of the archive: an editor left open across a load or a merge would
+// otherwise write its old text into the new archive.
 class EditorWatch : public QObject
 {
 public:
@@ -33,8 +34,11 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::ChildAdded) {
-            if (auto* edit = qobject_cast<QLineEdit*>(static_cast<QChildEvent*>(event)->child())) {
+        // Polished, not added: a child being added is not yet a line edit.
+        if (event->type() == QEvent::ChildPolished) {
+            auto* edit = qobject_cast<QLineEdit*>(static_cast<QChildEvent*>(event)->child());
+            if (edit && !edit->property("keystrokesWatched").toBool()) {
+                edit->setProperty("keystrokesWatched", true);
                 TKVTStringGrid* grid = m_grid;
                 auto handler = m_handler;
                 QObject::connect(edit, &QLineEdit::textEdited, edit,
@@ -85,9 +89,6 @@ TArchiveDetailsScr::TArchiveDetailsScr(QWidget* owner) : TKVTBaseScr(owner)
         grids[i] = grid;
         new EditorWatch(
             grid, [this, grid](int row, const std::string& text) { Guarded([&] { SetEditText(grid, row, text); }); });
-        grid->OnCellTextChanged = [this, grid](int, int row) {
-            Guarded([&] { SetEditText(grid, row, grid->Cell(0, row)); });
-        };
     }
     m_classes = grids[0];
     m_carNames = grids[1];

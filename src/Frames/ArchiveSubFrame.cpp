@@ -457,7 +457,12 @@ bool TArchiveSubScr::ShowMember(uint16_t archiveNumber)
 void TArchiveSubScr::NewMember()
 {
     OnGuiThread();
-    uint16_t number = GetArchive().GetFreeNumber();
+    Archive& archive = GetArchive();
+    uint16_t number = archive.GetFreeNumber();
+    // A copy takes the shown member's own first transponder, not the meeting-only one.
+    if (BracketedTransponder(Text(m_tr1)) != 0 && archive.MemberExists(m_archiveNo))
+        m_tr1->setText(QString::number(archive.GetMember(m_archiveNo).GetTransponder1()));
+    m_tr1->setMaxLength(7);
     m_archiveNoBox->setText(QString::number(number));
     if (m_search->text() != cSearchPlaceholder)
         m_name->setText(m_search->text());
@@ -622,6 +627,7 @@ void TArchiveSubScr::Tr2EditExit()
 void TArchiveSubScr::ShowTransponder1()
 {
     m_tr1->clear();
+    m_tr1->setMaxLength(7);
     if (m_archiveNo != 0) {
         try {
             const ArchiveMember& member = GetArchive().GetMember(m_archiveNo);
@@ -629,6 +635,8 @@ void TArchiveSubScr::ShowTransponder1()
             EnableControl(m_tr1);
             Driver* driver = BookedDriver(m_archiveNo);
             if (driver && driver->GetMeetingTransponder() != 0) {
+                // The brackets do not count against the seven digits.
+                m_tr1->setMaxLength(9);
                 m_tr1->setText("(" + QString::number(driver->GetMeetingTransponder()) + ")");
                 DisableControl(m_tr1);
             }
