@@ -37,7 +37,7 @@ TEST_F(ArchiveScreenTest, ControlsCarryTheirCaptionsHintsAndKeys)
         EXPECT_EQ(Tool(tool.name)->toolTip(), tool.hint) << tool.name;
     }
     auto* save = Find<TToolListButton>("SaveArchiveBtn");
-    EXPECT_EQ(save->text(), "Save");
+    EXPECT_EQ(save->defaultAction()->text(), "Save");
     EXPECT_EQ(save->toolTip(), "Saves the current Archive");
     QStringList menu, menuHints;
     for (QAction* action : save->menu()->actions()) {
@@ -48,7 +48,7 @@ TEST_F(ArchiveScreenTest, ControlsCarryTheirCaptionsHintsAndKeys)
     EXPECT_EQ(menuHints, (QStringList{"Saves the current Archive", "Saves the current Archive to a different file",
                                       "Saves the current Archive to a CSV file"}));
     auto* print = Find<TToolListButton>("PrintMemberListBtn");
-    EXPECT_EQ(print->text(), "&Print");
+    EXPECT_EQ(print->defaultAction()->text(), "&Print");
     EXPECT_EQ(print->toolTip(), "Prints a list of archive members");
     EXPECT_EQ(print->menu(), nullptr);
 
