@@ -177,13 +177,17 @@ void TArchiveSubScr::Build()
     m_association = edit("BRCAEdit", 11, true);
     m_trLabel = label("TrLabel", "Transponders:");
     m_tr1 = edit("TrEdit", 7, true);
-    m_tr1->resize(48, cEditorBoxHeight);
+    m_tr1->resize(60, cEditorBoxHeight);
     m_tr2 = edit("Tr2Edit", 7, true);
-    m_tr2->resize(48, cEditorBoxHeight);
+    m_tr2->resize(60, cEditorBoxHeight);
     m_selectTr = new QPushButton("Select...", this);
     m_selectTr->setObjectName("SelectTrBtn");
     m_selectTr->setToolTip("Displays a list of unregistered transponders for this driver's race");
-    m_selectTr->resize(52, cEditorBoxHeight);
+    m_selectTr->resize(44, cEditorBoxHeight);
+    // The caption fits beside a seven-digit box only in a slightly smaller type.
+    QFont small = m_selectTr->font();
+    small.setPointSizeF(small.pointSizeF() - 1);
+    m_selectTr->setFont(small);
     auto check = [this](const char* name, const char* caption, const char* hint) {
         auto* c = new QCheckBox(caption, this);
         c->setObjectName(name);
