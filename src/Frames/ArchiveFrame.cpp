@@ -24,7 +24,9 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
@@ -56,6 +58,31 @@ QIcon SquareIcon(const QColor& colour)
 
 const QColor cToolColour(70, 130, 200);
 const QColor cGreyColour(190, 190, 190);
+
+// The edit boxes claim Ctrl+A (select all) for themselves; the screen's own keys win here, so
+// Ctrl+A adds the member being typed in.
+class ScreenKeysFirst : public QObject
+{
+public:
+    ScreenKeysFirst(QWidget* screen, QObject* parent) : QObject(parent), m_screen(screen) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        QKeySequence pressed(key->keyCombination());
+        for (QAction* action : m_screen->actions()) {
+            if (action->shortcut() == pressed && pressed != QKeySequence(Qt::Key_Escape))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_screen;
+};
 
 QFrame* Separator(QWidget* parent, bool vertical)
 {
@@ -103,11 +130,14 @@ TArchiveScr::TArchiveScr(QWidget* owner) : TKVTBaseScr(owner)
         if (ArchiveScr)
             ArchiveScr->AskSaveArchive();
     });
+    auto* keysFirst = new ScreenKeysFirst(this, this);
+    for (QLineEdit* edit : m_editor->findChildren<QLineEdit*>())
+        edit->installEventFilter(keysFirst);
     m_saveArchiveBtn->Initialise(this);
     m_printMemberListBtn->Initialise(this);
     m_editor->SetCallbacks([this](uint16_t number) { OnMemberChosen(number); }, [this] { MemberDetailsChanged(); },
                            [this] { NewMember(); });
-    m_list->SetCallbacks([this](uint16_t number) { OnMemberChosen(number); },
+    m_list->SetCallbacks([this](uint16_t number) { Guarded([this, number] { OnMemberChosen(number); }); },
                          [this] { Guarded([this] { DeleteMember(); }); },
                          [this](int kind, std::vector<ArchiveMember*>& members) { GetMembers(kind, members); });
     if (GetArchive().IsModified())
@@ -334,6 +364,8 @@ void TArchiveScr::NewMember()
 void TArchiveScr::AddMember()
 {
     OnGuiThread();
+    // A name still being typed is finished (capitalised) by its exit handler first.
+    FocusScreen();
     uint16_t number = m_editor->GetArchiveNo();
     if (number == 0)
         return;

@@ -424,10 +424,15 @@ TEST_F(ArchiveScreenTest, ListFollowsAddDeleteAndEsc)
     Tool("NewMemberBtn")->click();
     EXPECT_EQ(Editor()->GetArchiveNo(), 5);
     EXPECT_FALSE(Tool("DeleteMemberBtn")->isEnabled());
-    Edit("NameEdit")->setText("Eve Cole");
     auto* classBox = Find<QComboBox>("ClassBox");
     classBox->setCurrentIndex(classBox->findData(3));
-    Tool("AddMemberBtn")->click();
+    // Ctrl+A adds the member while its name is still being typed.
+    m_main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_main.get()));
+    Edit("NameEdit")->setFocus();
+    QTest::keyClicks(Edit("NameEdit"), "eve cole");
+    QTest::keyClick(Edit("NameEdit"), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_STREQ(GetArchive().GetMember(5).GetName(), "Eve Cole");
     EXPECT_EQ(GetArchive().GetMember(5).GetClass(), 3);
     EXPECT_EQ(Editor()->GetArchiveNo(), 0);
     EXPECT_TRUE(Edit("SearchEdit")->isEnabled());
@@ -447,8 +452,6 @@ TEST_F(ArchiveScreenTest, ListFollowsAddDeleteAndEsc)
     EXPECT_TRUE(Boxes().empty());
 
     // Esc anywhere on the screen empties the editor.
-    m_main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(m_main.get()));
     Edit("NameEdit")->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_EQ(Editor()->GetArchiveNo(), 0);
