@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -32,6 +34,16 @@ TEST_F(ArchiveScreenTest, ControlsCarryTheirCaptionsHintsAndKeys)
         {"AddMemberBtn", "&Add", "Adds the current member to the Archive"},
         {"DeleteMemberBtn", "Dele&te", "Deletes the current member"},
     };
+    // The tool bar's buttons in order.
+    QStringList order;
+    QLayout* bar = Find<QWidget>("ToolBar")->layout();
+    for (int i = 0; i < bar->count(); ++i) {
+        if (auto* button = qobject_cast<QToolButton*>(bar->itemAt(i)->widget()))
+            order << button->objectName();
+    }
+    EXPECT_EQ(order, (QStringList{"SaveAllBtn", "NewArchiveBtn", "LoadArchiveBtn", "MergeArchiveBtn",
+                                  "ResetMemberFieldsBtn", "SaveArchiveBtn", "NewMemberBtn", "CopyMemberBtn",
+                                  "AddMemberBtn", "DeleteMemberBtn", "PrintMemberListBtn"}));
     for (const Control& tool : tools) {
         EXPECT_EQ(Tool(tool.name)->defaultAction()->text(), tool.caption) << tool.name;
         EXPECT_EQ(Tool(tool.name)->toolTip(), tool.hint) << tool.name;
@@ -613,4 +625,40 @@ TEST_F(ArchiveScreenTest, DetailsGridsStoreEveryKeystroke)
     // Car makes keep at most 12 characters.
     ArchiveScr->Details()->CarNamesGridSetEditText(3, "A Very Long Car Make");
     EXPECT_STREQ(GetArchive().GetCarMake(3).GetName(), "A Very Long ");
+}
+
+TEST_F(ArchiveScreenTest, MemberListSortsByItsHeadingsAndMarksDeletedMembers)
+{
+    PrepareArchive();
+    auto column = [this](int col) {
+        std::vector<std::string> cells;
+        for (int row = 1; row < List()->RowCount() - 1; ++row)
+            cells.push_back(List()->Cell(col, row));
+        return cells;
+    };
+    auto* header = List()->horizontalHeader();
+    emit header->sectionPressed(0);
+    EXPECT_EQ(column(2), (std::vector<std::string>{"1", "4", "2", "3"}));
+    emit header->sectionPressed(0);
+    EXPECT_EQ(column(2), (std::vector<std::string>{"3", "2", "4", "1"}));
+    emit header->sectionPressed(1);
+    EXPECT_EQ(column(1), (std::vector<std::string>{"Class0", "Class0", "Class1", "Class2"}));
+    emit header->sectionPressed(2);
+    EXPECT_EQ(column(2), (std::vector<std::string>{"1", "2", "3", "4"}));
+    EXPECT_EQ(List()->Cell(0, List()->RowCount() - 1), "");
+
+    // A row for a number the archive does not hold says so; removing it reports the empty row.
+    TDriversSubScr* list = ArchiveScr->MemberList();
+    list->AddMemberRow(99);
+    EXPECT_EQ(List()->Cell(0, 5), "???Deleted Member???");
+    EXPECT_EQ(List()->Cell(1, 5), "???????????????");
+    list->SelectMember(99);
+    ArchiveScr->OnMemberChosen(1);
+    EXPECT_EQ(List()->Row(), 1);
+    List()->SetCurrentCell(0, 5);
+    list->RemoveMemberRow(99);
+    EXPECT_EQ(List()->RowCount(), 6);
+    EXPECT_EQ(Editor()->GetArchiveNo(), 0);
+    ASSERT_EQ(Boxes().size(), 1u); // choosing the missing member told the official
+    EXPECT_EQ(Boxes()[0].text, "'99' is not an existing archive number.");
 }
