@@ -824,6 +824,9 @@ void TArchiveSubScr::SearchEditKeyDown()
 {
     OnGuiThread();
     std::string text = Text(m_search);
+    // Return on the untouched box searches for nothing (not for the placeholder's words).
+    if (m_search->text() == cSearchPlaceholder)
+        return;
     MemberSearch search = ParseMemberSearch(text);
     Archive& archive = GetArchive();
     try {

@@ -338,6 +338,9 @@ TEST_F(ArchiveScreenTest, UnknownSearchesOfferToCreateTheMember)
     Search("Zed");
     EXPECT_EQ(Edit("NameEdit")->text(), "Zed");
     ArchiveScr->Cancel1Click();
+    // Return on the untouched search box asks nothing.
+    QTest::keyClick(Edit("SearchEdit"), Qt::Key_Return);
+    EXPECT_EQ(Boxes().size(), 3u);
     m_boxes.SetNextAnswer(IDNO);
     Search("Nobody");
     EXPECT_FALSE(Editor()->IsNewMember());
