@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -123,6 +124,20 @@ public:
             palette.setColor(QPalette::Base, ToQColor(m_grid.m_data.Color()));
             editor->setPalette(palette);
         }
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            int col = m_grid.ToGridCol(index.column());
+            int row = m_grid.ToGridRow(index.row());
+            m_grid.m_lineEditor = line;
+            m_grid.m_editorCol = col;
+            m_grid.m_editorRow = row;
+            TKVTStringGrid* grid = &m_grid;
+            QObject::connect(line, &QLineEdit::textEdited, grid, [grid, col, row](const QString& text) {
+                std::string value = ToWindows1252(text);
+                grid->m_data.SetCell(col, row, value);
+                if (grid->OnEditText)
+                    grid->OnEditText(col, row, value);
+            });
+        }
         return editor;
     }
 
@@ -223,6 +238,10 @@ void TKVTStringGrid::SetColWidth(int col, int width)
 void TKVTStringGrid::SetCell(int col, int row, const std::string& text)
 {
     m_data.SetCell(col, row, text);
+    // An editor open on the cell shows the new text too, so closing it does not bring back the
+    // old one.
+    if (m_lineEditor && m_editorCol == col && m_editorRow == row && m_lineEditor->text() != FromWindows1252(text))
+        m_lineEditor->setText(FromWindows1252(text));
     QModelIndex index = IndexOf(col, row);
     if (index.isValid())
         emit m_model->dataChanged(index, index);
