@@ -3,6 +3,7 @@
 #include "Components/TextCodec.h"
 
 #include <QAbstractTableModel>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
@@ -163,6 +164,8 @@ TKVTStringGrid::TKVTStringGrid(QWidget* parent, const char* name) : QTableView(p
             [this](int section) { SortClick(ToGridCol(section), 0); });
     ApplySizes();
     EnsureComboBox();
+    for (QAbstractButton* corner : findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly))
+        corner->installEventFilter(this);
 }
 
 TKVTStringGrid::~TKVTStringGrid() = default;
@@ -567,6 +570,21 @@ bool TKVTStringGrid::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_combo && event->type() == QEvent::KeyPress)
         return OnCellComboKeyDown(static_cast<QKeyEvent*>(event)->key());
+    if (event->type() == QEvent::Paint && watched->parent() == this && HeaderCols() > 0 && HeaderRows() > 0 &&
+        qobject_cast<QAbstractButton*>(watched)) {
+        // The corner above the fixed column is cell (0, 0): it shows that cell's heading.
+        auto* corner = static_cast<QAbstractButton*>(watched);
+        QStyleOptionHeader option;
+        option.initFrom(corner);
+        option.rect = corner->rect();
+        option.position = QStyleOptionHeader::OnlyOneSection;
+        option.orientation = Qt::Horizontal;
+        option.textAlignment = Qt::AlignCenter;
+        option.text = FromWindows1252(m_data.Cell(0, 0));
+        QPainter painter(corner);
+        corner->style()->drawControl(QStyle::CE_Header, &option, &painter, corner);
+        return true;
+    }
     return QTableView::eventFilter(watched, event);
 }
 

@@ -258,8 +258,8 @@ void TDriversScr::BuildToolBar(QVBoxLayout* layout)
     bar->setContentsMargins(0, 0, 0, 0);
     bar->setSpacing(2);
     auto style = [](QToolButton* tool) {
-        tool->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        tool->setMinimumWidth(60);
+        tool->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        tool->setMinimumWidth(44);
     };
     auto button = [&](const char* name, const char* caption, const char* hint, std::function<void()> click) {
         auto* action = new QAction(caption, m_toolBar);
