@@ -2,8 +2,8 @@
 
 #include "Components/TextCodec.h"
 
-#include <QAbstractTableModel>
 #include <QAbstractButton>
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
@@ -491,6 +491,14 @@ void TKVTStringGrid::currentChanged(const QModelIndex& current, const QModelInde
 void TKVTStringGrid::SelectCell(int col, int row)
 {
     m_data.SetCurrent(col, row);
+    // With range selection a Shift-click or Shift-arrow selects the rows from the anchor on.
+    bool extend = m_rangeSelect && m_data.RowSelect() && m_anchorRow >= m_data.FixedRows() &&
+                  m_anchorRow < m_data.RowCount() && (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
+    if (extend)
+        m_data.SetSelection(TGridRect{m_data.FixedCols(), std::min(m_anchorRow, row), m_data.ColCount() - 1,
+                                      std::max(m_anchorRow, row)});
+    else
+        m_anchorRow = row;
     if (m_combo && m_data.IsComboCell(col, row)) {
         QWidget* host = m_combo->parentWidget();
         QRect rect = CellRect(col, row);

@@ -43,6 +43,8 @@ public:
     void SetCell(int col, int row, const std::string& text);
     void SetRowSelect(bool on) { m_data.SetRowSelect(on); }
     void SetAlwaysShowEditor(bool on) { m_data.SetAlwaysShowEditor(on); }
+    // Whole-row grids: Shift with a click or an arrow key selects a range of rows.
+    void SetRangeSelect(bool on) { m_rangeSelect = on; }
     void SetEditing(bool on);
 
     // Current cell and selection
@@ -138,6 +140,8 @@ private:
     QPointer<QLineEdit> m_lineEditor;
     int m_editorCol = -1;
     int m_editorRow = -1;
+    bool m_rangeSelect = false;
+    int m_anchorRow = -1;
     friend class KvtGridModel;
     friend class KvtGridDelegate;
 };

@@ -218,7 +218,8 @@ void TCombineClassesDlg::SaveGroupDetails()
         return;
     ClassGroup& group = GetMeeting().GetClassGroup(m_shownGroup);
     group.SetName(ToWindows1252(m_nameEdit->text()).c_str(), false);
-    uint8_t timesFrom = m_classBox->currentIndex() < 0 ? cNone : static_cast<uint8_t>(m_classBox->currentData().toInt());
+    uint8_t timesFrom =
+        m_classBox->currentIndex() < 0 ? cNone : static_cast<uint8_t>(m_classBox->currentData().toInt());
     group.SetTimesFromClass(timesFrom, false);
     group.SetCombineOnOverall(m_combineCheck->isChecked() ? 1 : 0);
 }

@@ -72,6 +72,12 @@ TRaceReorderDlg::TRaceReorderDlg(QWidget* owner) : QDialog(owner)
         done(mrOk);
     });
     connect(cancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    // Leaving the group box takes the selection away; Delete and the arrows are inside it.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (old && m_box->isAncestorOf(old) && (!now || !m_box->isAncestorOf(now)) && now &&
+            window()->isAncestorOf(now))
+            m_races->clearSelection();
+    });
     // The number list scrolls with the order list.
     connect(m_races->verticalScrollBar(), &QScrollBar::valueChanged, m_numbers->verticalScrollBar(),
             &QScrollBar::setValue);
@@ -125,7 +131,8 @@ void TRaceReorderDlg::DeleteRaceBtnClick()
     auto race = static_cast<uint8_t>(item->data(Qt::UserRole).toInt());
     const RaceTableEntry* entry = GetMeeting().GetRace(race);
     if (entry && entry->GetCarCount() != 0) {
-        ShowMessageBox({"Only empty races can be deleted", "Error", MessageBoxIcon::Error, MessageBoxButtons::Ok, IDOK});
+        ShowMessageBox(
+            {"Only empty races can be deleted", "Error", MessageBoxIcon::Error, MessageBoxButtons::Ok, IDOK});
         return;
     }
     if (row == m_races->count() - 1)
@@ -157,7 +164,7 @@ bool TRaceReorderDlg::eventFilter(QObject* watched, QEvent* event)
                 }
             }
         } else if (event->type() == QEvent::FocusIn) {
-            if (m_races->count() > 0 && !m_races->currentItem())
+            if (m_races->count() > 0 && m_races->selectedItems().isEmpty())
                 m_races->setCurrentRow(0);
         }
     }

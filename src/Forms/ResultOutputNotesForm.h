@@ -22,8 +22,8 @@ public:
     explicit TResultOutputNotesDlg(QWidget* owner = nullptr);
 
     // On OK the notes are replaced by the grid's content.
-    int Execute(const std::string& caption, const std::string& copyCaption, const std::vector<ResultOutputNote>& copyFrom,
-                std::vector<ResultOutputNote>& notes);
+    int Execute(const std::string& caption, const std::string& copyCaption,
+                const std::vector<ResultOutputNote>& copyFrom, std::vector<ResultOutputNote>& notes);
 
     void FormShow();
     void ShowRow(int row);

@@ -325,8 +325,8 @@ void TDriversScr::BuildToolBar(QVBoxLayout* layout)
     m_sortBtn->setPopupMode(QToolButton::MenuButtonPopup);
     button("ReorderRacesBtn", "Reorder", "Changes the order of the races", [this] { ReorderRaces(); });
     separator();
-    m_penaltyBtn =
-        button("ModifyResultsBtn", "Penalty", "Applies a penalty to the selected driver", [this] { ModifyResultsBtnClick(); });
+    m_penaltyBtn = button("ModifyResultsBtn", "Penalty", "Applies a penalty to the selected driver",
+                          [this] { ModifyResultsBtnClick(); });
     button("EditTimetableBtn", "Timetable", "View and Edit Meeting Timetable", [this] { EditTimetableBtnClick(); });
     button("RaceListingNotesBtn", "Notes", "Edit Race Listing Notes", [this] { RaceListingNotesBtnClick(); });
     separator();
@@ -477,8 +477,7 @@ void TDriversScr::BookDriver()
             return;
         break;
     }
-    Driver& driver =
-        meeting.AddDriver(Driver(static_cast<int16_t>(memberNo), paid, race, slot, meetingTransponder));
+    Driver& driver = meeting.AddDriver(Driver(static_cast<int16_t>(memberNo), paid, race, slot, meetingTransponder));
     m_entries->ShowScreen();
     if (ListIsCurrent()) {
         m_list->AddMemberRow(memberNo);

@@ -6,8 +6,7 @@
 namespace {
 MessageBoxRequest Question(const std::string& text, const std::string& caption, MessageBoxButtons buttons)
 {
-    return MessageBoxRequest{text, caption, MessageBoxIcon::Question, buttons,
-                             IDYES};
+    return MessageBoxRequest{text, caption, MessageBoxIcon::Question, buttons, IDYES};
 }
 } // namespace
 
@@ -53,8 +52,8 @@ SortStageStep GetSortStageStep(uint8_t stage, bool hasQualifyingRounds, bool has
         break;
     case eSortStageFinalsUnderWay:
         step.ask = true;
-        step.box = Question("Are you sure you want to re-sort the " + finalsWord + "?", "Confirm",
-                            MessageBoxButtons::YesNo);
+        step.box =
+            Question("Are you sure you want to re-sort the " + finalsWord + "?", "Confirm", MessageBoxButtons::YesNo);
         step.onYes = SortMode::Finals;
         break;
     case eSortStageStraightToFinals:
@@ -94,8 +93,8 @@ RaceSortSetup GetRaceSortSetup(SortMode mode, bool hasPracticeRounds, uint8_t cu
     case SortMode::Heats:
         setup.caption = "Sort Heats";
         setup.roundType = eQualifyingRound;
-        setup.sortType = hasPracticeRounds && currentOverallRound != 0 ? eResultTypePracticeResults
-                                                                       : eResultTypeAbility;
+        setup.sortType =
+            hasPracticeRounds && currentOverallRound != 0 ? eResultTypePracticeResults : eResultTypeAbility;
         break;
     case SortMode::Finals:
         setup.caption = "Sort " + finalsWord;

@@ -66,6 +66,7 @@ TFinalSequenceEditScr::TFinalSequenceEditScr(QWidget* owner) : QWidget(owner)
     m_grid->SetFixedCols(0);
     m_grid->SetFixedRows(1);
     m_grid->SetRowSelect(true);
+    m_grid->SetRangeSelect(true);
     const char* headings[] = {"Race", "Class", "Final", "Marshals From"};
     const int widths[] = {50, 120, 55, 175};
     for (int col = 0; col < 4; ++col) {

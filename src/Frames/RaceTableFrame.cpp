@@ -1,6 +1,7 @@
 #include "Frames/RaceTableFrame.h"
 
 #include "Archive/Archive.h"
+#include "Components/ControlHelpers.h"
 #include "Components/Guarded.h"
 #include "Components/KVTStringGrid.h"
 #include "Components/TextCodec.h"
@@ -118,9 +119,21 @@ TRaceTableScr::TRaceTableScr(QWidget* owner) : TKVTBaseScr(owner)
             Guarded([this] { MoveToNextCell(); });
             return true;
         }
+        // Only what was typed is committed: a cell opened and left untouched changes nothing.
+        if (event->key() != Qt::Key_Escape && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+            (!event->text().isEmpty() || event->key() == Qt::Key_Backspace)) {
+            m_editPending = true;
+            m_editCol = m_raceGrid->Col();
+            m_editRow = m_raceGrid->Row();
+        }
         return false;
     });
-    m_raceGrid->OnCellTextChanged = [this](int col, int row) { Guarded([&] { CommitEdit(col, row); }); };
+    m_raceGrid->OnCellTextChanged = [this](int col, int row) {
+        if (!m_editPending || col != m_editCol || row != m_editRow)
+            return;
+        m_editPending = false;
+        Guarded([&] { CommitEdit(col, row); });
+    };
     connect(m_raceGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid())
@@ -171,7 +184,7 @@ void TRaceTableScr::ActivateScreen()
 
 void TRaceTableScr::DeactivateScreen()
 {
-    m_raceGrid->SetSelection(TGridRect());
+    ClearGridSelection(m_raceGrid);
 }
 
 uint16_t TRaceTableScr::CellNumber(int col, int row) const
@@ -241,8 +254,7 @@ void TRaceTableScr::ShowDriverRow(uint16_t memberNo, bool bestRun)
     if (!bestRun) {
         m_infoGrid->SetCell(1, row, std::to_string(member.GetAbility()));
     } else if (meeting.GetTotalRounds() > 0) {
-        const RaceResult& best =
-            driver.GetBestRaceResult(0, 0, static_cast<uint8_t>(meeting.GetTotalRounds() - 1), 0);
+        const RaceResult& best = driver.GetBestRaceResult(0, 0, static_cast<uint8_t>(meeting.GetTotalRounds() - 1), 0);
         m_infoGrid->SetCell(1, row, best.ToString());
     }
 }
@@ -342,8 +354,8 @@ void TRaceTableScr::DeleteSpace1Click()
     if (col < 1 || row < 1)
         return;
     if (!m_raceGrid->Cell(col, row).empty()) {
-        ShowMessageBox({"This can only be used on a blank slot", "Error", MessageBoxIcon::Error, MessageBoxButtons::Ok,
-                        IDOK});
+        ShowMessageBox(
+            {"This can only be used on a blank slot", "Error", MessageBoxIcon::Error, MessageBoxButtons::Ok, IDOK});
         return;
     }
     auto race = static_cast<uint8_t>(col - 1);

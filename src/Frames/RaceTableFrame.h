@@ -62,6 +62,9 @@ private:
     TKVTStringGrid* m_raceGrid;
     TKVTStringGrid* m_infoGrid;
     std::function<void(uint16_t)> m_memberChosen;
+    bool m_editPending = false;
+    int m_editCol = -1;
+    int m_editRow = -1;
     uint16_t m_dragMember = 0;
     QPoint m_dragStart;
     bool m_syncingScroll = false;

@@ -150,7 +150,6 @@ void TTimesScr::TimesGridSetEditText(int col, int row, const std::string& text)
             meeting.RebroadcastResults(round, meeting.GetDriverRaceInRound(driver, round));
     } catch (KVTException& e) {
         e.Show();
-        m_grid->SetCell(col, row,
-                        col == cLapsCol ? std::to_string(result.GetLaps()) : Hundredths(result.GetTime()));
+        m_grid->SetCell(col, row, col == cLapsCol ? std::to_string(result.GetLaps()) : Hundredths(result.GetTime()));
     }
 }

@@ -9,6 +9,7 @@
 
 #include "Components/KVTStringGrid.h"
 #include "Components/ToolListButton.h"
+#include "Frames/DriverTotalsFrame.h"
 #include "Frames/DriversFrame.h"
 #include "Frames/DriversSubFrame.h"
 #include "Frames/RaceTableFrame.h"
@@ -119,7 +120,8 @@ TEST_F(DriversScreenTest, BookingAsksOnlyAboutTheFirstClashingTransponder)
     m_boxes.SetNextAnswer(IDNO);
     Trigger("BookDriverIn1");
     ASSERT_EQ(m_boxes.Shown().size(), 1u);
-    EXPECT_EQ(m_boxes.Shown()[0].text, "Transponder 2222222 in Class Class0 is already used by Ann Lee.\n\nBook in anyway?");
+    EXPECT_EQ(m_boxes.Shown()[0].text,
+              "Transponder 2222222 in Class Class0 is already used by Ann Lee.\n\nBook in anyway?");
     EXPECT_EQ(m_boxes.Shown()[0].caption, "Question");
     EXPECT_FALSE(GetMeeting().IsDriverBooked(2));
     DriversScr->ShowMember(2);
@@ -336,4 +338,69 @@ TEST_F(DriversScreenTest, PrintingARaceListWithoutRacesShowsTheMeetingsMessage)
     Trigger("Print1");
     EXPECT_EQ(Texts(), std::vector<std::string>{"There are only 0 races."});
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(DriversScreenTest, TotalsAndListFollowTheBookedDrivers)
+{
+    TKVTStringGrid* totals = DriversScr->Entries()->TotalsGrid();
+    ASSERT_EQ(totals->RowCount(), 2);
+    EXPECT_EQ(totals->Cell(0, 1) + " " + totals->Cell(1, 1), "Total 0");
+    TKVTStringGrid* list = DriversScr->DriversList()->List();
+    EXPECT_EQ(list->RowCount(), 2) << "the header and the empty row";
+
+    AddMember(1, "Ann Lee", 2);
+    AddMember(2, "Bob Ray", 2);
+    AddMember(3, "Cy Doe", 0);
+    for (uint16_t n = 1; n <= 3; ++n) {
+        DriversScr->ShowMember(n);
+        Trigger("BookDriverIn1");
+    }
+    std::vector<std::string> rows;
+    for (int row = 1; row < totals->RowCount(); ++row)
+        rows.push_back(totals->Cell(0, row) + " " + totals->Cell(1, row));
+    EXPECT_EQ(rows, (std::vector<std::string>{"Total 3", "Class0 1", "Class2 2"}));
+
+    // A booked driver whose member left the archive is left out when the list is filled again.
+    GetArchive().DeleteMember(2);
+    DriversScr->DriversList()->FillList(TDriversSubScr::cDefaultOrder, true);
+    EXPECT_EQ(list->RowCount(), 4);
+    EXPECT_EQ(DriversScr->DriversList()->RowMember(2), 3);
+
+    // The list's Delete key unbooks the shown member.
+    DriversScr->ShowMember(1);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_FALSE(GetMeeting().IsDriverBooked(1));
+    EXPECT_EQ(list->RowCount(), 3);
+}
+
+TEST_F(DriversScreenTest, DroppingOnATakenSlotPushesThatCarAndTheOnesBelowDown)
+{
+    Meeting& meeting = GetMeeting();
+    for (uint16_t n = 1; n <= 3; ++n)
+        AddMember(n, ("Driver " + std::to_string(n)).c_str(), 0);
+    meeting.AddDriver(Driver(1, false, 0, 0));
+    meeting.AddDriver(Driver(2, false, 0, 1));
+    meeting.AddDriver(Driver(3, false, 1, 0));
+    Trigger("Table1");
+    Table()->DropDriver(3, 1, 1);
+    EXPECT_EQ(meeting.GetRaceTableCar(0, 0), 3);
+    EXPECT_EQ(meeting.GetRaceTableCar(0, 1), 1);
+    EXPECT_EQ(meeting.GetRaceTableCar(0, 2), 2);
+    EXPECT_EQ(meeting.GetRaceTableCar(1, 0), 0);
+    EXPECT_EQ(Table()->RaceGrid()->Cell(2, 1), "");
+    EXPECT_EQ(Table()->RaceGrid()->Cell(1, 3), "2");
+
+    // Insert Space above cars 99 and 100: 99 moves to 100 and the old car 100 loses its place.
+    CarPosition previous;
+    meeting.PutDriverInRace(1, 98, 1, previous);
+    meeting.PutDriverInRace(1, 99, 2, previous);
+    Table()->FillTable();
+    Table()->RaceGrid()->SetCurrentCell(2, 99);
+    Get<QAction>("InsertSpace1")->trigger();
+    EXPECT_EQ(meeting.GetRaceTableCar(1, 99), 1);
+    EXPECT_EQ(meeting.GetRaceTableCar(1, 98), 0);
+    EXPECT_TRUE(meeting.IsDriverBooked(2));
+    EXPECT_EQ(meeting.GetDriver(2).GetRace(), 255);
+    EXPECT_TRUE(m_boxes.Shown().empty());
 }
