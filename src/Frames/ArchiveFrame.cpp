@@ -1,32 +1,576 @@
 #include "Frames/ArchiveFrame.h"
 
 #include "Archive/Archive.h"
+#include "Components/Guarded.h"
+#include "Components/ModalRunner.h"
+#include "Components/ToolListButton.h"
+#include "Debugging/AssertCheck.h"
+#include "Forms/ArchiveDialogs.h"
 #include "Forms/MainForm.h"
+#include "Foundation/Fibre.h"
+#include "Foundation/KVTException.h"
+#include "Foundation/OutputDestination.h"
+#include "Frames/ArchiveDetailsFrame.h"
+#include "Frames/ArchiveScreenRules.h"
+#include "Frames/ArchiveSubFrame.h"
+#include "Frames/DocumentChoosers.h"
+#include "Frames/DriversSubFrame.h"
+#include "Model/Meeting.h"
+#include "Model/Settings.h"
+#include "Platform/FileDialogService.h"
+#include "Platform/MessageBoxService.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 TArchiveScr* ArchiveScr = nullptr;
 
+namespace {
+constexpr uint8_t cNoFileNameCode = 27;
+const char* const cArchiveFilter = "Zorvel Archive (*.kar)|*.kar";
+
+bool OnGuiThread()
+{
+    return KVT_ASSERT(pVisualThread && pVisualThread->AmOnVisualThread());
+}
+
+// The tool bar's images: plain squares, a grey one for the greyed Save.
+QIcon SquareIcon(const QColor& colour)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setPen(colour.darker(140));
+    painter.setBrush(colour);
+    painter.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 3, 3);
+    return QIcon(pixmap);
+}
+
+const QColor cToolColour(70, 130, 200);
+const QColor cGreyColour(190, 190, 190);
+
+QFrame* Separator(QWidget* parent, bool vertical)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(vertical ? QFrame::VLine : QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+} // namespace
+
 TArchiveScr::TArchiveScr(QWidget* owner) : TKVTBaseScr(owner)
 {
     setObjectName("ArchiveScr");
-    auto* layout = new QVBoxLayout(this);
-    auto* placeholder = new QLabel("Archive screen (not built yet)", this);
-    placeholder->setObjectName("PlaceholderLabel");
-    placeholder->setAlignment(Qt::AlignCenter);
-    layout->addWidget(placeholder);
-    Archive::SetStateCallback([](bool) {
-        if (TMainDlg* main = MainDlg.load())
-            main->PostUpdateSaveAllButtons();
+    setMinimumWidth(593);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(4, 4, 4, 4);
+    BuildToolBar(outer);
+    auto* body = new QHBoxLayout;
+    outer->addLayout(body, 1);
+    m_editor = new TArchiveSubScr(this);
+    m_editor->SetCaption("Member Details:");
+    m_editor->setFixedWidth(213);
+    body->addWidget(m_editor, 0, Qt::AlignTop);
+    body->addWidget(Separator(this, true));
+    auto* right = new QVBoxLayout;
+    m_list = new TDriversSubScr(this);
+    m_list->Label()->setText("Archive Members:");
+    m_list->setFixedWidth(321);
+    m_list->setMinimumHeight(170);
+    right->addWidget(m_list, 1, Qt::AlignLeft);
+    m_details = new TArchiveDetailsScr(this);
+    right->addWidget(m_details);
+    body->addLayout(right, 1);
+
+    m_classOrderDlg = new TArchiveClassOrderDlg(this);
+    m_fieldClearDlg = new TArchiveFieldClearDlg(this);
+    m_printDlg = new TArchivePrintDlg(this);
+    ArchiveClassOrderDlg = m_classOrderDlg;
+    ArchiveFieldClearDlg = m_fieldClearDlg;
+    ArchivePrintDlg = m_printDlg;
+
+    DisableArchiveControls();
+    Archive::SetStateCallback([](bool saved) { ArchiveStateChanged(saved); });
+    Archive::SetSaveQueryCallback([] {
+        if (ArchiveScr)
+            ArchiveScr->AskSaveArchive();
     });
+    m_saveArchiveBtn->Initialise(this);
+    m_printMemberListBtn->Initialise(this);
+    m_editor->SetCallbacks([this](uint16_t number) { OnMemberChosen(number); }, [this] { MemberDetailsChanged(); },
+                           [this] { NewMember(); });
+    m_list->SetCallbacks([this](uint16_t number) { OnMemberChosen(number); },
+                         [this] { Guarded([this] { DeleteMember(); }); },
+                         [this](int kind, std::vector<ArchiveMember*>& members) { GetMembers(kind, members); });
+    if (GetArchive().IsModified())
+        ShowArchiveModified();
+    else
+        ShowArchiveSaved();
+    m_toolBar->setEnabled(false);
+    if (TMainDlg* main = MainDlg.load()) {
+        main->SetDocumentSaver(TMainDlg::Document::Archive, [] {
+            if (ArchiveScr)
+                ArchiveScr->SaveArchive();
+        });
+        main->AddSaveAllButton(m_saveAllBtn);
+    }
 }
 
 TArchiveScr::~TArchiveScr()
 {
     Archive::SetStateCallback(nullptr);
+    Archive::SetSaveQueryCallback(nullptr);
+    if (ArchiveClassOrderDlg == m_classOrderDlg)
+        ArchiveClassOrderDlg = nullptr;
+    if (ArchiveFieldClearDlg == m_fieldClearDlg)
+        ArchiveFieldClearDlg = nullptr;
+    if (ArchivePrintDlg == m_printDlg)
+        ArchivePrintDlg = nullptr;
+}
+
+void TArchiveScr::BuildToolBar(QVBoxLayout* layout)
+{
+    m_toolBar = new QWidget(this);
+    m_toolBar->setObjectName("ToolBar");
+    auto* bar = new QHBoxLayout(m_toolBar);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(2);
+    auto button = [&](const char* name, const char* caption, const char* hint, std::function<void()> click) {
+        auto* action = new QAction(caption, m_toolBar);
+        action->setObjectName(QString(name) + "Action");
+        action->setIcon(SquareIcon(cToolColour));
+        connect(action, &QAction::triggered, this, [click] { Guarded(click); });
+        auto* tool = new QToolButton(m_toolBar);
+        tool->setObjectName(name);
+        tool->setDefaultAction(action);
+        tool->setToolTip(hint);
+        tool->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        bar->addWidget(tool);
+        return tool;
+    };
+    auto listButton = [&](const char* name, const char* caption, const char* hint) {
+        auto* tool = new TToolListButton(m_toolBar, name);
+        // The caption rides on an action, so the button registers no Alt key of its own.
+        auto* action = new QAction(caption, tool);
+        action->setObjectName(QString(name) + "Action");
+        tool->setDefaultAction(action);
+        tool->setToolTip(hint);
+        tool->setIcon(SquareIcon(cToolColour));
+        tool->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        tool->setMinimumWidth(64);
+        bar->addWidget(tool);
+        return tool;
+    };
+    m_saveAllBtn = button("SaveAllBtn", "&Save All", "Saves all unsaved data", [this] { SaveAllBtnClick(); });
+    m_saveAllBtn->setEnabled(false);
+    bar->addWidget(Separator(m_toolBar, true));
+    m_newArchiveBtn = button("NewArchiveBtn", "Ne&w Archive", "Creates a new Archive", [this] { NewArchive(); });
+    m_loadArchiveBtn =
+        button("LoadArchiveBtn", "&Load", "Loads an Archive from a file", [this] { ChooseAndLoadArchive(); });
+    m_mergeArchiveBtn = button("MergeArchiveBtn", "Merge", "Merges another Archive into the current Archive",
+                               [this] { ChooseAndMergeArchive(); });
+    m_resetMemberFieldsBtn = button("ResetMemberFieldsBtn", "Multi-Clear", "Clears one or more fields for ALL members",
+                                    [this] { ClearMemberFields(); });
+    m_saveArchiveBtn = listButton("SaveArchiveBtn", "Save", "Saves the current Archive");
+    m_saveArchiveBtn->SetOnClick([this] { Guarded([this] { SaveArchive(); }); });
+    m_savePopupMenu = new QMenu(m_saveArchiveBtn);
+    m_savePopupMenu->setObjectName("SavePopupMenu");
+    m_savePopupMenu->setToolTipsVisible(true);
+    auto menuItem = [&](const char* name, const char* caption, const char* hint, std::function<void()> run) {
+        QAction* item = m_savePopupMenu->addAction(caption);
+        item->setObjectName(name);
+        item->setToolTip(hint);
+        connect(item, &QAction::triggered, this, [run] { Guarded(run); });
+        return item;
+    };
+    m_saveMenuItem = menuItem("SaveMenuItem", "&Save", "Saves the current Archive", [this] { SaveArchive(); });
+    m_saveAsMenuItem = menuItem("SaveAsMenuItem", "Save &As", "Saves the current Archive to a different file",
+                                [this] { SaveArchiveAs(); });
+    m_saveAsCsvMenuItem =
+        menuItem("SaveAsCSV", "Save As CSV", "Saves the current Archive to a CSV file", [this] { SaveArchiveAsCsv(); });
+    m_saveArchiveBtn->SetDropdownMenu(m_savePopupMenu);
+    bar->addWidget(Separator(m_toolBar, true));
+    m_newMemberBtn = button("NewMemberBtn", "&New ", "Creates a new member", [this] { NewMember(); });
+    m_copyMemberBtn =
+        button("CopyMemberBtn", "Copy", "Creates a copy of the displayed member", [this] { NewMember(); });
+    m_copyMemberBtn->hide();
+    m_addMemberBtn = button("AddMemberBtn", "&Add", "Adds the current member to the Archive", [this] { AddMember(); });
+    m_deleteMemberBtn = button("DeleteMemberBtn", "Dele&te", "Deletes the current member", [this] { DeleteMember(); });
+    for (QToolButton* tool : {m_newMemberBtn, m_copyMemberBtn, m_addMemberBtn, m_deleteMemberBtn})
+        tool->setEnabled(false);
+    bar->addWidget(Separator(m_toolBar, true));
+    m_printMemberListBtn = listButton("PrintMemberListBtn", "&Print", "Prints a list of archive members");
+    m_printMemberListBtn->SetOnClick([this] { Guarded([this] { PrintMemberListBtnClick(); }); });
+    bar->addStretch();
+    layout->addWidget(m_toolBar);
+
+    // The screen's own menu is never shown: it carries the keys while the focus is in the screen.
+    auto shortcut = [this](const char* name, const char* caption, const char* keys, std::function<void()> run) {
+        auto* action = new QAction(caption, this);
+        action->setObjectName(name);
+        action->setShortcut(QKeySequence(keys));
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, this, [run] { Guarded(run); });
+        addAction(action);
+    };
+    shortcut("New1", "Ne&w", "Ctrl+W", [this] { NewArchive(); });
+    shortcut("Load1", "&Load", "Ctrl+L", [this] { ChooseAndLoadArchive(); });
+    shortcut("SaveAll1", "&Save All", "Ctrl+S", [this] { SaveAllBtnClick(); });
+    shortcut("Cancel1", "Cancel", "Esc", [this] { Cancel1Click(); });
+    shortcut("NewArchiveNo1", "&New Archive No", "Ctrl+N", [this] { NewMember(); });
+    shortcut("AddToArchive1", "&Add To Archive", "Ctrl+A", [this] { AddMember(); });
+    shortcut("DeleteFromArchive1", "Dele&te From Archive", "Ctrl+T", [this] { DeleteMember(); });
+    shortcut("PrintMemberList1", "&Print Member List", "Ctrl+P", [this] { PrintMemberListBtnClick(); });
+}
+
+// ---- Activation and refresh ---------------------------------------------------------------
+
+void TArchiveScr::ActivateScreen()
+{
+    m_toolBar->setEnabled(true);
+    // The layout has moved the Save button since it was greyed: greying again re-places the
+    // grey caption and keeps the stored handler.
+    if (m_saveArchiveBtn->IsGreyed())
+        m_saveArchiveBtn->Grey();
+    Refresh();
+}
+
+void TArchiveScr::DeactivateScreen()
+{
+    m_toolBar->setEnabled(false);
+}
+
+void TArchiveScr::Refresh()
+{
+    if (!isVisible())
+        return;
+    OnGuiThread();
+    if (GetArchive().IsLoaded())
+        EnableArchiveControls();
+    else
+        DisableArchiveControls();
+    m_editor->ShowScreen();
+    if (auto* paid = m_editor->findChild<QCheckBox*>("PaidCheck")) {
+        paid->hide();
+        paid->setEnabled(false);
+    }
+    m_list->ShowScreen();
+    m_details->ShowScreen();
+    auto* search = m_editor->findChild<QWidget*>("SearchEdit");
+    if (search && search->isEnabled() && isVisible())
+        search->setFocus();
+}
+
+void TArchiveScr::EnableArchiveControls()
+{
+    for (QWidget* tool :
+         std::initializer_list<QWidget*>{m_newMemberBtn, m_copyMemberBtn, m_saveArchiveBtn, m_mergeArchiveBtn,
+                                         m_resetMemberFieldsBtn, m_printMemberListBtn})
+        tool->setEnabled(true);
+    m_list->EnableList();
+    m_details->EnableDetails();
+}
+
+void TArchiveScr::DisableArchiveControls()
+{
+    for (QWidget* tool :
+         std::initializer_list<QWidget*>{m_newMemberBtn, m_copyMemberBtn, m_saveArchiveBtn, m_mergeArchiveBtn,
+                                         m_resetMemberFieldsBtn, m_printMemberListBtn})
+        tool->setEnabled(false);
+    m_list->DisableList();
+    m_details->DisableDetails();
+}
+
+void TArchiveScr::MemberDetailsChanged()
+{
+    if (m_list->isVisible())
+        m_list->RefreshSelectedRow();
+}
+
+void TArchiveScr::FocusScreen()
+{
+    if (isVisible() && isEnabled())
+        setFocus();
+}
+
+// ---- Members ------------------------------------------------------------------------------
+
+void TArchiveScr::ApplyMemberButtons(const MemberButtonStates& states)
+{
+    m_newMemberBtn->setVisible(states.newVisible);
+    m_copyMemberBtn->setVisible(states.copyVisible);
+    m_addMemberBtn->setEnabled(states.addEnabled);
+    m_deleteMemberBtn->setEnabled(states.deleteEnabled);
+}
+
+void TArchiveScr::OnMemberChosen(uint16_t archiveNumber)
+{
+    OnGuiThread();
+    if (m_list->isVisible())
+        m_list->SelectMember(archiveNumber);
+    bool shown = m_editor->ShowMember(archiveNumber);
+    ApplyMemberButtons(ChosenMemberButtons(archiveNumber, shown));
+}
+
+void TArchiveScr::NewMember()
+{
+    OnGuiThread();
+    if (!GetArchive().IsLoaded())
+        return;
+    m_list->SelectLastMember();
+    m_editor->NewMember();
+    m_addMemberBtn->setEnabled(true);
+    m_deleteMemberBtn->setEnabled(false);
+}
+
+void TArchiveScr::AddMember()
+{
+    OnGuiThread();
+    uint16_t number = m_editor->GetArchiveNo();
+    if (number == 0)
+        return;
+    try {
+        m_editor->AddMember();
+        m_list->AddMemberRow(number);
+        m_list->SelectLastRow();
+        OnMemberChosen(0);
+    } catch (DuplicateMemberException&) {
+        // The official declined the duplicate: the new member stays in the editor, unsaved.
+    } catch (KVTException& e) {
+        e.Show();
+    }
+}
+
+void TArchiveScr::DeleteMember()
+{
+    OnGuiThread();
+    uint16_t number = m_editor->GetArchiveNo();
+    if (number == 0)
+        return;
+    try {
+        m_editor->DeleteMember();
+        m_list->RemoveMemberRow(number);
+    } catch (KVTException& e) {
+        e.Show();
+    }
+}
+
+void TArchiveScr::Cancel1Click()
+{
+    if (m_editor->isVisible() && m_editor->isEnabled())
+        m_editor->setFocus();
+    OnMemberChosen(0);
+}
+
+void TArchiveScr::GetMembers(int kind, std::vector<ArchiveMember*>& members)
+{
+    Archive& archive = GetArchive();
+    if (kind == TDriversSubScr::cByName)
+        archive.GetMembersByName(members);
+    else if (kind == TDriversSubScr::cByClass)
+        archive.GetMembersByClass(members);
+    else
+        archive.GetMembersByNumber(members);
+}
+
+// ---- File commands ------------------------------------------------------------------------
+
+void TArchiveScr::PrepareFileDialogs(FileDialogRequest& request)
+{
+    const Archive& archive = GetArchive();
+    const Meeting& meeting = GetMeeting();
+    request.fileName.clear();
+    if (archive.HasFileName())
+        request.fileName = archive.GetFileName();
+    else if (meeting.HasFileName())
+        request.initialDir = meeting.GetFileName();
+    else
+        request.initialDir = Settings::Get().GetDataFolder();
+}
+
+void TArchiveScr::NewArchive()
+{
+    OnGuiThread();
+    FocusScreen();
+    try {
+        GetArchive().New();
+    } catch (KVTException& e) {
+        Refresh();
+        e.Show();
+        return;
+    }
+    Refresh();
+}
+
+void TArchiveScr::ChooseAndLoadArchive()
+{
+    OnGuiThread();
+    FocusScreen();
+    ::ChooseAndLoadArchive([this] { Refresh(); });
 }
 
 void TArchiveScr::LoadArchive(const char* fileName)
 {
-    GetArchive().Load(fileName, true);
+    OnGuiThread();
+    LoadArchiveFile(fileName, [this] { Refresh(); });
+}
+
+void TArchiveScr::ChooseAndMergeArchive()
+{
+    OnGuiThread();
+    FocusScreen();
+    FileDialogRequest request;
+    request.title = "Load Archive";
+    request.filters = cArchiveFilter;
+    request.defaultSuffix = "kar";
+    request.mustExist = true;
+    PrepareFileDialogs(request);
+    if (auto path = ShowOpenFileDialog(request))
+        MergeArchive(path->c_str());
+}
+
+void TArchiveScr::MergeArchive(const char* fileName)
+{
+    try {
+        GetArchive().Merge(fileName);
+    } catch (KVTException& e) {
+        Refresh();
+        e.Show();
+        return;
+    }
+    Refresh();
+}
+
+void TArchiveScr::ClearMemberFields()
+{
+    OnGuiThread();
+    FocusScreen();
+    ExecModal(*m_fieldClearDlg);
+}
+
+void TArchiveScr::SaveArchive()
+{
+    OnGuiThread();
+    FocusScreen();
+    try {
+        GetArchive().SaveIfModified();
+    } catch (KVTException& e) {
+        if (e.GetTypeCode() == cNoFileNameCode)
+            SaveArchiveAs();
+        else
+            e.Show();
+    }
+}
+
+void TArchiveScr::SaveArchiveAs()
+{
+    OnGuiThread();
+    FocusScreen();
+    FileDialogRequest request;
+    request.title = "Save Archive";
+    request.filters = cArchiveFilter;
+    request.defaultSuffix = "kar";
+    request.overwritePrompt = true;
+    PrepareFileDialogs(request);
+    if (!GetArchive().IsLoaded())
+        return;
+    auto path = ShowSaveFileDialog(request);
+    if (!path)
+        return;
+    try {
+        GetArchive().Save(path->c_str());
+    } catch (KVTException& e) {
+        e.Show();
+    }
+}
+
+void TArchiveScr::SaveArchiveAsCsv()
+{
+    OnGuiThread();
+    FocusScreen();
+    if (!GetArchive().IsLoaded())
+        return;
+    FileDialogRequest request;
+    request.title = "Save Archive as CSV";
+    request.filters = "CSV File (*.csv)|*.csv";
+    request.defaultSuffix = "csv";
+    request.overwritePrompt = true;
+    request.fileName = m_csvFileName;
+    if (m_csvFileName.empty())
+        request.initialDir = Settings::Get().GetDataFolder();
+    auto path = ShowSaveFileDialog(request);
+    if (!path)
+        return;
+    m_csvFileName = *path;
+    try {
+        GetArchive().SaveAsCsv(OutputDestination(eCsvFileOutput, path->c_str(), 1));
+    } catch (KVTException& e) {
+        e.Show();
+    }
+}
+
+void TArchiveScr::PrintMemberListBtnClick()
+{
+    OnGuiThread();
+    m_printDlg->Execute(OutputDestination(ePrinterOutput, nullptr, 1));
+}
+
+void TArchiveScr::SaveAllBtnClick()
+{
+    ::SaveAllData();
+}
+
+// ---- Save state ---------------------------------------------------------------------------
+
+void TArchiveScr::ArchiveStateChanged(bool saved)
+{
+    // Touches no control: the screen is looked up again on the GUI thread.
+    if (ArchiveScr && pVisualThread) {
+        pVisualThread->Post([saved] {
+            if (ArchiveScr) {
+                if (saved)
+                    ArchiveScr->ShowArchiveSaved();
+                else
+                    ArchiveScr->ShowArchiveModified();
+            }
+        });
+    }
+    if (TMainDlg* main = MainDlg.load())
+        main->PostUpdateSaveAllButtons();
+}
+
+void TArchiveScr::AskSaveArchive()
+{
+    OnGuiThread();
+    MessageBoxRequest request{"Save the current Archive?", "Confirm", MessageBoxIcon::Question,
+                              MessageBoxButtons::YesNo, IDYES};
+    if (ShowMessageBox(request) == IDYES)
+        SaveArchive();
+}
+
+void TArchiveScr::ShowArchiveSaved()
+{
+    m_saveMenuItem->setEnabled(false);
+    m_saveArchiveBtn->Grey();
+    m_saveArchiveBtn->setIcon(SquareIcon(cGreyColour));
+    // Only the grey caption laid over the button reads while it is greyed.
+    QPalette palette = m_saveArchiveBtn->palette();
+    palette.setColor(QPalette::ButtonText, Qt::transparent);
+    m_saveArchiveBtn->setPalette(palette);
+}
+
+void TArchiveScr::ShowArchiveModified()
+{
+    m_saveMenuItem->setEnabled(true);
+    m_saveArchiveBtn->Ungrey();
+    m_saveArchiveBtn->setIcon(SquareIcon(cToolColour));
+    m_saveArchiveBtn->setPalette(QPalette());
 }

@@ -40,6 +40,7 @@ protected:
         Championship::InstallHooks();
         GetMeeting().UnlockRunningRace();
         GetArchive().Unlock();
+        GetArchive().Clear(false);
         GetMeeting().Reset(false);
         m_reports = GetAssertionReportCount();
 
@@ -80,6 +81,8 @@ protected:
         GetArchive().New();
         for (uint8_t c = 0; c < 20; ++c)
             GetArchive().GetClass(c).SetName(("Class" + std::to_string(c)).c_str());
+        // Saved, so the archive screen's save question stays out of the meeting's boxes.
+        GetArchive().SetSaved();
         MeetingScr->RefreshAll();
         Drain();
     }

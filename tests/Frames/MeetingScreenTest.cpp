@@ -336,9 +336,11 @@ TEST_F(MeetingScreenTest, FileCommandsDuringARaceAndAFailedLoad)
     InstallMessageBoxService(&watching);
     MeetingScr->LoadMeeting();
     InstallMessageBoxService(&m_boxes);
-    ASSERT_EQ(watching.shown.size(), 2u);
+    // The member added above left the archive modified: it is offered for saving too.
+    ASSERT_EQ(watching.shown.size(), 3u);
     EXPECT_EQ(watching.shown[0].text, "Save the current Meeting?");
-    EXPECT_EQ(watching.shown[1].caption, "Error");
+    EXPECT_EQ(watching.shown[1].text, "Save the current Archive?");
+    EXPECT_EQ(watching.shown[2].caption, "Error");
     EXPECT_FALSE(watching.detailsEnabledAtError);
     EXPECT_FALSE(GetMeeting().IsLoaded());
 }
