@@ -22,6 +22,7 @@
 #include "Foundation/KVTException.h"
 #include "Foundation/OutputDestination.h"
 #include "Foundation/Region.h"
+#include "Frames/ArchiveSubFrame.h"
 #include "Frames/DriverTotalsFrame.h"
 #include "Frames/DriversScreenRules.h"
 #include "Frames/DriversSubFrame.h"
@@ -89,96 +90,6 @@ template <typename Dialog> void Release(Dialog*& global, Dialog* own)
 }
 } // namespace
 
-// ---- The member panel ------------------------------------------------------------------------
-
-TMemberEditorPanel::TMemberEditorPanel(QWidget* owner) : TKVTBaseScr(owner)
-{
-    setObjectName("ArchiveSubScreen");
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* box = new QGroupBox("Member", this);
-    box->setObjectName("MemberBox");
-    auto* grid = new QGridLayout(box);
-    m_search = new QLineEdit(box);
-    m_search->setObjectName("SearchEdit");
-    m_search->setPlaceholderText("Enter name or number");
-    m_name = new QLabel(box);
-    m_name->setObjectName("NameLabel");
-    m_number = new QLabel(box);
-    m_number->setObjectName("ArchiveNoLabel");
-    m_class = new QLabel(box);
-    m_class->setObjectName("ClassLabel");
-    for (QLabel* label : {m_name, m_number, m_class}) {
-        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        label->setMinimumWidth(140);
-    }
-    m_paid = new QCheckBox("Paid", box);
-    m_paid->setObjectName("PaidCheck");
-    grid->addWidget(m_search, 0, 0, 1, 2);
-    grid->addWidget(new QLabel("Name:", box), 1, 0);
-    grid->addWidget(m_name, 1, 1);
-    grid->addWidget(new QLabel("Archive No:", box), 2, 0);
-    grid->addWidget(m_number, 2, 1);
-    grid->addWidget(new QLabel("Class:", box), 3, 0);
-    grid->addWidget(m_class, 3, 1);
-    grid->addWidget(m_paid, 4, 1);
-    auto* note = new QLabel("The member editor comes with the Archive screen.", box);
-    note->setObjectName("PlaceholderNote");
-    note->setWordWrap(true);
-    note->setEnabled(false);
-    grid->addWidget(note, 5, 0, 1, 2);
-    grid->setRowStretch(6, 1);
-    layout->addWidget(box);
-}
-
-bool TMemberEditorPanel::ShowMember(uint16_t archiveNumber)
-{
-    m_newMember = false;
-    m_archiveNo = 0;
-    m_name->clear();
-    m_number->clear();
-    m_class->clear();
-    m_paid->setChecked(false);
-    const Archive& archive = GetArchive();
-    if (archiveNumber == 0 || !archive.MemberExists(archiveNumber))
-        return false;
-    const ArchiveMember& member = archive.GetMember(archiveNumber);
-    m_archiveNo = archiveNumber;
-    m_name->setText(FromWindows1252(member.GetName()));
-    m_number->setText(QString::number(archiveNumber));
-    m_class->setText(FromWindows1252(archive.GetClassName(member.GetClass())));
-    const Meeting& meeting = GetMeeting();
-    if (meeting.IsDriverBooked(archiveNumber))
-        m_paid->setChecked(meeting.GetDriver(archiveNumber).GetPaid());
-    return true;
-}
-
-void TMemberEditorPanel::NewMember()
-{
-    ShowMember(0);
-    m_newMember = true;
-    m_name->setText(m_search->text());
-}
-
-void TMemberEditorPanel::AddMember()
-{
-    // A new member is named in the archive's own editor; without it there is nothing to add.
-    m_newMember = false;
-}
-
-uint32_t TMemberEditorPanel::GetMeetingTransponder() const
-{
-    const Meeting& meeting = GetMeeting();
-    if (m_archiveNo == 0 || !meeting.IsDriverBooked(m_archiveNo))
-        return 0;
-    return meeting.GetDriver(m_archiveNo).GetMeetingTransponder();
-}
-
-bool TMemberEditorPanel::IsPaid() const
-{
-    return m_paid->isChecked();
-}
-
 // ---- The screen --------------------------------------------------------------------------------
 
 TDriversScr::TDriversScr(QWidget* owner) : TKVTBaseScr(owner)
@@ -190,9 +101,10 @@ TDriversScr::TDriversScr(QWidget* owner) : TKVTBaseScr(owner)
 
     auto* body = new QGridLayout;
     outer->addLayout(body, 1);
-    m_editor = new TMemberEditorPanel(this);
-    m_editor->setFixedWidth(300);
-    body->addWidget(m_editor, 0, 0, 2, 1);
+    m_editor = new TArchiveSubScr(this);
+    m_editor->SetMeetingMode();
+    m_editor->setFixedWidth(213);
+    body->addWidget(m_editor, 0, 0, 2, 1, Qt::AlignTop);
 
     auto* views = new QWidget(this);
     views->setObjectName("SubScreenHost");
@@ -226,6 +138,8 @@ TDriversScr::TDriversScr(QWidget* owner) : TKVTBaseScr(owner)
     m_notesDlg = Own(ResultOutputNotesDlg, this);
     m_sortDlg->SetClassDialogs(m_classOrderDlg, m_combineDlg);
 
+    m_editor->SetCallbacks([this](uint16_t memberNo) { ShowMember(memberNo); }, [this] { MemberDetailsChanged(); },
+                           [this] { NewMember(); });
     m_raceTable->SetCallback([this](uint16_t memberNo) { ShowMember(memberNo); });
     m_list->SetCallbacks([this](uint16_t memberNo) { Guarded([&] { ShowMember(memberNo); }); },
                          [this] { Guarded([this] { UnbookDriver(); }); },
@@ -238,6 +152,7 @@ TDriversScr::TDriversScr(QWidget* owner) : TKVTBaseScr(owner)
 
 TDriversScr::~TDriversScr()
 {
+    m_editor->SetCallbacks(nullptr, nullptr, nullptr);
     m_raceTable->SetCallback(nullptr);
     m_list->SetCallbacks(nullptr, nullptr, nullptr);
     Release(RaceSortDlg, m_sortDlg);
@@ -373,6 +288,18 @@ bool TDriversScr::ListIsCurrent() const
     return CurrentSubScreen() == m_list;
 }
 
+// The editor's own Paid box, shown in meeting mode.
+bool TDriversScr::EditorPaid() const
+{
+    auto* paid = m_editor->findChild<QCheckBox*>("PaidCheck");
+    return paid && paid->isChecked();
+}
+
+QLineEdit* TDriversScr::EditorSearchBox() const
+{
+    return m_editor->findChild<QLineEdit*>("SearchEdit");
+}
+
 void TDriversScr::FocusEditor()
 {
     if (isVisible() && isEnabled())
@@ -392,7 +319,7 @@ void TDriversScr::ActivateScreen()
     m_entries->ShowScreen();
     m_editor->ShowScreen();
     if (isVisible())
-        FocusControl(m_editor->SearchBox());
+        FocusControl(EditorSearchBox());
 }
 
 void TDriversScr::DeactivateScreen()
@@ -450,7 +377,7 @@ void TDriversScr::BookDriver()
     uint16_t memberNo = m_editor->GetArchiveNo();
     if (memberNo == 0)
         return;
-    bool paid = m_editor->IsPaid();
+    bool paid = EditorPaid();
     uint32_t meetingTransponder = m_editor->GetMeetingTransponder();
     uint8_t race = m_raceTable->GetSelectedRace();
     uint8_t slot = m_raceTable->GetSelectedCarSlot();
@@ -535,7 +462,7 @@ void TDriversScr::ListButtonClick()
     m_listBtn->defaultAction()->setChecked(true);
     m_editor->Clear();
     if (isVisible())
-        FocusControl(m_editor->SearchBox());
+        FocusControl(EditorSearchBox());
 }
 
 void TDriversScr::RaceTableBtnClick()

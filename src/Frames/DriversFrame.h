@@ -18,6 +18,7 @@ class QLineEdit;
 class QMenu;
 class QToolButton;
 class TToolListButton;
+class TArchiveSubScr;
 class TDriversSubScr;
 class TRaceTableScr;
 class TTimesScr;
@@ -30,37 +31,6 @@ class TFinalSequenceEditDlg;
 class TDriverPrintFieldSelectDlg;
 class TResultsModifyDlg;
 class TResultOutputNotesDlg;
-
-// Stands in the member editor's place until the archive's editor is embedded: shows the chosen
-// member and keeps the few things booking asks of the editor.
-class TMemberEditorPanel : public TKVTBaseScr
-{
-    Q_OBJECT
-
-public:
-    explicit TMemberEditorPanel(QWidget* owner);
-    uint16_t GetArchiveNo() const { return m_archiveNo; }
-    bool IsNewMember() const { return m_newMember; }
-    // True when a member is shown; 0 empties the panel.
-    bool ShowMember(uint16_t archiveNumber);
-    void Clear() { ShowMember(0); }
-    // The next free archive number, named from the search box.
-    void NewMember();
-    // A new member joins the archive.
-    void AddMember();
-    uint32_t GetMeetingTransponder() const;
-    bool IsPaid() const;
-    QLineEdit* SearchBox() const { return m_search; }
-
-private:
-    QLineEdit* m_search;
-    QLabel* m_name;
-    QLabel* m_number;
-    QLabel* m_class;
-    QCheckBox* m_paid;
-    uint16_t m_archiveNo = 0;
-    bool m_newMember = false;
-};
 
 class TDriversScr : public TKVTBaseScr
 {
@@ -96,7 +66,7 @@ public:
     void PrintDriverList1Click();
     void SaveAllBtnClick();
 
-    TMemberEditorPanel* MemberEditor() const { return m_editor; }
+    TArchiveSubScr* MemberEditor() const { return m_editor; }
     TDriversSubScr* DriversList() const { return m_list; }
     TRaceTableScr* RaceTable() const { return m_raceTable; }
     TTimesScr* Times() const { return m_times; }
@@ -107,6 +77,8 @@ private:
     void SetMemberButtons(bool shown, bool booked);
     void FocusEditor();
     bool ListIsCurrent() const;
+    bool EditorPaid() const;
+    QLineEdit* EditorSearchBox() const;
 
     QWidget* m_toolBar = nullptr;
     QToolButton* m_saveAllBtn = nullptr;
@@ -122,7 +94,7 @@ private:
     QMenu* m_sortMenu = nullptr;
     QMenu* m_printMenu = nullptr;
 
-    TMemberEditorPanel* m_editor = nullptr;
+    TArchiveSubScr* m_editor = nullptr;
     TDriversSubScr* m_list = nullptr;
     TRaceTableScr* m_raceTable = nullptr;
     TTimesScr* m_times = nullptr;

@@ -3,12 +3,14 @@
 #include "Frames/MeetingScreenFixture.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 
 #include "Components/KVTStringGrid.h"
 #include "Components/ToolListButton.h"
+#include "Frames/ArchiveSubFrame.h"
 #include "Frames/DriverTotalsFrame.h"
 #include "Frames/DriversFrame.h"
 #include "Frames/DriversSubFrame.h"
@@ -136,6 +138,13 @@ TEST_F(DriversScreenTest, BookingAsksOnlyAboutTheFirstClashingTransponder)
     m_boxes.SetNextAnswer(IDYES);
     Trigger("BookDriverIn1");
     EXPECT_EQ(Texts().back(), "This driver is already booked in.");
+
+    // The editor's Paid box goes with the booking.
+    AddMember(4, "Di Gray", 1);
+    DriversScr->ShowMember(4);
+    DriversScr->MemberEditor()->findChild<QCheckBox*>("PaidCheck")->setChecked(true);
+    Trigger("BookDriverIn1");
+    EXPECT_TRUE(GetMeeting().GetDriver(4).GetPaid());
 
     // With the race table shown the driver goes to the selected cell.
     Trigger("Table1");
