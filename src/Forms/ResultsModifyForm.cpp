@@ -273,8 +273,12 @@ void TResultsModifyDlg::FastestLapEditBoxChange()
 void TResultsModifyDlg::SelectDriverBtnClick()
 {
     TMemberFindDlg* find = MemberFindDlg;
-    if (!find)
-        return;
+    if (!find) {
+        // The program creates no find dialog of its own yet: this one keeps its own.
+        if (!m_ownFindDlg)
+            m_ownFindDlg = new TMemberFindDlg(this);
+        find = m_ownFindDlg;
+    }
     ExecModal(*find);
     int memberNo = find->GetMemberNo();
     if (memberNo == -1)

@@ -9,6 +9,7 @@
 
 class Driver;
 class QComboBox;
+class TMemberFindDlg;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -57,6 +58,7 @@ private:
     QLineEdit* m_original;
     QPushButton* m_restore;
     QPushButton* m_ok;
+    TMemberFindDlg* m_ownFindDlg = nullptr;
 };
 
 extern TResultsModifyDlg* ResultsModifyDlg;

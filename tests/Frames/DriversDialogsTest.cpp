@@ -482,3 +482,33 @@ TEST_F(DriversDialogsTest, NotesGridFollowsTheBoxesAndEmptyRowsAreDroppedOnOk)
     EXPECT_EQ(dialog.Execute("Practice Listing Notes", "", {}, notes), mrCancel);
     EXPECT_EQ(notes.size(), 2u) << "Cancel keeps the notes";
 }
+
+TEST_F(DriversDialogsTest, ChangeDriverTakesABookedMemberAndRefusesOneNotBookedIn)
+{
+    meeting.SetQualifyingRounds(1);
+    AddMember(5, "Pat Ward", 0);
+    AddMember(6, "Sam Holt", 0);
+    AddMember(7, "Not Booked", 0);
+    Driver& first = Book(5, 0, 0);
+    Book(6, 0, 1).GetRaceResult(0).Set(20000, 7, 2800, {});
+    TResultsModifyDlg dialog;
+    const char* search = "7";
+    m_dialogs.SetScript("MemberFindDlg", [&](QDialog& d) {
+        Child<QLineEdit>(d, "SearchEdit")->setText(search);
+        Click(d, "OKBtn");
+    });
+    std::vector<std::string> names;
+    m_dialogs.SetScript("ResultsModifyDlg", [&](QDialog& d) {
+        Click(d, "SelectDriverBtn");
+        names.push_back(Child<QLabel>(d, "DriverNamePanel")->text().toStdString());
+        search = "6";
+        Click(d, "SelectDriverBtn");
+        names.push_back(Child<QLabel>(d, "DriverNamePanel")->text().toStdString());
+        names.push_back(Child<QLineEdit>(d, "LapsEditBox")->text().toStdString());
+        Click(d, "OkBtn");
+    });
+    EXPECT_EQ(dialog.Execute(&first), mrOk);
+    EXPECT_EQ(names, (std::vector<std::string>{"Pat Ward", "Sam Holt", "7"}));
+    ASSERT_EQ(m_boxes.Shown().size(), 1u);
+    EXPECT_EQ(m_boxes.Shown()[0].text, "Driver is not booked in.");
+}
