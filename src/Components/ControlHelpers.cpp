@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QWidget>
+#include <string>
 
 namespace {
 void SetBaseColour(QWidget* control, QPalette::ColorRole role)
@@ -58,7 +59,7 @@ private:
 class NumericKeyFilter : public QObject
 {
 public:
-    explicit NumericKeyFilter(QWidget* control) : QObject(control)
+    NumericKeyFilter(QWidget* control, const char* extra) : QObject(control), m_extra(extra ? extra : "")
     {
         setObjectName("NumericKeyFilter");
         control->installEventFilter(this);
@@ -75,8 +76,14 @@ protected:
             return false;
         bool ctrlOrAlt = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
         char16_t c = text.at(0).unicode();
-        return !IsNumericKey(c < 0x80 ? static_cast<char>(c) : '\0', ctrlOrAlt);
+        char typed = c < 0x80 ? static_cast<char>(c) : '\0';
+        if (typed && m_extra.find(typed) != std::string::npos)
+            return false;
+        return !IsNumericKey(typed, ctrlOrAlt);
     }
+
+private:
+    std::string m_extra;
 };
 
 ExitFilter* FindExitFilter(QWidget* control)
@@ -122,7 +129,7 @@ void TriggerOnExit(QWidget* control)
         filter->Run();
 }
 
-void SetNumericKeyFilter(QWidget* control)
+void SetNumericKeyFilter(QWidget* control, const char* extra)
 {
     if (!control)
         return;
@@ -130,7 +137,7 @@ void SetNumericKeyFilter(QWidget* control)
         if (dynamic_cast<NumericKeyFilter*>(child))
             return;
     }
-    new NumericKeyFilter(control);
+    new NumericKeyFilter(control, extra);
 }
 
 void ClearGridSelection(TKVTStringGrid* grid)

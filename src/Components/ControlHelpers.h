@@ -22,7 +22,8 @@ void TriggerOnExit(QWidget* control);
 // Numeric boxes: only digits, Backspace, Escape and Return are typed in, and any key with Ctrl
 // or Alt held (shortcuts). Keys that type nothing (arrows, Delete) are not filtered, and a
 // paste stays possible, as in the boxes this replaces.
-void SetNumericKeyFilter(QWidget* control);
+// The characters of extra pass as well.
+void SetNumericKeyFilter(QWidget* control, const char* extra = nullptr);
 
 void ClearGridSelection(TKVTStringGrid* grid);
 // Reports a rectangle whose bottom is above its top or right left of its left, then selects it.

@@ -2,11 +2,13 @@
 
 #include "Components/TextCodec.h"
 
+#include <QAbstractButton>
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -123,6 +125,20 @@ public:
             palette.setColor(QPalette::Base, ToQColor(m_grid.m_data.Color()));
             editor->setPalette(palette);
         }
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            int col = m_grid.ToGridCol(index.column());
+            int row = m_grid.ToGridRow(index.row());
+            m_grid.m_lineEditor = line;
+            m_grid.m_editorCol = col;
+            m_grid.m_editorRow = row;
+            TKVTStringGrid* grid = &m_grid;
+            QObject::connect(line, &QLineEdit::textEdited, grid, [grid, col, row](const QString& text) {
+                std::string value = ToWindows1252(text);
+                grid->m_data.SetCell(col, row, value);
+                if (grid->OnEditText)
+                    grid->OnEditText(col, row, value);
+            });
+        }
         return editor;
     }
 
@@ -148,6 +164,8 @@ TKVTStringGrid::TKVTStringGrid(QWidget* parent, const char* name) : QTableView(p
             [this](int section) { SortClick(ToGridCol(section), 0); });
     ApplySizes();
     EnsureComboBox();
+    for (QAbstractButton* corner : findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly))
+        corner->installEventFilter(this);
 }
 
 TKVTStringGrid::~TKVTStringGrid() = default;
@@ -223,6 +241,10 @@ void TKVTStringGrid::SetColWidth(int col, int width)
 void TKVTStringGrid::SetCell(int col, int row, const std::string& text)
 {
     m_data.SetCell(col, row, text);
+    // An editor open on the cell shows the new text too, so closing it does not bring back the
+    // old one.
+    if (m_lineEditor && m_editorCol == col && m_editorRow == row && m_lineEditor->text() != FromWindows1252(text))
+        m_lineEditor->setText(FromWindows1252(text));
     QModelIndex index = IndexOf(col, row);
     if (index.isValid())
         emit m_model->dataChanged(index, index);
@@ -469,6 +491,14 @@ void TKVTStringGrid::currentChanged(const QModelIndex& current, const QModelInde
 void TKVTStringGrid::SelectCell(int col, int row)
 {
     m_data.SetCurrent(col, row);
+    // With range selection a Shift-click or Shift-arrow selects the rows from the anchor on.
+    bool extend = m_rangeSelect && m_data.RowSelect() && m_anchorRow >= m_data.FixedRows() &&
+                  m_anchorRow < m_data.RowCount() && (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
+    if (extend)
+        m_data.SetSelection(TGridRect{m_data.FixedCols(), std::min(m_anchorRow, row), m_data.ColCount() - 1,
+                                      std::max(m_anchorRow, row)});
+    else
+        m_anchorRow = row;
     if (m_combo && m_data.IsComboCell(col, row)) {
         QWidget* host = m_combo->parentWidget();
         QRect rect = CellRect(col, row);
@@ -548,6 +578,21 @@ bool TKVTStringGrid::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_combo && event->type() == QEvent::KeyPress)
         return OnCellComboKeyDown(static_cast<QKeyEvent*>(event)->key());
+    if (event->type() == QEvent::Paint && watched->parent() == this && HeaderCols() > 0 && HeaderRows() > 0 &&
+        qobject_cast<QAbstractButton*>(watched)) {
+        // The corner above the fixed column is cell (0, 0): it shows that cell's heading.
+        auto* corner = static_cast<QAbstractButton*>(watched);
+        QStyleOptionHeader option;
+        option.initFrom(corner);
+        option.rect = corner->rect();
+        option.position = QStyleOptionHeader::OnlyOneSection;
+        option.orientation = Qt::Horizontal;
+        option.textAlignment = Qt::AlignCenter;
+        option.text = FromWindows1252(m_data.Cell(0, 0));
+        QPainter painter(corner);
+        corner->style()->drawControl(QStyle::CE_Header, &option, &painter, corner);
+        return true;
+    }
     return QTableView::eventFilter(watched, event);
 }
 

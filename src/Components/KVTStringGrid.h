@@ -6,11 +6,13 @@
 // move to the neighbouring cell instead of changing the choice.
 #include "Components/KvtGridData.h"
 
+#include <QPointer>
 #include <QTableView>
 #include <functional>
 #include <string>
 
 class QComboBox;
+class QLineEdit;
 class KvtGridModel;
 
 class TKVTStringGrid : public QTableView
@@ -41,6 +43,8 @@ public:
     void SetCell(int col, int row, const std::string& text);
     void SetRowSelect(bool on) { m_data.SetRowSelect(on); }
     void SetAlwaysShowEditor(bool on) { m_data.SetAlwaysShowEditor(on); }
+    // Whole-row grids: Shift with a click or an arrow key selects a range of rows.
+    void SetRangeSelect(bool on) { m_rangeSelect = on; }
     void SetEditing(bool on);
 
     // Current cell and selection
@@ -97,6 +101,8 @@ public:
     std::function<void(TKVTStringGrid* sender, int col, bool ascending)> OnSort;
     // Raised after the official typed or chose a cell's text.
     std::function<void(int col, int row)> OnCellTextChanged;
+    // Raised on every keystroke in a cell's editor, once the cell holds the editor's text.
+    std::function<void(int col, int row, const std::string& text)> OnEditText;
 
     QComboBox* ComboBox() const { return m_combo; }
     // The cell's rectangle in the viewport (empty for a heading cell or one out of view).
@@ -131,6 +137,11 @@ private:
     KvtGridModel* m_model;
     QComboBox* m_combo = nullptr;
     bool m_madeCombo = false;
+    QPointer<QLineEdit> m_lineEditor;
+    int m_editorCol = -1;
+    int m_editorRow = -1;
+    bool m_rangeSelect = false;
+    int m_anchorRow = -1;
     friend class KvtGridModel;
     friend class KvtGridDelegate;
 };

@@ -130,6 +130,8 @@ public:
     // brings its own archive.
     static void SetChampionshipLoadHook(MeetingFileLoadHook hook);
     static void SetRebroadcastHook(MeetingRebroadcastHook hook);
+    // Sends a corrected round's results again through the installed hook; nothing without one.
+    void RebroadcastResults(uint8_t overallRound, uint8_t race);
 
     // ---- The meeting's own settings ------------------------------------------------------
     void SetDate(const char* text);

@@ -41,6 +41,17 @@ void Meeting::SetRebroadcastHook(MeetingRebroadcastHook hook)
     g_rebroadcastHook = std::move(hook);
 }
 
+void Meeting::RebroadcastResults(uint8_t overallRound, uint8_t race)
+{
+    MeetingRebroadcastHook rebroadcast;
+    {
+        std::lock_guard<std::mutex> lock(g_rebroadcastMutex);
+        rebroadcast = g_rebroadcastHook;
+    }
+    if (rebroadcast)
+        rebroadcast(overallRound, race);
+}
+
 // ---- Finding drivers ------------------------------------------------------------------------
 
 Driver& Meeting::GetDriver(uint16_t memberNo)
@@ -245,13 +256,7 @@ void Meeting::AssignUnknownResults(uint16_t memberNo, uint32_t transponder)
             driver.SetRaceResultFromUnknown(unknown, round);
             m_unknownResults.erase(m_unknownResults.begin() + static_cast<std::ptrdiff_t>(i));
             SetModified();
-            MeetingRebroadcastHook rebroadcast;
-            {
-                std::lock_guard<std::mutex> lock(g_rebroadcastMutex);
-                rebroadcast = g_rebroadcastHook;
-            }
-            if (rebroadcast)
-                rebroadcast(round, race);
+            RebroadcastResults(round, race);
         }
     } catch (KVTException&) {
         // The assignment stops quietly at the first failure; what was moved stays moved.
