@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Debugging/PerformanceInfo.h"
@@ -27,6 +28,16 @@
 #include "support/ManualClock.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/TempFolder.h"
+
+// A silent sound file for every image the audio output loads.
+inline std::string SilentWave()
+{
+    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+    std::string file = "RIFF" + u32(36 + 64) + "WAVE";
+    file += "fmt " + u32(16) + u16(1) + u16(1) + u32(22050) + u32(44100) + u16(2) + u16(16);
+    return file + "data" + u32(64) + std::string(64, '\0');
+}
 
 class FixedRandomClock : public ManualClock
 {
@@ -164,15 +175,6 @@ protected:
         RaceDayTest::TearDown();
     }
 
-    static std::string SilentWave()
-    {
-        auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-        auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
-        std::string file = "RIFF" + u32(36 + 64) + "WAVE";
-        file += "fmt " + u32(16) + u16(1) + u16(1) + u32(22050) + u32(44100) + u16(2) + u16(16);
-        return file + "data" + u32(64) + std::string(64, '\0');
-    }
-
     // The display requests posted since the last look.
     std::vector<std::string> Posts()
     {
@@ -186,6 +188,21 @@ protected:
             clock.Advance(1000);
             timer->Tick();
         }
+    }
+    // The tick at the countdown's zero, on a thread of its own: a grid start sleeps on the clock
+    // before its signal, and the test moves the clock on until the signal has come.
+    void StartTick()
+    {
+        clock.Advance(1000);
+        std::atomic<bool> done{false};
+        std::thread ticker([&] {
+            timer->Tick();
+            done = true;
+        });
+        while (!done)
+            if (clock.WaitForWaiters(1, 20))
+                clock.AdvanceToNextDeadline();
+        ticker.join();
     }
     // Ticks a countdown down to its last second (the tick before the start).
     void RunCountdownToOne()
