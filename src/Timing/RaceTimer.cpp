@@ -84,7 +84,7 @@ void TrackSideSignals::PostLight(uint8_t event, int32_t value)
 
 RaceTimer::RaceTimer(const Dependencies& dependencies)
     : m_meeting(*dependencies.meeting), m_lapCounter(*dependencies.lapCounter), m_display(*dependencies.displayManager),
-      m_signals(*dependencies.signals), m_predictor(*dependencies.predictor), m_settings(*dependencies.settings),
+      m_signals(*dependencies.raceSignals), m_predictor(*dependencies.predictor), m_settings(*dependencies.settings),
       m_onBattery(dependencies.onBattery ? dependencies.onBattery : [] { return IsRunningOnBattery(); })
 {
     m_raceLength.Clear();
@@ -108,7 +108,7 @@ RaceTimer& RaceTimer::Get()
         dependencies.meeting = &GetMeeting();
         dependencies.lapCounter = &LapCounter::Get();
         dependencies.displayManager = &DisplayManager::Get();
-        dependencies.signals = &signals;
+        dependencies.raceSignals = &signals;
         dependencies.predictor = &RaceResultPredictor::Get();
         dependencies.settings = &Settings::Get();
         return new RaceTimer(dependencies);

@@ -118,7 +118,7 @@ public:
         Meeting* meeting = nullptr;
         LapCounter* lapCounter = nullptr;
         DisplayManager* displayManager = nullptr;
-        IRaceSignals* signals = nullptr;
+        IRaceSignals* raceSignals = nullptr;
         RaceResultPredictor* predictor = nullptr;
         Settings* settings = nullptr;
         // Whether the computer runs on its battery; none: the system's power-supply folder.

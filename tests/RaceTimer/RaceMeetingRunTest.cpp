@@ -135,7 +135,7 @@ TEST_F(RealTimeRaceTest, AShortLapRaceRunsThroughTheDecoderSimulator)
     timerParts.meeting = &meeting;
     timerParts.lapCounter = &counter;
     timerParts.displayManager = &display;
-    timerParts.signals = &signals;
+    timerParts.raceSignals = &signals;
     timerParts.predictor = &predictor;
     timerParts.settings = &settings;
     timerParts.onBattery = [] { return false; };

@@ -155,7 +155,7 @@ protected:
         timerParts.meeting = &meeting;
         timerParts.lapCounter = counter.get();
         timerParts.displayManager = &display;
-        timerParts.signals = &signals;
+        timerParts.raceSignals = &signals;
         timerParts.predictor = &predictor;
         timerParts.settings = &settings;
         timerParts.onBattery = [this] { return onBattery.load(); };
