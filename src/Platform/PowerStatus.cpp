@@ -31,5 +31,7 @@ bool IsRunningOnBattery(const std::string& powerSupplyFolder)
             discharging = discharging || ReadFirstLine(entry.path() / "status") == "Discharging";
         }
     }
-    return lineSeen ? !lineOnline : discharging;
+    if (lineOnline)
+        return false;
+    return discharging || lineSeen;
 }

@@ -4,7 +4,10 @@
 #include "RaceTimerRig.h"
 
 #include "Debugging/Mutex.h"
+#include "Foundation/Fibre.h"
 #include "Foundation/KVTException.h"
+#include "Platform/PlatformTime.h"
+#include "support/TestGuiRunner.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -270,6 +273,68 @@ TEST_F(RaceTimerTest, LateTicksSleepAtLeast750msAndOnlyALastingDelayIsReported)
     EXPECT_NE(std::string::npos, history.find(" 600ms       0\n"));
     EXPECT_NE(std::string::npos, history.find(" 600ms      30\n"));
     ResetAssertionReportCountForTesting();
+}
+
+// The box and the lock it is shown under.
+class LockWatchingBox : public IMessageBoxService
+{
+public:
+    explicit LockWatchingBox(const Mutex& raceTimerMutex) : m_mutex(raceTimerMutex) { InstallMessageBoxService(this); }
+    ~LockWatchingBox() override { InstallMessageBoxService(nullptr); }
+    int Show(const MessageBoxRequest& request) override
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        shown.push_back(request.text + (m_mutex.GetOwner() != 0 ? " [race locked]" : ""));
+        return request.defaultButton;
+    }
+    std::vector<std::string> Shown()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return shown;
+    }
+
+private:
+    const Mutex& m_mutex;
+    std::mutex m_lock;
+    std::vector<std::string> shown;
+};
+
+TEST_F(RaceTimerTest, ARaceEndingOnTheClockHandsTheMeetingEndAndItsMessageToTheGuiThread)
+{
+    MakeMeeting(1, 2, 0, 1, 0, eStartRolling, Seconds(30));
+    TestGuiRunner gui;
+    pVisualThread = new VisualThread();
+    pVisualThread->SetGuiThreadId(GetCurrentThreadId());
+    InstallRaceTimerGuiHandOver(*timer);
+    LockWatchingBox box(timer->GetMutex());
+    std::vector<std::string> onGui;
+    Meeting::SetPersonalBestsHook([&] {
+        onGui.push_back(pVisualThread->AmOnVisualThread() && timer->GetMutex().GetOwner() == 0
+                            ? "personal bests"
+                            : "personal bests off the GUI thread");
+    });
+
+    timer->RequestStart();
+    RunCountdownToOne();
+    Second();
+    Pass(Transponder(1), 100);
+    Pass(Transponder(2), 200);
+    // The clock's thread ticks on until the cars are overdue and the race ends on its tick.
+    std::thread clockThread([&] {
+        for (int second = 0; second < 120 && timer->GetState() != RaceTimerState_Initial; ++second)
+            Second();
+    });
+    clockThread.join();
+    ASSERT_EQ(RaceTimerState_Initial, timer->GetState());
+    EXPECT_TRUE(onGui.empty()) << "nothing runs before the GUI thread takes it";
+    EXPECT_TRUE(box.Shown().empty());
+    EXPECT_EQ(2, gui.Pump(2));
+    EXPECT_EQ(std::vector<std::string>{"personal bests"}, onGui);
+    EXPECT_EQ(std::vector<std::string>{"The Meeting is now over.\nSave all files before you close Zorvel."},
+              box.Shown());
+    EXPECT_TRUE(pVisualThread->WaitUntilIdle(5000));
+    delete pVisualThread;
+    pVisualThread = nullptr;
 }
 
 TEST_F(RaceTimerTest, TheRaceTimersLockIsNeverTakenAfterTheLapCounters)
