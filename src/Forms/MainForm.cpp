@@ -39,12 +39,14 @@
 #include "Platform/MessageBoxService.h"
 #include "Platform/PlatformThread.h"
 #include "Timing/AudioOut.h"
+#include "Timing/DisplayManager.h"
 #include "Timing/DriverRaceData.h"
 #include "Timing/HeatBoard.h"
 #include "Timing/LapCounter.h"
 #include "Timing/LightsControl.h"
 #include "Timing/PracticeTimer.h"
 #include "Timing/DisplayManager.h"
+#include "Timing/RaceTimer.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -341,6 +343,22 @@ void TMainDlg::StartOutputs()
     } catch (KVTException&) {
         // No file yet on a first start; a damaged one is kept aside at the first save.
     }
+    // The display manager's worker and the race clock: live race changes reach the heat board
+    // and the status line through the display manager; the race timer's questions and the
+    // meeting's end reach this thread through its work queue, never while the race is locked.
+    try {
+        DisplayManager& display = DisplayManager::Get();
+        display.SetHeatBoardSink(MakeHeatBoardSink(HeatBoard::Get()));
+        display.SetClearStatusTexts(ClearStatusTexts);
+        RaceTimer& raceTimer = RaceTimer::Get();
+        InstallRaceTimerGuiHandOver(raceTimer);
+        InstallRaceFinishedRecordHooks();
+        SetReportSectionWriter(ReportSection::RaceTimerHistory,
+                               [](FILE* report) { RaceTimer::Get().DumpHistory(report); });
+        raceTimer.Start();
+    } catch (KVTException& e) {
+        e.Show();
+    }
 }
 
 // Their threads end before the settings are saved.
@@ -349,6 +367,10 @@ void TMainDlg::StopOutputs()
     if (!m_outputsStarted)
         return;
     m_outputsStarted = false;
+    // The race clock stops posting before the display manager's worker, which feeds the heat board.
+    SetReportSectionWriter(ReportSection::RaceTimerHistory, nullptr);
+    RaceTimer::Get().Shutdown();
+    DisplayManager::Get().Shutdown();
     // The heat board stops reading standings first.
     HeatBoard::Get().SetStandingsSource(nullptr);
     HeatBoard::Get().Shutdown();
