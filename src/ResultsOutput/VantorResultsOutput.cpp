@@ -1,0 +1,81 @@
+#include "ResultsOutput/VantorResultsOutput.h"
+
+#include "Model/OutputServices.h"
+#include "ResultsOutput/VantorManager.h"
+
+namespace {
+// The manager as the seams below the results output see it.
+class VantorBroadcastServices : public IBroadcastConnection, public IRecordsBroadcast, public IMeetingBroadcast
+{
+public:
+    explicit VantorBroadcastServices(VantorManager& manager) : m_manager(manager) {}
+
+    bool IsConnected() override { return m_manager.IsConnected(); }
+    void ConnectMeeting() override { m_manager.ConnectMeeting(); }
+    void Disconnect() override { m_manager.Disconnect(); }
+    void SendChampionship(const std::vector<PrintableChampTable>& tables, bool formulas) override
+    {
+        m_manager.SendChampionship(tables, formulas);
+    }
+    void SendPersonalBests(const std::vector<CPersonalBestResultList>& lists) override
+    {
+        m_manager.SendPersonalBests(lists);
+    }
+
+private:
+    VantorManager& m_manager;
+};
+} // namespace
+
+void VantorResultsOutput::OutputRaceListing(const OutputDestination&, const DriverLists& lists,
+                                            const std::vector<ResultOutputNote>& notes, uint8_t roundType)
+{
+    m_manager.SendRaceListing(lists, notes, roundType);
+}
+
+void VantorResultsOutput::OutputPracticeOverall(const OutputDestination&, const DriverLists& lists, uint8_t lastRound,
+                                                bool tieBreak)
+{
+    m_manager.SendPracticeOverall(lists, lastRound, tieBreak);
+}
+
+void VantorResultsOutput::OutputQualifyingOverall(const OutputDestination&, const DriverLists& lists,
+                                                  uint8_t lastRound, bool tieBreak)
+{
+    m_manager.SendQualifyingOverall(lists, lastRound, tieBreak);
+}
+
+void VantorResultsOutput::OutputFinalsOverall(const OutputDestination&, const DriverLists& lists, uint8_t lastRound,
+                                              bool tieBreak)
+{
+    m_manager.SendFinalsOverall(lists, lastRound, tieBreak);
+}
+
+bool VantorResultsOutput::OutputFinalsResults(const OutputDestination&, const RaceDriverLists& lists)
+{
+    m_manager.SendFinalsResults(lists);
+    return true;
+}
+
+bool VantorResultsOutput::OutputRaceResult(const OutputDestination&, const DriverList& list, uint8_t race,
+                                           uint8_t round, uint8_t, bool, bool, const DriverList*)
+{
+    m_manager.SendRaceResult(list, round, race);
+    return true;
+}
+
+void InstallVantorBroadcast(VantorManager* manager)
+{
+    if (!manager) {
+        SetBroadcastResultsOutput(nullptr);
+        SetBroadcastConnection(nullptr);
+        SetRecordsBroadcast(nullptr);
+        SetMeetingBroadcast(nullptr);
+        return;
+    }
+    SetBroadcastResultsOutput(std::make_shared<VantorResultsOutput>(*manager));
+    auto services = std::make_shared<VantorBroadcastServices>(*manager);
+    SetBroadcastConnection(services);
+    SetRecordsBroadcast(services);
+    SetMeetingBroadcast(services);
+}
