@@ -555,7 +555,6 @@ std::unique_ptr<CreateListingRequest> VantorManager::NewCreateListingRequest()
         throw VantorException("Meeting is not being Broadcast");
     if (!m_deps.meeting->HasMeetingCode())
         throw VantorException("Vantor meeting not created");
-    QueueConfigureMeeting();
     auto request = std::make_unique<CreateListingRequest>();
     CopyText(request->Token, m_token.c_str());
     request->ListingType = 1;
@@ -568,6 +567,10 @@ template <typename Build> void VantorManager::SendListing(Build build)
     std::unique_ptr<CreateListingRequest> request = NewCreateListingRequest();
     VantorListingBuilder builder(*m_deps.meeting, *m_deps.archive, *m_deps.championship);
     build(builder, *request);
+    // The configuration goes just before the listing, so a listing that cannot be built queues
+    // nothing at all.
+    MutexLock lock(m_mutex);
+    QueueConfigureMeeting();
     AddRequest(std::move(request));
 }
 

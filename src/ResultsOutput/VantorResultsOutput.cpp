@@ -1,9 +1,14 @@
 #include "ResultsOutput/VantorResultsOutput.h"
 
 #include "Model/OutputServices.h"
+#include "Platform/MessageBoxService.h"
 #include "ResultsOutput/VantorManager.h"
 
+#include <atomic>
+
 namespace {
+std::atomic<bool> g_broadcastDeclined{false};
+
 // The manager as the seams below the results output see it.
 class VantorBroadcastServices : public IBroadcastConnection, public IRecordsBroadcast, public IMeetingBroadcast
 {
@@ -78,4 +83,21 @@ void InstallVantorBroadcast(VantorManager* manager)
     SetBroadcastConnection(services);
     SetRecordsBroadcast(services);
     SetMeetingBroadcast(services);
+}
+
+bool AskBroadcastMeeting()
+{
+    if (g_broadcastDeclined)
+        return false;
+    MessageBoxRequest request{"Broadcast the Meeting to Vantor?", "Broadcast?", MessageBoxIcon::Question,
+                              MessageBoxButtons::YesNo, IDYES};
+    const bool yes = ShowMessageBox(request) == IDYES;
+    if (!yes)
+        g_broadcastDeclined = true;
+    return yes;
+}
+
+void ResetAskBroadcastMeetingForTesting()
+{
+    g_broadcastDeclined = false;
 }

@@ -32,3 +32,8 @@ private:
 // Installs the manager as the broadcast output (type 5), the broadcast connection of the results
 // output, and the broadcast seams of the records and the Meeting screen; null uninstalls them all.
 void InstallVantorBroadcast(VantorManager* manager);
+
+// The question whether to broadcast the meeting at all, passed to ConnectIfPossible: asked until
+// it is answered No once; after that it answers No without asking for the rest of the run.
+bool AskBroadcastMeeting();
+void ResetAskBroadcastMeetingForTesting();
