@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+TVantorQueueProgressDlg* VantorQueueProgressDlg = nullptr;
+
 TVantorQueueProgressDlg::TVantorQueueProgressDlg(VantorRequestQueue& queue, QWidget* owner)
     : QDialog(owner), m_queue(queue)
 {

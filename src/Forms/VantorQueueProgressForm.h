@@ -52,3 +52,6 @@ private:
 // close. With uploads waiting: No closes, Cancel stays, Yes waits in the dialog and closes once
 // the queue is empty or was dropped.
 bool ConfirmCloseWithPendingUploads(TVantorQueueProgressDlg& dialog);
+
+// The main window's dialog, set while it exists.
+extern TVantorQueueProgressDlg* VantorQueueProgressDlg;
