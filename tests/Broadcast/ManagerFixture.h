@@ -43,6 +43,9 @@ protected:
         FreshMeetingTest::TearDown();
     }
 
+    // The client library's exports the manager calls.
+    virtual VantorLibrary Library() { return fake.Table(); }
+
     VantorManager::Dependencies Dependencies()
     {
         VantorManager::Dependencies deps;
@@ -50,7 +53,7 @@ protected:
         deps.archive = &GetArchive();
         deps.settings = &Settings::Get();
         deps.championship = &GetChampionship();
-        deps.library = fake.Table();
+        deps.library = Library();
         deps.serviceHost = [this] {
             std::lock_guard<std::mutex> lock(m_mutex);
             return host;
