@@ -42,6 +42,7 @@
 #include "Platform/MessageBoxService.h"
 #include "Platform/PlatformThread.h"
 #include "Timing/AudioOut.h"
+#include "Timing/DisplayManager.h"
 #include "Timing/DriverRaceData.h"
 #include "Timing/HeatBoard.h"
 #include "Timing/LapCounter.h"
@@ -349,6 +350,7 @@ void TMainDlg::StartBroadcast()
     try {
         VantorManager& manager = VantorManager::Get();
         InstallVantorBroadcast(&manager);
+        DisplayManager::Get().SetBroadcastSink(MakeVantorBroadcastSink(manager));
         if (!m_vantorQueueDlg) {
             m_vantorQueueDlg = new TVantorQueueProgressDlg(manager, this);
             VantorQueueProgressDlg = m_vantorQueueDlg;
@@ -362,6 +364,8 @@ void TMainDlg::StartBroadcast()
 // Nothing more is queued; what waits is dropped when the threads are suspended.
 void TMainDlg::StopBroadcast()
 {
+    if (m_vantorQueueDlg)
+        DisplayManager::Get().SetBroadcastSink(nullptr);
     InstallVantorBroadcast(nullptr);
 }
 

@@ -1,8 +1,11 @@
 #include "ResultsOutput/VantorResultsOutput.h"
 
+#include "Debugging/DebugLog.h"
+#include "Foundation/KVTException.h"
 #include "Model/OutputServices.h"
 #include "Platform/MessageBoxService.h"
 #include "ResultsOutput/VantorManager.h"
+#include "Timing/DisplayManager.h"
 
 #include <atomic>
 
@@ -28,6 +31,43 @@ public:
     }
 
 private:
+    VantorManager& m_manager;
+};
+
+class VantorBroadcastSink : public IRaceBroadcastSink
+{
+public:
+    explicit VantorBroadcastSink(VantorManager& manager) : m_manager(manager) {}
+
+    void LiveRaceSwitched(uint8_t race, uint8_t round) override
+    {
+        Guard("LiveRaceSwitched", [&] { m_manager.LiveRaceSwitched(race, round); });
+    }
+    void LiveRaceStateOrTimeChanged(RaceDisplayState state, int32_t seconds) override
+    {
+        // A countdown's seconds are never negative; a stray one goes out as 0.
+        const uint32_t clock = seconds < 0 ? 0u : static_cast<uint32_t>(seconds);
+        Guard("LiveRaceStateOrTimeChanged", [&] { m_manager.LiveRaceStateOrTimeChanged(state, clock); });
+    }
+    void LiveResultsChanged() override
+    {
+        Guard("LiveResultsChanged", [&] { m_manager.LiveResultsChanged(); });
+    }
+    void LiveRaceFinished() override
+    {
+        Guard("LiveRaceFinished", [&] { m_manager.LiveRaceFinished(); });
+    }
+
+private:
+    template <typename Event> static void Guard(const char* name, Event event)
+    {
+        try {
+            event();
+        } catch (KVTException& e) {
+            DebugLog("VantorManager::%s - %s", name, e.GetMessage().c_str());
+        }
+    }
+
     VantorManager& m_manager;
 };
 } // namespace
@@ -100,4 +140,9 @@ bool AskBroadcastMeeting()
 void ResetAskBroadcastMeetingForTesting()
 {
     g_broadcastDeclined = false;
+}
+
+std::shared_ptr<IRaceBroadcastSink> MakeVantorBroadcastSink(VantorManager& manager)
+{
+    return std::make_shared<VantorBroadcastSink>(manager);
 }

@@ -6,6 +6,7 @@
 // Threads: the operations run on whichever thread publishes; the manager guards itself.
 #include "ResultsOutput/IResultsOutput.h"
 
+class IRaceBroadcastSink;
 class VantorManager;
 
 class VantorResultsOutput : public IResultsOutput
@@ -37,3 +38,7 @@ void InstallVantorBroadcast(VantorManager* manager);
 // it is answered No once; after that it answers No without asking for the rest of the run.
 bool AskBroadcastMeeting();
 void ResetAskBroadcastMeetingForTesting();
+
+// The manager as the display manager's broadcast sink. An event the manager refuses is traced
+// and goes no further: the race and the other sinks go on.
+std::shared_ptr<IRaceBroadcastSink> MakeVantorBroadcastSink(VantorManager& manager);

@@ -1,5 +1,7 @@
 #include "ManagerFixture.h"
 #include "Platform/PlatformTime.h"
+#include "ResultsOutput/VantorResultsOutput.h"
+#include "Timing/DisplayManager.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +91,32 @@ TEST_F(BroadcastThreadsTest, ProducersOnThreeThreadsAndTheWorkerKeepTheLockOrder
     EXPECT_EQ(heldBySender.load(), 0);
     EXPECT_EQ(fake.Requests<SetRaceResultsRequest>("SetRaceResults").size(), 20u);
     // The last live results are the finished race's, with lap times.
+    EXPECT_TRUE(fake.Requests<SetLiveRaceResultsRequest>("SetLiveRaceResults").back()->LapTimesAreProvided);
+}
+
+TEST_F(BroadcastThreadsTest, TheDisplayManagersLiveRaceReachesTheServiceAndARefusalGoesNoFurther)
+{
+    standings.emplace_back(7, 0, 0);
+    Connect();
+    DisplayManager display;
+    display.SetBroadcastSink(MakeVantorBroadcastSink(*manager));
+    uint8_t startOrder[cStartOrderSize];
+    std::fill(std::begin(startOrder), std::end(startOrder), 255);
+    display.PostLiveRaceSwitched(255, 0, startOrder); // refused: no live race
+    display.PostLiveRaceSwitched(0, 1, startOrder);
+    display.PostRaceStateOrTime(RaceDisplayState_Racing, 42);
+    display.PostLiveResultsChanged(0, 0);
+    display.PostRaceFinished();
+    ASSERT_TRUE(display.WaitUntilIdle(10000));
+    display.Shutdown();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(trace.Count("VantorManager::LiveRaceSwitched - Current live race not set"), 1u);
+    EXPECT_EQ(manager->GetLiveRound(), 1);
+    EXPECT_EQ(manager->GetLiveRaceState(), eVantorFinished);
+    EXPECT_EQ(manager->GetLiveClockTime(), 42u);
+    auto live = fake.Requests<ConfigureLiveRaceRequest>("ConfigureLiveRace");
+    ASSERT_FALSE(live.empty());
+    EXPECT_EQ(live.back()->RaceConfig.RoundNumber, 2);
     EXPECT_TRUE(fake.Requests<SetLiveRaceResultsRequest>("SetLiveRaceResults").back()->LapTimesAreProvided);
 }
 } // namespace
