@@ -279,6 +279,26 @@ public:
     void LockCurrentRace();
     void UnlockRunningRace();
 
+    // ---- End of race and stage progression (MeetingProgression.cpp) ---------------------------
+    // After a race's results are stored: moves to the next race, saves, runs the automatic
+    // outputs and, at the end of a stage, raises its question (KVTQuestion 75, 39 or 40) or
+    // MeetingOverException. A failed save or personal-best step is reported on the status line
+    // and in the trace, and the meeting stays modified. Runs on the thread that ended the race.
+    void RaceFinished();
+    // The action of question 75.
+    void MoveToQualifying();
+    // Today as the date every booked driver's archive member last raced; unknown members skipped.
+    void UpdateMembersLastRaced();
+    // The personal-best store adds the meeting's results, saves and broadcasts them; raises the
+    // family's exceptions. Installed by the records above the model; none: nothing is added.
+    static void SetPersonalBestsHook(MeetingAction hook);
+    // Whether a championship is loaded (question 40); none installed: not loaded.
+    static void SetChampionshipLoadedQuery(std::function<bool()> query);
+    // Runs the meeting-end work (last raced dates and personal bests), which touches the archive
+    // and the store the GUI thread owns. The program hands it to the GUI thread without waiting;
+    // none installed runs it in place.
+    static void SetMeetingEndRunner(std::function<void(MeetingAction work)> runner);
+
     // ---- Classes, race settings and titles ---------------------------------------------------
     ClassRecord& GetClass(uint8_t classIndex);
     const ClassRecord& GetClass(uint8_t classIndex) const;

@@ -59,3 +59,17 @@ std::shared_ptr<IMeetingBroadcast> GetMeetingBroadcast()
 {
     return g_meetingBroadcast.Get();
 }
+
+namespace {
+ServiceSlot<IRaceStartBroadcast> g_raceStartBroadcast;
+} // namespace
+
+void SetRaceStartBroadcast(std::shared_ptr<IRaceStartBroadcast> broadcast)
+{
+    g_raceStartBroadcast.Set(std::move(broadcast));
+}
+
+std::shared_ptr<IRaceStartBroadcast> GetRaceStartBroadcast()
+{
+    return g_raceStartBroadcast.Get();
+}

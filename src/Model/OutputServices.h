@@ -90,3 +90,16 @@ void SetSpectatorDisplay(std::shared_ptr<ISpectatorDisplay> display);
 std::shared_ptr<ISpectatorDisplay> GetSpectatorDisplay();
 void SetMeetingBroadcast(std::shared_ptr<IMeetingBroadcast> broadcast);
 std::shared_ptr<IMeetingBroadcast> GetMeetingBroadcast();
+
+// The results-broadcast manager as the race timer's start check uses it.
+class IRaceStartBroadcast
+{
+public:
+    virtual ~IRaceStartBroadcast() = default;
+    virtual bool IsConnected() = 0;
+    // Connects when it can, asking the official once per run whether to broadcast the meeting;
+    // never raises: a failed connection must not stop the race.
+    virtual void ConnectIfPossible() = 0;
+};
+void SetRaceStartBroadcast(std::shared_ptr<IRaceStartBroadcast> broadcast);
+std::shared_ptr<IRaceStartBroadcast> GetRaceStartBroadcast();

@@ -1,0 +1,1091 @@
+#include "Timing/RaceTimer.h"
+
+#include "Archive/Archive.h"
+#include "Archive/ArchiveMember.h"
+#include "Debugging/AssertCheck.h"
+#include "Debugging/DebugLog.h"
+#include "Debugging/PerformanceInfo.h"
+#include "Debugging/ThreadDatabase.h"
+#include "Foundation/Fibre.h"
+#include "Foundation/KVTException.h"
+#include "Model/Meeting.h"
+#include "Model/OutputServices.h"
+#include "Model/RaceResultPredictor.h"
+#include "Model/ResultType.h"
+#include "Model/Settings.h"
+#include "Platform/Clock.h"
+#include "Platform/MessageBoxService.h"
+#include "Platform/PlatformTime.h"
+#include "Platform/PowerStatus.h"
+#include "Platform/Text.h"
+#include "Timing/AudioOut.h"
+#include "Timing/DisplayManager.h"
+#include "Timing/LapCounter.h"
+#include "Timing/LightsControl.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+namespace {
+constexpr uint8_t cLightStartOrder = 2;
+constexpr uint8_t cLightThirtySeconds = 3;
+constexpr uint8_t cLightCountdownBeep = 4;
+constexpr uint8_t cLightStaggeredStart = 5;
+constexpr uint8_t cLightStart = 6;
+constexpr uint8_t cLightEndOfRace = 14;
+constexpr uint32_t cGridDelayMs = 1000;
+constexpr uint32_t cGridDelayRandomMs = 1500;
+constexpr const char* cResultsNotSavedText = "Couldn't save the results!";
+
+bool IsWarningSecond(int32_t countdown)
+{
+    switch (countdown) {
+    case 60:
+    case 120:
+    case 180:
+    case 300:
+    case 600:
+    case 900:
+    case 1200:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsRunningOrderSecond(int32_t seconds)
+{
+    return seconds >= 120 && seconds <= 1200 && seconds % 120 == 0;
+}
+
+// Only a state-table mistake lands here; it must not stop the race.
+void ReportFalse(const char* message = "")
+{
+    AssertCheck(false, "false", __FILE__, __LINE__, message);
+}
+} // namespace
+
+void TrackSideSignals::Play(uint8_t soundKind)
+{
+    m_audio.Play(soundKind);
+}
+
+void TrackSideSignals::PostSound(const SoundData& request)
+{
+    m_audio.Post(request);
+}
+
+void TrackSideSignals::PostLight(uint8_t event, int32_t value)
+{
+    m_lights.Post(event, value);
+}
+
+RaceTimer::RaceTimer(const Dependencies& dependencies)
+    : m_meeting(*dependencies.meeting), m_lapCounter(*dependencies.lapCounter), m_display(*dependencies.displayManager),
+      m_signals(*dependencies.signals), m_predictor(*dependencies.predictor), m_settings(*dependencies.settings),
+      m_onBattery(dependencies.onBattery ? dependencies.onBattery : [] { return IsRunningOnBattery(); })
+{
+    m_raceLength.Clear();
+    std::fill(std::begin(m_startOrder), std::end(m_startOrder), cNone);
+    std::fill(std::begin(m_carToGrid), std::end(m_carToGrid), cNone);
+    m_lapCounter.SetRaceTimer(this);
+}
+
+RaceTimer::~RaceTimer()
+{
+    Shutdown();
+    m_lapCounter.SetRaceTimer(nullptr);
+}
+
+RaceTimer& RaceTimer::Get()
+{
+    // Never destroyed: passings may still reach it while the program exits.
+    static RaceTimer* const instance = [] {
+        static TrackSideSignals signals(AudioOut::Get(), LightsControl::Get());
+        Dependencies dependencies;
+        dependencies.meeting = &GetMeeting();
+        dependencies.lapCounter = &LapCounter::Get();
+        dependencies.displayManager = &DisplayManager::Get();
+        dependencies.signals = &signals;
+        dependencies.predictor = &RaceResultPredictor::Get();
+        dependencies.settings = &Settings::Get();
+        return new RaceTimer(dependencies);
+    }();
+    return *instance;
+}
+
+// ---- Clock thread ---------------------------------------------------------------------------
+
+void RaceTimer::Start()
+{
+    std::lock_guard<std::mutex> lock(m_clockLock);
+    if (m_clockThread || m_stopThread)
+        return;
+    // Thread priorities need privileges on Linux; the clock runs at normal priority and keeps
+    // time by correcting each sleep from the clock's zero.
+    m_clockThread = CreateNamedThread("RaceTimerClockThread", [this] { ClockThreadLoop(); });
+}
+
+void RaceTimer::Shutdown()
+{
+    ThreadHandle thread;
+    {
+        std::lock_guard<std::mutex> lock(m_clockLock);
+        m_stopThread = true;
+        thread = m_clockThread;
+    }
+    m_runChanged.notify_all();
+    ClockChanged();
+    if (thread && !thread->IsCurrent())
+        thread->Join();
+}
+
+void RaceTimer::ClockChanged()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_clockLock);
+        // The clock thread's own changes inside a tick are part of that tick.
+        if (m_clockThread && m_clockThread->IsCurrent())
+            return;
+        ++m_clockGeneration;
+    }
+    m_runChanged.notify_all();
+    m_tickWake.NotifyAll();
+}
+
+bool RaceTimer::IsClockRunning()
+{
+    std::lock_guard<std::mutex> lock(m_clockLock);
+    return m_run;
+}
+
+void RaceTimer::ClockThreadLoop()
+{
+    for (;;) {
+        uint64_t generation = 0;
+        {
+            std::unique_lock<std::mutex> lock(m_clockLock);
+            // Wakes now and then in real time, so a shutdown is seen without a start.
+            while (!m_run && !m_stopThread)
+                m_runChanged.wait_for(lock, std::chrono::seconds(1));
+            if (m_stopThread)
+                return;
+            generation = m_clockGeneration;
+        }
+        Tick();
+        if (!IsClockRunning())
+            continue;
+        int32_t sleep = ComputeNextSleep();
+        if (!SleepUntilNextTick(static_cast<uint32_t>(sleep), generation))
+            continue; // the clock was restarted or stopped meanwhile: tick at once or wait again
+        ++m_tickCount;
+        PerformanceInfo::Get().Sample();
+    }
+}
+
+bool RaceTimer::SleepUntilNextTick(uint32_t sleepMs, uint64_t generation)
+{
+    std::unique_lock<std::mutex> lock(m_clockLock);
+    const bool changed =
+        m_tickWake.WaitFor(lock, sleepMs, [&] { return m_stopThread || m_clockGeneration != generation; });
+    return !changed;
+}
+
+int32_t RaceTimer::ComputeNextSleep()
+{
+    const uint32_t now = GetTickMs();
+    const uint32_t ticks = m_tickCount.load();
+    const int32_t elapsed = static_cast<int32_t>(now - m_clockZero.load());
+    int32_t sleep = static_cast<int32_t>(ticks * 1000) - elapsed + 1000;
+    m_tickHistory.Add({now, sleep, m_slowCount});
+    if (sleep >= cMinSleepMs) {
+        m_slowCount = 0;
+    } else {
+        sleep = cMinSleepMs;
+        ++m_slowCount;
+    }
+    if (m_slowCount > cMaxSlowTicks) {
+        AssertCheck(false, "false", __FILE__, __LINE__,
+                    FormatString("Timer clock slow! (%li correction needed)",
+                                 static_cast<long>(elapsed - static_cast<int32_t>(ticks * 1000)))
+                        .c_str());
+        m_slowCount = 0;
+    }
+    return sleep;
+}
+
+void RaceTimer::StartClock()
+{
+    m_tickCount = 0;
+    m_clockZero = GetTickMs();
+    {
+        std::lock_guard<std::mutex> lock(m_clockLock);
+        m_run = true;
+    }
+    ClockChanged();
+}
+
+void RaceTimer::RestartClock()
+{
+    m_tickCount = 0;
+    m_clockZero = GetTickMs();
+    ClockChanged();
+}
+
+void RaceTimer::StopClock()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_clockLock);
+        m_run = false;
+    }
+    ClockChanged();
+}
+
+void RaceTimer::SetFailureShower(std::function<void(std::exception_ptr failure)> shower)
+{
+    std::lock_guard<std::mutex> lock(m_showerLock);
+    m_failureShower = std::move(shower);
+}
+
+void RaceTimer::ShowFailure(std::exception_ptr failure)
+{
+    std::function<void(std::exception_ptr)> shower;
+    {
+        std::lock_guard<std::mutex> lock(m_showerLock);
+        shower = m_failureShower;
+    }
+    if (shower) {
+        shower(failure);
+        return;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (KVTException& shown) {
+        shown.Show();
+    }
+}
+
+void RaceTimer::Tick()
+{
+    try {
+        MutexLock lock(m_mutex);
+        if (!lock.IsLocked() || !IsClockRunning())
+            return;
+        switch (m_state) {
+        case RaceTimerState_CountdownUncon:
+        case RaceTimerState_CountdownCon:
+            CountdownTick();
+            break;
+        case RaceTimerState_RaceInProgress:
+            RaceTick();
+            break;
+        case RaceTimerState_RaceFinishing:
+            FinishingTick();
+            break;
+        default:
+            ReportFalse();
+            break;
+        }
+    } catch (KVTException&) {
+        // The lock is released by now.
+        ShowFailure(std::current_exception());
+    }
+}
+
+void RaceTimer::CountdownTick()
+{
+    if (m_countdown >= 1 && m_countdown <= 10) {
+        m_signals.Play(SoundKind_CountdownBeep);
+        m_signals.PostLight(cLightCountdownBeep, 0);
+    }
+    if (m_countdown == 30) {
+        HandleStimulus(RaceTimerStimulus_LapCounterConf);
+        AnnounceStartOrder();
+    }
+    if (IsWarningSecond(m_countdown))
+        AnnounceRaceWarning();
+    if (m_countdown != 0) {
+        PostState(RaceDisplayState_Countdown, m_countdown);
+        --m_countdown;
+    } else {
+        HandleStimulus(RaceTimerStimulus_CountdownTimeUp);
+    }
+}
+
+void RaceTimer::RaceTick()
+{
+    if (IsRunningOrderSecond(m_raceSeconds) && GetRemainingSeconds() >= 30)
+        AnnounceRunningOrder();
+    if (!m_raceLength.IsInLaps() && m_raceSeconds == static_cast<int32_t>(m_raceLength.GetSeconds()))
+        HandleStimulus(RaceTimerStimulus_RaceTimeUp);
+    // Time-up has just posted the finishing state: a racing state after it would show the race
+    // running again for a second.
+    if (m_state == RaceTimerState_RaceInProgress)
+        PostState(RaceDisplayState_Racing, m_raceSeconds);
+    ++m_raceSeconds;
+}
+
+void RaceTimer::FinishingTick()
+{
+    if (m_lapCounter.FinishOverdueCars(m_raceSeconds) == 0) {
+        HandleStimulus(RaceTimerStimulus_AllCarsFinished);
+        return;
+    }
+    PostState(RaceDisplayState_Finishing, m_raceSeconds);
+    m_display.PostRaceRefresh();
+    ++m_raceSeconds;
+}
+
+uint32_t RaceTimer::GetRemainingSeconds()
+{
+    MutexLock lock(m_mutex);
+    int64_t total = m_raceLength.IsInLaps() ? m_predictor.GetPredictedRaceTime() / 100 : m_raceLength.GetSeconds();
+    int64_t left = total - m_raceSeconds;
+    return left > 0 ? static_cast<uint32_t>(left) : 0;
+}
+
+// ---- Announcements --------------------------------------------------------------------------
+
+void RaceTimer::AnnounceRaceWarning()
+{
+    SoundData sound(SoundKind_RaceWarning);
+    sound.value = static_cast<int16_t>(m_countdown / 60);
+    sound.byte = m_race;
+    m_signals.PostSound(sound);
+}
+
+void RaceTimer::AnnounceStartOrder()
+{
+    if ((m_roundType != ePracticeRound && m_roundType != eQualifyingRound) || m_startType == eStartRolling) {
+        SoundData sound(SoundKind_RaceWarning);
+        sound.byte = m_race;
+        m_signals.PostSound(sound);
+        m_signals.PostLight(cLightThirtySeconds, 0);
+        return;
+    }
+    SoundData sound(SoundKind_StartOrder);
+    sound.byte = m_race;
+    std::copy(std::begin(m_startOrder), std::end(m_startOrder), sound.list);
+    m_signals.PostSound(sound);
+    m_signals.PostLight(cLightStartOrder, 0);
+}
+
+void RaceTimer::AnnounceRunningOrder()
+{
+    SoundData sound(SoundKind_RunningOrder);
+    sound.value = static_cast<int16_t>(m_raceSeconds / 60);
+    std::vector<DriverRaceData> standings;
+    m_lapCounter.GetStandings(standings);
+    size_t out = 0;
+    for (const DriverRaceData& entry : standings)
+        if (entry.GetCarIndex() != DriverRaceData::cNone && out < cSoundListSize)
+            sound.list[out++] = entry.GetCarIndex();
+    m_signals.PostSound(sound);
+}
+
+void RaceTimer::AnnounceDrivers(uint8_t soundKind, uint8_t resultType, bool improvedOnly)
+{
+    std::vector<Driver*> drivers;
+    m_meeting.GetSortedDrivers(resultType, drivers, m_race, m_round, Meeting::cNone, Meeting::cNone);
+    SoundData sound(soundKind);
+    size_t out = 0;
+    for (const Driver* driver : drivers)
+        if ((!improvedOnly || driver->HasImproved()) && out < cSoundListSize)
+            sound.list[out++] = driver->GetCarNo();
+    m_signals.PostSound(sound);
+}
+
+void RaceTimer::AnnounceEndOfRace()
+{
+    switch (m_roundType) {
+    case ePracticeRound:
+    case eQualifyingRound: {
+        uint8_t resultType = m_roundType == ePracticeRound ? eResultTypePracticeHeat : eResultTypeQualifyingHeat;
+        AnnounceDrivers(SoundKind_FinishOrder, resultType, false);
+        if (m_round != 0)
+            AnnounceDrivers(SoundKind_Improvements, resultType, true);
+        break;
+    }
+    case eFinalRound:
+        AnnounceDrivers(SoundKind_FinishOrder, eResultTypeFinalRace, false);
+        if (m_meeting.GetFinalRounds() > 1 && m_round + 1 == m_meeting.GetFinalRounds())
+            AnnounceDrivers(SoundKind_OverallFinalPositions, eResultTypeFinalStandings, false);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Posts ----------------------------------------------------------------------------------
+
+void RaceTimer::PostSwitched()
+{
+    m_display.PostLiveRaceSwitched(m_race, m_round, m_startOrder);
+}
+
+void RaceTimer::PostState(uint8_t displayState, int32_t seconds)
+{
+    m_display.PostRaceStateOrTime(static_cast<RaceDisplayState>(displayState), seconds);
+}
+
+// ---- Operations -----------------------------------------------------------------------------
+
+void RaceTimer::RequestStart()
+{
+    MutexLock lock(m_mutex);
+    if (!lock.IsLocked())
+        return;
+    if (m_state == RaceTimerState_Initial || m_state == RaceTimerState_Paused)
+        HandleStimulus(RaceTimerStimulus_TimerStartReq);
+    else if (m_state == RaceTimerState_CountdownUncon)
+        HandleStimulus(RaceTimerStimulus_LapCounterConf);
+}
+
+void RaceTimer::RequestStop(bool force)
+{
+    MutexLock lock(m_mutex);
+    if (!lock.IsLocked())
+        return;
+    switch (m_state) {
+    case RaceTimerState_CountdownUncon:
+    case RaceTimerState_CountdownCon:
+        HandleStimulus(RaceTimerStimulus_TimerStopReq);
+        break;
+    case RaceTimerState_RaceInProgress:
+    case RaceTimerState_RaceFinishing:
+        if (!force)
+            throw KVTException(cRaceInProgressCode);
+        HandleStimulus(RaceTimerStimulus_TimerStopReq);
+        break;
+    default:
+        break;
+    }
+}
+
+void RaceTimer::StartCountdown(int32_t seconds)
+{
+    MutexLock lock(m_mutex);
+    if (!lock.IsLocked())
+        return;
+    switch (m_state) {
+    case RaceTimerState_Initial:
+    case RaceTimerState_Paused:
+        HandleStimulus(RaceTimerStimulus_TimerStartReq);
+        // A refused start changes nothing.
+        if (m_state == RaceTimerState_CountdownCon)
+            m_countdown = seconds;
+        break;
+    case RaceTimerState_CountdownUncon:
+        HandleStimulus(RaceTimerStimulus_LapCounterConf);
+        m_countdown = seconds;
+        break;
+    case RaceTimerState_CountdownCon:
+        m_countdown = seconds;
+        break;
+    default:
+        break;
+    }
+}
+
+void RaceTimer::SelectRace(uint8_t race, uint8_t round)
+{
+    MutexLock lock(m_mutex);
+    if (!lock.IsLocked())
+        return;
+    switch (m_state) {
+    case RaceTimerState_Initial:
+    case RaceTimerState_Paused:
+    case RaceTimerState_CountdownUncon:
+    case RaceTimerState_CountdownCon:
+        m_meeting.CheckRaceAndRound(race, round);
+        m_meeting.CheckRaceTimesConfigured(race);
+        m_meeting.SetCurrentRaceAndRound(race, round);
+        HandleStimulus(RaceTimerStimulus_RaceNoChanged);
+        break;
+    case RaceTimerState_RaceInProgress:
+    case RaceTimerState_RaceFinishing:
+        throw KVTException(cRaceInProgressCode);
+    default:
+        ReportFalse();
+        break;
+    }
+}
+
+void RaceTimer::SelectRoundType(uint8_t roundType, uint8_t race, uint8_t round)
+{
+    MutexLock lock(m_mutex);
+    if (!lock.IsLocked())
+        return;
+    switch (m_state) {
+    case RaceTimerState_Initial:
+    case RaceTimerState_Paused:
+        m_meeting.SetPosition(roundType, race, round);
+        HandleStimulus(RaceTimerStimulus_RaceNoChanged);
+        break;
+    case RaceTimerState_CountdownUncon:
+    case RaceTimerState_CountdownCon:
+    case RaceTimerState_RaceInProgress:
+    case RaceTimerState_RaceFinishing:
+        throw KVTException(cRaceInProgressCode);
+    default:
+        ReportFalse();
+        break;
+    }
+}
+
+void RaceTimer::OnMeetingChanged()
+{
+    MutexLock lock(m_mutex);
+    if (!lock.IsLocked())
+        return;
+    if (m_state == RaceTimerState_Initial || m_state == RaceTimerState_Paused)
+        HandleStimulus(RaceTimerStimulus_RaceNoChanged);
+    else
+        ReportFalse();
+}
+
+void RaceTimer::AddManualLap(uint8_t carIndex)
+{
+    MutexLock lock(m_mutex);
+    if (!lock.IsLocked())
+        return;
+    if (m_state == RaceTimerState_RaceInProgress || m_state == RaceTimerState_RaceFinishing)
+        m_lapCounter.AddManualLap(carIndex, (GetTickMs() - m_clockZero.load()) / 10);
+}
+
+void RaceTimer::AssignTransponder(uint8_t race, uint32_t transponder, int16_t memberNo, bool storeOnMember)
+{
+    MutexLock lock(m_mutex);
+    if (!lock.IsLocked())
+        return;
+    if ((m_state != RaceTimerState_RaceInProgress && m_state != RaceTimerState_RaceFinishing) || race != m_race)
+        throw KVTException(cAssignOnlyInRaceCode);
+    m_lapCounter.AssignTransponder(transponder, memberNo);
+    if (storeOnMember)
+        GetArchive().GetMember(static_cast<uint16_t>(memberNo)).AddTransponder(transponder);
+}
+
+bool RaceTimer::IsRacing()
+{
+    MutexLock lock(m_mutex);
+    return m_state >= RaceTimerState_CountdownUncon && m_state <= RaceTimerState_RaceFinishing;
+}
+
+RaceTimerState RaceTimer::GetState()
+{
+    MutexLock lock(m_mutex);
+    return static_cast<RaceTimerState>(m_state);
+}
+
+int32_t RaceTimer::GetCountdown()
+{
+    MutexLock lock(m_mutex);
+    return m_countdown;
+}
+
+int32_t RaceTimer::GetRaceSeconds()
+{
+    MutexLock lock(m_mutex);
+    return m_raceSeconds;
+}
+
+uint8_t RaceTimer::GetRaceIndex()
+{
+    MutexLock lock(m_mutex);
+    return m_race;
+}
+
+void RaceTimer::Lock()
+{
+    // The documented order: never after the lap counter's own lock.
+    AssertCheck(m_lapCounter.GetMutex().GetOwner() != GetCurrentThreadId(), "LapCounterMutex not held", __FILE__,
+                __LINE__, "RaceTimerMutex taken while LapCounterMutex is held");
+    m_mutex.Lock();
+}
+
+void RaceTimer::Unlock()
+{
+    m_mutex.Unlock();
+}
+
+void RaceTimer::OnRaceLengthReached()
+{
+    MutexLock lock(m_mutex);
+    HandleStimulus(RaceTimerStimulus_RaceTimeUp);
+}
+
+void RaceTimer::OnAllCarsFinished()
+{
+    MutexLock lock(m_mutex);
+    HandleStimulus(RaceTimerStimulus_AllCarsFinished);
+}
+
+// ---- State machine --------------------------------------------------------------------------
+
+void RaceTimer::HandleStimulus(uint8_t stimulus)
+{
+    const uint8_t oldState = m_state;
+    auto record = [&] { m_stateHistory.Add({GetTickMs(), oldState, m_state, stimulus}); };
+    try {
+        switch (m_state) {
+        case RaceTimerState_Initial:
+            OnInitial(stimulus);
+            break;
+        case RaceTimerState_Paused:
+            OnPaused(stimulus);
+            break;
+        case RaceTimerState_CountdownUncon:
+        case RaceTimerState_CountdownCon:
+            OnCountdown(stimulus);
+            break;
+        case RaceTimerState_RaceInProgress:
+        case RaceTimerState_RaceFinishing:
+            OnRace(stimulus);
+            break;
+        default:
+            AssertCheck(false, "false", __FILE__, __LINE__,
+                        FormatString("Current state not valid %i", static_cast<int>(m_state)).c_str());
+            break;
+        }
+    } catch (...) {
+        record();
+        throw;
+    }
+    record();
+}
+
+void RaceTimer::Unhandled(uint8_t stimulus)
+{
+    AssertCheck(false, "false", __FILE__, __LINE__,
+                FormatString("Received stimulus %i in state %i", static_cast<int>(stimulus), static_cast<int>(m_state))
+                    .c_str());
+}
+
+void RaceTimer::OnInitial(uint8_t stimulus)
+{
+    switch (stimulus) {
+    case RaceTimerStimulus_TimerStartReq:
+        if (!CheckCanStart())
+            return;
+        LoadCountdown();
+        LoadRaceFromMeeting();
+        try {
+            SetUpLapCounter();
+            m_lapCounter.Connect();
+        } catch (KVTException&) {
+            ClearRace();
+            m_countdown = 0;
+            throw;
+        }
+        StartClock();
+        PostSwitched();
+        PostState(RaceDisplayState_Countdown, m_countdown);
+        m_state = RaceTimerState_CountdownCon;
+        break;
+    case RaceTimerStimulus_RaceNoChanged:
+        LoadCountdown();
+        LoadRaceFromMeeting();
+        try {
+            SetUpLapCounter();
+        } catch (KVTException&) {
+            ClearRace();
+            m_countdown = 0;
+            throw;
+        }
+        PostSwitched();
+        PostState(RaceDisplayState_Stopped, m_countdown);
+        ClearRace();
+        m_countdown = 0;
+        break;
+    default:
+        Unhandled(stimulus);
+        break;
+    }
+}
+
+void RaceTimer::OnPaused(uint8_t stimulus)
+{
+    switch (stimulus) {
+    case RaceTimerStimulus_TimerStartReq:
+        if (!CheckCanStart())
+            return;
+        // The paused countdown stays: the race gap is not read again.
+        LoadRaceFromMeeting();
+        try {
+            SetUpLapCounter();
+            m_lapCounter.Connect();
+        } catch (KVTException&) {
+            ClearRace();
+            throw;
+        }
+        StartClock();
+        PostSwitched();
+        PostState(RaceDisplayState_Countdown, m_countdown);
+        m_state = RaceTimerState_CountdownCon;
+        break;
+    case RaceTimerStimulus_RaceNoChanged:
+        m_countdown = 0;
+        try {
+            LoadCountdown();
+            LoadRaceFromMeeting();
+            SetUpLapCounter();
+        } catch (KVTException&) {
+            ClearRace();
+            m_countdown = 0;
+            m_state = RaceTimerState_Initial;
+            throw;
+        }
+        PostSwitched();
+        PostState(RaceDisplayState_Stopped, m_countdown);
+        ClearRace();
+        break;
+    default:
+        Unhandled(stimulus);
+        break;
+    }
+}
+
+void RaceTimer::ResetToInitial(bool stopClock)
+{
+    if (stopClock)
+        StopClock();
+    m_lapCounter.Disconnect();
+    ClearRace();
+    m_countdown = 0;
+    PostState(RaceDisplayState_Stopped, 0);
+    m_state = RaceTimerState_Initial;
+}
+
+void RaceTimer::OnCountdown(uint8_t stimulus)
+{
+    switch (stimulus) {
+    case RaceTimerStimulus_TimerStopReq:
+        StopClock();
+        m_lapCounter.Disconnect();
+        ClearRace();
+        PostState(RaceDisplayState_Stopped, m_countdown);
+        m_state = RaceTimerState_Paused;
+        break;
+    case RaceTimerStimulus_LapCounterConf:
+        if (m_state == RaceTimerState_CountdownCon)
+            return;
+        try {
+            SetUpLapCounter();
+        } catch (KVTException&) {
+            ResetToInitial(true);
+            throw;
+        }
+        PostSwitched();
+        m_state = RaceTimerState_CountdownCon;
+        break;
+    case RaceTimerStimulus_RaceNoChanged:
+        ClearRace();
+        m_countdown = 0;
+        try {
+            LoadCountdown();
+            LoadRaceFromMeeting();
+            SetUpLapCounter();
+        } catch (KVTException&) {
+            // Initial has no clock and no lap counter: both are stopped too.
+            ResetToInitial(true);
+            throw;
+        }
+        PostSwitched();
+        PostState(RaceDisplayState_Countdown, m_countdown);
+        break;
+    case RaceTimerStimulus_CountdownTimeUp:
+        if (m_state != RaceTimerState_CountdownCon) {
+            Unhandled(stimulus);
+            return;
+        }
+        try {
+            StartRace();
+        } catch (KVTException&) {
+            StopClock();
+            m_lapCounter.Disconnect();
+            ClearRace();
+            m_countdown = cFailedStartCountdown;
+            m_state = RaceTimerState_Paused;
+            PostState(RaceDisplayState_Stopped, cFailedStartCountdown);
+            throw;
+        }
+        PostState(RaceDisplayState_Racing, m_raceSeconds);
+        m_state = RaceTimerState_RaceInProgress;
+        break;
+    default:
+        Unhandled(stimulus);
+        break;
+    }
+}
+
+void RaceTimer::OnRace(uint8_t stimulus)
+{
+    switch (stimulus) {
+    case RaceTimerStimulus_RaceTimeUp:
+        if (m_state != RaceTimerState_RaceInProgress) {
+            Unhandled(stimulus);
+            return;
+        }
+        PostState(RaceDisplayState_Finishing, m_raceSeconds);
+        m_signals.Play(SoundKind_RaceTimeUp);
+        m_state = RaceTimerState_RaceFinishing;
+        break;
+    case RaceTimerStimulus_TimerStopReq:
+    case RaceTimerStimulus_AllCarsFinished:
+        EndOfRace();
+        break;
+    default:
+        Unhandled(stimulus);
+        break;
+    }
+}
+
+void RaceTimer::EndOfRace()
+{
+    StopClock();
+    EndRace();
+    m_display.PostRaceFinished();
+    try {
+        m_meeting.RaceFinished();
+        LoadCountdown();
+        LoadRaceFromMeeting();
+    } catch (KVTException&) {
+        ResetToInitial(false);
+        throw;
+    }
+    PostState(RaceDisplayState_Countdown, m_countdown);
+    StartClock();
+    m_state = RaceTimerState_CountdownUncon;
+}
+
+void RaceTimer::EndRace()
+{
+    SaveResults();
+    m_lapCounter.Stop();
+    m_meeting.UnlockRunningRace();
+    m_signals.PostLight(cLightEndOfRace, 0);
+    AnnounceEndOfRace();
+}
+
+void RaceTimer::SaveResults()
+{
+    const bool notify = Meeting::IsSaveStateHookEnabled();
+    Meeting::EnableSaveStateHook(false);
+    try {
+        const uint8_t overallRound = m_meeting.GetCurrentOverallRoundNo();
+        std::vector<DriverRaceData> standings;
+        m_lapCounter.GetStandings(standings);
+        for (const DriverRaceData& entry : standings) {
+            CDetailedResult* store = nullptr;
+            if (entry.GetMemberNo() != 0)
+                store = &m_meeting.GetDriver(static_cast<uint16_t>(entry.GetMemberNo())).GetRaceResult(overallRound);
+            else
+                store = &m_meeting.GetUnknownResult(entry.GetTransponder(), m_race, overallRound);
+            if (AssertCheck(store != nullptr, "pStore != NULL", __FILE__, __LINE__, ""))
+                store->Set(entry.GetTime(), entry.GetLaps(), entry.GetFastestLap(), entry.GetLapTimes());
+        }
+        m_meeting.Save();
+    } catch (KVTException& failure) {
+        DebugLog("Storing the results of race %i failed: %s", static_cast<int>(m_race), failure.GetMessage().c_str());
+        StatusMessageHook::Post(cResultsNotSavedText);
+    }
+    Meeting::EnableSaveStateHook(notify);
+}
+
+// ---- Loading and the start ------------------------------------------------------------------
+
+bool RaceTimer::AskWarning(const char* text)
+{
+    MessageBoxRequest request;
+    request.text = text;
+    request.caption = "Warning";
+    request.icon = MessageBoxIcon::Warning;
+    request.buttons = MessageBoxButtons::YesNo;
+    request.defaultButton = IDNO;
+    return ShowMessageBox(request) == IDYES;
+}
+
+bool RaceTimer::CheckCanStart()
+{
+    const bool atFirstRace = m_meeting.IsAtFirstRace();
+    if (m_onBattery() && !AskWarning("The laptop is running on battery!\n\nStart racing anyway?"))
+        return false;
+    if (m_meeting.AnyDriverHasTransponder()) {
+        const uint8_t type = m_settings.GetLapCounterType();
+        if (type == 0 || m_settings.GetLapCounterPort() == 255) {
+            if (!AskWarning("No decoder configured. Laps will not be counted!\n\nStart racing anyway?"))
+                return false;
+        } else if (type == 1) {
+            if (!AskWarning("Decoder selected is an AMB20. This won't work with PTs!\n\nStart racing anyway?"))
+                return false;
+        }
+    }
+    m_meeting.CheckCurrentPosition();
+    m_meeting.CheckAllRaceTimesConfigured();
+    if (atFirstRace || m_state == RaceTimerState_Initial) {
+        try {
+            m_meeting.CheckDuplicateTransponders();
+        } catch (DuplicateTrsInRaceException& duplicates) {
+            if (duplicates.Show() != IDYES)
+                return false;
+        }
+        try {
+            m_meeting.ValidateRaceSequence();
+        } catch (RacesNotInSequenceException& outOfSequence) {
+            if (outOfSequence.Show() != IDYES)
+                return false;
+        }
+    }
+    if (m_meeting.HasMeetingCode())
+        if (auto broadcast = GetRaceStartBroadcast())
+            if (!broadcast->IsConnected())
+                broadcast->ConnectIfPossible();
+    return true;
+}
+
+void RaceTimer::LoadCountdown()
+{
+    m_meeting.CheckCurrentPosition();
+    m_countdown = static_cast<int32_t>(m_meeting.GetCurrentGapBeforeRace());
+}
+
+void RaceTimer::LoadRaceFromMeeting()
+{
+    m_meeting.CheckCurrentRaceTimesConfigured();
+    m_meeting.LockCurrentRace();
+    m_raceSeconds = 0;
+    m_race = m_meeting.GetCurrentRaceNo();
+    m_round = m_meeting.GetCurrentRound();
+    m_minLap = m_meeting.GetCurrentMinLap();
+    m_lastLap = m_meeting.GetCurrentLastLap();
+    m_compareType = m_meeting.GetCurrentCompareType();
+    m_consecLaps = m_meeting.GetCurrentConsecLaps();
+    m_roundType = m_meeting.GetCurrentRoundType();
+    m_startType = m_meeting.GetCurrentStartType();
+    m_carCount = static_cast<uint8_t>(m_meeting.GetCurrentRaceCarCount());
+    m_raceLength = m_meeting.GetCurrentRaceLength();
+    m_meeting.GetStartOrder(m_startOrder, m_carToGrid);
+}
+
+void RaceTimer::ClearRace()
+{
+    m_race = cNone;
+    m_round = cNone;
+    m_minLap = cNone;
+    m_lastLap = cNone;
+    m_compareType = cNone;
+    m_roundType = cNone;
+    m_startType = cNone;
+    m_consecLaps = 0;
+    m_carCount = 0;
+    std::fill(std::begin(m_startOrder), std::end(m_startOrder), cNone);
+    std::fill(std::begin(m_carToGrid), std::end(m_carToGrid), cNone);
+    m_raceLength.Clear();
+    m_meeting.UnlockRunningRace();
+}
+
+void RaceTimer::SetUpLapCounter()
+{
+    std::vector<Driver*> drivers;
+    m_meeting.GetDriversOfRace(drivers, m_race);
+    m_lapCounter.SetUpRace(m_race, m_round, m_raceLength, m_minLap, m_lastLap, m_compareType, m_consecLaps, m_startType,
+                           m_roundType, m_carToGrid, drivers);
+}
+
+void RaceTimer::StartRace()
+{
+    if (m_startType == eStartGrid)
+        SleepMs(cGridDelayMs + Clock::Get().NextRandom() % cGridDelayRandomMs);
+    RestartClock();
+    m_lapCounter.Start([this](const DriverRaceData& entry) {
+        m_display.PostLiveResultsChanged(entry.GetCarIndex(), entry.GetTransponder());
+    });
+    switch (m_startType) {
+    case eStartGrid:
+    case eStartRolling:
+        m_signals.Play(SoundKind_FinalStart);
+        m_signals.PostLight(cLightStart, 0);
+        break;
+    case eStartStaggered: {
+        SoundData sound(SoundKind_StaggeredStart);
+        std::copy(std::begin(m_startOrder), std::end(m_startOrder), sound.list);
+        m_signals.PostSound(sound);
+        m_signals.PostLight(cLightStaggeredStart, m_carCount);
+        break;
+    }
+    default:
+        ReportFalse();
+        break;
+    }
+}
+
+// ---- History --------------------------------------------------------------------------------
+
+const char* RaceTimer::GetStateName(uint8_t state)
+{
+    static const char* const names[] = {"Invalid",      "Initial",        "Paused",       "CountdownUncon",
+                                        "CountdownCon", "RaceInProgress", "RaceFinishing"};
+    return state < std::size(names) ? names[state] : "Unknown";
+}
+
+const char* RaceTimer::GetStimulusName(uint8_t stimulus)
+{
+    static const char* const names[] = {"Invalid",         "TimerStartReq", "TimerStopReq",    "LapCounterConf",
+                                        "CountdownTimeUp", "RaceTimeUp",    "AllCarsFinished", "RaceNoChanged"};
+    return stimulus < std::size(names) ? names[stimulus] : "Unknown";
+}
+
+void RaceTimer::DumpHistory(FILE* report)
+{
+    if (!report)
+        return;
+    std::fprintf(report, "\n---- Timer State History ----\n\n");
+    std::fprintf(report, "   Time        Old_State            New_State            Stimulus\n");
+    RaceTimerStateChange changes[20];
+    if (m_stateHistory.CopyOut(changes, 20))
+        for (const RaceTimerStateChange& change : changes)
+            if (change.time != 0)
+                std::fprintf(report, "   %8i    %-17s    %-17s    %-17s\n", static_cast<int>(change.time),
+                             GetStateName(change.oldState), GetStateName(change.newState),
+                             GetStimulusName(change.stimulus));
+    std::fprintf(report, "\n");
+    std::fprintf(report, "\n---- Timer Tick History ----\n\n");
+    std::fprintf(report, "   Time        Sleep_Time  Slow_Tick_Count\n");
+    static thread_local RaceTimerClockTickInfo ticks[100];
+    if (m_tickHistory.CopyOut(ticks, 100))
+        for (const RaceTimerClockTickInfo& tick : ticks)
+            if (tick.time != 0)
+                std::fprintf(report, "   %8i    %4ims      %2i\n", static_cast<int>(tick.time),
+                             static_cast<int>(tick.sleep), static_cast<int>(tick.slowCount));
+    std::fprintf(report, "\n");
+}
+
+// ---- Program wiring -------------------------------------------------------------------------
+
+namespace {
+// The GUI thread's queue runs work in posting order, so meeting-end work posted before a
+// question is done before the question is shown.
+void HandToGui(std::function<void()> work)
+{
+    if (pVisualThread == nullptr || pVisualThread->AmOnVisualThread())
+        work();
+    else
+        pVisualThread->Post(std::move(work));
+}
+} // namespace
+
+void InstallRaceTimerGuiHandOver(RaceTimer& raceTimer)
+{
+    raceTimer.SetFailureShower([](std::exception_ptr failure) {
+        HandToGui([failure] {
+            try {
+                std::rethrow_exception(failure);
+            } catch (KVTException& shown) {
+                shown.Show();
+            }
+        });
+    });
+    Meeting::SetMeetingEndRunner([](MeetingAction work) { HandToGui(std::move(work)); });
+}

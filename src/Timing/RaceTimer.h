@@ -1,0 +1,278 @@
+#pragma once
+// The race clock and race state machine: start checks, loading the meeting's current race, the
+// countdown, the start signal, time-up, the finishing phase, storing the results and handing
+// over to the meeting for the next race, whose countdown starts at once. Every change of state
+// goes through HandleStimulus; "RaceTimerClockThread" ticks once a second while the clock runs.
+//
+// Threads: the screens call on the GUI thread, ticks run on "RaceTimerClockThread", passings and
+// manual laps reach OnRaceLengthReached and OnAllCarsFinished on the decoder's port thread or the
+// GUI thread. Each holds "RaceTimerMutex" (recursive) while it handles a stimulus; the lap
+// counter's "LapCounterMutex" is only ever taken inside it. The run event, the tick count and the
+// clock's zero are shared with the clock thread outside that lock (their own lock and atomics).
+//
+// The end of a race runs Meeting::RaceFinished on the thread that ended it, with the lock held.
+// Nothing there waits for the GUI thread: the meeting-end work on the archive and the
+// personal-best store, and the questions a tick raises, are handed to the GUI thread without
+// waiting (SetFailureShower, Meeting::SetMeetingEndRunner; InstallRaceTimerGuiHandOver), in that
+// order, so the store is saved before question 40 is shown. A question raised on another thread
+// reaches its caller after the lock is released.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <mutex>
+
+#include "Debugging/EventLog.h"
+#include "Debugging/Mutex.h"
+#include "Model/RaceDuration.h"
+#include "Platform/Clock.h"
+#include "Platform/PlatformThread.h"
+#include "Timing/IRaceTimer.h"
+
+class AudioOut;
+class DisplayManager;
+class LapCounter;
+class LightsControl;
+class Meeting;
+class RaceResultPredictor;
+class Settings;
+struct SoundData;
+
+enum RaceTimerState : uint8_t
+{
+    RaceTimerState_Invalid = 0,
+    RaceTimerState_Initial = 1,
+    RaceTimerState_Paused = 2,
+    RaceTimerState_CountdownUncon = 3,
+    RaceTimerState_CountdownCon = 4,
+    RaceTimerState_RaceInProgress = 5,
+    RaceTimerState_RaceFinishing = 6
+};
+
+enum RaceTimerStimulus : uint8_t
+{
+    RaceTimerStimulus_Invalid = 0,
+    RaceTimerStimulus_TimerStartReq = 1,
+    RaceTimerStimulus_TimerStopReq = 2,
+    RaceTimerStimulus_LapCounterConf = 3,
+    RaceTimerStimulus_CountdownTimeUp = 4,
+    RaceTimerStimulus_RaceTimeUp = 5,
+    RaceTimerStimulus_AllCarsFinished = 6,
+    RaceTimerStimulus_RaceNoChanged = 7
+};
+
+struct RaceTimerStateChange
+{
+    uint32_t time = 0;
+    uint8_t oldState = 0;
+    uint8_t newState = 0;
+    uint8_t stimulus = 0;
+};
+
+struct RaceTimerClockTickInfo
+{
+    uint32_t time = 0;
+    int32_t sleep = 0;
+    int32_t slowCount = 0;
+};
+
+// The start lights and spoken words of the race, as the race timer asks for them.
+class IRaceSignals
+{
+public:
+    virtual ~IRaceSignals() = default;
+    virtual void Play(uint8_t soundKind) = 0;
+    virtual void PostSound(const SoundData& request) = 0;
+    virtual void PostLight(uint8_t event, int32_t value) = 0;
+};
+
+// The track-side audio output and start lights.
+class TrackSideSignals : public IRaceSignals
+{
+public:
+    TrackSideSignals(AudioOut& audio, LightsControl& lights) : m_audio(audio), m_lights(lights) {}
+    void Play(uint8_t soundKind) override;
+    void PostSound(const SoundData& request) override;
+    void PostLight(uint8_t event, int32_t value) override;
+
+private:
+    AudioOut& m_audio;
+    LightsControl& m_lights;
+};
+
+class RaceTimer : public IRaceTimer
+{
+public:
+    static constexpr uint8_t cNone = 255;
+    static constexpr uint8_t cRaceInProgressCode = 7;
+    static constexpr uint8_t cAssignOnlyInRaceCode = 65;
+    static constexpr int cStartOrderSize = 100;
+    static constexpr int32_t cMinSleepMs = 750;
+    static constexpr int32_t cMaxSlowTicks = 30;
+    static constexpr int32_t cFailedStartCountdown = 10;
+
+    struct Dependencies
+    {
+        Meeting* meeting = nullptr;
+        LapCounter* lapCounter = nullptr;
+        DisplayManager* displayManager = nullptr;
+        IRaceSignals* signals = nullptr;
+        RaceResultPredictor* predictor = nullptr;
+        Settings* settings = nullptr;
+        // Whether the computer runs on its battery; none: the system's power-supply folder.
+        std::function<bool()> onBattery;
+    };
+
+    explicit RaceTimer(const Dependencies& dependencies);
+    // Ends the clock thread (Shutdown).
+    ~RaceTimer() override;
+    RaceTimer(const RaceTimer&) = delete;
+    RaceTimer& operator=(const RaceTimer&) = delete;
+
+    // The program-wide race timer over the program's meeting, lap counter, display manager,
+    // audio, lights and settings; built on first use, its clock started by Start.
+    static RaceTimer& Get();
+
+    // Starts "RaceTimerClockThread" once; later calls do nothing.
+    void Start();
+    // Ends the clock thread after its current tick. At program end.
+    void Shutdown();
+
+    // ---- The screens' operations -------------------------------------------------------------
+    void RequestStart();
+    // Code 7 in a race unless forced.
+    void RequestStop(bool force);
+    void StartCountdown(int32_t seconds);
+    void SelectRace(uint8_t race, uint8_t round);
+    void SelectRoundType(uint8_t roundType, uint8_t race, uint8_t round);
+    void OnMeetingChanged();
+    void AddManualLap(uint8_t carIndex);
+    void AssignTransponder(uint8_t race, uint32_t transponder, int16_t memberNo, bool storeOnMember);
+    bool IsRacing();
+
+    // ---- The lap counter's side --------------------------------------------------------------
+    void Lock() override;
+    void Unlock() override;
+    void OnRaceLengthReached() override;
+    void OnAllCarsFinished() override;
+
+    // Writes both histories into a diagnostic report; nothing for a null file.
+    void DumpHistory(FILE* report);
+
+    // How a KVTException raised by a tick is shown, after the lock is released; none installed:
+    // shown in place on the clock thread.
+    void SetFailureShower(std::function<void(std::exception_ptr failure)> shower);
+
+    RaceTimerState GetState();
+    int32_t GetCountdown();
+    int32_t GetRaceSeconds();
+    uint8_t GetRaceIndex();
+    uint32_t GetRemainingSeconds();
+    const Mutex& GetMutex() const { return m_mutex; }
+
+    // One tick of the clock under the lock, as the clock thread runs it. For tests too.
+    void Tick();
+    // The loop's work after a tick: the history entry and the corrected sleep until the next
+    // whole second from the clock's zero, at least 750 ms; more than 30 short sleeps in a row are
+    // reported once. Answers the sleep in ms. For tests too.
+    int32_t ComputeNextSleep();
+    // Whether the clock runs (the run event is set).
+    bool IsClockRunning();
+
+    static const char* GetStateName(uint8_t state);
+    static const char* GetStimulusName(uint8_t stimulus);
+
+private:
+    void HandleStimulus(uint8_t stimulus);
+    void OnInitial(uint8_t stimulus);
+    void OnPaused(uint8_t stimulus);
+    void OnCountdown(uint8_t stimulus);
+    void OnRace(uint8_t stimulus);
+    void Unhandled(uint8_t stimulus);
+
+    bool CheckCanStart();
+    bool AskWarning(const char* text);
+    void LoadCountdown();
+    void LoadRaceFromMeeting();
+    void ClearRace();
+    void SetUpLapCounter();
+    void StartClock();
+    void RestartClock();
+    void StopClock();
+    void StartRace();
+    void EndOfRace();
+    void EndRace();
+    void SaveResults();
+    // A failure after a race was loaded for the countdown: back to Initial.
+    void ResetToInitial(bool stopClock);
+
+    void CountdownTick();
+    void RaceTick();
+    void FinishingTick();
+    void AnnounceRaceWarning();
+    void AnnounceStartOrder();
+    void AnnounceRunningOrder();
+    void AnnounceEndOfRace();
+    void AnnounceDrivers(uint8_t soundKind, uint8_t resultType, bool improvedOnly);
+
+    void PostSwitched();
+    void PostState(uint8_t displayState, int32_t seconds);
+    void ShowFailure(std::exception_ptr failure);
+    void ClockThreadLoop();
+    // Sleeps on the installed clock until the next tick is due; false when woken early by a
+    // change of the clock from another thread or by Shutdown.
+    bool SleepUntilNextTick(uint32_t sleepMs, uint64_t generation);
+    void ClockChanged();
+
+    Meeting& m_meeting;
+    LapCounter& m_lapCounter;
+    DisplayManager& m_display;
+    IRaceSignals& m_signals;
+    RaceResultPredictor& m_predictor;
+    Settings& m_settings;
+    std::function<bool()> m_onBattery;
+
+    Mutex m_mutex{"RaceTimerMutex", true};
+    uint8_t m_state = RaceTimerState_Initial;
+
+    // The run event and the clock thread's wake-ups: "m_clockLock" is a plain lock held only
+    // to read or change these, never while anything else is locked inside it.
+    std::mutex m_clockLock;
+    std::condition_variable m_runChanged; // real time: waiting for a start is not timekeeping
+    ClockCondition m_tickWake;            // the installed clock: the sleep between ticks
+    bool m_run = false;
+    bool m_stopThread = false;
+    uint64_t m_clockGeneration = 0;
+    ThreadHandle m_clockThread;
+    std::mutex m_showerLock;
+    std::function<void(std::exception_ptr)> m_failureShower;
+
+    std::atomic<uint32_t> m_tickCount{0};
+    std::atomic<uint32_t> m_clockZero{0};
+    int32_t m_slowCount = 0; // the clock thread's own
+    int32_t m_countdown = 0;
+    int32_t m_raceSeconds = 0;
+    uint8_t m_race = cNone;
+    uint8_t m_round = cNone;
+    RaceDuration m_raceLength;
+    uint8_t m_minLap = cNone;
+    uint8_t m_lastLap = cNone;
+    uint8_t m_compareType = cNone;
+    uint8_t m_consecLaps = 0;
+    uint8_t m_roundType = cNone;
+    uint8_t m_startType = cNone;
+    uint8_t m_startOrder[cStartOrderSize];
+    uint8_t m_carToGrid[cStartOrderSize];
+    uint8_t m_carCount = 0;
+
+    EventLog<RaceTimerStateChange, 20> m_stateHistory;
+    EventLog<RaceTimerClockTickInfo, 100> m_tickHistory;
+};
+
+// Hands the race timer's failures and the meeting-end work to the GUI thread's work queue
+// without waiting (in place when already on the GUI thread or when there is no queue), and gives
+// the meeting its personal-best and championship hooks. The main window calls it at start-up.
+void InstallRaceTimerGuiHandOver(RaceTimer& raceTimer);
+void InstallRaceFinishedRecordHooks();
