@@ -13,6 +13,7 @@
 #include "ResultsOutput/VantorListing.h"
 #include "Timing/DriverRaceData.h"
 #include "Timing/LapCounter.h"
+#include "Timing/RaceTimer.h"
 
 #include <atomic>
 #include <cmath>
@@ -103,7 +104,7 @@ VantorManager::Dependencies ProgramDependencies()
     deps.championship = &GetChampionship();
     deps.library = GetVantorLibrary();
     deps.serviceHost = [] { return PlatformSettings::Get().GetResultsServiceHost(); };
-    deps.isRacing = [] { return GetMeeting().IsRaceRunning(); };
+    deps.isRacing = [] { return RaceTimer::Get().IsRacing(); };
     deps.standings = [](std::vector<DriverRaceData>& out) { LapCounter::Get().GetStandings(out); };
     return deps;
 }
@@ -364,14 +365,19 @@ void VantorManager::QueueSetLiveRaceState()
     AddRequest(std::move(request));
 }
 
-void VantorManager::QueueSetLiveRaceResults(bool lapTimes)
+std::vector<DriverRaceData> VantorManager::TakeStandings()
+{
+    std::vector<DriverRaceData> standings;
+    if (m_deps.standings)
+        m_deps.standings(standings);
+    return standings;
+}
+
+void VantorManager::QueueSetLiveRaceResults(bool lapTimes, std::vector<DriverRaceData> standings)
 {
     MutexLock lock(m_mutex);
     CheckLiveRace();
     Meeting& meeting = *m_deps.meeting;
-    std::vector<DriverRaceData> standings;
-    if (m_deps.standings)
-        m_deps.standings(standings);
     // A transponder booked to nobody is not sent.
     for (size_t i = standings.size(); i-- > 0;)
         if (standings[i].GetMemberNo() == 0)
@@ -433,6 +439,7 @@ void VantorManager::FillDriverRaceResult(DriverRaceResult& out, const CDetailedR
 void VantorManager::LiveRaceSwitched(uint8_t race, uint8_t round)
 {
     DebugLog("VantorManager::LiveRaceSwitched - Begin");
+    std::vector<DriverRaceData> standings = TakeStandings();
     MutexLock lock(m_mutex);
     m_liveRace = race;
     m_liveRound = round;
@@ -444,7 +451,7 @@ void VantorManager::LiveRaceSwitched(uint8_t race, uint8_t round)
     QueueConfigureMeeting();
     QueueConfigureLiveRace();
     QueueSetLiveRaceState();
-    QueueSetLiveRaceResults(false);
+    QueueSetLiveRaceResults(false, std::move(standings));
     DebugLog("VantorManager::LiveRaceSwitched - Complete");
 }
 
@@ -466,25 +473,27 @@ void VantorManager::LiveRaceStateOrTimeChanged(uint8_t raceDisplayState, uint32_
 void VantorManager::LiveResultsChanged()
 {
     DebugLog("VantorManager::LiveResultsChanged - Begin");
+    std::vector<DriverRaceData> standings = TakeStandings();
     MutexLock lock(m_mutex);
     if (!IsConnected()) {
         DebugLog("VantorManager::LiveResultsChanged - Not Connected");
         return;
     }
-    QueueSetLiveRaceResults(false);
+    QueueSetLiveRaceResults(false, std::move(standings));
     DebugLog("VantorManager::LiveResultsChanged - Done");
 }
 
 void VantorManager::LiveRaceFinished()
 {
     DebugLog("VantorManager::LiveRaceFinished - Begin");
+    std::vector<DriverRaceData> standings = TakeStandings();
     MutexLock lock(m_mutex);
     if (!IsConnected()) {
         DebugLog("VantorManager::LiveRaceFinished - Not Connected");
         return;
     }
     m_liveRaceState = eVantorFinished;
-    QueueSetLiveRaceResults(true);
+    QueueSetLiveRaceResults(true, std::move(standings));
     DebugLog("VantorManager::LiveRaceFinished - Done");
 }
 

@@ -9,7 +9,9 @@
 // token, the login day and the live fields, and is held by every request build from its checks to
 // the queue (the listing senders only while making the request). It is recursive per thread and
 // is given back by the caller's own hold around the two blocking calls, so live events go on while
-// the service is slow to create a meeting. It always comes before the queue's lock.
+// the service is slow to create a meeting. It always comes before the queue's lock, and after the
+// race timer's and the lap counter's locks: the end of a race publishes while holding both, so the
+// manager reads the standings and asks whether a race runs before it takes its own mutex.
 #include "Debugging/Mutex.h"
 #include "Foundation/CalendarDate.h"
 #include "ResultsOutput/IResultsOutput.h"
@@ -20,6 +22,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "Timing/DriverRaceData.h"
 
 class Archive;
 class CDetailedResult;
@@ -115,7 +119,10 @@ private:
     void QueueConfigureMeeting();
     void QueueConfigureLiveRace();
     void QueueSetLiveRaceState();
-    void QueueSetLiveRaceResults(bool lapTimes);
+    // The standings are read before the mutex is taken: the end of a race publishes while it
+    // holds the lap counter's lock, so that lock is never taken under the manager's mutex.
+    std::vector<DriverRaceData> TakeStandings();
+    void QueueSetLiveRaceResults(bool lapTimes, std::vector<DriverRaceData> standings);
     // The three checks of every live request, under the mutex.
     void CheckLiveRace();
     std::unique_ptr<VantorDll::CreateListingRequest> NewCreateListingRequest();

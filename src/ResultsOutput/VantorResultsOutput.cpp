@@ -34,6 +34,29 @@ private:
     VantorManager& m_manager;
 };
 
+// The race start's connection: asks once per run and never raises, so a failed connection does
+// not stop the race; the failure is traced and shown in the status line.
+class VantorRaceStartBroadcast : public IRaceStartBroadcast
+{
+public:
+    explicit VantorRaceStartBroadcast(VantorManager& manager) : m_manager(manager) {}
+
+    bool IsConnected() override { return m_manager.IsConnected(); }
+    void ConnectIfPossible() override
+    {
+        try {
+            m_manager.ConnectIfPossible(AskBroadcastMeeting);
+        } catch (KVTException& e) {
+            const std::string text = e.GetMessage();
+            DebugLog("VantorManager::ConnectIfPossible - %s", text.c_str());
+            StatusMessageHook::Post(text);
+        }
+    }
+
+private:
+    VantorManager& m_manager;
+};
+
 class VantorBroadcastSink : public IRaceBroadcastSink
 {
 public:
@@ -116,6 +139,7 @@ void InstallVantorBroadcast(VantorManager* manager)
         SetBroadcastConnection(nullptr);
         SetRecordsBroadcast(nullptr);
         SetMeetingBroadcast(nullptr);
+        SetRaceStartBroadcast(nullptr);
         return;
     }
     SetBroadcastResultsOutput(std::make_shared<VantorResultsOutput>(*manager));
@@ -123,6 +147,7 @@ void InstallVantorBroadcast(VantorManager* manager)
     SetBroadcastConnection(services);
     SetRecordsBroadcast(services);
     SetMeetingBroadcast(services);
+    SetRaceStartBroadcast(std::make_shared<VantorRaceStartBroadcast>(*manager));
 }
 
 bool AskBroadcastMeeting()

@@ -6,6 +6,7 @@
 #include "FakeVantorLibrary.h"
 #include "Championship/Championship.h"
 #include "Debugging/AssertCheck.h"
+#include "Platform/PlatformTime.h"
 #include "ResultsOutput/VantorManager.h"
 #include "Timing/DriverRaceData.h"
 #include "support/FreshMeeting.h"
@@ -62,7 +63,9 @@ protected:
             std::lock_guard<std::mutex> lock(m_mutex);
             return racing;
         };
+        // The lap counter's lock comes before the manager's: its standings are never read under it.
         deps.standings = [this](std::vector<DriverRaceData>& out) {
+            EXPECT_NE(manager->GetMutex().GetOwner(), GetCurrentThreadId());
             std::lock_guard<std::mutex> lock(m_mutex);
             out = standings;
         };
