@@ -49,12 +49,26 @@ struct ListingColumn
 };
 
 // The print fields that become listing columns; every other column is left out.
-constexpr ListingColumn cListingColumns[] = {
-    {1, ePosition, false},       {2, eCarNumber, false},        {3, eDriverName, false}, {13, eRaceResult, false},
-    {16, eLapTime, true},        {17, eLapTime, true},          {18, eLapTime, true},    {19, eLapTime, true},
-    {22, eCountingPoints, false}, {23, eRoundPoints, true},     {25, eRoundPoints, true}, {26, eRaceResult, true},
-    {28, eRaceResult, true},     {32, eClass, false},           {34, eFormula, false},   {36, eAbility, false},
-    {37, eTransponderNumber, false}, {39, eCarMake, false},     {41, eMemberType, false}, {49, eDate, false}};
+constexpr ListingColumn cListingColumns[] = {{1, ePosition, false},
+                                             {2, eCarNumber, false},
+                                             {3, eDriverName, false},
+                                             {13, eRaceResult, false},
+                                             {16, eLapTime, true},
+                                             {17, eLapTime, true},
+                                             {18, eLapTime, true},
+                                             {19, eLapTime, true},
+                                             {22, eCountingPoints, false},
+                                             {23, eRoundPoints, true},
+                                             {25, eRoundPoints, true},
+                                             {26, eRaceResult, true},
+                                             {28, eRaceResult, true},
+                                             {32, eClass, false},
+                                             {34, eFormula, false},
+                                             {36, eAbility, false},
+                                             {37, eTransponderNumber, false},
+                                             {39, eCarMake, false},
+                                             {41, eMemberType, false},
+                                             {49, eDate, false}};
 
 const ListingColumn* FindColumn(uint8_t printField)
 {
@@ -64,16 +78,11 @@ const ListingColumn* FindColumn(uint8_t printField)
     return nullptr;
 }
 
-void Copy(char* destination, size_t size, const std::string& text)
+// Texts longer than the record's field are cut to it: the field's size is the service's bound
+// plus the terminator.
+template <size_t N> void CopyBounded(char (&destination)[N], const std::string& text)
 {
-    SafeStringCopy(destination, text.c_str(), size);
-}
-
-// Texts are cut to the service's bounds: the array less its terminator, or shorter where the
-// service takes less.
-template <size_t N> void CopyBounded(char (&destination)[N], const std::string& text, size_t bound = N - 1)
-{
-    Copy(destination, std::min(N, bound + 1), text);
+    SafeStringCopy(destination, text.c_str(), N);
 }
 
 const OutputDestination& MemoryDestination()

@@ -586,7 +586,8 @@ template <typename Build> void VantorManager::SendListing(Build build)
 void VantorManager::SendRaceListing(const DriverLists& lists, const std::vector<ResultOutputNote>& notes,
                                     uint8_t roundType)
 {
-    SendListing([&](VantorListingBuilder& b, CreateListingRequest& r) { b.BuildRaceListing(lists, notes, roundType, r); });
+    SendListing(
+        [&](VantorListingBuilder& b, CreateListingRequest& r) { b.BuildRaceListing(lists, notes, roundType, r); });
 }
 
 void VantorManager::SendPracticeOverall(const DriverLists& lists, uint8_t lastRound, bool tieBreak)
@@ -617,9 +618,8 @@ void VantorManager::SendFinalsResults(const RaceDriverLists& lists)
 
 void VantorManager::SendChampionship(const std::vector<PrintableChampTable>& tables, bool formulas)
 {
-    SendListing([&](VantorListingBuilder& b, CreateListingRequest& r) {
-        b.BuildChampionshipListing(tables, formulas, r);
-    });
+    SendListing(
+        [&](VantorListingBuilder& b, CreateListingRequest& r) { b.BuildChampionshipListing(tables, formulas, r); });
 }
 
 void VantorManager::SendPersonalBests(const std::vector<CPersonalBestResultList>& lists)

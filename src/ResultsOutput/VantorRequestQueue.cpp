@@ -23,8 +23,8 @@ struct LiveRaceKey
 
     bool operator==(const LiveRaceKey& other) const
     {
-        return std::strcmp(meetingCode, other.meetingCode) == 0 && segment == other.segment &&
-               round == other.round && race == other.race;
+        return std::strcmp(meetingCode, other.meetingCode) == 0 && segment == other.segment && round == other.round &&
+               race == other.race;
     }
 };
 
@@ -215,8 +215,8 @@ bool SameConfiguration(const ConfigureMeetingRequest& a, const ConfigureMeetingR
     if (std::strcmp(a.Token, b.Token) != 0 || std::strcmp(a.MeetingCode, b.MeetingCode) != 0 ||
         std::strcmp(a.MeetingTitle, b.MeetingTitle) != 0 || std::strcmp(a.MeetingDate, b.MeetingDate) != 0)
         return false;
-    if (a.MeetingSegments.GetSize() != b.MeetingSegments.GetSize() || a.CarClasses.GetSize() != b.CarClasses.GetSize() ||
-        a.Drivers.GetSize() != b.Drivers.GetSize())
+    if (a.MeetingSegments.GetSize() != b.MeetingSegments.GetSize() ||
+        a.CarClasses.GetSize() != b.CarClasses.GetSize() || a.Drivers.GetSize() != b.Drivers.GetSize())
         return false;
     for (int32_t i = 0; i < a.MeetingSegments.GetSize(); ++i) {
         const MeetingSegment& x = a.MeetingSegments[i];

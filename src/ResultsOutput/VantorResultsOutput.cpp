@@ -107,8 +107,8 @@ void VantorResultsOutput::OutputPracticeOverall(const OutputDestination&, const 
     m_manager.SendPracticeOverall(lists, lastRound, tieBreak);
 }
 
-void VantorResultsOutput::OutputQualifyingOverall(const OutputDestination&, const DriverLists& lists,
-                                                  uint8_t lastRound, bool tieBreak)
+void VantorResultsOutput::OutputQualifyingOverall(const OutputDestination&, const DriverLists& lists, uint8_t lastRound,
+                                                  bool tieBreak)
 {
     m_manager.SendQualifyingOverall(lists, lastRound, tieBreak);
 }

@@ -1,6 +1,6 @@
 #include "BroadcastTestSupport.h"
-#include "FakeVantorLibrary.h"
 #include "Debugging/AssertCheck.h"
+#include "FakeVantorLibrary.h"
 #include "Forms/VantorQueueProgressForm.h"
 #include "ResultsOutput/VantorResultsOutput.h"
 #include "support/ScriptedMessageBox.h"

@@ -1,8 +1,8 @@
 #include "ManagerFixture.h"
 #include "Model/Driver.h"
+#include "Model/OutputServices.h"
 #include "ResultsOutput/MemoryOutput.h"
 #include "ResultsOutput/VantorListing.h"
-#include "Model/OutputServices.h"
 #include "ResultsOutput/VantorResultsOutput.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "BroadcastTestSupport.h"
-#include "FakeVantorLibrary.h"
 #include "Debugging/AssertCheck.h"
+#include "FakeVantorLibrary.h"
 #include "support/Raised.h"
 
 #include <gtest/gtest.h>
@@ -98,9 +98,8 @@ TEST_F(BroadcastQueueTest, ALiveRequestReplacesTheWaitingOneOfTheSameRaceOnly)
     fake.Open();
     ASSERT_TRUE(queue->WaitUntilIdle(10000));
     EXPECT_EQ(fake.Operations(),
-              std::vector<std::string>({"CreateListing", "SetLiveRaceResults", "SetLiveRaceState",
-                                        "SetLiveRaceResults", "SetLiveRaceResults", "SetLiveRaceResults",
-                                        "SetLiveRaceState"}));
+              std::vector<std::string>({"CreateListing", "SetLiveRaceResults", "SetLiveRaceState", "SetLiveRaceResults",
+                                        "SetLiveRaceResults", "SetLiveRaceResults", "SetLiveRaceState"}));
 }
 
 TEST_F(BroadcastQueueTest, AnUnchangedConfigurationIsSentOnceUnlessTheLastFailedOrTheTokenIsNew)

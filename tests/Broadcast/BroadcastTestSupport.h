@@ -48,7 +48,7 @@ private:
 };
 
 inline std::unique_ptr<VantorDll::SetLiveRaceResultsRequest> LiveResults(const char* code, int32_t race,
-                                                                        int32_t round = 1)
+                                                                         int32_t round = 1)
 {
     auto request = std::make_unique<VantorDll::SetLiveRaceResultsRequest>();
     std::strcpy(request->MeetingCode, code);
@@ -58,8 +58,7 @@ inline std::unique_ptr<VantorDll::SetLiveRaceResultsRequest> LiveResults(const c
     return request;
 }
 
-inline std::unique_ptr<VantorDll::SetLiveRaceStateRequest> LiveState(const char* code, int32_t race,
-                                                                    int32_t round = 1)
+inline std::unique_ptr<VantorDll::SetLiveRaceStateRequest> LiveState(const char* code, int32_t race, int32_t round = 1)
 {
     auto request = std::make_unique<VantorDll::SetLiveRaceStateRequest>();
     std::strcpy(request->MeetingCode, code);

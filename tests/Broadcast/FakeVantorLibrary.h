@@ -165,8 +165,7 @@ private:
         std::strncpy(response.Detail, answer.detail.c_str(), sizeof(response.Detail) - 1);
         if (answer.code == VantorDll::Success) {
             if (std::strcmp(operation, "Authenticate") == 0)
-                std::snprintf(static_cast<VantorDll::AuthenticateResponse&>(response).Token, 256, "T%d",
-                              ++tokenCount);
+                std::snprintf(static_cast<VantorDll::AuthenticateResponse&>(response).Token, 256, "T%d", ++tokenCount);
             if (std::strcmp(operation, "CreateMeeting") == 0)
                 std::strcpy(static_cast<VantorDll::CreateMeetingResponse&>(response).MeetingCode, "M1");
         }

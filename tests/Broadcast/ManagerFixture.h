@@ -3,9 +3,9 @@
 // the manual clock, the debug trace in a folder of its own, canned standings and a race that runs
 // when the test says so. Two members are booked in race 1: 7 Ann (class 0) and 8 Bob (class 1).
 #include "BroadcastTestSupport.h"
-#include "FakeVantorLibrary.h"
 #include "Championship/Championship.h"
 #include "Debugging/AssertCheck.h"
+#include "FakeVantorLibrary.h"
 #include "Platform/PlatformTime.h"
 #include "ResultsOutput/VantorManager.h"
 #include "Timing/DriverRaceData.h"
