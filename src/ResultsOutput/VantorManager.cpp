@@ -127,11 +127,6 @@ VantorManager& VantorManager::Get()
     return *g_program.load();
 }
 
-bool VantorManager::Exists()
-{
-    return g_program.load() != nullptr;
-}
-
 std::string VantorManager::MakeEndpoint(const std::string& host)
 {
     return "http://" + host + cEndpointPath;

@@ -74,7 +74,6 @@ public:
     // The program-wide manager, built on first use from the installed library table and the
     // results-service host; it lives as long as the process.
     static VantorManager& Get();
-    static bool Exists();
 
     // The endpoint from the host; the library is configured again when the host has changed
     // since the last time.
