@@ -103,12 +103,17 @@ ProxyManager::~ProxyManager()
     Clear();
 }
 
+// Under the table's lock: the program configures again when its service host changes, possibly
+// while another thread makes its first proxy from these values. Proxies already made keep theirs.
 void ProxyManager::Configure(const char* endpoint, int32_t connectMs, int32_t sendMs, int32_t receiveMs)
 {
+    const bool locked = m_Mutex.Lock();
     m_Endpoint = endpoint;
     m_ConnectTimeoutMs = connectMs;
     m_SendTimeoutMs = sendMs;
     m_ReceiveTimeoutMs = receiveMs;
+    if (locked)
+        m_Mutex.Unlock();
 }
 
 ResultsWriterProxyWrapper* ProxyManager::GetProxy(bool& owned)

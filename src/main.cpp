@@ -10,6 +10,10 @@
 #include "Platform/DataFolder.h"
 #include "Platform/MessageBoxService.h"
 #include "ResultsOutput/MeetingPublisher.h"
+#include "ResultsOutput/VantorLibrary.h"
+#ifdef ZORVEL_WITH_CLIENT
+#include "VantorWriterClient.h"
+#endif
 
 #include <QApplication>
 #include <cstdio>
@@ -24,6 +28,26 @@ bool HasDisplay()
         return value && *value;
     };
     return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
+}
+
+// The results-broadcast library's exports, as the broadcast manager calls them.
+void BindBroadcastLibrary()
+{
+#ifdef ZORVEL_WITH_CLIENT
+    VantorLibrary library;
+    library.Authenticate = DllAuthenticate;
+    library.CreateMeeting = DllCreateMeeting;
+    library.ConfigureMeeting = DllConfigureMeeting;
+    library.ConfigureLiveRace = DllConfigureLiveRace;
+    library.SetLiveRaceResults = DllSetLiveRaceResults;
+    library.Configure = DllConfigure;
+    library.SetLiveRaceState = DllSetLiveRaceState;
+    library.DateStringToDateTime = DllDateStringToDateTime;
+    library.CreateListing = DllCreateListing;
+    library.SetRaceResults = DllSetRaceResults;
+    library.SetTraceFunctions = DllSetTraceFunctions;
+    InstallVantorLibrary(library);
+#endif
 }
 } // namespace
 
@@ -46,6 +70,7 @@ int main(int argc, char** argv)
     // Results publishing: the archive's member lists, the re-broadcast after a correction, the
     // race timer's automatic outputs and the championship and personal-best tables.
     InstallResultsPublishing();
+    BindBroadcastLibrary();
 
     QApplication application(argc, argv);
     QApplication::setApplicationName("Zorvel");

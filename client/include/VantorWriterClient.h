@@ -2,7 +2,8 @@
 // are their ordinals in the Windows build and carry no meaning here.
 //
 // None of them raises or returns a status: every outcome of a request is in the result record. Pointers are not
-// checked. DllConfigure and DllSetTraceFunctions must be called before any request and not while one runs.
+// checked. DllSetTraceFunctions must be called before any request and not while one runs. DllConfigure comes before
+// the first request and may come again at any time; a thread that has called before keeps its first configuration.
 #pragma once
 
 #include "VantorDll.h"

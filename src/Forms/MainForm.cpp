@@ -12,6 +12,7 @@
 #include "Debugging/PerformanceInfo.h"
 #include "Debugging/ThreadDatabase.h"
 #include "Forms/RegionChangeForm.h"
+#include "Forms/VantorQueueProgressForm.h"
 #include "Foundation/Fibre.h"
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTException.h"
@@ -35,6 +36,8 @@
 #include "Model/Settings.h"
 #include "Model/ShortDateFormat.h"
 #include "PersonalBests/PersonalBestManager.h"
+#include "ResultsOutput/VantorManager.h"
+#include "ResultsOutput/VantorResultsOutput.h"
 #include "Platform/DataFolder.h"
 #include "Platform/MessageBoxService.h"
 #include "Platform/PlatformThread.h"
@@ -184,6 +187,8 @@ TMainDlg::~TMainDlg()
     PersonalBestScr = nullptr;
     delete SettingsScr;
     SettingsScr = nullptr;
+    if (VantorQueueProgressDlg == m_vantorQueueDlg)
+        VantorQueueProgressDlg = nullptr;
     DeleteMutex(m_pStatusTextMutex);
     TMainDlg* self = this;
     MainDlg.compare_exchange_strong(self, nullptr);
@@ -359,6 +364,34 @@ void TMainDlg::StartOutputs()
     } catch (KVTException& e) {
         e.Show();
     }
+    StartBroadcast();
+}
+
+// The results broadcast, once Platform.ini has given the service host: the manager and its
+// queue's worker, the seams it fills, the queue progress dialog and the pending-uploads question
+// at the end of the close query.
+void TMainDlg::StartBroadcast()
+{
+    try {
+        VantorManager& manager = VantorManager::Get();
+        InstallVantorBroadcast(&manager);
+        DisplayManager::Get().SetBroadcastSink(MakeVantorBroadcastSink(manager));
+        if (!m_vantorQueueDlg) {
+            m_vantorQueueDlg = new TVantorQueueProgressDlg(manager, this);
+            VantorQueueProgressDlg = m_vantorQueueDlg;
+            AddCloseQueryHook([this] { return ConfirmCloseWithPendingUploads(*m_vantorQueueDlg); });
+        }
+    } catch (KVTException& e) {
+        e.Show();
+    }
+}
+
+// Nothing more is queued; what waits is dropped when the threads are suspended.
+void TMainDlg::StopBroadcast()
+{
+    if (m_vantorQueueDlg)
+        DisplayManager::Get().SetBroadcastSink(nullptr);
+    InstallVantorBroadcast(nullptr);
 }
 
 // Their threads end before the settings are saved.
@@ -376,6 +409,7 @@ void TMainDlg::StopOutputs()
     HeatBoard::Get().Shutdown();
     LightsControl::Get().Shutdown();
     AudioOut::Get().Stop();
+    StopBroadcast();
 }
 
 void TMainDlg::LoadSettings()

@@ -21,6 +21,7 @@ class TKVTBaseScr;
 class TimingHardwareController;
 class DeviceChangeMonitor;
 class QtGuiRunner;
+class TVantorQueueProgressDlg;
 
 class TMainDlg : public QMainWindow
 {
@@ -114,6 +115,8 @@ private:
 
     void StartOutputs();
     void StopOutputs();
+    void StartBroadcast();
+    void StopBroadcast();
     Dependencies m_deps;
     TimingHardwareController* m_hardware;
     Mutex* m_pStatusTextMutex = nullptr;
@@ -131,6 +134,7 @@ private:
     std::function<void()> m_savers[3];
     std::vector<QWidget*> m_saveAllButtons;
     std::vector<std::function<bool()>> m_closeQueryHooks;
+    TVantorQueueProgressDlg* m_vantorQueueDlg = nullptr; // a child of the window
 };
 
 // The main window, set while it exists; read from any thread by the status-text functions.
