@@ -59,3 +59,17 @@ std::shared_ptr<IMeetingBroadcast> GetMeetingBroadcast()
 {
     return g_meetingBroadcast.Get();
 }
+
+namespace {
+ServiceSlot<IPracticeResultsOutput> g_practiceOutput;
+} // namespace
+
+void SetPracticeResultsOutput(std::shared_ptr<IPracticeResultsOutput> output)
+{
+    g_practiceOutput.Set(std::move(output));
+}
+
+std::shared_ptr<IPracticeResultsOutput> GetPracticeResultsOutput()
+{
+    return g_practiceOutput.Get();
+}

@@ -90,3 +90,18 @@ void SetSpectatorDisplay(std::shared_ptr<ISpectatorDisplay> display);
 std::shared_ptr<ISpectatorDisplay> GetSpectatorDisplay();
 void SetMeetingBroadcast(std::shared_ptr<IMeetingBroadcast> broadcast);
 std::shared_ptr<IMeetingBroadcast> GetMeetingBroadcast();
+
+// The results output's printed practice tables.
+class DriverPracticeData;
+class IPracticeResultsOutput
+{
+public:
+    virtual ~IPracticeResultsOutput() = default;
+    // The table in its order; the success flag.
+    virtual bool OutputPracticeSession(const OutputDestination& destination,
+                                       const std::vector<DriverPracticeData>& drivers) = 0;
+    // One driver's lap times; the success flag.
+    virtual bool OutputPracticeDriver(const OutputDestination& destination, const DriverPracticeData& driver) = 0;
+};
+void SetPracticeResultsOutput(std::shared_ptr<IPracticeResultsOutput> output);
+std::shared_ptr<IPracticeResultsOutput> GetPracticeResultsOutput();

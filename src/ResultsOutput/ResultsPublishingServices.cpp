@@ -25,6 +25,24 @@ private:
     ResultsOutput& m_output;
 };
 
+class PracticeOutput : public IPracticeResultsOutput
+{
+public:
+    explicit PracticeOutput(ResultsOutput& output) : m_output(output) {}
+    bool OutputPracticeSession(const OutputDestination& destination,
+                               const std::vector<DriverPracticeData>& drivers) override
+    {
+        return m_output.OutputPracticeSession(destination, drivers);
+    }
+    bool OutputPracticeDriver(const OutputDestination& destination, const DriverPracticeData& driver) override
+    {
+        return m_output.OutputPracticeDriver(destination, driver);
+    }
+
+private:
+    ResultsOutput& m_output;
+};
+
 class RacePublishing : public IRaceResultsPublishing
 {
 public:
@@ -64,4 +82,5 @@ void InstallResultsPublishing()
         [&publisher](uint8_t overallRound, uint8_t race) { publisher.RebroadcastResults(overallRound, race); });
     SetRecordsResultsOutput(std::make_shared<RecordsOutput>(output));
     SetRaceResultsPublishing(std::make_shared<RacePublishing>(publisher));
+    SetPracticeResultsOutput(std::make_shared<PracticeOutput>(output));
 }
