@@ -6,6 +6,7 @@
 // Threads: the display manager's requests and the refresher call it; every operation takes the
 // controller's mutex, so the stored race state is read and written by one thread at a time.
 #include "DisplayOutput/DisplayController.h"
+#include "Timing/DisplayManager.h"
 
 #include <cstdint>
 #include <memory>
@@ -32,14 +33,6 @@ public:
 
 // The lap counter and the program's meeting.
 std::unique_ptr<RaceDisplaySource> MakeProgramRaceDisplaySource();
-
-enum RaceDisplayState : uint8_t
-{
-    RaceDisplayState_Stopped = 1,
-    RaceDisplayState_Countdown = 2,
-    RaceDisplayState_Racing = 3,
-    RaceDisplayState_Finishing = 4
-};
 
 class RaceDisplayController : public DisplayController
 {
