@@ -116,8 +116,15 @@ QtSpectatorDisplays::QtSpectatorDisplays() : m_guiContext(std::make_unique<QObje
 
 QtSpectatorDisplays::~QtSpectatorDisplays()
 {
+    CloseWindows();
+}
+
+void QtSpectatorDisplays::CloseWindows()
+{
+    m_closed = true;
     for (auto& [name, window] : m_windows)
         delete window.data();
+    m_windows.clear();
 }
 
 std::string QtSpectatorDisplays::GetDeviceName(QScreen* screen, int index)
@@ -166,6 +173,8 @@ void QtSpectatorDisplays::Show(const std::string& deviceName, const QImage& page
 
 void QtSpectatorDisplays::ShowWindow(const std::string& deviceName)
 {
+    if (m_closed)
+        return;
     QScreen* screen = nullptr;
     const QList<QScreen*> list = QGuiApplication::screens();
     for (int i = 0; i < list.size() && !screen; ++i)

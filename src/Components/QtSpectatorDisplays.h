@@ -38,6 +38,8 @@ public:
     QWidget* GetWindow(const std::string& deviceName);
     // What the display's window shows.
     QImage GetShownImage(const std::string& deviceName);
+    // GUI thread, at the program's end: the windows go and no frame opens one again.
+    void CloseWindows();
 
 private:
     class Device;
@@ -54,4 +56,5 @@ private:
     // GUI thread only.
     std::unique_ptr<QObject> m_guiContext;
     std::map<std::string, QPointer<QWidget>> m_windows;
+    bool m_closed = false;
 };

@@ -1,6 +1,10 @@
 #include "DisplayOutput/SpectatorDisplayService.h"
 
 #include "DisplayOutput/DisplayController.h"
+#include "DisplayOutput/PracticeDisplayController.h"
+#include "DisplayOutput/RaceDisplayController.h"
+#include "Timing/LapCounter.h"
+#include "Timing/PracticeTimer.h"
 
 SpectatorDisplayService::SpectatorDisplayService(DisplayController& race, DisplayController& practice,
                                                  TestDisplayController& test, std::function<bool()> isRacing,
@@ -27,4 +31,11 @@ void SpectatorDisplayService::CloseDisplays()
 void SpectatorDisplayService::ShowTest()
 {
     m_test.Show();
+}
+
+std::shared_ptr<ISpectatorDisplay> MakeProgramSpectatorDisplay()
+{
+    return std::make_shared<SpectatorDisplayService>(
+        RaceDisplayController::Get(), PracticeDisplayController::Get(), TestDisplayController::Get(),
+        [] { return LapCounter::Get().IsStarted(); }, [] { return PracticeTimer::Get().IsRunning(); });
 }

@@ -28,3 +28,6 @@ private:
     std::function<bool()> m_isRacing;
     std::function<bool()> m_isPracticeRunning;
 };
+
+// Over the program-wide controllers; a race runs while the lap counter is started.
+std::shared_ptr<ISpectatorDisplay> MakeProgramSpectatorDisplay();
