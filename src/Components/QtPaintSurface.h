@@ -47,8 +47,7 @@ public:
     bool FillRect(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t colour) override;
     bool SetBackgroundOpaque(bool opaque) override;
     uint32_t SetBackgroundColour(uint32_t colour) override;
-    bool DrawText(const char* text, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                  uint32_t format) override;
+    bool DrawText(const char* text, int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t format) override;
 
     bool NewPage() override;
 

@@ -9,8 +9,7 @@
 #include <QScreen>
 #include <QWidget>
 
-namespace
-{
+namespace {
 // An image of the display's size with an active painter; the painter must exist before the
 // surface that draws with it.
 struct QtSpectatorPageImage
@@ -109,8 +108,7 @@ QtSpectatorDisplays::QtSpectatorDisplays() : m_guiContext(std::make_unique<QObje
     auto* application = qobject_cast<QGuiApplication*>(QGuiApplication::instance());
     if (application) {
         QObject::connect(application, &QGuiApplication::screenAdded, m_guiContext.get(), [this] { ReadScreens(); });
-        QObject::connect(application, &QGuiApplication::screenRemoved, m_guiContext.get(),
-                         [this] { ReadScreens(); });
+        QObject::connect(application, &QGuiApplication::screenRemoved, m_guiContext.get(), [this] { ReadScreens(); });
     }
 }
 
@@ -167,8 +165,8 @@ void QtSpectatorDisplays::Show(const std::string& deviceName, const QImage& page
         QPainter painter(&shown);
         painter.drawImage(area.topLeft(), page, area);
     }
-    QMetaObject::invokeMethod(m_guiContext.get(), [this, deviceName] { ShowWindow(deviceName); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_guiContext.get(), [this, deviceName] { ShowWindow(deviceName); }, Qt::QueuedConnection);
 }
 
 void QtSpectatorDisplays::ShowWindow(const std::string& deviceName)

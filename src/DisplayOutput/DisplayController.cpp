@@ -4,8 +4,7 @@
 
 #include <algorithm>
 
-namespace
-{
+namespace {
 struct ColumnSet
 {
     uint8_t count;

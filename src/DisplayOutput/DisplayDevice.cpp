@@ -2,8 +2,7 @@
 
 #include "Platform/ServiceSlot.h"
 
-namespace
-{
+namespace {
 ServiceSlot<DisplayDevices>& Slot()
 {
     static ServiceSlot<DisplayDevices> slot;

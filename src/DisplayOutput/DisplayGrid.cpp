@@ -6,8 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace
-{
+namespace {
 constexpr uint32_t cFlipPerRowMs = 1500;
 constexpr uint32_t cShortestPageMs = 10000;
 constexpr uint32_t cLongestPageMs = 24000;
@@ -126,8 +125,7 @@ void DisplayGrid::SetBodyFont(const FontInfo& font)
 
 void DisplayGrid::SetCellText(int32_t row, int32_t col, const char* text)
 {
-    if (!text || row < 0 || col < 0 || row >= m_rowCount || row >= cMaxNoRows || col >= m_colCount ||
-        col >= cMaxNoCols)
+    if (!text || row < 0 || col < 0 || row >= m_rowCount || row >= cMaxNoRows || col >= m_colCount || col >= cMaxNoCols)
         return;
     char* stored = m_cells[row][col].text;
     std::strncpy(stored, text, cMaxCellText);
@@ -207,8 +205,8 @@ int32_t DisplayGrid::GetColumnPosition(int32_t col) const
 void DisplayGrid::SelectFont(const Cell& cell, bool underline)
 {
     const FontInfo& font = cell.font;
-    SelectDcFont(m_surface, m_font, font.size, font.faceName, font.colour, font.bold != 0, font.italic != 0,
-                 underline, false, false);
+    SelectDcFont(m_surface, m_font, font.size, font.faceName, font.colour, font.bold != 0, font.italic != 0, underline,
+                 false, false);
 }
 
 void DisplayGrid::DrawCell(int32_t row, int32_t col)
@@ -269,7 +267,9 @@ void DisplayGrid::Redraw()
 
 StrengthGauge GetStrengthGauge(int percent)
 {
-    uint32_t colour = percent < 30 ? RGBColour(255, 0, 0) : percent < 60 ? RGBColour(128, 128, 0) : RGBColour(0, 128, 0);
+    uint32_t colour = percent < 30   ? RGBColour(255, 0, 0)
+                      : percent < 60 ? RGBColour(128, 128, 0)
+                                     : RGBColour(0, 128, 0);
     percent = std::clamp(percent, 0, 100);
     if (percent >= 1 && percent <= 14)
         percent = 15;

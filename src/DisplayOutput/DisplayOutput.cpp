@@ -13,8 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace
-{
+namespace {
 struct TitleLayout
 {
     int32_t height;

@@ -5,8 +5,7 @@
 #include "Model/DriverPracticeData.h"
 #include "Timing/PracticeTimer.h"
 
-namespace
-{
+namespace {
 class RaceDisplaySink : public IRaceDisplaySink
 {
 public:

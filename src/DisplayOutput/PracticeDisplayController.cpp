@@ -10,14 +10,13 @@
 
 #include <cstdio>
 
-namespace
-{
+namespace {
 constexpr uint32_t cClassColours[20] = {
-    RGBColour(0, 160, 0),     RGBColour(0, 0, 255),     RGBColour(230, 0, 0),     RGBColour(200, 0, 150),
-    RGBColour(255, 104, 32),  RGBColour(136, 0, 21),    RGBColour(0, 176, 240),   RGBColour(0, 255, 0),
-    RGBColour(249, 168, 7),   RGBColour(116, 0, 188),   RGBColour(113, 135, 189), RGBColour(146, 208, 80),
-    RGBColour(255, 102, 255), RGBColour(200, 136, 0),   RGBColour(0, 154, 154),   RGBColour(198, 89, 17),
-    RGBColour(0, 94, 0),      RGBColour(152, 152, 0),   RGBColour(155, 155, 155), RGBColour(47, 117, 181)};
+    RGBColour(0, 160, 0),     RGBColour(0, 0, 255),   RGBColour(230, 0, 0),     RGBColour(200, 0, 150),
+    RGBColour(255, 104, 32),  RGBColour(136, 0, 21),  RGBColour(0, 176, 240),   RGBColour(0, 255, 0),
+    RGBColour(249, 168, 7),   RGBColour(116, 0, 188), RGBColour(113, 135, 189), RGBColour(146, 208, 80),
+    RGBColour(255, 102, 255), RGBColour(200, 136, 0), RGBColour(0, 154, 154),   RGBColour(198, 89, 17),
+    RGBColour(0, 94, 0),      RGBColour(152, 152, 0), RGBColour(155, 155, 155), RGBColour(47, 117, 181)};
 constexpr int cCellSize = 100;
 
 void FormatLapTime(char* text, uint32_t time)
@@ -26,8 +25,7 @@ void FormatLapTime(char* text, uint32_t time)
 }
 } // namespace
 
-PracticeDisplayController::PracticeDisplayController(Settings& settings,
-                                                     std::unique_ptr<PracticeDisplaySource> source,
+PracticeDisplayController::PracticeDisplayController(Settings& settings, std::unique_ptr<PracticeDisplaySource> source,
                                                      std::function<void()> frameBegun)
     : DisplayController(settings, std::move(frameBegun)), m_source(std::move(source))
 {

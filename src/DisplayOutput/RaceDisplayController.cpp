@@ -16,8 +16,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace
-{
+namespace {
 constexpr uint32_t cRunningColour = RGBColour(0, 160, 0);
 constexpr uint32_t cImprovedColour = RGBColour(0, 0, 255);
 constexpr uint32_t cOtherColour = RGBColour(0, 0, 0);

@@ -109,8 +109,7 @@ public:
     virtual bool LineTo(int32_t x, int32_t y) = 0;
 
     // Fills left..right-1 by top..bottom-1 with a solid colour.
-    virtual bool FillRect(int32_t /*left*/, int32_t /*top*/, int32_t /*right*/, int32_t /*bottom*/,
-                          uint32_t /*colour*/)
+    virtual bool FillRect(int32_t /*left*/, int32_t /*top*/, int32_t /*right*/, int32_t /*bottom*/, uint32_t /*colour*/)
     {
         return false;
     }

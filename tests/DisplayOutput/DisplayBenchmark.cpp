@@ -10,8 +10,7 @@
 #include <QApplication>
 #include <QtGlobal>
 
-namespace
-{
+namespace {
 void DrawRacePages(benchmark::State& state, std::shared_ptr<DisplayDevices> devices)
 {
     SetDisplayDevices(devices);

@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 class FakePracticeSource : public PracticeDisplaySource
 {
 public:
@@ -53,8 +52,8 @@ protected:
 
 TEST_F(DisplayControllerTest, PracticeColumnsFollowTheDisplayWidth)
 {
-    PracticeDisplayController practice(Settings::Get(), std::make_unique<FakePracticeSource>(
-                                                            std::vector<DriverPracticeData>{}));
+    PracticeDisplayController practice(Settings::Get(),
+                                       std::make_unique<FakePracticeSource>(std::vector<DriverPracticeData>{}));
     practice.SelectColumns(0);
     EXPECT_EQ(practice.GetColumnCount(), 5) << "no display counts as 640 pixels";
     struct Case
@@ -184,8 +183,8 @@ TEST_F(DisplayControllerTest, TheCarThatPassedLastIsMarked)
 TEST_F(DisplayControllerTest, PracticeRowsTakeTheArchiveClassColour)
 {
     AddMember(7, "Anna Driver", 3);
-    auto* source = new FakePracticeSource({DriverPracticeData(7, 5001), DriverPracticeData(99, 5002),
-                                           DriverPracticeData(0, 5003)});
+    auto* source = new FakePracticeSource(
+        {DriverPracticeData(7, 5001), DriverPracticeData(99, 5002), DriverPracticeData(0, 5003)});
     PracticeDisplayController practice(Settings::Get(), std::unique_ptr<PracticeDisplaySource>(source));
     practice.Start();
     practice.DriverPassed(5002);

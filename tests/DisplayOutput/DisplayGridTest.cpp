@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 class DisplayGridTest : public ::testing::Test
 {
 protected:
@@ -115,10 +114,9 @@ TEST(StrengthGaugeTest, ColourByStrengthPercentCutAndRaised)
         int strength;
         uint32_t colour;
         int percent;
-    } cases[] = {{0, RGBColour(255, 0, 0), 0},      {1, RGBColour(255, 0, 0), 15},
-                 {14, RGBColour(255, 0, 0), 15},    {29, RGBColour(255, 0, 0), 29},
-                 {30, RGBColour(128, 128, 0), 30},  {59, RGBColour(128, 128, 0), 59},
-                 {60, RGBColour(0, 128, 0), 60},    {150, RGBColour(0, 128, 0), 100}};
+    } cases[] = {{0, RGBColour(255, 0, 0), 0},   {1, RGBColour(255, 0, 0), 15},    {14, RGBColour(255, 0, 0), 15},
+                 {29, RGBColour(255, 0, 0), 29}, {30, RGBColour(128, 128, 0), 30}, {59, RGBColour(128, 128, 0), 59},
+                 {60, RGBColour(0, 128, 0), 60}, {150, RGBColour(0, 128, 0), 100}};
     for (const Case& c : cases) {
         StrengthGauge gauge = GetStrengthGauge(c.strength);
         EXPECT_EQ(gauge.colour, c.colour) << c.strength;

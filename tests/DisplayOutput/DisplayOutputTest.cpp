@@ -11,8 +11,7 @@
 
 #include <cstring>
 
-namespace
-{
+namespace {
 class DisplayOutputTest : public FreshMeetingTest
 {
 protected:

@@ -18,8 +18,7 @@
 
 #include <map>
 
-namespace
-{
+namespace {
 // Records every call as the recording page does, with its fixed metrics, and draws each on the
 // Qt page as well; counts the calls the Qt page refused.
 class TeeSurface : public RecordingSurface
@@ -76,8 +75,7 @@ public:
         m_inner->SetBackgroundColour(colour);
         return RecordingSurface::SetBackgroundColour(colour);
     }
-    bool DrawText(const char* text, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                  uint32_t format) override
+    bool DrawText(const char* text, int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t format) override
     {
         Check(m_inner->DrawText(text, left, top, right, bottom, format));
         return RecordingSurface::DrawText(text, left, top, right, bottom, format);

@@ -13,8 +13,7 @@
 
 #include <atomic>
 
-namespace
-{
+namespace {
 class CountingRaceScreen : public IRaceScreenSink
 {
 public:

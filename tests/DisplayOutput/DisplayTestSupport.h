@@ -130,8 +130,8 @@ private:
             if (m_owner.onPresent)
                 m_owner.onPresent();
             auto& page = static_cast<RecordingSurface&>(surface);
-            ShownFrame frame{m_name, {1, left, top, left + width, top + height, 0}, page.boxTexts, page.texts,
-                             page.fills};
+            ShownFrame frame{
+                m_name, {1, left, top, left + width, top + height, 0}, page.boxTexts, page.texts, page.fills};
             std::lock_guard<std::mutex> lock(m_owner.m_lock);
             m_owner.m_frames.push_back(std::move(frame));
             return true;
@@ -188,8 +188,8 @@ public:
 };
 
 // A car with a result: laps, total time and each lap's time (hundredths).
-inline DriverRaceData MakeCar(int16_t member, uint8_t carIndex, uint32_t transponder, uint16_t laps,
-                              uint32_t lapTime, bool running = true)
+inline DriverRaceData MakeCar(int16_t member, uint8_t carIndex, uint32_t transponder, uint16_t laps, uint32_t lapTime,
+                              bool running = true)
 {
     DriverRaceData car(member, carIndex, 255);
     car.SetTransponder(transponder);

@@ -15,8 +15,7 @@
 #include <atomic>
 #include <thread>
 
-namespace
-{
+namespace {
 class ThrowingRaceSource : public FakeRaceSource
 {
 public:

@@ -168,11 +168,16 @@ public:
         m_background = colour;
         return previous;
     }
-    bool DrawText(const char* text, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                  uint32_t format) override
+    bool DrawText(const char* text, int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t format) override
     {
-        boxTexts.push_back(
-            {pages, {pages, left, top, right, bottom, 0}, text, format, Selected(), m_textColour, m_opaque, m_background});
+        boxTexts.push_back({pages,
+                            {pages, left, top, right, bottom, 0},
+                            text,
+                            format,
+                            Selected(),
+                            m_textColour,
+                            m_opaque,
+                            m_background});
         return true;
     }
     bool Redraw(int32_t left, int32_t top, int32_t right, int32_t bottom) override
