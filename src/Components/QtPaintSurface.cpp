@@ -168,6 +168,64 @@ bool QtPaintSurface::LineTo(int32_t x, int32_t y)
     return true;
 }
 
+bool QtPaintSurface::FillRect(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t colour)
+{
+    if (!m_painter.isActive())
+        return false;
+    if (right > left && bottom > top)
+        m_painter.fillRect(QRect(left, top, right - left, bottom - top), ToColour(colour));
+    return true;
+}
+
+bool QtPaintSurface::SetBackgroundOpaque(bool opaque)
+{
+    bool previous = m_backgroundOpaque;
+    m_backgroundOpaque = opaque;
+    return previous;
+}
+
+uint32_t QtPaintSurface::SetBackgroundColour(uint32_t colour)
+{
+    uint32_t previous = m_backgroundColour;
+    m_backgroundColour = colour;
+    return previous;
+}
+
+bool QtPaintSurface::DrawText(const char* text, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                              uint32_t format)
+{
+    if (!text || !m_painter.isActive())
+        return false;
+    if (right <= left || bottom <= top)
+        return true;
+    int flags = Qt::AlignTop | Qt::TextSingleLine;
+    switch (format & 3) {
+    case eDcTextRight:
+        flags |= Qt::AlignRight;
+        break;
+    case eDcTextCentre:
+        flags |= Qt::AlignHCenter;
+        break;
+    default:
+        flags |= Qt::AlignLeft;
+        break;
+    }
+    QRect box(left, top, right - left, bottom - top);
+    m_painter.save();
+    m_painter.setFont(m_fonts[m_selectedFont].font);
+    m_painter.setPen(ToColour(m_textColour));
+    m_painter.setClipRect(box);
+    if (m_backgroundOpaque) {
+        m_painter.setBackgroundMode(Qt::OpaqueMode);
+        m_painter.setBackground(ToColour(m_backgroundColour));
+    } else {
+        m_painter.setBackgroundMode(Qt::TransparentMode);
+    }
+    m_painter.drawText(box, flags, FromWindows1252(text));
+    m_painter.restore();
+    return true;
+}
+
 bool QtPaintSurface::NewPage()
 {
     return m_printer && m_printer->newPage();

@@ -44,6 +44,11 @@ public:
     bool MoveTo(int32_t x, int32_t y) override;
     bool LineTo(int32_t x, int32_t y) override;
 
+    bool FillRect(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t colour) override;
+    bool SetBackgroundOpaque(bool opaque) override;
+    uint32_t SetBackgroundColour(uint32_t colour) override;
+    bool DrawText(const char* text, int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t format) override;
+
     bool NewPage() override;
 
 private:
@@ -66,5 +71,7 @@ private:
     DcPenHandle m_selectedPen = cStockPen;
     uint32_t m_nextHandle = 10;
     uint32_t m_textColour = 0;
+    bool m_backgroundOpaque = true;
+    uint32_t m_backgroundColour = DcRgb(255, 255, 255);
     QPoint m_position;
 };

@@ -4,6 +4,7 @@
 #include "Championship/Championship.h"
 #include "Components/Guarded.h"
 #include "Components/ModalRunner.h"
+#include "Components/QtSpectatorDisplays.h"
 #include "Components/TextCodec.h"
 #include "Debugging/AssertCheck.h"
 #include "Debugging/DebugLog.h"
@@ -11,6 +12,10 @@
 #include "Debugging/Mutex.h"
 #include "Debugging/PerformanceInfo.h"
 #include "Debugging/ThreadDatabase.h"
+#include "DisplayOutput/DisplayRefresher.h"
+#include "DisplayOutput/DisplaySinks.h"
+#include "DisplayOutput/RaceDisplayController.h"
+#include "DisplayOutput/SpectatorDisplayService.h"
 #include "Forms/RegionChangeForm.h"
 #include "Forms/VantorQueueProgressForm.h"
 #include "Foundation/Fibre.h"
@@ -343,6 +348,15 @@ void TMainDlg::StartOutputs()
     } catch (KVTException& e) {
         e.Show();
     }
+    // The spectator display: drawn on the program's screens, driven by the display manager's
+    // requests and the settings screen; the race page opens on the configured display.
+    try {
+        SetDisplayDevices(std::make_shared<QtSpectatorDisplays>());
+        RegisterDisplayControllers(DisplayManager::Get());
+        SetSpectatorDisplay(MakeProgramSpectatorDisplay());
+        RaceDisplayController::Get().OpenConfiguredDisplay();
+    } catch (KVTException&) {
+    }
     try {
         GetPersonalBestManager().Init(Settings::Get().GetPersonalBestFile());
     } catch (KVTException&) {
@@ -408,6 +422,9 @@ void TMainDlg::StopOutputs()
     HeatBoard::Get().SetStandingsSource(nullptr);
     HeatBoard::Get().Shutdown();
     LightsControl::Get().Shutdown();
+    DisplayRefresher::Get().Stop();
+    if (auto displays = std::dynamic_pointer_cast<QtSpectatorDisplays>(GetDisplayDevices()))
+        displays->CloseWindows();
     AudioOut::Get().Stop();
     StopBroadcast();
 }

@@ -25,6 +25,15 @@ enum DcTextAlign : uint32_t
     eDcAlignBaseline = 24
 };
 constexpr uint32_t cDcHorizontalAlignMask = 6;
+
+// DrawText's horizontal placement in its rectangle, the Win32 values; the text is one line at the
+// rectangle's top.
+enum DcDrawTextFormat : uint32_t
+{
+    eDcTextLeft = 0,
+    eDcTextCentre = 1,
+    eDcTextRight = 2
+};
 constexpr uint32_t cDcVerticalAlignMask = 24;
 
 constexpr int32_t cDcWeightNormal = 400;
@@ -98,6 +107,23 @@ public:
     virtual bool MoveTo(int32_t x, int32_t y) = 0;
     // A line in the selected pen from the current position, which becomes (x, y).
     virtual bool LineTo(int32_t x, int32_t y) = 0;
+
+    // Fills left..right-1 by top..bottom-1 with a solid colour.
+    virtual bool FillRect(int32_t /*left*/, int32_t /*top*/, int32_t /*right*/, int32_t /*bottom*/, uint32_t /*colour*/)
+    {
+        return false;
+    }
+    // Texts are drawn on the background colour when opaque, on what is there when not; each
+    // answers the setting before.
+    virtual bool SetBackgroundOpaque(bool /*opaque*/) { return false; }
+    virtual uint32_t SetBackgroundColour(uint32_t /*colour*/) { return DcRgb(255, 255, 255); }
+    // One line in the selected font and text colour at the rectangle's top, placed by format and
+    // clipped to the rectangle.
+    virtual bool DrawText(const char* /*text*/, int32_t /*left*/, int32_t /*top*/, int32_t /*right*/,
+                          int32_t /*bottom*/, uint32_t /*format*/)
+    {
+        return false;
+    }
 
     // A printed page ends and the next begins; a window has no pages.
     virtual bool NewPage() { return false; }

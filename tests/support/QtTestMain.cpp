@@ -7,7 +7,12 @@
 
 int main(int argc, char** argv)
 {
+#ifdef ZORVEL_QT_PLATFORM
+    // A test program may ask for more of the offscreen platform (its screens, from a file).
+    qputenv("QT_QPA_PLATFORM", ZORVEL_QT_PLATFORM);
+#else
     qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     QApplication application(argc, argv);
     QApplication::setApplicationName("Zorvel");
     ::testing::InitGoogleTest(&argc, argv);

@@ -37,6 +37,29 @@ public:
         uint32_t penColour;
     };
 
+    struct Rect
+    {
+        int page;
+        int32_t left;
+        int32_t top;
+        int32_t right;
+        int32_t bottom;
+        uint32_t colour; // the fill's; 0 for a redraw
+        bool operator==(const Rect&) const = default;
+    };
+    // A text drawn into a rectangle.
+    struct BoxText
+    {
+        int page;
+        Rect box;
+        std::string text;
+        uint32_t format;
+        DcFontSpec font;
+        uint32_t colour;
+        bool opaque;
+        uint32_t background;
+    };
+
     int32_t logPixels = 254;
     int32_t horzRes = 2000;
     int32_t vertRes = 2800;
@@ -44,6 +67,9 @@ public:
 
     std::vector<Text> texts;
     std::vector<Line> lines;
+    std::vector<Rect> fills;
+    std::vector<BoxText> boxTexts;
+    std::vector<Rect> redraws;
     int pages = 1;
     int fontsCreated = 0;
     int fontsDeleted = 0;
@@ -125,6 +151,40 @@ public:
         m_y = y;
         return true;
     }
+    bool FillRect(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t colour) override
+    {
+        fills.push_back({pages, left, top, right, bottom, colour});
+        return true;
+    }
+    bool SetBackgroundOpaque(bool opaque) override
+    {
+        bool previous = m_opaque;
+        m_opaque = opaque;
+        return previous;
+    }
+    uint32_t SetBackgroundColour(uint32_t colour) override
+    {
+        uint32_t previous = m_background;
+        m_background = colour;
+        return previous;
+    }
+    bool DrawText(const char* text, int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t format) override
+    {
+        boxTexts.push_back({pages,
+                            {pages, left, top, right, bottom, 0},
+                            text,
+                            format,
+                            Selected(),
+                            m_textColour,
+                            m_opaque,
+                            m_background});
+        return true;
+    }
+    bool Redraw(int32_t left, int32_t top, int32_t right, int32_t bottom) override
+    {
+        redraws.push_back({pages, left, top, right, bottom, 0});
+        return true;
+    }
     bool NewPage() override
     {
         if (newPageFails)
@@ -144,6 +204,13 @@ public:
     const Text* FindText(const std::string& text) const
     {
         for (const Text& drawn : texts)
+            if (drawn.text == text)
+                return &drawn;
+        return nullptr;
+    }
+    const BoxText* FindBoxText(const std::string& text) const
+    {
+        for (const BoxText& drawn : boxTexts)
             if (drawn.text == text)
                 return &drawn;
         return nullptr;
@@ -169,6 +236,8 @@ private:
     uint32_t m_textColour = 0;
     int32_t m_x = 0;
     int32_t m_y = 0;
+    bool m_opaque = true;
+    uint32_t m_background = DcRgb(255, 255, 255);
 
     static DcFontSpec StockFontSpec()
     {
