@@ -9,7 +9,9 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
+#include <type_traits>
 
 #include "Platform/PlatformTime.h"
 #include "Platform/TimedMutex.h"
@@ -70,11 +72,20 @@ struct StringEventLogEntry
 
 // Formats into the 512-character field of an entry (defined with the assertion report).
 void FormatStringEventLogEntry(StringEventLogEntry& entry, const char* format, va_list args);
+constexpr int cStringEventLogNumbers = 6;
+// The same, for a format whose arguments are the given ints; surplus ones are not printed.
+void FormatStringEventLogNumbers(StringEventLogEntry& entry, const char* format,
+                                 const int32_t (&numbers)[cStringEventLogNumbers]);
 
+// A ring of texts. Add formats at once; AddNumbers, for logs written on every lap or record,
+// keeps the format and its numbers and formats them only when the log is read, giving the
+// same text.
 template <int N> class StringEventLog
 {
 public:
     explicit StringEventLog(const char* name) : m_name(name) {}
+    StringEventLog(const StringEventLog&) = delete;
+    StringEventLog& operator=(const StringEventLog&) = delete;
 
     void Add(const char* format, ...) __attribute__((format(printf, 2, 3)))
     {
@@ -84,7 +95,50 @@ public:
         va_start(args, format);
         FormatStringEventLogEntry(entry, format, args);
         va_end(args);
-        m_log.Add(entry);
+        Add(entry);
+    }
+
+    void Add(const StringEventLogEntry& entry)
+    {
+        if (Slot* slot = Begin()) {
+            slot->time = entry.time;
+            slot->format = nullptr;
+            std::memcpy(slot->text, entry.text, sizeof(slot->text));
+            End();
+        }
+    }
+
+    // format is a literal whose every conversion takes an int.
+    template <typename... Numbers> void AddNumbers(const char* format, Numbers... numbers)
+    {
+        static_assert(sizeof...(Numbers) <= cStringEventLogNumbers, "too many numbers for one entry");
+        static_assert((std::is_same_v<Numbers, int> && ...), "only ints are kept for later formatting");
+        const uint32_t time = GetTickMs();
+        if (Slot* slot = Begin()) {
+            slot->time = time;
+            slot->format = format;
+            int i = 0;
+            ((slot->numbers[i++] = numbers), ...);
+            End();
+        }
+    }
+
+    // Fills the destination with all N entries, oldest first, unused ones included.
+    bool CopyOut(StringEventLogEntry* destination, int length)
+    {
+        if (length < N)
+            return false;
+        if (!m_mutex.TryLockFor(std::chrono::milliseconds(3000))) {
+            ReportEventLogWaitFailure(this, 258);
+            return false;
+        }
+        int out = 0;
+        for (int i = m_writeIndex; i < N; ++i)
+            Format(m_slots[i], destination[out++]);
+        for (int i = 0; i < m_writeIndex; ++i)
+            Format(m_slots[i], destination[out++]);
+        m_mutex.Unlock();
+        return true;
     }
 
     void Dump(FILE* file)
@@ -94,7 +148,7 @@ public:
         std::fprintf(file, "\n---- %s Event Log ----\n\n", m_name);
         std::fprintf(file, "   Time        Event\n");
         static thread_local StringEventLogEntry entries[N];
-        if (m_log.CopyOut(entries, N)) {
+        if (CopyOut(entries, N)) {
             for (int i = 0; i < N; ++i)
                 if (entries[i].time != 0)
                     std::fprintf(file, "   %8i    %s\n", static_cast<int>(entries[i].time), entries[i].text);
@@ -103,9 +157,47 @@ public:
     }
 
     const char* GetName() const { return m_name; }
-    EventLog<StringEventLogEntry, N>& GetLog() { return m_log; }
+    // The ring itself, for readers that copy its entries out.
+    StringEventLog& GetLog() { return *this; }
+    static constexpr int GetCapacity() { return N; }
 
 private:
+    struct Slot
+    {
+        uint32_t time = 0;
+        const char* format = nullptr; // set: the text is still to be formatted from the numbers
+        int32_t numbers[cStringEventLogNumbers] = {};
+        char text[512] = {};
+    };
+
+    // The slot to write under the log's lock, or null when the lock could not be had.
+    Slot* Begin()
+    {
+        if (!m_mutex.TryLockFor(std::chrono::milliseconds(3000))) {
+            ReportEventLogWaitFailure(this, 258);
+            return nullptr;
+        }
+        if (m_writeIndex < 0 || m_writeIndex >= N)
+            m_writeIndex = 0;
+        return &m_slots[m_writeIndex];
+    }
+    void End()
+    {
+        m_writeIndex = m_writeIndex + 1 >= N ? 0 : m_writeIndex + 1;
+        m_mutex.Unlock();
+    }
+
+    static void Format(const Slot& slot, StringEventLogEntry& entry)
+    {
+        entry.time = slot.time;
+        if (slot.format)
+            FormatStringEventLogNumbers(entry, slot.format, slot.numbers);
+        else
+            std::memcpy(entry.text, slot.text, sizeof(entry.text));
+    }
+
     const char* m_name;
-    EventLog<StringEventLogEntry, N> m_log;
+    Slot m_slots[N] = {};
+    int32_t m_writeIndex = 0;
+    TimedMutex m_mutex;
 };

@@ -95,14 +95,18 @@ Mutex::~Mutex()
 int32_t Mutex::Lock()
 {
     const uint32_t caller = CallingFunction(__builtin_return_address(0));
-    Trace(eMutexLockTry, caller);
-    if (m_kernelMutex.TryLockFor(std::chrono::milliseconds(cMutexTimeoutMs))) {
-        m_owner = GetCurrentThreadId();
+    const uint32_t thread = GetCurrentThreadId();
+    const uint32_t tried = GetTickMs();
+    Record(eMutexLockTry, caller, thread, tried);
+    // A free mutex is taken without waiting, in the millisecond of the try: one clock read.
+    const bool atOnce = m_kernelMutex.TryLock();
+    if (atOnce || m_kernelMutex.TryLockFor(std::chrono::milliseconds(cMutexTimeoutMs))) {
+        m_owner = thread;
         ++m_lockCount;
-        Trace(eMutexLockOk, caller);
+        Record(eMutexLockOk, caller, thread, atOnce ? tried : GetTickMs());
         return 0;
     }
-    Trace(eMutexLockFail, caller);
+    Record(eMutexLockFail, caller, thread, GetTickMs());
     AssertCheck(false, "false", __FILE__, __LINE__,
                 FormatString("Wait on mutex 0x%08X returned %i", m_handle, cWaitTimeout).c_str());
     return cWaitTimeout;
@@ -120,15 +124,15 @@ bool Mutex::Unlock()
             m_owner = 0;
         }
         if (m_kernelMutex.Unlock()) {
-            Trace(eMutexUnlockOk, caller);
+            Record(eMutexUnlockOk, caller, thread, GetTickMs());
             return true;
         }
-        Trace(eMutexUnlockFail, caller);
+        Record(eMutexUnlockFail, caller, thread, GetTickMs());
         AssertCheck(false, "false", __FILE__, __LINE__,
                     FormatString("Release on mutex 0x%08X returned false", m_handle).c_str());
         return false;
     }
-    Trace(eMutexUnlockSkip, caller);
+    Record(eMutexUnlockSkip, caller, thread, GetTickMs());
     AssertCheck(false, "false", __FILE__, __LINE__,
                 FormatString("Release on mutex 0x%08X by thread 0x%08X. Locked by thread 0x%08X. Lock Count %i",
                              m_handle, thread, m_owner.load(), m_lockCount.load())
@@ -138,16 +142,21 @@ bool Mutex::Unlock()
 
 void Mutex::Trace(uint8_t kind, uint32_t callingFunction)
 {
+    Record(kind, callingFunction, GetCurrentThreadId(), GetTickMs());
+}
+
+void Mutex::Record(uint8_t kind, uint32_t callingFunction, uint32_t threadId, uint32_t time)
+{
     MutexEvent record;
     record.kind = kind;
-    record.threadId = GetCurrentThreadId();
+    record.threadId = threadId;
     record.callingFunction = callingFunction;
-    record.time = GetTickMs();
+    record.time = time;
     m_trace.Add(record);
     // Every lock and unlock passes through here: the check is only called when it fails.
     MutexDatabase* database = g_mutexDatabase.load();
     if (database)
-        database->RecordEvent(m_handle, kind, record.threadId, callingFunction, record.time);
+        database->RecordEvent(m_handle, kind, threadId, callingFunction, time);
     else
         AssertCheck(false, "mutexDatabase != NULL", __FILE__, __LINE__, "");
 }

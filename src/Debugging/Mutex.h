@@ -67,6 +67,8 @@ public:
     int32_t GetLockCount() const { return m_lockCount; }
 
 private:
+    void Record(uint8_t kind, uint32_t callingFunction, uint32_t threadId, uint32_t time);
+
     TimedMutex m_kernelMutex;
     uint32_t m_handle;
     std::atomic<uint32_t> m_owner{0};

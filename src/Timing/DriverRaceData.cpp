@@ -29,6 +29,7 @@ struct RaceParameters
     bool startsOnly = false;
     bool firstLapEligible = true;
     bool lengthReported = false;
+    uint32_t version = 0;
 };
 
 RaceParameters& Race()
@@ -89,6 +90,7 @@ void DriverRaceData::SetRaceParameters(const RaceDuration& raceLength, uint8_t m
     race.startsOnly = false;
     race.firstLapEligible = true;
     race.lengthReported = false;
+    ++race.version;
 }
 
 uint8_t DriverRaceData::GetCompareType()
@@ -98,6 +100,27 @@ uint8_t DriverRaceData::GetCompareType()
 uint8_t DriverRaceData::GetStartType()
 {
     return Race().startType;
+}
+
+uint32_t DriverRaceData::GetRaceParametersVersion()
+{
+    return Race().version;
+}
+
+bool DriverRaceData::IsStandingComparisonRepeatable()
+{
+    const RaceParameters& race = Race();
+    switch (race.compareType) {
+    case eSortOnLapsAndTime:
+    case eSortOnFastestLap:
+        return true;
+    case eSortOnBestConsecLaps:
+        return race.consecLaps > 0 && race.consecLaps <= cMaxNoLapsToCountForConsecLapQualifying;
+    case eSortOnAverageLaps:
+        return race.consecLaps > 0 && race.consecLaps <= cMaxNoLapsToAverage;
+    default:
+        return false;
+    }
 }
 
 void DriverRaceData::Clear()
@@ -153,7 +176,7 @@ void DriverRaceData::CrossedLoop(uint32_t hitTime, uint8_t strength)
 
 void DriverRaceData::CrossedLoopAndNotYetStarted(uint32_t hitTime)
 {
-    GetEventLog().Add("CrossedLoopAndNotYetStarted. Car %i. Hit time %i", m_carIndex + 1, static_cast<int>(hitTime));
+    GetEventLog().AddNumbers("CrossedLoopAndNotYetStarted. Car %i. Hit time %i", m_carIndex + 1, static_cast<int>(hitTime));
     const RaceParameters& race = Race();
     if (race.startType == eStartGrid)
         CrossedLoopOnGridStart(hitTime);
@@ -165,7 +188,7 @@ void DriverRaceData::CrossedLoopAndNotYetStarted(uint32_t hitTime)
 
 void DriverRaceData::StartCar(uint32_t startTime)
 {
-    GetEventLog().Add("StartCar. Car %i. Hit time %i", m_carIndex + 1, static_cast<int>(startTime));
+    GetEventLog().AddNumbers("StartCar. Car %i. Hit time %i", m_carIndex + 1, static_cast<int>(startTime));
     m_startTime = startTime <= cLatestOwnStart ? startTime : 0;
     m_state = DriverRaceState_Running;
 }
@@ -199,7 +222,7 @@ bool DriverRaceData::AddLap(uint32_t hitTime)
     int64_t lap = static_cast<int64_t>(hitTime) - m_startTime - m_time;
     bool counted = lap >= 0 && lap >= static_cast<int64_t>(race.minLap) * 100;
     if (!counted) {
-        GetEventLog().Add("AddLap - LAP NOT ADDED as less than min lap. Car %i. Hit time %i. Start Time %i. Last "
+        GetEventLog().AddNumbers("AddLap - LAP NOT ADDED as less than min lap. Car %i. Hit time %i. Start Time %i. Last "
                           "Counted Time %i. Last Hit Time %i",
                           m_carIndex + 1, static_cast<int>(hitTime), static_cast<int>(m_startTime),
                           static_cast<int>(m_time), static_cast<int>(m_lastHitTime));
@@ -207,7 +230,7 @@ bool DriverRaceData::AddLap(uint32_t hitTime)
         if (!gridFirstLap && hitTime > m_lastHitTime)
             CDetailedResult::AddLap(hitTime - m_lastHitTime, false);
     } else {
-        GetEventLog().Add("AddLap - Lap Added. Car %i. Hit time %i. Start Time %i. Last Counted Time %i. Last Hit "
+        GetEventLog().AddNumbers("AddLap - Lap Added. Car %i. Hit time %i. Start Time %i. Last Counted Time %i. Last Hit "
                           "Time %i",
                           m_carIndex + 1, static_cast<int>(hitTime), static_cast<int>(m_startTime),
                           static_cast<int>(m_time), static_cast<int>(m_lastHitTime));
@@ -224,7 +247,7 @@ bool DriverRaceData::AddLap(uint32_t hitTime)
 
 void DriverRaceData::CrossedLoopAndAlreadyStarted(uint32_t hitTime)
 {
-    GetEventLog().Add("CrossedLoopAndAlreadyStarted. Car %i. Hit time %i", m_carIndex + 1, static_cast<int>(hitTime));
+    GetEventLog().AddNumbers("CrossedLoopAndAlreadyStarted. Car %i. Hit time %i", m_carIndex + 1, static_cast<int>(hitTime));
     if (!AddLap(hitTime))
         throw KVTException(cLapNotCountedCode);
     Race().lapCounted = true;

@@ -62,6 +62,12 @@ public:
                                   bool loopInMidGrid, IRaceTimer* raceTimer);
     static uint8_t GetCompareType();
     static uint8_t GetStartType();
+    // Moves on whenever the race parameters are set: standings comparisons made before may no
+    // longer hold.
+    static uint32_t GetRaceParametersVersion();
+    // Whether CompareRaceStanding answers alike for two unchanged entries, reporting nothing: not so
+    // for a compare type or lap count that it reports as broken on every call.
+    static bool IsStandingComparisonRepeatable();
 
     void Clear() override;
     void LoadEarlierResult();
@@ -88,6 +94,13 @@ public:
     uint8_t ComparePredictedResult(const BasicResult& other) const override;
     void SetPredictedPosition(int16_t position) override { m_predictedPosition = position; }
     void CopyRaceState(DriverRaceData& target) const;
+    // Makes room for other's laps ahead of copying it: a copy's lap list would otherwise be
+    // allocated anew, one lap larger, on every lap.
+    void ReserveLapsFor(const DriverRaceData& other)
+    {
+        if (m_lapTimes.capacity() < other.m_lapTimes.size())
+            m_lapTimes.reserve(other.m_lapTimes.capacity());
+    }
 
     // Texts into a buffer of size characters; a null buffer gets nothing.
     void GetDriverName(char* text, size_t size) const;

@@ -1,5 +1,6 @@
 #include "Timing/LapCounter.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "Archive/Archive.h"
@@ -263,7 +264,7 @@ void LapCounter::CountPassing(DriverRaceData* entry, const HitRecord& passing)
 {
     AssertCheck(entry != nullptr, "pData != NULL", __FILE__, __LINE__, "");
     AssertCheck(m_lapOccurred != nullptr, "pfLapOccurred != NULL", __FILE__, __LINE__, "");
-    Changed(entry);
+    StandingChanged(entry);
     entry->CrossedLoop(passing.time, passing.strength);
     UpdateStandings();
     m_predictor.Predict(m_standings.empty() ? nullptr : &m_standings.front(), entry);
@@ -330,6 +331,23 @@ void LapCounter::Changed(const DriverRaceData* entry)
         m_standingsCurrent = false;
 }
 
+void LapCounter::StandingChanged(const DriverRaceData* entry)
+{
+    Changed(entry);
+    const size_t index = static_cast<size_t>(entry - m_entries.data());
+    if (index < m_comparedCount && !m_recheck[index]) {
+        m_recheck[index] = 1;
+        m_rechecks.push_back(static_cast<uint16_t>(index));
+    }
+}
+
+void LapCounter::ChangedAll()
+{
+    m_standingsCurrent = false;
+    m_comparedCount = 0;
+    m_orderCurrent = false;
+}
+
 void LapCounter::UpdateStandings()
 {
     const bool current =
@@ -341,28 +359,100 @@ void LapCounter::UpdateStandings()
     m_standingsCurrent = true;
 }
 
-void LapCounter::SortStandings(std::vector<DriverRaceData>& out, const std::vector<uint16_t>* copiedFrom)
+void LapCounter::OrderEntries()
 {
-    // Insertion by index, then one copy of each entry into the caller's list: the list's lap
-    // vectors keep their storage from one passing to the next. A slot that already holds an
-    // unchanged copy of its entry is left as it is.
+    // Insertion by index: each entry goes before the first entry it is ahead of.
+    const size_t count = m_entries.size();
+    if (!DriverRaceData::IsStandingComparisonRepeatable()) {
+        m_comparedCount = 0;
+        m_orderCurrent = false;
+        m_order.clear();
+        try {
+            for (size_t i = 0; i < count; ++i) {
+                size_t position = 0;
+                while (position < m_order.size() &&
+                       CompareRaceStanding(m_entries[i], &m_entries[m_order[position]]) == cCompareSecondAhead)
+                    ++position;
+                m_order.insert(m_order.begin() + static_cast<std::ptrdiff_t>(position), static_cast<uint16_t>(i));
+            }
+        } catch (KVTException&) {
+            // The order built so far stands.
+        }
+        return;
+    }
+
+    // The comparison of two entries depends on them and the race parameters alone, so the
+    // insertion is a function of the answers it asks for. They are kept; after a change only the
+    // answers about the changed entries are asked again, and when none of them differs the
+    // insertion would repeat itself and the order stands.
+    const uint32_t version = DriverRaceData::GetRaceParametersVersion();
+    if (m_comparedCount != count || m_comparedVersion != version) {
+        m_comparisons.assign(count * count, cNotCompared);
+        m_recheck.assign(count, 0);
+        m_rechecks.clear();
+        m_comparedCount = count;
+        m_comparedVersion = version;
+        m_orderCurrent = false;
+    }
+    for (uint16_t changed : m_rechecks) {
+        m_recheck[changed] = 0;
+        for (size_t other = 0; other < count; ++other) {
+            for (uint8_t* answer : {&m_comparisons[changed * count + other], &m_comparisons[other * count + changed]}) {
+                if (*answer == cNotCompared)
+                    continue;
+                const bool inserted = answer == &m_comparisons[changed * count + other];
+                const DriverRaceData& first = m_entries[inserted ? changed : other];
+                const DriverRaceData& second = m_entries[inserted ? other : changed];
+                uint8_t fresh = cNotCompared;
+                try {
+                    fresh = CompareRaceStanding(first, &second);
+                } catch (KVTException&) {
+                    // Asked again, in its turn, by the insertion.
+                }
+                if (fresh != *answer) {
+                    *answer = fresh;
+                    m_orderCurrent = false;
+                }
+            }
+        }
+    }
+    m_rechecks.clear();
+    if (m_orderCurrent)
+        return;
+
     m_order.clear();
     try {
-        for (size_t i = 0; i < m_entries.size(); ++i) {
+        for (size_t i = 0; i < count; ++i) {
+            uint8_t* answers = &m_comparisons[i * count];
             size_t position = 0;
-            while (position < m_order.size() &&
-                   CompareRaceStanding(m_entries[i], &m_entries[m_order[position]]) == cCompareSecondAhead)
-                ++position;
+            for (; position < m_order.size(); ++position) {
+                const uint16_t placed = m_order[position];
+                uint8_t answer = answers[placed];
+                if (answer == cNotCompared)
+                    answer = answers[placed] = CompareRaceStanding(m_entries[i], &m_entries[placed]);
+                if (answer != cCompareSecondAhead)
+                    break;
+            }
             m_order.insert(m_order.begin() + static_cast<std::ptrdiff_t>(position), static_cast<uint16_t>(i));
         }
+        m_orderCurrent = true;
     } catch (KVTException&) {
-        // The order built so far stands.
+        // The order built so far stands; it is built again next time.
     }
+}
+
+void LapCounter::SortStandings(std::vector<DriverRaceData>& out, const std::vector<uint16_t>* copiedFrom)
+{
+    // The order, then one copy of each entry into the caller's list: the list's lap vectors keep
+    // their storage from one passing to the next. A slot that already holds an unchanged copy of
+    // its entry is left as it is.
+    OrderEntries();
     out.resize(m_order.size());
     for (size_t i = 0; i < m_order.size(); ++i) {
         const uint16_t entry = m_order[i];
         if (copiedFrom && i < copiedFrom->size() && (*copiedFrom)[i] == entry && !m_changed[entry])
             continue;
+        out[i].ReserveLapsFor(m_entries[entry]);
         out[i] = m_entries[entry];
     }
 }
@@ -433,7 +523,7 @@ DriverRaceData* LapCounter::FindRaceData(uint32_t transponder, bool create)
         if (DriverRaceData* entry = FindByCarIndex(car)) {
             if (entry->GetTransponder() == 0) {
                 entry->SetTransponder(transponder);
-                Changed(entry);
+                StandingChanged(entry);
             }
             if (entry->GetTransponder() == transponder || m_allowMultipleTransponders)
                 return entry;

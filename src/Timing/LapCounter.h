@@ -117,8 +117,13 @@ private:
     // The passing path's own standings: the sort of every passing, copying only the entries that
     // changed or moved since the last one.
     void UpdateStandings();
+    // The entry differs from its copy in the standings.
     void Changed(const DriverRaceData* entry);
-    void ChangedAll() { m_standingsCurrent = false; }
+    // The same, and its place in the standings may differ: comparisons with it are asked again.
+    void StandingChanged(const DriverRaceData* entry);
+    void ChangedAll();
+    // Brings m_order, the entries' indices in standings order, up to date.
+    void OrderEntries();
     // The find operations and these two run under the lock their caller holds.
     uint8_t CountRunning() const;
     uint8_t CarForTransponder(uint32_t transponder) const;
@@ -150,6 +155,17 @@ private:
     bool m_standingsCurrent = false;
     std::vector<uint16_t> m_order;
     std::vector<uint16_t> m_spare; // the previous slot sources; keeps its storage
+    // Answers of CompareRaceStanding(inserted, placed) at [inserted * m_comparedCount + placed],
+    // cNotCompared where not asked; laid out for m_comparedCount entries and the race parameters
+    // of m_comparedVersion. m_rechecks lists the entries changed since (m_recheck flags them),
+    // whose answers may be out of date; m_orderCurrent: m_order is the insertion of the answers.
+    static constexpr uint8_t cNotCompared = 255;
+    std::vector<uint8_t> m_comparisons;
+    std::vector<uint8_t> m_recheck;
+    std::vector<uint16_t> m_rechecks;
+    size_t m_comparedCount = 0;
+    uint32_t m_comparedVersion = 0;
+    bool m_orderCurrent = false;
 };
 
 // A passing from the timing hardware: (source, transponder, time, flags * 256 + strength).
