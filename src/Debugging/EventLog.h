@@ -1,23 +1,52 @@
 #pragma once
 // Fixed rings of recent events that diagnostic reports print. Each log has its own plain
-// mutex (not a traced Mutex), so logging never produces lock events and may be used inside
+// lock (not a traced Mutex), so logging never produces lock events and may be used inside
 // the mutex code. Adding copies into preallocated storage: no allocation.
 //
 // Threads: any thread adds; the diagnostic report copies the ring out under the same lock,
 // waiting at most 3000 ms like every lock.
+#include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
+#include <thread>
 #include <type_traits>
 
 #include "Platform/PlatformTime.h"
-#include "Platform/TimedMutex.h"
 
 // Reports a failed wait on a log's lock (defined with the assertion report).
 void ReportEventLogWaitFailure(const void* log, int result);
+
+// The lock of one ring. It is held only to copy a record in or the ring out, so a free lock
+// is taken by one atomic exchange, and a taken one is waited for by yielding, on the real
+// clock and for at most 3000 ms (like every lock), not by sleeping.
+class EventLogLock
+{
+public:
+    bool Lock()
+    {
+        if (TryLock())
+            return true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(3000);
+        do {
+            std::this_thread::yield();
+            if (TryLock())
+                return true;
+        } while (std::chrono::steady_clock::now() < deadline);
+        return false;
+    }
+    void Unlock() { m_taken.store(false, std::memory_order_release); }
+
+private:
+    bool TryLock()
+    {
+        return !m_taken.load(std::memory_order_relaxed) && !m_taken.exchange(true, std::memory_order_acquire);
+    }
+
+    std::atomic<bool> m_taken{false};
+};
 
 template <typename T, int N> class EventLog
 {
@@ -28,14 +57,14 @@ public:
 
     void Add(const T& record)
     {
-        if (!m_mutex.TryLockFor(std::chrono::milliseconds(3000))) {
+        if (!m_lock.Lock()) {
             ReportEventLogWaitFailure(this, 258);
             return;
         }
         if (m_writeIndex >= 0 && m_writeIndex < N)
             m_records[m_writeIndex] = record;
         m_writeIndex = (m_writeIndex + 1 >= N || m_writeIndex < 0) ? 0 : m_writeIndex + 1;
-        m_mutex.Unlock();
+        m_lock.Unlock();
     }
 
     // Fills the destination with all N records, oldest first, cleared ones included.
@@ -43,7 +72,7 @@ public:
     {
         if (length < N)
             return false;
-        if (!m_mutex.TryLockFor(std::chrono::milliseconds(3000))) {
+        if (!m_lock.Lock()) {
             ReportEventLogWaitFailure(this, 258);
             return false;
         }
@@ -52,7 +81,7 @@ public:
             destination[out++] = m_records[i];
         for (int i = 0; i < m_writeIndex; ++i)
             destination[out++] = m_records[i];
-        m_mutex.Unlock();
+        m_lock.Unlock();
         return true;
     }
 
@@ -61,7 +90,7 @@ public:
 private:
     T m_records[N] = {};
     int32_t m_writeIndex = 0;
-    TimedMutex m_mutex;
+    EventLogLock m_lock;
 };
 
 struct StringEventLogEntry
@@ -111,9 +140,13 @@ public:
     // format is a literal whose every conversion takes an int.
     template <typename... Numbers> void AddNumbers(const char* format, Numbers... numbers)
     {
+        AddNumbersAt(GetTickMs(), format, numbers...);
+    }
+    // The same, at a time the caller read (entries of one moment share it).
+    template <typename... Numbers> void AddNumbersAt(uint32_t time, const char* format, Numbers... numbers)
+    {
         static_assert(sizeof...(Numbers) <= cStringEventLogNumbers, "too many numbers for one entry");
         static_assert((std::is_same_v<Numbers, int> && ...), "only ints are kept for later formatting");
-        const uint32_t time = GetTickMs();
         if (Slot* slot = Begin()) {
             slot->time = time;
             slot->format = format;
@@ -128,7 +161,7 @@ public:
     {
         if (length < N)
             return false;
-        if (!m_mutex.TryLockFor(std::chrono::milliseconds(3000))) {
+        if (!m_lock.Lock()) {
             ReportEventLogWaitFailure(this, 258);
             return false;
         }
@@ -137,7 +170,7 @@ public:
             Format(m_slots[i], destination[out++]);
         for (int i = 0; i < m_writeIndex; ++i)
             Format(m_slots[i], destination[out++]);
-        m_mutex.Unlock();
+        m_lock.Unlock();
         return true;
     }
 
@@ -173,7 +206,7 @@ private:
     // The slot to write under the log's lock, or null when the lock could not be had.
     Slot* Begin()
     {
-        if (!m_mutex.TryLockFor(std::chrono::milliseconds(3000))) {
+        if (!m_lock.Lock()) {
             ReportEventLogWaitFailure(this, 258);
             return nullptr;
         }
@@ -184,7 +217,7 @@ private:
     void End()
     {
         m_writeIndex = m_writeIndex + 1 >= N ? 0 : m_writeIndex + 1;
-        m_mutex.Unlock();
+        m_lock.Unlock();
     }
 
     static void Format(const Slot& slot, StringEventLogEntry& entry)
@@ -199,5 +232,5 @@ private:
     const char* m_name;
     Slot m_slots[N] = {};
     int32_t m_writeIndex = 0;
-    TimedMutex m_mutex;
+    EventLogLock m_lock;
 };

@@ -94,13 +94,10 @@ public:
     uint8_t ComparePredictedResult(const BasicResult& other) const override;
     void SetPredictedPosition(int16_t position) override { m_predictedPosition = position; }
     void CopyRaceState(DriverRaceData& target) const;
-    // Makes room for other's laps ahead of copying it: a copy's lap list would otherwise be
-    // allocated anew, one lap larger, on every lap.
-    void ReserveLapsFor(const DriverRaceData& other)
-    {
-        if (m_lapTimes.capacity() < other.m_lapTimes.size())
-            m_lapTimes.reserve(other.m_lapTimes.capacity());
-    }
+    // For a copy of other known to hold its earlier result already: every other field.
+    void CopyAllButEarlierResult(const DriverRaceData& other);
+    // For a copy known to hold other's laps and earlier result already: every other field.
+    void CopyAllButLapLists(const DriverRaceData& other);
 
     // Texts into a buffer of size characters; a null buffer gets nothing.
     void GetDriverName(char* text, size_t size) const;
@@ -131,6 +128,9 @@ public:
     const CDetailedResult& GetEarlierResult() const { return m_earlierResult; }
 
 private:
+    // A field added here is copied by CopyScalars too.
+    void CopyScalars(const DriverRaceData& other);
+
     int16_t m_memberNo = 0;
     uint8_t m_gridPosition = cNone;
     uint8_t m_carIndex = cNone;

@@ -269,7 +269,8 @@ void LapCounter::CountPassing(DriverRaceData* entry, const HitRecord& passing)
     UpdateStandings();
     m_predictor.Predict(m_standings.empty() ? nullptr : &m_standings.front(), entry);
     entry->PlayLapCue(m_audio, m_lights);
-    Changed(entry);
+    // The prediction and the cue changed it after its copy; its laps did not.
+    ChangedButLaps(entry);
     if (m_lapOccurred)
         m_lapOccurred(*entry);
     if (CountRunning() == 0)
@@ -326,9 +327,18 @@ void LapCounter::Changed(const DriverRaceData* entry)
 {
     size_t index = static_cast<size_t>(entry - m_entries.data());
     if (index < m_changed.size())
-        m_changed[index] = 1;
+        m_changed[index] = cChanged;
     else
         m_standingsCurrent = false;
+}
+
+void LapCounter::ChangedButLaps(const DriverRaceData* entry)
+{
+    size_t index = static_cast<size_t>(entry - m_entries.data());
+    if (index >= m_changed.size())
+        m_standingsCurrent = false;
+    else if (m_changed[index] == cUnchanged)
+        m_changed[index] = cChangedButLaps;
 }
 
 void LapCounter::StandingChanged(const DriverRaceData* entry)
@@ -355,8 +365,24 @@ void LapCounter::UpdateStandings()
     m_spare.swap(m_standingsFrom);
     SortStandings(m_standings, current ? &m_spare : nullptr);
     m_standingsFrom.assign(m_order.begin(), m_order.end());
-    m_changed.assign(m_entries.size(), 0);
+    m_changed.assign(m_entries.size(), cUnchanged);
     m_standingsCurrent = true;
+}
+
+void LapCounter::Recheck(uint8_t& answer, size_t inserted, size_t placed)
+{
+    if (answer == cNotCompared)
+        return;
+    uint8_t fresh = cNotCompared;
+    try {
+        fresh = CompareRaceStanding(m_entries[inserted], &m_entries[placed]);
+    } catch (KVTException&) {
+        // Asked again, in its turn, by the insertion.
+    }
+    if (fresh != answer) {
+        answer = fresh;
+        m_orderCurrent = false;
+    }
 }
 
 void LapCounter::OrderEntries()
@@ -394,26 +420,11 @@ void LapCounter::OrderEntries()
         m_comparedVersion = version;
         m_orderCurrent = false;
     }
-    for (uint16_t changed : m_rechecks) {
+    for (const uint16_t changed : m_rechecks) {
         m_recheck[changed] = 0;
         for (size_t other = 0; other < count; ++other) {
-            for (uint8_t* answer : {&m_comparisons[changed * count + other], &m_comparisons[other * count + changed]}) {
-                if (*answer == cNotCompared)
-                    continue;
-                const bool inserted = answer == &m_comparisons[changed * count + other];
-                const DriverRaceData& first = m_entries[inserted ? changed : other];
-                const DriverRaceData& second = m_entries[inserted ? other : changed];
-                uint8_t fresh = cNotCompared;
-                try {
-                    fresh = CompareRaceStanding(first, &second);
-                } catch (KVTException&) {
-                    // Asked again, in its turn, by the insertion.
-                }
-                if (fresh != *answer) {
-                    *answer = fresh;
-                    m_orderCurrent = false;
-                }
-            }
+            Recheck(m_comparisons[changed * count + other], changed, other);
+            Recheck(m_comparisons[other * count + changed], other, changed);
         }
     }
     m_rechecks.clear();
@@ -444,16 +455,19 @@ void LapCounter::OrderEntries()
 void LapCounter::SortStandings(std::vector<DriverRaceData>& out, const std::vector<uint16_t>* copiedFrom)
 {
     // The order, then one copy of each entry into the caller's list: the list's lap vectors keep
-    // their storage from one passing to the next. A slot that already holds an unchanged copy of
-    // its entry is left as it is.
+    // their storage from one passing to the next. A slot that already holds a copy of its entry
+    // takes only what changed since: an entry's earlier result is loaded only when it is made or
+    // the race stops, and either makes every copy out of date.
     OrderEntries();
     out.resize(m_order.size());
     for (size_t i = 0; i < m_order.size(); ++i) {
         const uint16_t entry = m_order[i];
-        if (copiedFrom && i < copiedFrom->size() && (*copiedFrom)[i] == entry && !m_changed[entry])
-            continue;
-        out[i].ReserveLapsFor(m_entries[entry]);
-        out[i] = m_entries[entry];
+        if (!copiedFrom || i >= copiedFrom->size() || (*copiedFrom)[i] != entry)
+            out[i] = m_entries[entry];
+        else if (m_changed[entry] == cChanged)
+            out[i].CopyAllButEarlierResult(m_entries[entry]);
+        else if (m_changed[entry] == cChangedButLaps)
+            out[i].CopyAllButLapLists(m_entries[entry]);
     }
 }
 
