@@ -123,7 +123,6 @@ void BM_PassingToStandings(benchmark::State& state)
     benchmark::DoNotOptimize(standings.data());
     state.SetItemsProcessed(state.iterations());
     state.counters["laps"] = static_cast<double>(laps);
-    state.counters["entries"] = static_cast<double>(standings.size());
     counter.Stop();
     counter.Disconnect();
 }
