@@ -25,9 +25,9 @@ uint32_t LookUpCallingFunction(const void* returnAddress)
     return offset;
 }
 
-// The look-up walks the loaded modules, and every lock and unlock asks it; the answer for one
-// return address stays the same while the program runs (it loads and unloads no modules), so
-// each thread keeps the answers for the places it locks from.
+// The look-up walks the loaded modules; the answer for one return address stays the same while
+// the program runs (it loads and unloads no modules), so locks keep only the address, the
+// report looks it up, and each thread keeps the answers for the places it asked about.
 uint32_t CallingFunction(const void* returnAddress)
 {
     struct Slot
@@ -42,6 +42,11 @@ uint32_t CallingFunction(const void* returnAddress)
     if (slot.address != returnAddress || !returnAddress)
         slot = {returnAddress, LookUpCallingFunction(returnAddress)};
     return slot.offset;
+}
+
+template <typename Event> uint32_t CallingFunctionOf(const Event& record)
+{
+    return record.caller ? CallingFunction(record.caller) : record.callingFunction;
 }
 
 // Runs once, on the first mutex ever built; the database's own mutex is built from inside
@@ -94,19 +99,19 @@ Mutex::~Mutex()
 
 int32_t Mutex::Lock()
 {
-    const uint32_t caller = CallingFunction(__builtin_return_address(0));
+    const void* caller = __builtin_return_address(0);
     const uint32_t thread = GetCurrentThreadId();
     const uint32_t tried = GetTickMs();
-    Record(eMutexLockTry, caller, thread, tried);
+    Record(eMutexLockTry, caller, 0, thread, tried);
     // A free mutex is taken without waiting, in the millisecond of the try: one clock read.
     const bool atOnce = m_kernelMutex.TryLock();
     if (atOnce || m_kernelMutex.TryLockFor(std::chrono::milliseconds(cMutexTimeoutMs))) {
         m_owner = thread;
         ++m_lockCount;
-        Record(eMutexLockOk, caller, thread, atOnce ? tried : GetTickMs());
+        Record(eMutexLockOk, caller, 0, thread, atOnce ? tried : GetTickMs());
         return 0;
     }
-    Record(eMutexLockFail, caller, thread, GetTickMs());
+    Record(eMutexLockFail, caller, 0, thread, GetTickMs());
     AssertCheck(false, "false", __FILE__, __LINE__,
                 FormatString("Wait on mutex 0x%08X returned %i", m_handle, cWaitTimeout).c_str());
     return cWaitTimeout;
@@ -114,7 +119,7 @@ int32_t Mutex::Lock()
 
 bool Mutex::Unlock()
 {
-    const uint32_t caller = CallingFunction(__builtin_return_address(0));
+    const void* caller = __builtin_return_address(0);
     const uint32_t thread = GetCurrentThreadId();
     if (m_owner == thread) {
         if (m_lockCount <= 0)
@@ -124,15 +129,15 @@ bool Mutex::Unlock()
             m_owner = 0;
         }
         if (m_kernelMutex.Unlock()) {
-            Record(eMutexUnlockOk, caller, thread, GetTickMs());
+            Record(eMutexUnlockOk, caller, 0, thread, GetTickMs());
             return true;
         }
-        Record(eMutexUnlockFail, caller, thread, GetTickMs());
+        Record(eMutexUnlockFail, caller, 0, thread, GetTickMs());
         AssertCheck(false, "false", __FILE__, __LINE__,
                     FormatString("Release on mutex 0x%08X returned false", m_handle).c_str());
         return false;
     }
-    Record(eMutexUnlockSkip, caller, thread, GetTickMs());
+    Record(eMutexUnlockSkip, caller, 0, thread, GetTickMs());
     AssertCheck(false, "false", __FILE__, __LINE__,
                 FormatString("Release on mutex 0x%08X by thread 0x%08X. Locked by thread 0x%08X. Lock Count %i",
                              m_handle, thread, m_owner.load(), m_lockCount.load())
@@ -142,21 +147,22 @@ bool Mutex::Unlock()
 
 void Mutex::Trace(uint8_t kind, uint32_t callingFunction)
 {
-    Record(kind, callingFunction, GetCurrentThreadId(), GetTickMs());
+    Record(kind, nullptr, callingFunction, GetCurrentThreadId(), GetTickMs());
 }
 
-void Mutex::Record(uint8_t kind, uint32_t callingFunction, uint32_t threadId, uint32_t time)
+void Mutex::Record(uint8_t kind, const void* caller, uint32_t callingFunction, uint32_t threadId, uint32_t time)
 {
     MutexEvent record;
     record.kind = kind;
     record.threadId = threadId;
     record.callingFunction = callingFunction;
+    record.caller = caller;
     record.time = time;
     m_trace.Add(record);
     // Every lock and unlock passes through here: the check is only called when it fails.
     MutexDatabase* database = g_mutexDatabase.load();
     if (database)
-        database->RecordEvent(m_handle, kind, threadId, callingFunction, time);
+        database->RecordEvent(m_handle, kind, threadId, callingFunction, time, caller);
     else
         AssertCheck(false, "mutexDatabase != NULL", __FILE__, __LINE__, "");
 }
@@ -173,7 +179,7 @@ void Mutex::DumpTrace(FILE* file)
     for (const MutexEvent& record : records)
         if (record.kind != eMutexUnused)
             std::fprintf(file, "   %8i    %-7s    0x%08X    0x%08X\n", static_cast<int>(record.time),
-                         GetMutexEventName(record.kind), record.callingFunction, record.threadId);
+                         GetMutexEventName(record.kind), CallingFunctionOf(record), record.threadId);
     std::fprintf(file, "\n");
 }
 
@@ -257,13 +263,14 @@ void MutexDatabase::Unregister(Mutex* mutex)
 }
 
 void MutexDatabase::RecordEvent(uint32_t handle, uint8_t kind, uint32_t threadId, uint32_t callingFunction,
-                                uint32_t time)
+                                uint32_t time, const void* caller)
 {
     MutexDatabaseEvent record;
     record.handle = handle;
     record.kind = kind;
     record.threadId = threadId;
     record.callingFunction = callingFunction;
+    record.caller = caller;
     record.time = time;
     m_trace.Add(record);
 }
@@ -286,7 +293,8 @@ void MutexDatabase::Dump(FILE* file)
         for (const MutexDatabaseEvent& record : records)
             if (record.kind != eMutexUnused)
                 std::fprintf(file, "   %8i    0x%08X    %-7s    0x%08X    0x%08X\n", static_cast<int>(record.time),
-                             record.handle, GetMutexEventName(record.kind), record.callingFunction, record.threadId);
+                             record.handle, GetMutexEventName(record.kind), CallingFunctionOf(record),
+                             record.threadId);
         std::fprintf(file, "\n");
     }
     for (Mutex* mutex : m_slots)
