@@ -201,7 +201,7 @@ DriverSorter Meeting::SortDrivers(uint8_t resultType, uint8_t round, bool includ
 {
     std::vector<Driver*> all;
     GetDriversOfRace(all, cNone);
-    DriverSorter sorter(all);
+    DriverSorter sorter(std::move(all));
 
     const ResultTypeRow& row = GetResultTypeRow(resultType);
     if (row.ranking == Ranking::eOrder) {

@@ -6,6 +6,8 @@
 #include "Debugging/AssertCheck.h"
 #include "Foundation/KVTException.h"
 
+#include <array>
+
 namespace {
 constexpr uint8_t cRaceRunningCode = 28;
 constexpr int cClassPrintField = 32;
@@ -84,6 +86,15 @@ void Meeting::GetRoundStandingsLists(uint8_t roundType, uint8_t round, uint8_t m
     GetClassGroupsInRunningOrder(groups);
     std::vector<uint8_t> classes;
     GetClassesInRunningOrder(classes);
+    // CountDriversInClass for every class in one pass: the lists below change results, never who
+    // is in a class.
+    std::array<int, 256> driversInClass{};
+    const Archive& archive = GetArchive();
+    for (const auto& driver : m_drivers) {
+        uint16_t member = static_cast<uint16_t>(driver->GetMemberNo());
+        if (archive.MemberExists(member))
+            ++driversInClass[archive.GetMember(member).GetClass()];
+    }
 
     auto addList = [&](const Bitmap& classSet, const std::string& name, bool incomplete, bool groupList) {
         if (incomplete && mode == 2)
@@ -111,7 +122,7 @@ void Meeting::GetRoundStandingsLists(uint8_t roundType, uint8_t round, uint8_t m
             continue;
         }
         for (uint8_t c : classes) {
-            if (!group.ContainsClass(c) || CountDriversInClass(c) == 0)
+            if (!group.ContainsClass(c) || driversInClass[c] == 0)
                 continue;
             bool incomplete = mode != 0 && !IsClassRoundComplete(c, roundType, round);
             Bitmap one(64);
