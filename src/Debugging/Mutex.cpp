@@ -106,8 +106,9 @@ int32_t Mutex::Lock()
     // A free mutex is taken without waiting, in the millisecond of the try: one clock read.
     const bool atOnce = m_kernelMutex.TryLock();
     if (atOnce || m_kernelMutex.TryLockFor(std::chrono::milliseconds(cMutexTimeoutMs))) {
-        m_owner = thread;
-        ++m_lockCount;
+        // Only the holder writes these, under the lock: no ordering of their own is needed.
+        m_owner.store(thread, std::memory_order_relaxed);
+        m_lockCount.store(m_lockCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         Record(eMutexLockOk, caller, 0, thread, atOnce ? tried : GetTickMs());
         return 0;
     }
@@ -121,12 +122,15 @@ bool Mutex::Unlock()
 {
     const void* caller = __builtin_return_address(0);
     const uint32_t thread = GetCurrentThreadId();
-    if (m_owner == thread) {
-        if (m_lockCount <= 0)
+    if (m_owner.load(std::memory_order_relaxed) == thread) {
+        const int32_t count = m_lockCount.load(std::memory_order_relaxed);
+        if (count <= 0)
             AssertCheck(false, "lockCount > 0", __FILE__, __LINE__, "");
-        if (--m_lockCount <= 0) {
-            m_lockCount = 0;
-            m_owner = 0;
+        if (count - 1 <= 0) {
+            m_lockCount.store(0, std::memory_order_relaxed);
+            m_owner.store(0, std::memory_order_relaxed);
+        } else {
+            m_lockCount.store(count - 1, std::memory_order_relaxed);
         }
         if (m_kernelMutex.Unlock()) {
             Record(eMutexUnlockOk, caller, 0, thread, GetTickMs());
