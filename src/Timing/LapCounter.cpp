@@ -355,6 +355,7 @@ void LapCounter::ChangedAll()
 {
     m_standingsCurrent = false;
     m_comparedCount = 0;
+    m_rechecks.clear();
     m_orderCurrent = false;
 }
 
@@ -389,8 +390,10 @@ void LapCounter::OrderEntries()
 {
     // Insertion by index: each entry goes before the first entry it is ahead of.
     const size_t count = m_entries.size();
-    if (!DriverRaceData::IsStandingComparisonRepeatable()) {
+    // A flood of unknown transponders must not make the table of answers huge.
+    if (!DriverRaceData::IsStandingComparisonRepeatable() || count > cMaxComparedEntries) {
         m_comparedCount = 0;
+        m_rechecks.clear();
         m_orderCurrent = false;
         m_order.clear();
         try {

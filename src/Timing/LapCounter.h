@@ -168,6 +168,7 @@ private:
     // of m_comparedVersion. m_rechecks lists the entries changed since (m_recheck flags them),
     // whose answers may be out of date; m_orderCurrent: m_order is the insertion of the answers.
     static constexpr uint8_t cNotCompared = 255;
+    static constexpr size_t cMaxComparedEntries = 1024;
     std::vector<uint8_t> m_comparisons;
     std::vector<uint8_t> m_recheck;
     std::vector<uint16_t> m_rechecks;
