@@ -119,9 +119,14 @@ uint32_t CDetailedResult::Load(BinaryReader& reader)
         m_lapTimes.reserve(m_lapTimes.size() +
                            std::min<size_t>(lapCount, reader.GetRemaining() / CDetailedResultLaptime::cSaveBytes));
         for (uint16_t i = 0; i < lapCount; ++i) {
-            CDetailedResultLaptime lap;
-            block.AddConsumed(lap.Load(reader));
-            m_lapTimes.push_back(lap);
+            // CDetailedResultLaptime::Load, written out: a meeting file holds laps by the hundred thousand.
+            BlockReader lapBlock(reader, true);
+            uint32_t time = 0;
+            uint8_t counted = 1;
+            lapBlock.Read(time);
+            lapBlock.Read(counted);
+            block.AddConsumed(lapBlock.Finish());
+            m_lapTimes.emplace_back(time, counted);
         }
     }
     return block.Finish();
