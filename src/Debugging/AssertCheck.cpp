@@ -89,8 +89,7 @@ void FormatStringEventLogNumbers(StringEventLogEntry& entry, const char* format,
 {
     // Arguments the format does not use are ignored by printf.
     static_assert(cStringEventLogNumbers == 6, "pass every number");
-    FormatStringEventLogVariadic(entry, format, numbers[0], numbers[1], numbers[2], numbers[3], numbers[4],
-                                 numbers[5]);
+    FormatStringEventLogVariadic(entry, format, numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]);
 }
 
 void GetAssertionReportPath(char* destination, size_t size)

@@ -297,8 +297,7 @@ void MutexDatabase::Dump(FILE* file)
         for (const MutexDatabaseEvent& record : records)
             if (record.kind != eMutexUnused)
                 std::fprintf(file, "   %8i    0x%08X    %-7s    0x%08X    0x%08X\n", static_cast<int>(record.time),
-                             record.handle, GetMutexEventName(record.kind), CallingFunctionOf(record),
-                             record.threadId);
+                             record.handle, GetMutexEventName(record.kind), CallingFunctionOf(record), record.threadId);
         std::fprintf(file, "\n");
     }
     for (Mutex* mutex : m_slots)

@@ -59,7 +59,9 @@ public:
         if (m_waiters.load() > 0) {
             // Taking the wait mutex orders this release after a waiter's test of the flag: the
             // waiter is either asleep on the condition or has not tested yet.
-            { std::lock_guard<std::mutex> lock(m_waitMutex); }
+            {
+                std::lock_guard<std::mutex> lock(m_waitMutex);
+            }
             m_free.notify_one();
         }
         return true;

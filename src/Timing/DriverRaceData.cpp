@@ -195,7 +195,8 @@ void DriverRaceData::CrossedLoop(uint32_t hitTime, uint8_t strength)
 
 void DriverRaceData::CrossedLoopAndNotYetStarted(uint32_t hitTime)
 {
-    GetEventLog().AddNumbersAt(LogTime(), "CrossedLoopAndNotYetStarted. Car %i. Hit time %i", m_carIndex + 1, static_cast<int>(hitTime));
+    GetEventLog().AddNumbersAt(LogTime(), "CrossedLoopAndNotYetStarted. Car %i. Hit time %i", m_carIndex + 1,
+                               static_cast<int>(hitTime));
     const RaceParameters& race = Race();
     if (race.startType == eStartGrid)
         CrossedLoopOnGridStart(hitTime);
@@ -241,18 +242,22 @@ bool DriverRaceData::AddLap(uint32_t hitTime)
     int64_t lap = static_cast<int64_t>(hitTime) - m_startTime - m_time;
     bool counted = lap >= 0 && lap >= static_cast<int64_t>(race.minLap) * 100;
     if (!counted) {
-        GetEventLog().AddNumbersAt(LogTime(), "AddLap - LAP NOT ADDED as less than min lap. Car %i. Hit time %i. Start Time %i. Last "
-                          "Counted Time %i. Last Hit Time %i",
-                          m_carIndex + 1, static_cast<int>(hitTime), static_cast<int>(m_startTime),
-                          static_cast<int>(m_time), static_cast<int>(m_lastHitTime));
+        GetEventLog().AddNumbersAt(
+            LogTime(),
+            "AddLap - LAP NOT ADDED as less than min lap. Car %i. Hit time %i. Start Time %i. Last "
+            "Counted Time %i. Last Hit Time %i",
+            m_carIndex + 1, static_cast<int>(hitTime), static_cast<int>(m_startTime), static_cast<int>(m_time),
+            static_cast<int>(m_lastHitTime));
         bool gridFirstLap = race.startType == eStartGrid && m_laps == 0;
         if (!gridFirstLap && hitTime > m_lastHitTime)
             CDetailedResult::AddLap(hitTime - m_lastHitTime, false);
     } else {
-        GetEventLog().AddNumbersAt(LogTime(), "AddLap - Lap Added. Car %i. Hit time %i. Start Time %i. Last Counted Time %i. Last Hit "
-                          "Time %i",
-                          m_carIndex + 1, static_cast<int>(hitTime), static_cast<int>(m_startTime),
-                          static_cast<int>(m_time), static_cast<int>(m_lastHitTime));
+        GetEventLog().AddNumbersAt(
+            LogTime(),
+            "AddLap - Lap Added. Car %i. Hit time %i. Start Time %i. Last Counted Time %i. Last Hit "
+            "Time %i",
+            m_carIndex + 1, static_cast<int>(hitTime), static_cast<int>(m_startTime), static_cast<int>(m_time),
+            static_cast<int>(m_lastHitTime));
         uint32_t lapTime = static_cast<uint32_t>(lap);
         CDetailedResult::AddLap(lapTime, true);
         m_laps = static_cast<uint16_t>(m_laps + 1);
@@ -266,7 +271,8 @@ bool DriverRaceData::AddLap(uint32_t hitTime)
 
 void DriverRaceData::CrossedLoopAndAlreadyStarted(uint32_t hitTime)
 {
-    GetEventLog().AddNumbersAt(LogTime(), "CrossedLoopAndAlreadyStarted. Car %i. Hit time %i", m_carIndex + 1, static_cast<int>(hitTime));
+    GetEventLog().AddNumbersAt(LogTime(), "CrossedLoopAndAlreadyStarted. Car %i. Hit time %i", m_carIndex + 1,
+                               static_cast<int>(hitTime));
     if (!AddLap(hitTime))
         throw KVTException(cLapNotCountedCode);
     Race().lapCounted = true;
