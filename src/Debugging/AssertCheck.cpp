@@ -74,6 +74,24 @@ void FormatStringEventLogEntry(StringEventLogEntry& entry, const char* format, v
     std::vsnprintf(entry.text, sizeof(entry.text), format, args);
 }
 
+namespace {
+void FormatStringEventLogVariadic(StringEventLogEntry& entry, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    FormatStringEventLogEntry(entry, format, args);
+    va_end(args);
+}
+} // namespace
+
+void FormatStringEventLogNumbers(StringEventLogEntry& entry, const char* format,
+                                 const int32_t (&numbers)[cStringEventLogNumbers])
+{
+    // Arguments the format does not use are ignored by printf.
+    static_assert(cStringEventLogNumbers == 6, "pass every number");
+    FormatStringEventLogVariadic(entry, format, numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]);
+}
+
 void GetAssertionReportPath(char* destination, size_t size)
 {
     std::tm local{};

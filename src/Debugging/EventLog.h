@@ -1,21 +1,52 @@
 #pragma once
 // Fixed rings of recent events that diagnostic reports print. Each log has its own plain
-// mutex (not a traced Mutex), so logging never produces lock events and may be used inside
+// lock (not a traced Mutex), so logging never produces lock events and may be used inside
 // the mutex code. Adding copies into preallocated storage: no allocation.
 //
 // Threads: any thread adds; the diagnostic report copies the ring out under the same lock,
 // waiting at most 3000 ms like every lock.
+#include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
-#include <mutex>
+#include <cstring>
+#include <thread>
+#include <type_traits>
 
 #include "Platform/PlatformTime.h"
-#include "Platform/TimedMutex.h"
 
 // Reports a failed wait on a log's lock (defined with the assertion report).
 void ReportEventLogWaitFailure(const void* log, int result);
+
+// The lock of one ring. It is held only to copy a record in or the ring out, so a free lock
+// is taken by one atomic exchange, and a taken one is waited for by yielding, on the real
+// clock and for at most 3000 ms (like every lock), not by sleeping.
+class EventLogLock
+{
+public:
+    bool Lock()
+    {
+        if (TryLock())
+            return true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(3000);
+        do {
+            std::this_thread::yield();
+            if (TryLock())
+                return true;
+        } while (std::chrono::steady_clock::now() < deadline);
+        return false;
+    }
+    void Unlock() { m_taken.store(false, std::memory_order_release); }
+
+private:
+    bool TryLock()
+    {
+        return !m_taken.load(std::memory_order_relaxed) && !m_taken.exchange(true, std::memory_order_acquire);
+    }
+
+    std::atomic<bool> m_taken{false};
+};
 
 template <typename T, int N> class EventLog
 {
@@ -26,14 +57,14 @@ public:
 
     void Add(const T& record)
     {
-        if (!m_mutex.TryLockFor(std::chrono::milliseconds(3000))) {
+        if (!m_lock.Lock()) {
             ReportEventLogWaitFailure(this, 258);
             return;
         }
         if (m_writeIndex >= 0 && m_writeIndex < N)
             m_records[m_writeIndex] = record;
         m_writeIndex = (m_writeIndex + 1 >= N || m_writeIndex < 0) ? 0 : m_writeIndex + 1;
-        m_mutex.Unlock();
+        m_lock.Unlock();
     }
 
     // Fills the destination with all N records, oldest first, cleared ones included.
@@ -41,7 +72,7 @@ public:
     {
         if (length < N)
             return false;
-        if (!m_mutex.TryLockFor(std::chrono::milliseconds(3000))) {
+        if (!m_lock.Lock()) {
             ReportEventLogWaitFailure(this, 258);
             return false;
         }
@@ -50,7 +81,7 @@ public:
             destination[out++] = m_records[i];
         for (int i = 0; i < m_writeIndex; ++i)
             destination[out++] = m_records[i];
-        m_mutex.Unlock();
+        m_lock.Unlock();
         return true;
     }
 
@@ -59,7 +90,7 @@ public:
 private:
     T m_records[N] = {};
     int32_t m_writeIndex = 0;
-    TimedMutex m_mutex;
+    EventLogLock m_lock;
 };
 
 struct StringEventLogEntry
@@ -70,11 +101,20 @@ struct StringEventLogEntry
 
 // Formats into the 512-character field of an entry (defined with the assertion report).
 void FormatStringEventLogEntry(StringEventLogEntry& entry, const char* format, va_list args);
+constexpr int cStringEventLogNumbers = 6;
+// The same, for a format whose arguments are the given ints; surplus ones are not printed.
+void FormatStringEventLogNumbers(StringEventLogEntry& entry, const char* format,
+                                 const int32_t (&numbers)[cStringEventLogNumbers]);
 
+// A ring of texts. Add formats at once; AddNumbers, for logs written on every lap or record,
+// keeps the format and its numbers and formats them only when the log is read, giving the
+// same text.
 template <int N> class StringEventLog
 {
 public:
     explicit StringEventLog(const char* name) : m_name(name) {}
+    StringEventLog(const StringEventLog&) = delete;
+    StringEventLog& operator=(const StringEventLog&) = delete;
 
     void Add(const char* format, ...) __attribute__((format(printf, 2, 3)))
     {
@@ -84,7 +124,54 @@ public:
         va_start(args, format);
         FormatStringEventLogEntry(entry, format, args);
         va_end(args);
-        m_log.Add(entry);
+        Add(entry);
+    }
+
+    void Add(const StringEventLogEntry& entry)
+    {
+        if (Slot* slot = Begin()) {
+            slot->time = entry.time;
+            slot->format = nullptr;
+            std::memcpy(slot->text, entry.text, sizeof(slot->text));
+            End();
+        }
+    }
+
+    // format is a literal whose every conversion takes an int.
+    template <typename... Numbers> void AddNumbers(const char* format, Numbers... numbers)
+    {
+        AddNumbersAt(GetTickMs(), format, numbers...);
+    }
+    // The same, at a time the caller read (entries of one moment share it).
+    template <typename... Numbers> void AddNumbersAt(uint32_t time, const char* format, Numbers... numbers)
+    {
+        static_assert(sizeof...(Numbers) <= cStringEventLogNumbers, "too many numbers for one entry");
+        static_assert((std::is_same_v<Numbers, int> && ...), "only ints are kept for later formatting");
+        if (Slot* slot = Begin()) {
+            slot->time = time;
+            slot->format = format;
+            int i = 0;
+            ((slot->numbers[i++] = numbers), ...);
+            End();
+        }
+    }
+
+    // Fills the destination with all N entries, oldest first, unused ones included.
+    bool CopyOut(StringEventLogEntry* destination, int length)
+    {
+        if (length < N)
+            return false;
+        if (!m_lock.Lock()) {
+            ReportEventLogWaitFailure(this, 258);
+            return false;
+        }
+        int out = 0;
+        for (int i = m_writeIndex; i < N; ++i)
+            Format(m_slots[i], destination[out++]);
+        for (int i = 0; i < m_writeIndex; ++i)
+            Format(m_slots[i], destination[out++]);
+        m_lock.Unlock();
+        return true;
     }
 
     void Dump(FILE* file)
@@ -94,7 +181,7 @@ public:
         std::fprintf(file, "\n---- %s Event Log ----\n\n", m_name);
         std::fprintf(file, "   Time        Event\n");
         static thread_local StringEventLogEntry entries[N];
-        if (m_log.CopyOut(entries, N)) {
+        if (CopyOut(entries, N)) {
             for (int i = 0; i < N; ++i)
                 if (entries[i].time != 0)
                     std::fprintf(file, "   %8i    %s\n", static_cast<int>(entries[i].time), entries[i].text);
@@ -103,9 +190,47 @@ public:
     }
 
     const char* GetName() const { return m_name; }
-    EventLog<StringEventLogEntry, N>& GetLog() { return m_log; }
+    // The ring itself, for readers that copy its entries out.
+    StringEventLog& GetLog() { return *this; }
+    static constexpr int GetCapacity() { return N; }
 
 private:
+    struct Slot
+    {
+        uint32_t time = 0;
+        const char* format = nullptr; // set: the text is still to be formatted from the numbers
+        int32_t numbers[cStringEventLogNumbers] = {};
+        char text[512] = {};
+    };
+
+    // The slot to write under the log's lock, or null when the lock could not be had.
+    Slot* Begin()
+    {
+        if (!m_lock.Lock()) {
+            ReportEventLogWaitFailure(this, 258);
+            return nullptr;
+        }
+        if (m_writeIndex < 0 || m_writeIndex >= N)
+            m_writeIndex = 0;
+        return &m_slots[m_writeIndex];
+    }
+    void End()
+    {
+        m_writeIndex = m_writeIndex + 1 >= N ? 0 : m_writeIndex + 1;
+        m_lock.Unlock();
+    }
+
+    static void Format(const Slot& slot, StringEventLogEntry& entry)
+    {
+        entry.time = slot.time;
+        if (slot.format)
+            FormatStringEventLogNumbers(entry, slot.format, slot.numbers);
+        else
+            std::memcpy(entry.text, slot.text, sizeof(entry.text));
+    }
+
     const char* m_name;
-    EventLog<StringEventLogEntry, N> m_log;
+    Slot m_slots[N] = {};
+    int32_t m_writeIndex = 0;
+    EventLogLock m_lock;
 };

@@ -25,9 +25,9 @@ uint32_t LookUpCallingFunction(const void* returnAddress)
     return offset;
 }
 
-// The look-up walks the loaded modules, and every lock and unlock asks it; the answer for one
-// return address stays the same while the program runs (it loads and unloads no modules), so
-// each thread keeps the answers for the places it locks from.
+// The look-up walks the loaded modules; the answer for one return address stays the same while
+// the program runs (it loads and unloads no modules), so locks keep only the address, the
+// report looks it up, and each thread keeps the answers for the places it asked about.
 uint32_t CallingFunction(const void* returnAddress)
 {
     struct Slot
@@ -42,6 +42,11 @@ uint32_t CallingFunction(const void* returnAddress)
     if (slot.address != returnAddress || !returnAddress)
         slot = {returnAddress, LookUpCallingFunction(returnAddress)};
     return slot.offset;
+}
+
+template <typename Event> uint32_t CallingFunctionOf(const Event& record)
+{
+    return record.caller ? CallingFunction(record.caller) : record.callingFunction;
 }
 
 // Runs once, on the first mutex ever built; the database's own mutex is built from inside
@@ -94,15 +99,20 @@ Mutex::~Mutex()
 
 int32_t Mutex::Lock()
 {
-    const uint32_t caller = CallingFunction(__builtin_return_address(0));
-    Trace(eMutexLockTry, caller);
-    if (m_kernelMutex.TryLockFor(std::chrono::milliseconds(cMutexTimeoutMs))) {
-        m_owner = GetCurrentThreadId();
-        ++m_lockCount;
-        Trace(eMutexLockOk, caller);
+    const void* caller = __builtin_return_address(0);
+    const uint32_t thread = GetCurrentThreadId();
+    const uint32_t tried = GetTickMs();
+    Record(eMutexLockTry, caller, 0, thread, tried);
+    // A free mutex is taken without waiting, in the millisecond of the try: one clock read.
+    const bool atOnce = m_kernelMutex.TryLock();
+    if (atOnce || m_kernelMutex.TryLockFor(std::chrono::milliseconds(cMutexTimeoutMs))) {
+        // Only the holder writes these, under the lock: no ordering of their own is needed.
+        m_owner.store(thread, std::memory_order_relaxed);
+        m_lockCount.store(m_lockCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        Record(eMutexLockOk, caller, 0, thread, atOnce ? tried : GetTickMs());
         return 0;
     }
-    Trace(eMutexLockFail, caller);
+    Record(eMutexLockFail, caller, 0, thread, GetTickMs());
     AssertCheck(false, "false", __FILE__, __LINE__,
                 FormatString("Wait on mutex 0x%08X returned %i", m_handle, cWaitTimeout).c_str());
     return cWaitTimeout;
@@ -110,25 +120,28 @@ int32_t Mutex::Lock()
 
 bool Mutex::Unlock()
 {
-    const uint32_t caller = CallingFunction(__builtin_return_address(0));
+    const void* caller = __builtin_return_address(0);
     const uint32_t thread = GetCurrentThreadId();
-    if (m_owner == thread) {
-        if (m_lockCount <= 0)
+    if (m_owner.load(std::memory_order_relaxed) == thread) {
+        const int32_t count = m_lockCount.load(std::memory_order_relaxed);
+        if (count <= 0)
             AssertCheck(false, "lockCount > 0", __FILE__, __LINE__, "");
-        if (--m_lockCount <= 0) {
-            m_lockCount = 0;
-            m_owner = 0;
+        if (count - 1 <= 0) {
+            m_lockCount.store(0, std::memory_order_relaxed);
+            m_owner.store(0, std::memory_order_relaxed);
+        } else {
+            m_lockCount.store(count - 1, std::memory_order_relaxed);
         }
         if (m_kernelMutex.Unlock()) {
-            Trace(eMutexUnlockOk, caller);
+            Record(eMutexUnlockOk, caller, 0, thread, GetTickMs());
             return true;
         }
-        Trace(eMutexUnlockFail, caller);
+        Record(eMutexUnlockFail, caller, 0, thread, GetTickMs());
         AssertCheck(false, "false", __FILE__, __LINE__,
                     FormatString("Release on mutex 0x%08X returned false", m_handle).c_str());
         return false;
     }
-    Trace(eMutexUnlockSkip, caller);
+    Record(eMutexUnlockSkip, caller, 0, thread, GetTickMs());
     AssertCheck(false, "false", __FILE__, __LINE__,
                 FormatString("Release on mutex 0x%08X by thread 0x%08X. Locked by thread 0x%08X. Lock Count %i",
                              m_handle, thread, m_owner.load(), m_lockCount.load())
@@ -138,16 +151,22 @@ bool Mutex::Unlock()
 
 void Mutex::Trace(uint8_t kind, uint32_t callingFunction)
 {
+    Record(kind, nullptr, callingFunction, GetCurrentThreadId(), GetTickMs());
+}
+
+void Mutex::Record(uint8_t kind, const void* caller, uint32_t callingFunction, uint32_t threadId, uint32_t time)
+{
     MutexEvent record;
     record.kind = kind;
-    record.threadId = GetCurrentThreadId();
+    record.threadId = threadId;
     record.callingFunction = callingFunction;
-    record.time = GetTickMs();
+    record.caller = caller;
+    record.time = time;
     m_trace.Add(record);
     // Every lock and unlock passes through here: the check is only called when it fails.
     MutexDatabase* database = g_mutexDatabase.load();
     if (database)
-        database->RecordEvent(m_handle, kind, record.threadId, callingFunction, record.time);
+        database->RecordEvent(m_handle, kind, threadId, callingFunction, time, caller);
     else
         AssertCheck(false, "mutexDatabase != NULL", __FILE__, __LINE__, "");
 }
@@ -164,7 +183,7 @@ void Mutex::DumpTrace(FILE* file)
     for (const MutexEvent& record : records)
         if (record.kind != eMutexUnused)
             std::fprintf(file, "   %8i    %-7s    0x%08X    0x%08X\n", static_cast<int>(record.time),
-                         GetMutexEventName(record.kind), record.callingFunction, record.threadId);
+                         GetMutexEventName(record.kind), CallingFunctionOf(record), record.threadId);
     std::fprintf(file, "\n");
 }
 
@@ -248,13 +267,14 @@ void MutexDatabase::Unregister(Mutex* mutex)
 }
 
 void MutexDatabase::RecordEvent(uint32_t handle, uint8_t kind, uint32_t threadId, uint32_t callingFunction,
-                                uint32_t time)
+                                uint32_t time, const void* caller)
 {
     MutexDatabaseEvent record;
     record.handle = handle;
     record.kind = kind;
     record.threadId = threadId;
     record.callingFunction = callingFunction;
+    record.caller = caller;
     record.time = time;
     m_trace.Add(record);
 }
@@ -277,7 +297,7 @@ void MutexDatabase::Dump(FILE* file)
         for (const MutexDatabaseEvent& record : records)
             if (record.kind != eMutexUnused)
                 std::fprintf(file, "   %8i    0x%08X    %-7s    0x%08X    0x%08X\n", static_cast<int>(record.time),
-                             record.handle, GetMutexEventName(record.kind), record.callingFunction, record.threadId);
+                             record.handle, GetMutexEventName(record.kind), CallingFunctionOf(record), record.threadId);
         std::fprintf(file, "\n");
     }
     for (Mutex* mutex : m_slots)

@@ -30,11 +30,14 @@ enum MutexEventType : uint8_t
 };
 const char* GetMutexEventName(uint8_t kind);
 
+// The calling function is kept as the return address of the lock or unlock and turned into
+// the code offset only when a report prints it (callingFunction is used when it is null).
 struct MutexEvent
 {
     uint8_t kind = 0;
     uint32_t threadId = 0;
     uint32_t callingFunction = 0;
+    const void* caller = nullptr;
     uint32_t time = 0;
 };
 
@@ -44,6 +47,7 @@ struct MutexDatabaseEvent
     uint8_t kind = 0;
     uint32_t threadId = 0;
     uint32_t callingFunction = 0;
+    const void* caller = nullptr;
     uint32_t time = 0;
 };
 
@@ -67,6 +71,8 @@ public:
     int32_t GetLockCount() const { return m_lockCount; }
 
 private:
+    void Record(uint8_t kind, const void* caller, uint32_t callingFunction, uint32_t threadId, uint32_t time);
+
     TimedMutex m_kernelMutex;
     uint32_t m_handle;
     std::atomic<uint32_t> m_owner{0};
@@ -110,7 +116,8 @@ public:
     MutexDatabase& operator=(const MutexDatabase&) = delete;
     void Register(Mutex* mutex);
     void Unregister(Mutex* mutex);
-    void RecordEvent(uint32_t handle, uint8_t kind, uint32_t threadId, uint32_t callingFunction, uint32_t time);
+    void RecordEvent(uint32_t handle, uint8_t kind, uint32_t threadId, uint32_t callingFunction, uint32_t time,
+                     const void* caller = nullptr);
     void Dump(FILE* file);
 
     MutexDatabase(); // built once, by the first Mutex

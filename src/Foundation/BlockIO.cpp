@@ -127,36 +127,6 @@ void BinaryReader::Fail(const char* reason) const
     throw FileLoadException(m_fileName.c_str(), m_fileType);
 }
 
-void BinaryReader::Need(size_t count) const
-{
-    if (count > m_data.size() - m_position)
-        Fail();
-}
-
-uint8_t BinaryReader::ReadU8()
-{
-    Need(1);
-    return m_data[m_position++];
-}
-
-uint16_t BinaryReader::ReadU16()
-{
-    Need(2);
-    uint16_t value = static_cast<uint16_t>(m_data[m_position] | (m_data[m_position + 1] << 8));
-    m_position += 2;
-    return value;
-}
-
-uint32_t BinaryReader::ReadU32()
-{
-    Need(4);
-    uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = (value << 8) | m_data[m_position + i];
-    m_position += 4;
-    return value;
-}
-
 uint64_t BinaryReader::ReadU64()
 {
     Need(8);

@@ -43,6 +43,16 @@ public:
     void WriteBytes(const void* data, size_t size);
     // A fixed character array of size bytes, terminator and unused tail included.
     void WriteText(const char* array, size_t size) { WriteBytes(array, size); }
+    // Adds size bytes to the image for the caller to fill in at once, valid until the next write:
+    // for runs of many small fixed records.
+    uint8_t* AppendSpace(size_t size)
+    {
+        if (m_capacity - m_size < size)
+            Grow(size);
+        uint8_t* space = m_image.get() + m_size;
+        m_size += size;
+        return space;
+    }
 
     // Starts a block: reserves the count, which EndBlock fills in. Blocks nest.
     void BeginBlock(bool countIncludesPrefix);
@@ -99,11 +109,29 @@ public:
     // an interrupted save of the file left behind is removed first.
     static BinaryReader FromFile(const std::string& path, int16_t fileType, size_t maxSize);
 
-    uint8_t ReadU8();
+    // The small reads run for every field of a file: inline, the short read out of line.
+    uint8_t ReadU8()
+    {
+        Need(1);
+        return m_data[m_position++];
+    }
     int8_t ReadI8() { return static_cast<int8_t>(ReadU8()); }
-    uint16_t ReadU16();
+    uint16_t ReadU16()
+    {
+        Need(2);
+        const uint8_t* bytes = m_data.data() + m_position;
+        m_position += 2;
+        return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+    }
     int16_t ReadI16() { return static_cast<int16_t>(ReadU16()); }
-    uint32_t ReadU32();
+    uint32_t ReadU32()
+    {
+        Need(4);
+        const uint8_t* bytes = m_data.data() + m_position;
+        m_position += 4;
+        return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+               (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+    }
     int32_t ReadI32() { return static_cast<int32_t>(ReadU32()); }
     uint64_t ReadU64();
     int64_t ReadI64() { return static_cast<int64_t>(ReadU64()); }
@@ -124,7 +152,11 @@ public:
     [[noreturn]] void Fail(const char* reason = nullptr) const;
 
 private:
-    void Need(size_t count) const;
+    void Need(size_t count) const
+    {
+        if (count > m_data.size() - m_position)
+            Fail();
+    }
     std::vector<uint8_t> m_data;
     std::string m_fileName;
     int16_t m_fileType;

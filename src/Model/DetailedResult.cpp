@@ -24,6 +24,15 @@ void CDetailedResultLaptime::Save(BinaryWriter& writer) const
     writer.EndBlock();
 }
 
+void CDetailedResultLaptime::SaveInto(uint8_t* block) const
+{
+    const uint32_t fields[2] = {cSaveBytes, m_time};
+    for (int field = 0; field < 2; ++field)
+        for (int i = 0; i < 4; ++i)
+            block[4 * field + i] = static_cast<uint8_t>(fields[field] >> (8 * i));
+    block[8] = m_counted;
+}
+
 uint32_t CDetailedResultLaptime::Load(BinaryReader& reader)
 {
     BlockReader block(reader, true);
@@ -89,8 +98,12 @@ void CDetailedResult::Save(BinaryWriter& writer) const
     writer.WriteU32(m_fastestLap);
     writer.WriteU16(m_laps);
     writer.WriteU16(static_cast<uint16_t>(m_lapTimes.size()));
-    for (const auto& lap : m_lapTimes)
-        lap.Save(writer);
+    // The laps' blocks are of one fixed size: written in one run rather than block by block.
+    uint8_t* blocks = writer.AppendSpace(m_lapTimes.size() * CDetailedResultLaptime::cSaveBytes);
+    for (const auto& lap : m_lapTimes) {
+        lap.SaveInto(blocks);
+        blocks += CDetailedResultLaptime::cSaveBytes;
+    }
     writer.EndBlock();
 }
 
@@ -102,10 +115,18 @@ uint32_t CDetailedResult::Load(BinaryReader& reader)
     block.Read(m_laps);
     uint16_t lapCount = 0;
     if (block.Read(lapCount)) {
+        // Room for the laps the file can still hold, so a damaged count allocates no more.
+        m_lapTimes.reserve(m_lapTimes.size() +
+                           std::min<size_t>(lapCount, reader.GetRemaining() / CDetailedResultLaptime::cSaveBytes));
         for (uint16_t i = 0; i < lapCount; ++i) {
-            CDetailedResultLaptime lap;
-            block.AddConsumed(lap.Load(reader));
-            m_lapTimes.push_back(lap);
+            // CDetailedResultLaptime::Load, written out: a meeting file holds laps by the hundred thousand.
+            BlockReader lapBlock(reader, true);
+            uint32_t time = 0;
+            uint8_t counted = 1;
+            lapBlock.Read(time);
+            lapBlock.Read(counted);
+            block.AddConsumed(lapBlock.Finish());
+            m_lapTimes.emplace_back(time, counted);
         }
     }
     return block.Finish();

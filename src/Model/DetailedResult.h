@@ -21,13 +21,16 @@ public:
 
     // Block: u32 count 9 (its own four bytes included), u32 lap time, u8 counted flag.
     virtual void Save(BinaryWriter& writer) const;
+    // The same block into cSaveBytes bytes of an image.
+    void SaveInto(uint8_t* block) const;
+    static constexpr uint32_t cSaveBytes = 9;
     // Returns the count the block states.
     virtual uint32_t Load(BinaryReader& reader);
 
     uint32_t GetTime() const { return m_time; }
     bool IsCounted() const { return m_counted != 0; }
     void SetCounted(bool counted) { m_counted = counted ? 1 : 0; }
-    static uint32_t GetSaveSize() { return 9; }
+    static uint32_t GetSaveSize() { return cSaveBytes; }
 
 private:
     uint32_t m_time = 0; // the lap itself, not a running total

@@ -11,6 +11,10 @@ DriverSorter::DriverSorter(const std::vector<Driver*>& drivers) : m_drivers(driv
 {
 }
 
+DriverSorter::DriverSorter(std::vector<Driver*>&& drivers) : m_drivers(std::move(drivers))
+{
+}
+
 void DriverSorter::SetPointsMode(uint8_t mode, QueryPointsForPosFunction queryPointsForPos,
                                  ComparePointsFunction comparePoints)
 {
@@ -21,19 +25,19 @@ void DriverSorter::SetPointsMode(uint8_t mode, QueryPointsForPosFunction queryPo
 
 void DriverSorter::ApplyFilter(const DriverFilter& filter)
 {
-    std::vector<Driver*> kept;
-    kept.reserve(m_drivers.size());
+    // Kept in place and in order: every ranking filters the whole meeting.
+    size_t kept = 0;
     for (Driver* driver : m_drivers) {
         if (!driver)
             continue;
         try {
             if (driver->MatchesFilter(filter))
-                kept.push_back(driver);
+                m_drivers[kept++] = driver;
         } catch (const KVTException&) {
             // A driver that cannot be tested (a member missing from the archive) is left out.
         }
     }
-    m_drivers.swap(kept);
+    m_drivers.resize(kept);
 }
 
 struct DriverSorter::Entry

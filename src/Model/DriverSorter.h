@@ -28,6 +28,7 @@ public:
     };
 
     explicit DriverSorter(const std::vector<Driver*>& drivers);
+    explicit DriverSorter(std::vector<Driver*>&& drivers);
 
     void SetSortType(uint8_t sortType) { m_sortType = sortType; }
     void SetTieBreak1(uint8_t tieBreak) { m_tieBreak1 = tieBreak; }

@@ -463,6 +463,13 @@ public:
     void ImportCsv(const char* fileName, uint8_t profileNumber, std::function<uint8_t()> classChooser);
 
 private:
+    // SortDrivers and GetSortedDrivers over candidates: drivers in booking order, among them
+    // every driver the sort's filter passes.
+    DriverSorter SortCandidates(std::vector<Driver*> candidates, uint8_t resultType, uint8_t round,
+                                bool includeWithoutResult);
+    void GetSortedCandidates(std::vector<Driver*> candidates, uint8_t resultType, std::vector<Driver*>& drivers,
+                             uint8_t race, uint8_t round, const Bitmap& classes, uint8_t formula,
+                             const uint8_t* memberTypes, bool exclude, bool includeWithoutResult);
     static MeetingFileLoadHook GetChampionshipLoadHook();
     bool IsRoundCompleteFor(uint8_t roundType, uint8_t round,
                             const std::function<bool(Meeting&, const Driver&)>& concerns);

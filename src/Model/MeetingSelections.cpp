@@ -201,7 +201,13 @@ DriverSorter Meeting::SortDrivers(uint8_t resultType, uint8_t round, bool includ
 {
     std::vector<Driver*> all;
     GetDriversOfRace(all, cNone);
-    DriverSorter sorter(all);
+    return SortCandidates(std::move(all), resultType, round, includeWithoutResult);
+}
+
+DriverSorter Meeting::SortCandidates(std::vector<Driver*> candidates, uint8_t resultType, uint8_t round,
+                                     bool includeWithoutResult)
+{
+    DriverSorter sorter(std::move(candidates));
 
     const ResultTypeRow& row = GetResultTypeRow(resultType);
     if (row.ranking == Ranking::eOrder) {
@@ -285,7 +291,17 @@ void Meeting::GetSortedDrivers(uint8_t resultType, std::vector<Driver*>& drivers
                                const Bitmap& classes, uint8_t formula, const uint8_t* memberTypes, bool exclude,
                                bool includeWithoutResult)
 {
-    DriverSorter sorter = SortDrivers(resultType, round, includeWithoutResult);
+    std::vector<Driver*> all;
+    GetDriversOfRace(all, cNone);
+    GetSortedCandidates(std::move(all), resultType, drivers, race, round, classes, formula, memberTypes, exclude,
+                        includeWithoutResult);
+}
+
+void Meeting::GetSortedCandidates(std::vector<Driver*> candidates, uint8_t resultType, std::vector<Driver*>& drivers,
+                                  uint8_t race, uint8_t round, const Bitmap& classes, uint8_t formula,
+                                  const uint8_t* memberTypes, bool exclude, bool includeWithoutResult)
+{
+    DriverSorter sorter = SortCandidates(std::move(candidates), resultType, round, includeWithoutResult);
     bool inFinals = m_currentRoundType == eFinalRound;
     const ResultTypeRow& row = GetResultTypeRow(resultType);
     bool heatType = row.heatRace;

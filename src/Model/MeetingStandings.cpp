@@ -6,6 +6,8 @@
 #include "Debugging/AssertCheck.h"
 #include "Foundation/KVTException.h"
 
+#include <array>
+
 namespace {
 constexpr uint8_t cRaceRunningCode = 28;
 constexpr int cClassPrintField = 32;
@@ -84,12 +86,26 @@ void Meeting::GetRoundStandingsLists(uint8_t roundType, uint8_t round, uint8_t m
     GetClassGroupsInRunningOrder(groups);
     std::vector<uint8_t> classes;
     GetClassesInRunningOrder(classes);
+    // Every class's drivers in booking order, in one pass: the lists below change results, never
+    // who is in a class. A class's list then sorts only those of its drivers its filter passes.
+    std::array<std::vector<Driver*>, 256> driversInClass;
+    const Archive& archive = GetArchive();
+    for (const auto& driver : m_drivers) {
+        uint16_t member = static_cast<uint16_t>(driver->GetMemberNo());
+        if (archive.MemberExists(member))
+            driversInClass[archive.GetMember(member).GetClass()].push_back(driver.get());
+    }
 
-    auto addList = [&](const Bitmap& classSet, const std::string& name, bool incomplete, bool groupList) {
+    auto addList = [&](const Bitmap& classSet, const std::string& name, bool incomplete, bool groupList,
+                       const std::vector<Driver*>* candidates) {
         if (incomplete && mode == 2)
             return;
         DriverList list;
-        GetSortedDrivers(resultType, list.GetDrivers(), cNone, round, classSet, cNone);
+        if (candidates)
+            GetSortedCandidates(*candidates, resultType, list.GetDrivers(), cNone, round, classSet, cNone, nullptr,
+                                false, false);
+        else
+            GetSortedDrivers(resultType, list.GetDrivers(), cNone, round, classSet, cNone);
         if (list.GetDrivers().empty())
             return;
         std::string title = name;
@@ -107,16 +123,16 @@ void Meeting::GetRoundStandingsLists(uint8_t roundType, uint8_t round, uint8_t m
             if (CountDriversInClassGroup(g) == 0)
                 continue;
             bool incomplete = mode != 0 && !IsClassGroupRoundComplete(g, roundType, round);
-            addList(group.GetClasses(), GetClassGroupName(g), incomplete, true);
+            addList(group.GetClasses(), GetClassGroupName(g), incomplete, true, nullptr);
             continue;
         }
         for (uint8_t c : classes) {
-            if (!group.ContainsClass(c) || CountDriversInClass(c) == 0)
+            if (!group.ContainsClass(c) || driversInClass[c].empty())
                 continue;
             bool incomplete = mode != 0 && !IsClassRoundComplete(c, roundType, round);
             Bitmap one(64);
             one.Set(c);
-            addList(one, GetArchive().GetClassName(c), incomplete, false);
+            addList(one, GetArchive().GetClassName(c), incomplete, false, &driversInClass[c]);
         }
     }
 }

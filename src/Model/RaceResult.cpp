@@ -4,6 +4,7 @@
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTException.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -230,11 +231,16 @@ void RaceResult::Save(BinaryWriter& writer) const
     writer.WriteU32(m_fastestLap);
     writer.WriteU16(m_laps);
     writer.WriteU16(static_cast<uint16_t>(m_lapTimes.size()));
-    for (const auto& lap : m_lapTimes)
-        writer.WriteU32(lap.GetTime());
+    uint8_t* times = writer.AppendSpace(4 * m_lapTimes.size());
+    for (const auto& lap : m_lapTimes) {
+        const uint32_t time = lap.GetTime();
+        for (int i = 0; i < 4; ++i)
+            *times++ = static_cast<uint8_t>(time >> (8 * i));
+    }
     writer.WriteBool(m_modified);
+    uint8_t* counted = writer.AppendSpace(m_lapTimes.size());
     for (const auto& lap : m_lapTimes)
-        writer.WriteU8(lap.IsCounted() ? 1 : 0);
+        *counted++ = lap.IsCounted() ? 1 : 0;
     m_original.Save(writer);
     writer.EndBlock();
     NotifyLoaded();
@@ -248,6 +254,8 @@ uint32_t RaceResult::Load(BinaryReader& reader)
     block.Read(m_laps);
     uint16_t lapCount = 0;
     if (block.Read(lapCount)) {
+        // Room for the laps the file can still hold, so a damaged count allocates no more.
+        m_lapTimes.reserve(m_lapTimes.size() + std::min<size_t>(lapCount, reader.GetRemaining() / 4));
         for (uint16_t i = 0; i < lapCount; ++i) {
             uint32_t lapTime = reader.ReadU32();
             block.AddConsumed(4);

@@ -29,12 +29,22 @@ struct RaceParameters
     bool startsOnly = false;
     bool firstLapEligible = true;
     bool lengthReported = false;
+    uint32_t version = 0;
+    // While a crossing is handled: the time its log entries carry, read once for all of them.
+    bool inCrossing = false;
+    uint32_t crossingTime = 0;
 };
 
 RaceParameters& Race()
 {
     static RaceParameters parameters;
     return parameters;
+}
+
+uint32_t LogTime()
+{
+    const RaceParameters& race = Race();
+    return race.inCrossing ? race.crossingTime : GetTickMs();
 }
 
 void WriteText(char* text, size_t size, const char* value)
@@ -89,6 +99,7 @@ void DriverRaceData::SetRaceParameters(const RaceDuration& raceLength, uint8_t m
     race.startsOnly = false;
     race.firstLapEligible = true;
     race.lengthReported = false;
+    ++race.version;
 }
 
 uint8_t DriverRaceData::GetCompareType()
@@ -98,6 +109,27 @@ uint8_t DriverRaceData::GetCompareType()
 uint8_t DriverRaceData::GetStartType()
 {
     return Race().startType;
+}
+
+uint32_t DriverRaceData::GetRaceParametersVersion()
+{
+    return Race().version;
+}
+
+bool DriverRaceData::IsStandingComparisonRepeatable()
+{
+    const RaceParameters& race = Race();
+    switch (race.compareType) {
+    case eSortOnLapsAndTime:
+    case eSortOnFastestLap:
+        return true;
+    case eSortOnBestConsecLaps:
+        return race.consecLaps > 0 && race.consecLaps <= cMaxNoLapsToCountForConsecLapQualifying;
+    case eSortOnAverageLaps:
+        return race.consecLaps > 0 && race.consecLaps <= cMaxNoLapsToAverage;
+    default:
+        return false;
+    }
 }
 
 void DriverRaceData::Clear()
@@ -144,6 +176,16 @@ void DriverRaceData::LoadEarlierResult()
 
 void DriverRaceData::CrossedLoop(uint32_t hitTime, uint8_t strength)
 {
+    struct Crossing
+    {
+        RaceParameters& race;
+        explicit Crossing(RaceParameters& parameters) : race(parameters)
+        {
+            race.crossingTime = GetTickMs();
+            race.inCrossing = true;
+        }
+        ~Crossing() { race.inCrossing = false; }
+    } crossing(Race());
     m_signalStrength = strength;
     if (m_state == DriverRaceState_NotStarted)
         CrossedLoopAndNotYetStarted(hitTime);
@@ -153,7 +195,8 @@ void DriverRaceData::CrossedLoop(uint32_t hitTime, uint8_t strength)
 
 void DriverRaceData::CrossedLoopAndNotYetStarted(uint32_t hitTime)
 {
-    GetEventLog().Add("CrossedLoopAndNotYetStarted. Car %i. Hit time %i", m_carIndex + 1, static_cast<int>(hitTime));
+    GetEventLog().AddNumbersAt(LogTime(), "CrossedLoopAndNotYetStarted. Car %i. Hit time %i", m_carIndex + 1,
+                               static_cast<int>(hitTime));
     const RaceParameters& race = Race();
     if (race.startType == eStartGrid)
         CrossedLoopOnGridStart(hitTime);
@@ -165,7 +208,7 @@ void DriverRaceData::CrossedLoopAndNotYetStarted(uint32_t hitTime)
 
 void DriverRaceData::StartCar(uint32_t startTime)
 {
-    GetEventLog().Add("StartCar. Car %i. Hit time %i", m_carIndex + 1, static_cast<int>(startTime));
+    GetEventLog().AddNumbersAt(LogTime(), "StartCar. Car %i. Hit time %i", m_carIndex + 1, static_cast<int>(startTime));
     m_startTime = startTime <= cLatestOwnStart ? startTime : 0;
     m_state = DriverRaceState_Running;
 }
@@ -199,18 +242,22 @@ bool DriverRaceData::AddLap(uint32_t hitTime)
     int64_t lap = static_cast<int64_t>(hitTime) - m_startTime - m_time;
     bool counted = lap >= 0 && lap >= static_cast<int64_t>(race.minLap) * 100;
     if (!counted) {
-        GetEventLog().Add("AddLap - LAP NOT ADDED as less than min lap. Car %i. Hit time %i. Start Time %i. Last "
-                          "Counted Time %i. Last Hit Time %i",
-                          m_carIndex + 1, static_cast<int>(hitTime), static_cast<int>(m_startTime),
-                          static_cast<int>(m_time), static_cast<int>(m_lastHitTime));
+        GetEventLog().AddNumbersAt(
+            LogTime(),
+            "AddLap - LAP NOT ADDED as less than min lap. Car %i. Hit time %i. Start Time %i. Last "
+            "Counted Time %i. Last Hit Time %i",
+            m_carIndex + 1, static_cast<int>(hitTime), static_cast<int>(m_startTime), static_cast<int>(m_time),
+            static_cast<int>(m_lastHitTime));
         bool gridFirstLap = race.startType == eStartGrid && m_laps == 0;
         if (!gridFirstLap && hitTime > m_lastHitTime)
             CDetailedResult::AddLap(hitTime - m_lastHitTime, false);
     } else {
-        GetEventLog().Add("AddLap - Lap Added. Car %i. Hit time %i. Start Time %i. Last Counted Time %i. Last Hit "
-                          "Time %i",
-                          m_carIndex + 1, static_cast<int>(hitTime), static_cast<int>(m_startTime),
-                          static_cast<int>(m_time), static_cast<int>(m_lastHitTime));
+        GetEventLog().AddNumbersAt(
+            LogTime(),
+            "AddLap - Lap Added. Car %i. Hit time %i. Start Time %i. Last Counted Time %i. Last Hit "
+            "Time %i",
+            m_carIndex + 1, static_cast<int>(hitTime), static_cast<int>(m_startTime), static_cast<int>(m_time),
+            static_cast<int>(m_lastHitTime));
         uint32_t lapTime = static_cast<uint32_t>(lap);
         CDetailedResult::AddLap(lapTime, true);
         m_laps = static_cast<uint16_t>(m_laps + 1);
@@ -224,7 +271,8 @@ bool DriverRaceData::AddLap(uint32_t hitTime)
 
 void DriverRaceData::CrossedLoopAndAlreadyStarted(uint32_t hitTime)
 {
-    GetEventLog().Add("CrossedLoopAndAlreadyStarted. Car %i. Hit time %i", m_carIndex + 1, static_cast<int>(hitTime));
+    GetEventLog().AddNumbersAt(LogTime(), "CrossedLoopAndAlreadyStarted. Car %i. Hit time %i", m_carIndex + 1,
+                               static_cast<int>(hitTime));
     if (!AddLap(hitTime))
         throw KVTException(cLapNotCountedCode);
     Race().lapCounted = true;
@@ -340,6 +388,39 @@ void DriverRaceData::CopyRaceState(DriverRaceData& target) const
     target.m_laps = m_laps;
     target.m_fastestLap = m_fastestLap;
     target.m_lapTimes = m_lapTimes;
+}
+
+void DriverRaceData::CopyAllButEarlierResult(const DriverRaceData& other)
+{
+    // Room for the laps to come too: an exact copy would allocate anew on every lap.
+    if (m_lapTimes.capacity() < other.m_lapTimes.size())
+        m_lapTimes.reserve(other.m_lapTimes.capacity());
+    static_cast<CDetailedResult&>(*this) = other;
+    CopyScalars(other);
+}
+
+void DriverRaceData::CopyAllButLapLists(const DriverRaceData& other)
+{
+    static_cast<BasicResult&>(*this) = other;
+    CopyScalars(other);
+}
+
+void DriverRaceData::CopyScalars(const DriverRaceData& other)
+{
+    m_memberNo = other.m_memberNo;
+    m_gridPosition = other.m_gridPosition;
+    m_carIndex = other.m_carIndex;
+    m_transponder = other.m_transponder;
+    m_state = other.m_state;
+    m_pendingCue = other.m_pendingCue;
+    m_earlierPosition = other.m_earlierPosition;
+    m_predictedResult = other.m_predictedResult;
+    m_predictedPosition = other.m_predictedPosition;
+    m_improved = other.m_improved;
+    m_improving = other.m_improving;
+    m_signalStrength = other.m_signalStrength;
+    m_startTime = other.m_startTime;
+    m_lastHitTime = other.m_lastHitTime;
 }
 
 void DriverRaceData::GetDriverName(char* text, size_t size) const

@@ -62,6 +62,12 @@ public:
                                   bool loopInMidGrid, IRaceTimer* raceTimer);
     static uint8_t GetCompareType();
     static uint8_t GetStartType();
+    // Moves on whenever the race parameters are set: standings comparisons made before may no
+    // longer hold.
+    static uint32_t GetRaceParametersVersion();
+    // Whether CompareRaceStanding answers alike for two unchanged entries, reporting nothing: not so
+    // for a compare type or lap count that it reports as broken on every call.
+    static bool IsStandingComparisonRepeatable();
 
     void Clear() override;
     void LoadEarlierResult();
@@ -88,6 +94,10 @@ public:
     uint8_t ComparePredictedResult(const BasicResult& other) const override;
     void SetPredictedPosition(int16_t position) override { m_predictedPosition = position; }
     void CopyRaceState(DriverRaceData& target) const;
+    // For a copy of other known to hold its earlier result already: every other field.
+    void CopyAllButEarlierResult(const DriverRaceData& other);
+    // For a copy known to hold other's laps and earlier result already: every other field.
+    void CopyAllButLapLists(const DriverRaceData& other);
 
     // Texts into a buffer of size characters; a null buffer gets nothing.
     void GetDriverName(char* text, size_t size) const;
@@ -118,6 +128,9 @@ public:
     const CDetailedResult& GetEarlierResult() const { return m_earlierResult; }
 
 private:
+    // A field added here is copied by CopyScalars too.
+    void CopyScalars(const DriverRaceData& other);
+
     int16_t m_memberNo = 0;
     uint8_t m_gridPosition = cNone;
     uint8_t m_carIndex = cNone;

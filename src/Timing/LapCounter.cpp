@@ -1,5 +1,6 @@
 #include "Timing/LapCounter.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "Archive/Archive.h"
@@ -263,12 +264,13 @@ void LapCounter::CountPassing(DriverRaceData* entry, const HitRecord& passing)
 {
     AssertCheck(entry != nullptr, "pData != NULL", __FILE__, __LINE__, "");
     AssertCheck(m_lapOccurred != nullptr, "pfLapOccurred != NULL", __FILE__, __LINE__, "");
-    Changed(entry);
+    StandingChanged(entry);
     entry->CrossedLoop(passing.time, passing.strength);
     UpdateStandings();
     m_predictor.Predict(m_standings.empty() ? nullptr : &m_standings.front(), entry);
     entry->PlayLapCue(m_audio, m_lights);
-    Changed(entry);
+    // The prediction and the cue changed it after its copy; its laps did not.
+    ChangedButLaps(entry);
     if (m_lapOccurred)
         m_lapOccurred(*entry);
     if (CountRunning() == 0)
@@ -325,9 +327,36 @@ void LapCounter::Changed(const DriverRaceData* entry)
 {
     size_t index = static_cast<size_t>(entry - m_entries.data());
     if (index < m_changed.size())
-        m_changed[index] = 1;
+        m_changed[index] = cChanged;
     else
         m_standingsCurrent = false;
+}
+
+void LapCounter::ChangedButLaps(const DriverRaceData* entry)
+{
+    size_t index = static_cast<size_t>(entry - m_entries.data());
+    if (index >= m_changed.size())
+        m_standingsCurrent = false;
+    else if (m_changed[index] == cUnchanged)
+        m_changed[index] = cChangedButLaps;
+}
+
+void LapCounter::StandingChanged(const DriverRaceData* entry)
+{
+    Changed(entry);
+    const size_t index = static_cast<size_t>(entry - m_entries.data());
+    if (index < m_comparedCount && !m_recheck[index]) {
+        m_recheck[index] = 1;
+        m_rechecks.push_back(static_cast<uint16_t>(index));
+    }
+}
+
+void LapCounter::ChangedAll()
+{
+    m_standingsCurrent = false;
+    m_comparedCount = 0;
+    m_rechecks.clear();
+    m_orderCurrent = false;
 }
 
 void LapCounter::UpdateStandings()
@@ -337,33 +366,111 @@ void LapCounter::UpdateStandings()
     m_spare.swap(m_standingsFrom);
     SortStandings(m_standings, current ? &m_spare : nullptr);
     m_standingsFrom.assign(m_order.begin(), m_order.end());
-    m_changed.assign(m_entries.size(), 0);
+    m_changed.assign(m_entries.size(), cUnchanged);
     m_standingsCurrent = true;
+}
+
+void LapCounter::Recheck(uint8_t& answer, size_t inserted, size_t placed)
+{
+    if (answer == cNotCompared)
+        return;
+    uint8_t fresh = cNotCompared;
+    try {
+        fresh = CompareRaceStanding(m_entries[inserted], &m_entries[placed]);
+    } catch (KVTException&) {
+        // Asked again, in its turn, by the insertion.
+    }
+    if (fresh != answer) {
+        answer = fresh;
+        m_orderCurrent = false;
+    }
+}
+
+void LapCounter::OrderEntries()
+{
+    // Insertion by index: each entry goes before the first entry it is ahead of.
+    const size_t count = m_entries.size();
+    // A flood of unknown transponders must not make the table of answers huge.
+    if (!DriverRaceData::IsStandingComparisonRepeatable() || count > cMaxComparedEntries) {
+        m_comparedCount = 0;
+        m_rechecks.clear();
+        m_orderCurrent = false;
+        m_order.clear();
+        try {
+            for (size_t i = 0; i < count; ++i) {
+                size_t position = 0;
+                while (position < m_order.size() &&
+                       CompareRaceStanding(m_entries[i], &m_entries[m_order[position]]) == cCompareSecondAhead)
+                    ++position;
+                m_order.insert(m_order.begin() + static_cast<std::ptrdiff_t>(position), static_cast<uint16_t>(i));
+            }
+        } catch (KVTException&) {
+            // The order built so far stands.
+        }
+        return;
+    }
+
+    // The comparison of two entries depends on them and the race parameters alone, so the
+    // insertion is a function of the answers it asks for. They are kept; after a change only the
+    // answers about the changed entries are asked again, and when none of them differs the
+    // insertion would repeat itself and the order stands.
+    const uint32_t version = DriverRaceData::GetRaceParametersVersion();
+    if (m_comparedCount != count || m_comparedVersion != version) {
+        m_comparisons.assign(count * count, cNotCompared);
+        m_recheck.assign(count, 0);
+        m_rechecks.clear();
+        m_comparedCount = count;
+        m_comparedVersion = version;
+        m_orderCurrent = false;
+    }
+    for (const uint16_t changed : m_rechecks) {
+        m_recheck[changed] = 0;
+        for (size_t other = 0; other < count; ++other) {
+            Recheck(m_comparisons[changed * count + other], changed, other);
+            Recheck(m_comparisons[other * count + changed], other, changed);
+        }
+    }
+    m_rechecks.clear();
+    if (m_orderCurrent)
+        return;
+
+    m_order.clear();
+    try {
+        for (size_t i = 0; i < count; ++i) {
+            uint8_t* answers = &m_comparisons[i * count];
+            size_t position = 0;
+            for (; position < m_order.size(); ++position) {
+                const uint16_t placed = m_order[position];
+                uint8_t answer = answers[placed];
+                if (answer == cNotCompared)
+                    answer = answers[placed] = CompareRaceStanding(m_entries[i], &m_entries[placed]);
+                if (answer != cCompareSecondAhead)
+                    break;
+            }
+            m_order.insert(m_order.begin() + static_cast<std::ptrdiff_t>(position), static_cast<uint16_t>(i));
+        }
+        m_orderCurrent = true;
+    } catch (KVTException&) {
+        // The order built so far stands; it is built again next time.
+    }
 }
 
 void LapCounter::SortStandings(std::vector<DriverRaceData>& out, const std::vector<uint16_t>* copiedFrom)
 {
-    // Insertion by index, then one copy of each entry into the caller's list: the list's lap
-    // vectors keep their storage from one passing to the next. A slot that already holds an
-    // unchanged copy of its entry is left as it is.
-    m_order.clear();
-    try {
-        for (size_t i = 0; i < m_entries.size(); ++i) {
-            size_t position = 0;
-            while (position < m_order.size() &&
-                   CompareRaceStanding(m_entries[i], &m_entries[m_order[position]]) == cCompareSecondAhead)
-                ++position;
-            m_order.insert(m_order.begin() + static_cast<std::ptrdiff_t>(position), static_cast<uint16_t>(i));
-        }
-    } catch (KVTException&) {
-        // The order built so far stands.
-    }
+    // The order, then one copy of each entry into the caller's list: the list's lap vectors keep
+    // their storage from one passing to the next. A slot that already holds a copy of its entry
+    // takes only what changed since: an entry's earlier result is loaded only when it is made or
+    // the race stops, and either makes every copy out of date.
+    OrderEntries();
     out.resize(m_order.size());
     for (size_t i = 0; i < m_order.size(); ++i) {
         const uint16_t entry = m_order[i];
-        if (copiedFrom && i < copiedFrom->size() && (*copiedFrom)[i] == entry && !m_changed[entry])
-            continue;
-        out[i] = m_entries[entry];
+        if (!copiedFrom || i >= copiedFrom->size() || (*copiedFrom)[i] != entry)
+            out[i] = m_entries[entry];
+        else if (m_changed[entry] == cChanged)
+            out[i].CopyAllButEarlierResult(m_entries[entry]);
+        else if (m_changed[entry] == cChangedButLaps)
+            out[i].CopyAllButLapLists(m_entries[entry]);
     }
 }
 
@@ -433,7 +540,7 @@ DriverRaceData* LapCounter::FindRaceData(uint32_t transponder, bool create)
         if (DriverRaceData* entry = FindByCarIndex(car)) {
             if (entry->GetTransponder() == 0) {
                 entry->SetTransponder(transponder);
-                Changed(entry);
+                StandingChanged(entry);
             }
             if (entry->GetTransponder() == transponder || m_allowMultipleTransponders)
                 return entry;

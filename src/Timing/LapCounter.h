@@ -117,8 +117,17 @@ private:
     // The passing path's own standings: the sort of every passing, copying only the entries that
     // changed or moved since the last one.
     void UpdateStandings();
+    // The entry differs from its copy in the standings.
     void Changed(const DriverRaceData* entry);
-    void ChangedAll() { m_standingsCurrent = false; }
+    // The same, but its laps and earlier result have not changed since it was copied.
+    void ChangedButLaps(const DriverRaceData* entry);
+    // The same, and its place in the standings may differ: comparisons with it are asked again.
+    void StandingChanged(const DriverRaceData* entry);
+    void ChangedAll();
+    // Brings m_order, the entries' indices in standings order, up to date.
+    void OrderEntries();
+    // Asks a kept answer again; a different one means the order must be built again.
+    void Recheck(uint8_t& answer, size_t inserted, size_t placed);
     // The find operations and these two run under the lock their caller holds.
     uint8_t CountRunning() const;
     uint8_t CarForTransponder(uint32_t transponder) const;
@@ -146,10 +155,26 @@ private:
     // Reused by every passing, so a passing allocates nothing once the race has warmed up.
     std::vector<DriverRaceData> m_standings;
     std::vector<uint16_t> m_standingsFrom; // the entry each standings slot is a copy of
-    std::vector<uint8_t> m_changed;        // per entry: changed since copied into the standings
+    // Per entry, since copied into the standings: cUnchanged, cChanged or cChangedButLaps.
+    static constexpr uint8_t cUnchanged = 0;
+    static constexpr uint8_t cChanged = 1;
+    static constexpr uint8_t cChangedButLaps = 2;
+    std::vector<uint8_t> m_changed;
     bool m_standingsCurrent = false;
     std::vector<uint16_t> m_order;
     std::vector<uint16_t> m_spare; // the previous slot sources; keeps its storage
+    // Answers of CompareRaceStanding(inserted, placed) at [inserted * m_comparedCount + placed],
+    // cNotCompared where not asked; laid out for m_comparedCount entries and the race parameters
+    // of m_comparedVersion. m_rechecks lists the entries changed since (m_recheck flags them),
+    // whose answers may be out of date; m_orderCurrent: m_order is the insertion of the answers.
+    static constexpr uint8_t cNotCompared = 255;
+    static constexpr size_t cMaxComparedEntries = 1024;
+    std::vector<uint8_t> m_comparisons;
+    std::vector<uint8_t> m_recheck;
+    std::vector<uint16_t> m_rechecks;
+    size_t m_comparedCount = 0;
+    uint32_t m_comparedVersion = 0;
+    bool m_orderCurrent = false;
 };
 
 // A passing from the timing hardware: (source, transponder, time, flags * 256 + strength).

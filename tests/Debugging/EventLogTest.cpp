@@ -50,6 +50,29 @@ TEST(StringEventLog, CutsLongTextsAndSkipsUnusedEntries)
     EXPECT_EQ(text.back(), '\n');
 }
 
+TEST(StringEventLog, NumbersFormattedWhenReadGiveTheTextsOfAnImmediateAdd)
+{
+    StringEventLog<3> later("Later");
+    StringEventLog<3> now("Now");
+    const char* format = "Car %i. Hit time %i. Start %i. Last %i. Hit %i";
+    for (int i = 0; i < 4; ++i) {
+        later.AddNumbers(format, i + 1, -i * 1000, 2147483647, -2147483647 - 1, i);
+        now.Add(format, i + 1, -i * 1000, 2147483647, -2147483647 - 1, i);
+    }
+    later.Add("plain %s", "text");
+    now.Add("plain %s", "text");
+    later.AddNumbers("one number: %i", 7);
+    now.Add("one number: %i", 7);
+    StringEventLogEntry fromLater[3];
+    StringEventLogEntry fromNow[3];
+    ASSERT_TRUE(later.CopyOut(fromLater, 3));
+    ASSERT_TRUE(now.CopyOut(fromNow, 3));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_STREQ(fromLater[i].text, fromNow[i].text) << i;
+    EXPECT_STREQ(fromLater[0].text, "Car 4. Hit time -3000. Start 2147483647. Last -2147483648. Hit 3");
+    EXPECT_STREQ(fromLater[2].text, "one number: 7");
+}
+
 TEST(StringEventLog, EmptyLogDumpsHeadingsOnly)
 {
     TempFolder folder;

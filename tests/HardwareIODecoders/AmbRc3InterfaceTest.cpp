@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "DecoderProtocols.h"
 #include "DecoderTestSupport.h"
 #include "HardwareIO/AmbRc3Checksum.h"
@@ -54,6 +56,28 @@ TEST(AmbRc3Checksum, RegisterRuleGivesItsOwnCheckValue)
     // Not CRC-16/CCITT-FALSE (0x29B1) nor XMODEM (0x31C3): the bytes enter at the low end.
     EXPECT_EQ(0xFFFF, AmbRc3Checksum(nullptr, 0));
     EXPECT_EQ(decsim::AmbRc3Crc(digits.data(), digits.size()), AmbRc3Checksum(digits.data(), digits.size()));
+}
+
+TEST(AmbRc3Checksum, EveryLengthAndContentMatchesTheRegisterRuleByteByByte)
+{
+    // The rule as documented, one byte at a time.
+    auto byRule = [](const Bytes& bytes) {
+        unsigned value = 0xFFFF;
+        for (uint8_t byte : bytes) {
+            unsigned shifted = value >> 8 << 8;
+            for (int bit = 0; bit < 8; ++bit)
+                shifted = (shifted & 0x8000) ? ((shifted << 1) ^ 0x1021) : (shifted << 1);
+            value = (shifted & 0xFFFF) ^ ((value << 8) & 0xFFFF) ^ byte;
+        }
+        return static_cast<uint16_t>(value);
+    };
+    std::mt19937 random(31);
+    for (int run = 0; run < 3000; ++run) {
+        Bytes bytes(random() % 70);
+        for (uint8_t& byte : bytes)
+            byte = static_cast<uint8_t>(run % 3 == 0 ? 0xFF * (random() % 2) : random());
+        ASSERT_EQ(byRule(bytes), AmbRc3Checksum(bytes.data(), bytes.size())) << "run " << run;
+    }
 }
 
 TEST(AmbRc3Message, GetTimeRequestIsByteExact)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "Foundation/KVTException.h"
 #include "LapCounterTestSupport.h"
 #include "support/Raised.h"
@@ -34,6 +37,82 @@ protected:
         return rows;
     }
 };
+
+// The standings the lap counter keeps up to date are always what a fresh insertion of its entries
+// (booked cars in booking order, then unknown transponders as first seen) gives: random races of
+// every compare and start type with unknown cars, refused and manual laps, overdue cars and stops.
+TEST_F(LapCounterPassingTest, StandingsAlwaysEqualAFreshInsertionOfTheEntries)
+{
+    constexpr int cCars = 8;
+    BookRace(cCars);
+    std::vector<Driver*> drivers;
+    meeting.GetDriversOfRace(drivers, 0);
+    uint8_t carToGrid[LapCounter::cMaxCars];
+    for (uint8_t i = 0; i < LapCounter::cMaxCars; ++i)
+        carToGrid[i] = static_cast<uint8_t>((i * 5) % cCars);
+    std::mt19937 random(7);
+    const uint8_t compareTypes[] = {eSortOnLapsAndTime, eSortOnFastestLap, eSortOnBestConsecLaps, eSortOnAverageLaps};
+    for (int race = 0; race < 24; ++race) {
+        SCOPED_TRACE("race " + std::to_string(race));
+        const uint8_t compareType = compareTypes[race % 4];
+        const auto startType = static_cast<uint8_t>(race / 4 % 3);
+        raceTimer.Lock();
+        counter->SetUpRace(0, 0, race % 5 == 0 ? Laps(6) : Seconds(300), 3, 30, compareType, 2, startType,
+                           eQualifyingRound, carToGrid, drivers);
+        raceTimer.Unlock();
+        counter->Connect();
+        counter->Start([](const DriverRaceData&) {});
+
+        std::vector<uint32_t> unknown; // in the order first seen
+        auto check = [&](int step) {
+            std::vector<DriverRaceData> standings = Standings();
+            std::vector<const DriverRaceData*> entries;
+            for (const Driver* driver : drivers)
+                for (const DriverRaceData& entry : standings)
+                    if (entry.GetMemberNo() == driver->GetMemberNo())
+                        entries.push_back(&entry);
+            for (uint32_t transponder : unknown)
+                for (const DriverRaceData& entry : standings)
+                    if (entry.GetMemberNo() == 0 && entry.GetTransponder() == transponder)
+                        entries.push_back(&entry);
+            ASSERT_EQ(entries.size(), standings.size()) << "step " << step;
+            std::vector<const DriverRaceData*> expected;
+            for (const DriverRaceData* entry : entries) {
+                size_t position = 0;
+                while (position < expected.size() &&
+                       CompareRaceStanding(*entry, expected[position]) == cCompareSecondAhead)
+                    ++position;
+                expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(position), entry);
+            }
+            for (size_t i = 0; i < standings.size(); ++i)
+                ASSERT_EQ(&standings[i], expected[i]) << "step " << step << ", place " << i;
+        };
+
+        uint32_t now = 0;
+        for (int step = 0; step < 70; ++step) {
+            now += random() % (race % 3 == 0 ? 120 : 700);
+            const unsigned what = random() % 20;
+            if (what < 15) {
+                Pass(Transponder(1 + static_cast<int>(random() % cCars)), now);
+            } else if (what < 17) {
+                const uint32_t transponder = 5000 + random() % 3;
+                if (std::find(unknown.begin(), unknown.end(), transponder) == unknown.end())
+                    unknown.push_back(transponder);
+                Pass(transponder, now);
+            } else if (what < 19) {
+                counter->AddManualLap(static_cast<uint8_t>(random() % cCars), now);
+            } else {
+                raceTimer.Lock();
+                counter->FinishOverdueCars(static_cast<int32_t>(now / 100));
+                raceTimer.Unlock();
+            }
+            check(step);
+        }
+        counter->Stop();
+        check(-1);
+        counter->Disconnect();
+    }
+}
 
 TEST_F(LapCounterPassingTest, AnUnmappedTransponderMakesAnUnknownEntryThatCountsLaps)
 {
