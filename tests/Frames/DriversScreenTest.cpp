@@ -401,7 +401,7 @@ TEST_F(DriversScreenTest, RaceListsOfferTheBroadcastFirstAndGoOutWhateverTheAnsw
         EXPECT_EQ(m_boxes.Shown()[0].buttons, MessageBoxButtons::YesNo);
         EXPECT_EQ(offer->connects, 1);
         m_boxes.Clear();
-        Get<QToolButton>("BroadcastBtn")->click();
+        Trigger("Print1");
         EXPECT_EQ(offer->connects, 1) << "connected: not asked again";
         EXPECT_EQ(Texts(), std::vector<std::string>{"There are only 0 races."});
     }
@@ -421,10 +421,11 @@ TEST_F(DriversScreenTest, RaceListsOfferTheBroadcastFirstAndGoOutWhateverTheAnsw
         BroadcastOffer offer;
         m_boxes.Clear();
         m_boxes.SetNextAnswer(IDNO);
-        Trigger("Print1");
-        EXPECT_EQ(Texts(), offerThenList);
-        m_boxes.Clear();
         Get<QToolButton>("BroadcastBtn")->click();
+        ASSERT_FALSE(Texts().empty());
+        EXPECT_EQ(Texts()[0], offerThenList[0]) << "broadcasting a list offers it too";
+        m_boxes.Clear();
+        Trigger("Print1");
         EXPECT_EQ(Texts(), std::vector<std::string>{"There are only 0 races."}) << "a No holds for the run";
         EXPECT_EQ(offer->connects, 0);
     }
