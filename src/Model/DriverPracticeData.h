@@ -23,7 +23,12 @@ public:
     void GetNameAndTransponder(char* text) const;
 
     int16_t GetMemberNo() const { return m_memberNo; }
-    void SetMemberNo(int16_t memberNo) { m_memberNo = memberNo; }
+    // Sets the member only; its name and class are read from the archive when asked for.
+    void SetMemberNo(int16_t memberNo)
+    {
+        m_memberNo = memberNo;
+        m_memberResolved = false;
+    }
     // Sets the member and keeps a copy of its name and class, so a copy of the entry can be read
     // on a thread that must not touch the archive. Call it where the archive may be read (the GUI
     // thread while the program runs).
