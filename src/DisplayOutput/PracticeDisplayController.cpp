@@ -1,6 +1,5 @@
 #include "DisplayOutput/PracticeDisplayController.h"
 
-#include "Archive/Archive.h"
 #include "DisplayOutput/DisplayRefresher.h"
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTException.h"
@@ -43,19 +42,10 @@ void PracticeDisplayController::SetSource(std::unique_ptr<PracticeDisplaySource>
     m_source = std::move(source);
 }
 
-uint32_t PracticeDisplayController::GetClassColour(int16_t memberNo)
+uint32_t PracticeDisplayController::GetClassColour(const DriverPracticeData& entry)
 {
-    if (memberNo == 0)
-        return RGBColour(0, 0, 0);
-    try {
-        Archive& archive = GetArchive();
-        if (!archive.MemberExists(static_cast<uint16_t>(memberNo)))
-            return RGBColour(0, 0, 0);
-        uint8_t classIndex = archive.GetMember(static_cast<uint16_t>(memberNo)).GetClass();
-        return classIndex < 20 ? cClassColours[classIndex] : RGBColour(0, 0, 0);
-    } catch (KVTException&) {
-        return RGBColour(0, 0, 0);
-    }
+    const uint8_t classIndex = entry.GetMemberClass();
+    return classIndex < 20 ? cClassColours[classIndex] : RGBColour(0, 0, 0);
 }
 
 void PracticeDisplayController::Start()
@@ -110,7 +100,7 @@ void PracticeDisplayController::Draw()
                              static_cast<int>(table.size()));
         for (size_t r = 0; r < table.size(); ++r) {
             const DriverPracticeData& entry = table[r];
-            m_output->StartRow(GetClassColour(entry.GetMemberNo()));
+            m_output->StartRow(GetClassColour(entry));
             for (int i = 0; i < GetColumnCount(); ++i) {
                 char text[cCellSize] = {};
                 switch (GetColumn(i)) {

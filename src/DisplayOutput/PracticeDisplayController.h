@@ -38,8 +38,9 @@ public:
     void Clear();
     void Draw() override;
 
-    // The row colour of a practice driver: the archive class's, black when unknown.
-    static uint32_t GetClassColour(int16_t memberNo);
+    // The row colour of a practice driver: the colour of the member's class as the practice
+    // timer resolved it, black when unknown.
+    static uint32_t GetClassColour(const DriverPracticeData& entry);
 
 private:
     std::unique_ptr<PracticeDisplaySource> m_source;

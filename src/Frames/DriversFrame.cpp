@@ -29,7 +29,9 @@
 #include "Frames/RaceTableFrame.h"
 #include "Frames/TimesFrame.h"
 #include "Model/Meeting.h"
+#include "ResultsOutput/IResultsOutput.h"
 #include "ResultsOutput/MeetingPublisher.h"
+#include "ResultsOutput/VantorResultsOutput.h"
 
 #include <QAction>
 #include <QApplication>
@@ -586,6 +588,16 @@ void TDriversScr::OutputRaceListings(uint8_t outputType)
 {
     OnGuiThread();
     WaitCursor wait;
+    // Offered before printing too, so the printed list also reaches the service; a failure to
+    // connect is shown and the list still goes out.
+    if (std::shared_ptr<IBroadcastConnection> connection = GetBroadcastConnection()) {
+        try {
+            if (!connection->IsConnected() && AskBroadcastMeeting())
+                connection->ConnectMeeting();
+        } catch (KVTException& e) {
+            e.Show();
+        }
+    }
     OutputDestination destination(static_cast<OutputType>(outputType), nullptr, 1);
     GetMeetingPublisher().OutputRaceListings(destination);
 }

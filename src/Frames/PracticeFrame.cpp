@@ -4,6 +4,7 @@
 #include "Components/Guarded.h"
 #include "Components/KVTStringGrid.h"
 #include "Components/ModalRunner.h"
+#include "Components/StrengthGauge.h"
 #include "Components/TextCodec.h"
 #include "Debugging/AssertCheck.h"
 #include "Debugging/DebugLog.h"
@@ -628,8 +629,7 @@ void TPracticeScr::RefreshGrid()
             data.SetCell(7, row, result);
             data.SetCell(8, row, PracticeTimeText(entry.GetBestRunAverage(lapCount, runGap)));
             data.SetCell(9, row, PracticeTimeText(entry.GetFastestLap()));
-            const PracticeStrengthBar bar = GetPracticeStrengthBar(entry.GetSignalStrength());
-            data.SetBarchart(cStrengthCol, row, bar.colour, bar.percent);
+            SetStrengthGauge(data, cStrengthCol, row, entry.GetSignalStrength());
             data.SetRowFontColor(row, isPassed ? cBlue : clWindowText);
             if (m_selectedTransponder != 0 && entry.GetTransponder() == m_selectedTransponder)
                 selectedRow = row;

@@ -55,12 +55,3 @@ std::string PracticeLapTimesText(const KvtGridData& lapsGrid)
     }
     return text;
 }
-
-PracticeStrengthBar GetPracticeStrengthBar(int percent)
-{
-    const int32_t colour = percent < 30 ? 0x0000FF : percent < 60 ? 0x008080 : 0x008000;
-    percent = std::clamp(percent, 0, 100);
-    if (percent >= 1 && percent <= 14)
-        percent = 15;
-    return {colour, percent};
-}

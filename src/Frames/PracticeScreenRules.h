@@ -35,12 +35,3 @@ std::string PracticeTimeText(uint32_t hundredths);
 // Every non-empty "Time" cell of the laps grid, column pair by pair and row by row, each
 // followed by "\r\n".
 std::string PracticeLapTimesText(const KvtGridData& lapsGrid);
-
-// The signal-strength cell: red below 30, olive below 60, else green (grid colours, 0x00BBGGRR);
-// the percent cut to 100 and 1..14 shown as 15.
-struct PracticeStrengthBar
-{
-    int32_t colour;
-    int percent;
-};
-PracticeStrengthBar GetPracticeStrengthBar(int percent);

@@ -7,6 +7,7 @@
 #include "Components/TextCodec.h"
 #include "Debugging/AssertCheck.h"
 #include "Forms/PrintChampTablesForm.h"
+#include "Forms/VantorQueueProgressForm.h"
 #include "Foundation/Fibre.h"
 #include "Foundation/KVTException.h"
 #include "Foundation/OutputDestination.h"
@@ -103,6 +104,10 @@ TResultsScr::TResultsScr(QWidget* owner) : TKVTBaseScr(owner)
         return GetMeetingPublisher().SaveWebResults(index, classTables, formulaTables);
     };
     m_services.broadcastAllResults = [] { GetMeetingPublisher().BroadcastAllResults(); };
+    m_services.waitForQueue = [] {
+        if (VantorQueueProgressDlg)
+            VantorQueueProgressDlg->WaitForQueue();
+    };
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(4, 4, 4, 4);

@@ -19,12 +19,37 @@ const ArchiveMember* FindMember(int16_t memberNo)
 
 } // namespace
 
+void DriverPracticeData::ResolveMember(int16_t memberNo)
+{
+    m_memberNo = memberNo;
+    const ArchiveMember* member = FindMember(memberNo);
+    m_memberName = member ? member->GetName() : "";
+    m_memberClass = member ? member->GetClass() : 255;
+    m_memberResolved = true;
+}
+
+const char* DriverPracticeData::GetMemberName() const
+{
+    if (m_memberResolved)
+        return m_memberNo != 0 && !m_memberName.empty() ? m_memberName.c_str() : nullptr;
+    const ArchiveMember* member = FindMember(m_memberNo);
+    return member ? member->GetName() : nullptr;
+}
+
+uint8_t DriverPracticeData::GetMemberClass() const
+{
+    if (m_memberResolved)
+        return m_memberNo != 0 ? m_memberClass : 255;
+    const ArchiveMember* member = FindMember(m_memberNo);
+    return member ? member->GetClass() : 255;
+}
+
 void DriverPracticeData::GetName(char* text) const
 {
     if (!text)
         return;
-    if (const ArchiveMember* member = FindMember(m_memberNo))
-        std::snprintf(text, cNameTextSize, "%s", member->GetName());
+    if (const char* name = GetMemberName())
+        std::snprintf(text, cNameTextSize, "%s", name);
     else
         std::snprintf(text, cNameTextSize, "Tr: %u", m_transponder);
 }
@@ -33,8 +58,8 @@ void DriverPracticeData::GetNameAndTransponder(char* text) const
 {
     if (!text)
         return;
-    if (const ArchiveMember* member = FindMember(m_memberNo))
-        std::snprintf(text, cNameTextSize, "%s - %u", member->GetName(), m_transponder);
+    if (const char* name = GetMemberName())
+        std::snprintf(text, cNameTextSize, "%s - %u", name, m_transponder);
     else
         std::snprintf(text, cNameTextSize, "Tr: %u", m_transponder);
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class DriverPracticeData
@@ -22,7 +23,18 @@ public:
     void GetNameAndTransponder(char* text) const;
 
     int16_t GetMemberNo() const { return m_memberNo; }
-    void SetMemberNo(int16_t memberNo) { m_memberNo = memberNo; }
+    // Sets the member only; its name and class are read from the archive when asked for.
+    void SetMemberNo(int16_t memberNo)
+    {
+        m_memberNo = memberNo;
+        m_memberResolved = false;
+    }
+    // Sets the member and keeps a copy of its name and class, so a copy of the entry can be read
+    // on a thread that must not touch the archive. Call it where the archive may be read (the GUI
+    // thread while the program runs).
+    void ResolveMember(int16_t memberNo);
+    // The member's class index, 255 for none.
+    uint8_t GetMemberClass() const;
     uint32_t GetTransponder() const { return m_transponder; }
     uint8_t GetSignalStrength() const { return m_signalStrength; }
     uint32_t GetLastHitTime() const { return m_lastHitTime; }
@@ -57,7 +69,13 @@ private:
     // The best window starting at any lap from firstLap on, into result.
     void FindBestWindow(size_t firstLap, uint32_t bestRunTime, CDetailedResult& result) const;
 
+    // The member's name and class as ResolveMember found them; before that, the archive is read.
+    const char* GetMemberName() const;
+
     int16_t m_memberNo = 0;
+    bool m_memberResolved = false;
+    std::string m_memberName;
+    uint8_t m_memberClass = 255;
     uint32_t m_transponder = 0;
     uint8_t m_signalStrength = 0;
     uint32_t m_lastHitTime = 0;

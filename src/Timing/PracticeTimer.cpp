@@ -184,7 +184,7 @@ void PracticeTimer::OnPassing(uint8_t source, uint32_t transponder, uint32_t tim
                 gate->timer->UpdateMemberNo(transponder);
         });
     else
-        entry->SetMemberNo(memberNo);
+        entry->ResolveMember(memberNo);
     if (m_pfLapOccurred)
         m_pfLapOccurred(transponder);
 }
@@ -202,8 +202,10 @@ void PracticeTimer::UpdateMemberNo(uint32_t transponder)
 {
     const int16_t memberNo = LookupMember(transponder);
     MutexLock lock(m_mutex);
+    // The name and class are copied here, on the GUI thread: the display thread reads copies of
+    // the table and must not read the archive the GUI thread edits.
     if (DriverPracticeData* entry = FindEntry(transponder))
-        entry->SetMemberNo(memberNo);
+        entry->ResolveMember(memberNo);
 }
 
 void PracticeTimer::ClearAll()

@@ -16,6 +16,8 @@
 #include "Frames/DriversSubFrame.h"
 #include "Frames/RaceTableFrame.h"
 #include "Frames/TimesFrame.h"
+#include "ResultsOutput/IResultsOutput.h"
+#include "ResultsOutput/VantorResultsOutput.h"
 
 namespace {
 // The open cell editor (closed ones linger hidden until deleted).
@@ -347,6 +349,86 @@ TEST_F(DriversScreenTest, PrintingARaceListWithoutRacesShowsTheMeetingsMessage)
     Trigger("Print1");
     EXPECT_EQ(Texts(), std::vector<std::string>{"There are only 0 races."});
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+namespace {
+// The broadcast as the screen sees it: connects when told to, or fails with the service's text.
+class FakeBroadcastConnection : public IBroadcastConnection
+{
+public:
+    bool IsConnected() override { return connected; }
+    void ConnectMeeting() override
+    {
+        ++connects;
+        if (failWith)
+            throw VantorException(failWith);
+        connected = true;
+    }
+
+    bool connected = false;
+    int connects = 0;
+    const char* failWith = nullptr;
+};
+
+struct BroadcastOffer
+{
+    FakeBroadcastConnection* operator->() { return connection.get(); }
+
+    std::shared_ptr<FakeBroadcastConnection> connection = std::make_shared<FakeBroadcastConnection>();
+    BroadcastOffer()
+    {
+        ResetAskBroadcastMeetingForTesting();
+        SetBroadcastConnection(connection);
+    }
+    ~BroadcastOffer()
+    {
+        SetBroadcastConnection(nullptr);
+        ResetAskBroadcastMeetingForTesting();
+    }
+};
+} // namespace
+
+TEST_F(DriversScreenTest, RaceListsOfferTheBroadcastFirstAndGoOutWhateverTheAnswer)
+{
+    const std::vector<std::string> offerThenList{"Broadcast the Meeting to Vantor?", "There are only 0 races."};
+    {
+        BroadcastOffer offer;
+        m_boxes.SetNextAnswer(IDYES);
+        Trigger("Print1");
+        EXPECT_EQ(Texts(), offerThenList);
+        EXPECT_EQ(m_boxes.Shown()[0].caption, "Broadcast?");
+        EXPECT_EQ(m_boxes.Shown()[0].icon, MessageBoxIcon::Question);
+        EXPECT_EQ(m_boxes.Shown()[0].buttons, MessageBoxButtons::YesNo);
+        EXPECT_EQ(offer->connects, 1);
+        m_boxes.Clear();
+        Trigger("Print1");
+        EXPECT_EQ(offer->connects, 1) << "connected: not asked again";
+        EXPECT_EQ(Texts(), std::vector<std::string>{"There are only 0 races."});
+    }
+    {
+        BroadcastOffer offer;
+        offer->failWith = "Service unavailable";
+        m_boxes.Clear();
+        m_boxes.SetNextAnswer(IDYES);
+        Trigger("Print1");
+        EXPECT_EQ(offer->connects, 1);
+        ASSERT_EQ(Texts().size(), 3u);
+        EXPECT_EQ(Texts()[0], offerThenList[0]);
+        EXPECT_NE(Texts()[1].find("Service unavailable"), std::string::npos) << Texts()[1];
+        EXPECT_EQ(Texts()[2], offerThenList[1]) << "the list goes out after the failure";
+    }
+    {
+        BroadcastOffer offer;
+        m_boxes.Clear();
+        m_boxes.SetNextAnswer(IDNO);
+        Get<QToolButton>("BroadcastBtn")->click();
+        ASSERT_FALSE(Texts().empty());
+        EXPECT_EQ(Texts()[0], offerThenList[0]) << "broadcasting a list offers it too";
+        m_boxes.Clear();
+        Trigger("Print1");
+        EXPECT_EQ(Texts(), std::vector<std::string>{"There are only 0 races."}) << "a No holds for the run";
+        EXPECT_EQ(offer->connects, 0);
+    }
 }
 
 TEST_F(DriversScreenTest, TotalsAndListFollowTheBookedDrivers)

@@ -85,6 +85,35 @@ TEST_F(DriverListTest, PracticeNames)
     EXPECT_STREQ(text, "Tr: 42");
 }
 
+// The display thread reads copies of a resolved entry while the GUI thread edits the archive:
+// the copy answers from what was resolved, whatever the archive holds by then.
+TEST_F(DriverListTest, ResolvedPracticeMemberKeepsItsNameAndClassWithoutTheArchive)
+{
+    AddArchiveMember(1, "Ann Lee", 3);
+    DriverPracticeData entry(0, 1234567);
+    entry.ResolveMember(1);
+    DriverPracticeData copy = entry;
+    GetArchive().GetMember(1).SetName("Renamed");
+    GetArchive().DeleteMember(1);
+    char text[DriverPracticeData::cNameTextSize];
+    copy.GetName(text);
+    EXPECT_STREQ(text, "Ann Lee");
+    copy.GetNameAndTransponder(text);
+    EXPECT_STREQ(text, "Ann Lee - 1234567");
+    EXPECT_EQ(copy.GetMemberClass(), 3);
+
+    DriverPracticeData unknown(0, 42);
+    unknown.ResolveMember(9);
+    AddArchiveMember(9, "Late Member", 4);
+    unknown.GetName(text);
+    EXPECT_STREQ(text, "Tr: 42") << "resolved as unknown until the next passing resolves it again";
+    EXPECT_EQ(unknown.GetMemberClass(), 255);
+    unknown.ResolveMember(9);
+    unknown.GetName(text);
+    EXPECT_STREQ(text, "Late Member");
+    EXPECT_EQ(unknown.GetMemberClass(), 4);
+}
+
 TEST(DriverPracticeDataTest, FirstPassingStartsAndShortLapsAreNotCounted)
 {
     DriverPracticeData data(0, 5);

@@ -22,6 +22,7 @@
 #include "Debugging/ThreadDatabase.h"
 #include "Forms/PracticeResultsPrintForm.h"
 #include "Foundation/Fibre.h"
+#include "Foundation/FontInfo.h"
 #include "Frames/PracticeFrame.h"
 #include "Frames/PracticeScreenRules.h"
 #include "Model/OutputServices.h"
@@ -77,23 +78,6 @@ TEST(PracticeScreenRulesTest, ABareNumberIsReadByTheBoxLimits)
                           Case{PracticeRuleBox::RunGap, "", 0}}) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(ParsePracticeRule(c.box, c.text), c.seconds);
-    }
-}
-
-TEST(PracticeScreenRulesTest, StrengthBarColoursAndPercent)
-{
-    struct Case
-    {
-        int in;
-        int32_t colour;
-        int percent;
-    };
-    for (const Case& c : {Case{0, 0x0000FF, 0}, Case{7, 0x0000FF, 15}, Case{29, 0x0000FF, 29}, Case{30, 0x008080, 30},
-                          Case{59, 0x008080, 59}, Case{60, 0x008000, 60}, Case{130, 0x008000, 100}}) {
-        SCOPED_TRACE(c.in);
-        PracticeStrengthBar bar = GetPracticeStrengthBar(c.in);
-        EXPECT_EQ(bar.colour, c.colour);
-        EXPECT_EQ(bar.percent, c.percent);
     }
 }
 
@@ -329,14 +313,20 @@ TEST_F(PracticeScreenTest, PassingsFillTheGridAndThePassingDriverIsBlueAndMarked
     AddMember(1, "Ann Archer", 0, 50, 2000001);
     Go();
     Pass(2000001, 1000);
-    Pass(2000002, 1100);
+    Pass(2000002, 1100, 7);
     Pass(2000001, 4125);
     EXPECT_EQ(Rows(), (Strings{"Ann Archer <<<<<<|1|31.25", "Tr: 2000002|0|0.00"}));
     TKVTStringGrid* grid = screen->CarsGrid();
     EXPECT_EQ(grid->GetFontColor(1, 1), 0xFF0000);
     EXPECT_EQ(grid->GetFontColor(1, 2), clWindowText);
     EXPECT_EQ(grid->Cell(4, 1), " 1 / 31.25");
-    EXPECT_TRUE(grid->Data().CellData(10, 1)->barShown);
+    // The strength gauge of the race screen: green from 60, red below 30 with 1-14 shown as 15.
+    ASSERT_TRUE(grid->Data().CellData(10, 1)->barShown);
+    EXPECT_EQ(grid->Data().CellData(10, 1)->barColour, static_cast<TColor>(RGBColour(0, 128, 0)));
+    EXPECT_EQ(grid->Data().CellData(10, 1)->barPercent, 70);
+    ASSERT_TRUE(grid->Data().CellData(10, 2)->barShown);
+    EXPECT_EQ(grid->Data().CellData(10, 2)->barColour, static_cast<TColor>(RGBColour(255, 0, 0)));
+    EXPECT_EQ(grid->Data().CellData(10, 2)->barPercent, 15);
     Pass(2000002, 4200);
     EXPECT_EQ(Rows(), (Strings{"Tr: 2000002 <<<<<<|1|31.00", "Ann Archer|1|31.25"}));
     EXPECT_EQ(grid->GetFontColor(1, 2), clWindowText);
