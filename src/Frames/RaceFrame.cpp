@@ -29,7 +29,6 @@
 #include "Timing/RaceTimer.h"
 
 #include <QAction>
-#include <QButtonGroup>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -39,6 +38,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -56,6 +56,9 @@ struct TRaceScr::Link
     uint8_t displayState = RaceDisplayState_Stopped;
     uint8_t passedCarIndex = 255;
     uint32_t passedTransponder = 0;
+    // A race ended: the next countdown request is the next race's, which comes without a race
+    // switch of its own.
+    bool followNextRace = false;
     // Set once at construction and never reassigned, so the worker may copy it.
     QPointer<TRaceScr> screen;
 
@@ -119,6 +122,7 @@ struct Stored
     uint8_t displayState;
     uint8_t passedCarIndex;
     uint32_t passedTransponder;
+    bool followNextRace;
 };
 
 Stored Read(Link& link)
@@ -132,6 +136,7 @@ Stored Read(Link& link)
     stored.displayState = link.displayState;
     stored.passedCarIndex = link.passedCarIndex;
     stored.passedTransponder = link.passedTransponder;
+    stored.followNextRace = link.followNextRace;
     return stored;
 }
 
@@ -158,6 +163,7 @@ void StoreSwitched(Link& link, uint8_t race, uint8_t round, const uint8_t* start
     MutexLock lock(link.mutex);
     link.raceNo = race;
     link.roundNo = round;
+    link.followNextRace = false;
     if (startOrder)
         std::memcpy(link.startOrder, startOrder, sizeof link.startOrder);
     else
@@ -176,6 +182,12 @@ void StorePassed(Link& link, uint8_t carIndex, uint32_t transponder)
     MutexLock lock(link.mutex);
     link.passedCarIndex = carIndex;
     link.passedTransponder = transponder;
+}
+
+void StoreFollowNextRace(Link& link)
+{
+    MutexLock lock(link.mutex);
+    link.followNextRace = true;
 }
 
 // The screen as the display manager reaches it: it shares only the link, so a request in flight
@@ -203,6 +215,7 @@ public:
     void LiveRaceFinished() override
     {
         StorePassed(*m_link, cNoCar, 0);
+        StoreFollowNextRace(*m_link);
         PostToScreen(*m_link, &TRaceScr::RefreshCars);
     }
 
@@ -498,12 +511,8 @@ void TRaceScr::BuildToolBar()
     m_predictionsBtn =
         button("PredictionsBtn", "&Pred", "Displays predicted results for each driver", &TRaceScr::PredictionsBtnClick);
     m_gapsBtn = button("GapsBtn", "Gaps", "Displays gaps between cars", &TRaceScr::GapsBtnClick);
-    auto* group = new QButtonGroup(m_toolBar);
-    group->setExclusive(true);
-    for (QToolButton* check : {m_marshalsBtn, m_predictionsBtn, m_gapsBtn}) {
+    for (QToolButton* check : {m_marshalsBtn, m_predictionsBtn, m_gapsBtn})
         check->defaultAction()->setCheckable(true);
-        group->addButton(check);
-    }
     m_marshalsBtn->defaultAction()->setChecked(true);
     separator("ToolButton3");
 
@@ -727,6 +736,7 @@ void TRaceScr::RequestRefresh()
 void TRaceScr::LiveRaceFinished()
 {
     StorePassed(*m_link, cNoCar, 0);
+    StoreFollowNextRace(*m_link);
     PostToScreen(*m_link, &TRaceScr::RefreshCars);
 }
 
@@ -737,6 +747,8 @@ void TRaceScr::ShowClockState()
     CheckGuiThread();
     try {
         const Stored stored = Read(*m_link);
+        if (stored.followNextRace && stored.displayState == RaceDisplayState_Countdown)
+            ShowRaceAfterFinish();
         const AuxColumnMode switchTo =
             GetAutomaticAuxMode(stored.displayState, stored.seconds, GetMeetingInUse().GetCurrentRoundType());
         if (switchTo != eAuxNone) {
@@ -748,6 +760,22 @@ void TRaceScr::ShowClockState()
     } catch (KVTException&) {
         // The next clock request redraws.
     }
+}
+
+// The race timer has loaded the meeting's next race when its countdown request comes: the race
+// and round are the meeting's, the start order the lap counter's grid.
+void TRaceScr::ShowRaceAfterFinish()
+{
+    Meeting& meeting = GetMeetingInUse();
+    uint8_t startOrder[cStartOrderSize];
+    std::memset(startOrder, cNoCar, sizeof startOrder);
+    std::vector<DriverRaceData> entries;
+    Counter().GetStandings(entries);
+    for (const DriverRaceData& entry : entries)
+        if (entry.GetGridPosition() < cStartOrderSize)
+            startOrder[entry.GetGridPosition()] = entry.GetCarIndex();
+    StoreSwitched(*m_link, meeting.GetCurrentRaceNo(), meeting.GetCurrentRound(), startOrder);
+    ShowNewRace();
 }
 
 void TRaceScr::ShowNewRace()
@@ -857,11 +885,18 @@ void TRaceScr::EnsureCarRows(int dataRows)
 
 void TRaceScr::SelectAuxMode(AuxColumnMode mode, bool reapply)
 {
-    if (mode == m_auxMode && !reapply)
+    const bool unchanged = mode == m_auxMode && !reapply;
+    if (!unchanged)
+        m_auxMode = mode;
+    // One of the three is down, the one shown; a click on the one already down leaves it down.
+    for (auto [button, shows] : {std::pair{m_marshalsBtn, eAuxMarshals}, std::pair{m_predictionsBtn, eAuxPredictions},
+                                 std::pair{m_gapsBtn, eAuxGaps}}) {
+        QSignalBlocker blocker(button->defaultAction());
+        button->defaultAction()->setChecked(m_auxMode == shows);
+    }
+    if (unchanged)
         return;
-    m_auxMode = mode;
     if (mode == eAuxMarshals) {
-        m_marshalsBtn->defaultAction()->setChecked(true);
         m_marshalsFromPanel->show();
         m_auxGrid->SetColCount(1);
         m_auxGrid->SetColWidth(0, 130);
@@ -872,8 +907,6 @@ void TRaceScr::SelectAuxMode(AuxColumnMode mode, bool reapply)
         FillMarshals();
         return;
     }
-    QToolButton* button = mode == eAuxGaps ? m_gapsBtn : m_predictionsBtn;
-    button->defaultAction()->setChecked(true);
     m_marshalsFromPanel->hide();
     try {
         if (mode == eAuxGaps) {

@@ -101,6 +101,7 @@ public:
     void ShowNewRace();
     void ShowClockState();
     void RefreshCars();
+    void ShowRaceAfterFinish();
     // The meeting was made or loaded: the race timer reloads the race.
     void MeetingChanged();
 
