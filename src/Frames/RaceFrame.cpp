@@ -32,9 +32,11 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollBar>
@@ -100,6 +102,7 @@ constexpr int cCarsCols = 8;
 constexpr int cCarsDataRows = 10;
 constexpr int cRowHeight = 16;
 constexpr int cStrengthCol = 7;
+constexpr int cPanelHeight = 22;
 constexpr TColor cAuxBackground = 0xF4FFEA; // RGB 234, 255, 244
 constexpr uint8_t cNoCar = 255;
 const char* const cMoreDriversHint = "Use the Up and Down arrow keys to view more drivers";
@@ -232,6 +235,18 @@ void MakeBold(QWidget* widget, int pointSize = 0, const char* family = nullptr)
     if (pointSize > 0)
         font.setPointSize(pointSize);
     widget->setFont(font);
+}
+
+// The Race/Round button's images: a coloured square, a grey one for the greyed look.
+QIcon SquareIcon(const QColor& colour)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setPen(colour.darker(140));
+    painter.setBrush(colour);
+    painter.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 3, 3);
+    return QIcon(pixmap);
 }
 
 QString ModelText(const std::string& modelText)
@@ -521,8 +536,9 @@ void TRaceScr::BuildToolBar()
     raceAction->setObjectName("SetRaceBtnAction");
     m_setRaceBtn->setDefaultAction(raceAction);
     m_setRaceBtn->setToolTip("Changes the next race to be run");
-    m_setRaceBtn->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_setRaceBtn->setMinimumWidth(84);
+    m_setRaceBtn->setIcon(SquareIcon(QColor(70, 130, 200)));
+    m_setRaceBtn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_setRaceBtn->setMinimumWidth(100);
     m_setRaceBtn->ImageColourIndex = 0;
     m_setRaceBtn->ImageGreyIndex = 1;
     m_setRaceBtn->SetImageIndex(0);
@@ -591,7 +607,7 @@ void TRaceScr::BuildGrids()
     m_carsGrid->setFixedWidth(m_carsGrid->width() + m_carsGrid->verticalScrollBar()->sizeHint().width());
     m_carsGrid->setMinimumHeight((cRowHeight + 1) * (cCarsDataRows + 1) + 4);
     m_carsGrid->resize(m_carsGrid->width(), m_carsGrid->minimumHeight());
-    m_carsGrid->move(0, 0);
+    m_carsGrid->move(0, cPanelHeight);
     m_carsGridHeight = m_carsGrid->height();
 
     m_auxGrid = new TKVTStringGrid(m_gridArea, "AuxGrid");
@@ -628,6 +644,7 @@ void TRaceScr::BuildGrids()
         no->setObjectName(noName);
         raceName = new QLabel("Class", frame);
         raceName->setObjectName(nameName);
+        raceName->setMinimumWidth(160);
         row->addWidget(heading);
         row->addWidget(no);
         row->addWidget(raceName);
@@ -654,24 +671,23 @@ void TRaceScr::resizeEvent(QResizeEvent* event)
 
 void TRaceScr::FrameResize()
 {
-    const int panelHeight = 20;
-    const int auxX = m_carsGrid->x() + m_carsGrid->width() + 4;
-    m_marshalsFromPanel->setGeometry(auxX, 0, 320, panelHeight);
-    m_nextRacePanel->setGeometry(auxX, panelHeight, 320, panelHeight);
-    m_carsGrid->move(0, 0);
+    const int auxX = m_carsGrid->width() + 4;
+    // The Next Race panel above the cars, the Marshals From panel above their column.
+    m_nextRacePanel->setGeometry(0, 0, m_carsGrid->width(), cPanelHeight);
+    m_marshalsFromPanel->setGeometry(auxX, 0, 360, cPanelHeight);
+    m_carsGrid->move(0, cPanelHeight);
     Fit();
 }
 
 void TRaceScr::Fit()
 {
-    const int panelsHeight = 42;
     FitGridHeight(m_carsGrid, m_gridArea->height());
     if (m_auxGrid->RowCount() != m_carsGrid->RowCount()) {
         m_auxGrid->SetRowCount(m_carsGrid->RowCount());
         m_auxGrid->Refresh();
     }
-    m_auxGrid->setGeometry(m_carsGrid->x() + m_carsGrid->width() + 4, m_carsGrid->y() + panelsHeight,
-                           m_auxGrid->width(), m_carsGrid->height());
+    m_auxGrid->setGeometry(m_carsGrid->x() + m_carsGrid->width() + 4, m_carsGrid->y(), m_auxGrid->width(),
+                           m_carsGrid->height());
     m_auxGrid->verticalScrollBar()->setValue(m_carsGrid->verticalScrollBar()->value());
     if (isVisible()) {
         const int visibleRows = (m_carsGrid->height() - 4) / (cRowHeight + 1);
@@ -701,10 +717,13 @@ void TRaceScr::ApplyButtonStates(uint8_t displayState)
     m_stopBtn->setEnabled(states.stop);
     for (QToolButton* button : {m_startBtn, m_userCountdownTimeBtn, m_startOrderBtn, m_startBeepsBtn})
         button->setEnabled(states.go);
-    if (states.raceRound)
+    if (states.raceRound) {
         m_setRaceBtn->Ungrey();
-    else
+        m_setRaceBtn->setIcon(SquareIcon(QColor(70, 130, 200)));
+    } else {
         m_setRaceBtn->Grey();
+        m_setRaceBtn->setIcon(SquareIcon(QColor(190, 190, 190)));
+    }
     m_assignTransponderBtn->setEnabled(states.transponder);
 }
 
