@@ -24,6 +24,9 @@ function(zorvel_add_test NAME)
         find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
         target_sources(${NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/QtTestMain.cpp)
         target_link_libraries(${NAME} PRIVATE Qt6::Widgets Qt6::Test)
+        # GoogleTest and the common Qt widgets, parsed once per program.
+        target_precompile_headers(${NAME} PRIVATE <gtest/gtest.h> <QApplication> <QDialog> <QLabel> <QLineEdit>
+                                  <QPushButton> <QWidget> <functional> <memory> <string> <vector>)
     else()
         target_link_libraries(${NAME} PRIVATE GTest::gtest_main)
     endif()

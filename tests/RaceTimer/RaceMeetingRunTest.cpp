@@ -130,12 +130,12 @@ TEST_F(RealTimeRaceTest, AShortLapRaceRunsThroughTheDecoderSimulator)
     DisplayManager display;
     auto screen = std::make_shared<RecordingRaceScreen>();
     display.SetRaceScreenSink(screen);
-    RecordingSignals signals;
+    RecordingSignals trackSignals;
     RaceTimer::Dependencies timerParts;
     timerParts.meeting = &meeting;
     timerParts.lapCounter = &counter;
     timerParts.displayManager = &display;
-    timerParts.raceSignals = &signals;
+    timerParts.raceSignals = &trackSignals;
     timerParts.predictor = &predictor;
     timerParts.settings = &settings;
     timerParts.onBattery = [] { return false; };

@@ -155,7 +155,7 @@ protected:
         timerParts.meeting = &meeting;
         timerParts.lapCounter = counter.get();
         timerParts.displayManager = &display;
-        timerParts.raceSignals = &signals;
+        timerParts.raceSignals = &trackSignals;
         timerParts.predictor = &predictor;
         timerParts.settings = &settings;
         timerParts.onBattery = [this] { return onBattery.load(); };
@@ -239,7 +239,7 @@ protected:
     std::unique_ptr<LapCounter> counter;
     DisplayManager display;
     std::shared_ptr<RecordingRaceScreen> screen = std::make_shared<RecordingRaceScreen>();
-    RecordingSignals signals;
+    RecordingSignals trackSignals;
     std::atomic<bool> onBattery{false};
     std::unique_ptr<RaceTimer> timer;
 };

@@ -118,20 +118,20 @@ TEST_F(RaceTimerTest, TheStartSignalOfAGridStartComesAfterARandomDelayAndOfARoll
         clock.random = c.random;
         timer->RequestStart();
         RunCountdownToOne();
-        signals.Take();
+        trackSignals.Take();
         clock.Advance(1000);
         const uint64_t zero = clock.GetNowMs();
         std::thread ticker([&] { timer->Tick(); });
         if (c.delayMs != 0) {
             ASSERT_TRUE(clock.WaitForWaiters(1));
-            EXPECT_EQ(0u, signals.TimeOf(c.signal));
+            EXPECT_EQ(0u, trackSignals.TimeOf(c.signal));
             clock.Advance(static_cast<uint32_t>(c.delayMs - 1));
             ASSERT_TRUE(clock.WaitForWaiters(1));
-            EXPECT_EQ(0u, signals.TimeOf(c.signal)) << "a millisecond early";
+            EXPECT_EQ(0u, trackSignals.TimeOf(c.signal)) << "a millisecond early";
             clock.Advance(1);
         }
         ticker.join();
-        EXPECT_EQ(zero + c.delayMs, signals.TimeOf(c.signal));
+        EXPECT_EQ(zero + c.delayMs, trackSignals.TimeOf(c.signal));
         EXPECT_EQ(RaceTimerState_RaceInProgress, timer->GetState());
     }
 }
@@ -180,7 +180,7 @@ TEST_F(RaceTimerTest, ACountdownWarnsAnnouncesBeepsAndStarts)
 {
     MakeMeeting(1, 2, 0, 1, 0, eStartStaggered);
     timer->StartCountdown(300);
-    signals.Take();
+    trackSignals.Take();
     RunCountdownToOne();
     std::vector<std::string> expected = {"sound 3 5 0"};
     for (int second = 180; second >= 60; second -= 60)
@@ -191,9 +191,9 @@ TEST_F(RaceTimerTest, ACountdownWarnsAnnouncesBeepsAndStarts)
         expected.push_back("play 4");
         expected.push_back("light 4 0");
     }
-    EXPECT_EQ(expected, signals.Take());
+    EXPECT_EQ(expected, trackSignals.Take());
     Second();
-    EXPECT_EQ((std::vector<std::string>{"sound 5 0 0 0 1", "light 5 2"}), signals.Take());
+    EXPECT_EQ((std::vector<std::string>{"sound 5 0 0 0 1", "light 5 2"}), trackSignals.Take());
     EXPECT_EQ(RaceTimerState_RaceInProgress, timer->GetState());
 
     const std::string history = Dump(*timer);
@@ -215,7 +215,7 @@ TEST_F(RaceTimerTest, AFiveMinuteRaceAnnouncesTheRunningOrderAndEndsOnTime)
     timer->RequestStart();
     RunCountdownToOne();
     Second();
-    signals.Take();
+    trackSignals.Take();
     Posts();
     // Car 2 leads by a whisker, both crossing every 20 s.
     auto lap = [](int second) {
@@ -227,7 +227,7 @@ TEST_F(RaceTimerTest, AFiveMinuteRaceAnnouncesTheRunningOrderAndEndsOnTime)
         if (second % 20 == 0 && second < 300) // a crossing after 300 s finishes the car
             lap(second);
         Second();
-        for (const std::string& signal : signals.Take())
+        for (const std::string& signal : trackSignals.Take())
             announced.push_back(std::to_string(second) + ": " + signal);
     }
     EXPECT_EQ((std::vector<std::string>{"120: sound 10 2 0 1 0", "240: sound 10 4 0 1 0", "300: play 13"}), announced);
