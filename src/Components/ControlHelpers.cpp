@@ -1,13 +1,18 @@
 #include "Components/ControlHelpers.h"
 
 #include "Components/KVTStringGrid.h"
+#include "Components/ToolListButton.h"
 #include "Debugging/AssertCheck.h"
 #include "Foundation/KeyFilter.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QWidget>
 #include <string>
@@ -207,4 +212,31 @@ OkCancelRow MakeOkCancelRow(QWidget* parent, const char* okName)
     row.layout->addWidget(row.ok);
     row.layout->addWidget(row.cancel);
     return row;
+}
+
+QIcon SquareIcon(const QColor& colour)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setPen(colour.darker(140));
+    painter.setBrush(colour);
+    painter.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 3, 3);
+    return QIcon(pixmap);
+}
+
+void ShowSaveButtonState(TToolListButton* button, QAction* menuItem, bool saved, const QColor& toolColour)
+{
+    menuItem->setEnabled(!saved);
+    if (saved) {
+        button->Grey();
+        button->setIcon(SquareIcon(QColor(190, 190, 190)));
+        QPalette palette = button->palette();
+        palette.setColor(QPalette::ButtonText, Qt::transparent);
+        button->setPalette(palette);
+    } else {
+        button->Ungrey();
+        button->setIcon(SquareIcon(toolColour));
+        button->setPalette(QPalette());
+    }
 }

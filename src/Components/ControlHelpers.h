@@ -3,10 +3,14 @@
 // combo boxes, exit handlers of edit boxes, and selecting and sizing grids.
 #include <functional>
 
+class QAction;
+class QColor;
 class QHBoxLayout;
+class QIcon;
 class QPushButton;
 class QWidget;
 class TKVTStringGrid;
+class TToolListButton;
 
 // Enabled with the window colour / disabled with the button-face colour.
 void EnableControl(QWidget* control);
@@ -46,3 +50,10 @@ struct OkCancelRow
 // A dialog's right-aligned "OK" (the default button) and "Cancel" buttons, owned by parent; the
 // caller adds the layout and connects the buttons.
 OkCancelRow MakeOkCancelRow(QWidget* parent, const char* okName = "OkBtn");
+
+// The screens' tool-button image: a rounded square of the colour.
+QIcon SquareIcon(const QColor& colour);
+
+// A screen's Save tool button and its menu item as the document's state asks. With nothing to
+// save, only the grey caption laid over the button reads (the arrow still offers Save As).
+void ShowSaveButtonState(TToolListButton* button, QAction* menuItem, bool saved, const QColor& toolColour);

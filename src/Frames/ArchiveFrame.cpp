@@ -1,5 +1,7 @@
 #include "Frames/ArchiveFrame.h"
 
+#include "Components/ControlHelpers.h"
+
 #include "Archive/Archive.h"
 #include "Components/Guarded.h"
 #include "Components/ModalRunner.h"
@@ -45,19 +47,7 @@ bool OnGuiThread()
 }
 
 // The tool bar's images: plain squares, a grey one for the greyed Save.
-QIcon SquareIcon(const QColor& colour)
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setPen(colour.darker(140));
-    painter.setBrush(colour);
-    painter.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 3, 3);
-    return QIcon(pixmap);
-}
-
 const QColor cToolColour(70, 130, 200);
-const QColor cGreyColour(190, 190, 190);
 
 // The edit boxes claim Ctrl+A (select all) for themselves; the screen's own keys win here, so
 // Ctrl+A adds the member being typed in.
@@ -590,19 +580,10 @@ void TArchiveScr::AskSaveArchive()
 
 void TArchiveScr::ShowArchiveSaved()
 {
-    m_saveMenuItem->setEnabled(false);
-    m_saveArchiveBtn->Grey();
-    m_saveArchiveBtn->setIcon(SquareIcon(cGreyColour));
-    // Only the grey caption laid over the button reads while it is greyed.
-    QPalette palette = m_saveArchiveBtn->palette();
-    palette.setColor(QPalette::ButtonText, Qt::transparent);
-    m_saveArchiveBtn->setPalette(palette);
+    ShowSaveButtonState(m_saveArchiveBtn, m_saveMenuItem, true, cToolColour);
 }
 
 void TArchiveScr::ShowArchiveModified()
 {
-    m_saveMenuItem->setEnabled(true);
-    m_saveArchiveBtn->Ungrey();
-    m_saveArchiveBtn->setIcon(SquareIcon(cToolColour));
-    m_saveArchiveBtn->setPalette(QPalette());
+    ShowSaveButtonState(m_saveArchiveBtn, m_saveMenuItem, false, cToolColour);
 }

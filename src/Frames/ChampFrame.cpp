@@ -45,19 +45,7 @@ void AssertGuiThread()
                 "pVisualThread && pVisualThread->AmOnVisualThread()", "Frames\\ChampFrame", __LINE__, "");
 }
 
-QIcon SquareIcon(const QColor& colour)
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setPen(colour.darker(140));
-    painter.setBrush(colour);
-    painter.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 3, 3);
-    return QIcon(pixmap);
-}
-
 const QColor cToolColour(200, 140, 40);
-const QColor cGreyColour(190, 190, 190);
 
 // A name typed without an extension gets the dialog's default one.
 std::string WithExtension(const std::string& path, const char* extension)
@@ -554,21 +542,12 @@ void TChampScr::ChampionshipStateChanged(bool saved)
 
 void TChampScr::ShowChampionshipSaved()
 {
-    m_saveMenuItem->setEnabled(false);
-    m_saveChampBtn->Grey();
-    m_saveChampBtn->setIcon(SquareIcon(cGreyColour));
-    // Only the grey caption laid over the button reads while it is greyed.
-    QPalette palette = m_saveChampBtn->palette();
-    palette.setColor(QPalette::ButtonText, Qt::transparent);
-    m_saveChampBtn->setPalette(palette);
+    ShowSaveButtonState(m_saveChampBtn, m_saveMenuItem, true, cToolColour);
 }
 
 void TChampScr::ShowChampionshipModified()
 {
-    m_saveMenuItem->setEnabled(true);
-    m_saveChampBtn->Ungrey();
-    m_saveChampBtn->setIcon(SquareIcon(cToolColour));
-    m_saveChampBtn->setPalette(QPalette());
+    ShowSaveButtonState(m_saveChampBtn, m_saveMenuItem, false, cToolColour);
 }
 
 void TChampScr::AskSaveChampionship()

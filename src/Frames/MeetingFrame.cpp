@@ -142,19 +142,7 @@ void SetText(QLineEdit* edit, const std::string& text)
 }
 
 // The tool bar's images: plain squares, a grey one for the greyed Save.
-QIcon SquareIcon(const QColor& colour)
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setPen(colour.darker(140));
-    painter.setBrush(colour);
-    painter.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 3, 3);
-    return QIcon(pixmap);
-}
-
 const QColor cToolColour(70, 130, 200);
-const QColor cGreyColour(190, 190, 190);
 } // namespace
 
 TMeetingScr::TMeetingScr(QWidget* owner) : TKVTBaseScr(owner)
@@ -1458,21 +1446,12 @@ void TMeetingScr::AskSaveMeeting()
 
 void TMeetingScr::GreySave()
 {
-    m_saveMenuItem->setEnabled(false);
-    m_saveBtn->Grey();
-    m_saveBtn->setIcon(SquareIcon(cGreyColour));
-    // Only the grey caption laid over the button reads while it is greyed.
-    QPalette palette = m_saveBtn->palette();
-    palette.setColor(QPalette::ButtonText, Qt::transparent);
-    m_saveBtn->setPalette(palette);
+    ShowSaveButtonState(m_saveBtn, m_saveMenuItem, true, cToolColour);
 }
 
 void TMeetingScr::UngreySave()
 {
-    m_saveMenuItem->setEnabled(true);
-    m_saveBtn->Ungrey();
-    m_saveBtn->setIcon(SquareIcon(cToolColour));
-    m_saveBtn->setPalette(QPalette());
+    ShowSaveButtonState(m_saveBtn, m_saveMenuItem, false, cToolColour);
 }
 
 // ---- Live Results -------------------------------------------------------------------------

@@ -46,17 +46,6 @@ void AssertGuiThread()
                 "pVisualThread && pVisualThread->AmOnVisualThread()", "PersonalBestFrame", __LINE__, "");
 }
 
-QIcon SquareIcon(const QColor& colour)
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setPen(colour.darker(140));
-    painter.setBrush(colour);
-    painter.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 3, 3);
-    return QIcon(pixmap);
-}
-
 TKVTStringGrid* MakeGrid(QWidget* parent, const char* name, std::initializer_list<std::pair<const char*, int>> columns)
 {
     auto* grid = new TKVTStringGrid(parent, name);

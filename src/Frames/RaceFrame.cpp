@@ -238,17 +238,6 @@ void MakeBold(QWidget* widget, int pointSize = 0, const char* family = nullptr)
 }
 
 // The Race/Round button's images: a coloured square, a grey one for the greyed look.
-QIcon SquareIcon(const QColor& colour)
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setPen(colour.darker(140));
-    painter.setBrush(colour);
-    painter.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 3, 3);
-    return QIcon(pixmap);
-}
-
 QString ModelText(const std::string& modelText)
 {
     return FromWindows1252(modelText);

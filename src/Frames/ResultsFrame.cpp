@@ -44,17 +44,6 @@ bool AssertGuiThread()
                        "pVisualThread && pVisualThread->AmOnVisualThread()", "Frames\\ResultsFrame", __LINE__, "");
 }
 
-QIcon SquareIcon(const QColor& colour)
-{
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setPen(colour.darker(140));
-    painter.setBrush(colour);
-    painter.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 3, 3);
-    return QIcon(pixmap);
-}
-
 bool RunOnPublisher(const ResultsOutputCall& call, const OutputDestination& destination)
 {
     MeetingPublisher& publisher = GetMeetingPublisher();
