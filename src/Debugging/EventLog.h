@@ -61,9 +61,19 @@ public:
             ReportEventLogWaitFailure(this, 258);
             return;
         }
-        if (m_writeIndex >= 0 && m_writeIndex < N)
-            m_records[m_writeIndex] = record;
-        m_writeIndex = (m_writeIndex + 1 >= N || m_writeIndex < 0) ? 0 : m_writeIndex + 1;
+        Put(record);
+        m_lock.Unlock();
+    }
+
+    // Two records that happened together, written under one hold of the ring's lock.
+    void Add(const T& first, const T& second)
+    {
+        if (!m_lock.Lock()) {
+            ReportEventLogWaitFailure(this, 258);
+            return;
+        }
+        Put(first);
+        Put(second);
         m_lock.Unlock();
     }
 
@@ -88,6 +98,13 @@ public:
     static constexpr int GetCapacity() { return N; }
 
 private:
+    void Put(const T& record)
+    {
+        if (m_writeIndex >= 0 && m_writeIndex < N)
+            m_records[m_writeIndex] = record;
+        m_writeIndex = (m_writeIndex + 1 >= N || m_writeIndex < 0) ? 0 : m_writeIndex + 1;
+    }
+
     T m_records[N] = {};
     int32_t m_writeIndex = 0;
     EventLogLock m_lock;
@@ -119,7 +136,7 @@ public:
     void Add(const char* format, ...) __attribute__((format(printf, 2, 3)))
     {
         StringEventLogEntry entry;
-        entry.time = GetTickMs();
+        entry.time = GetTraceTickMs();
         va_list args;
         va_start(args, format);
         FormatStringEventLogEntry(entry, format, args);
@@ -140,7 +157,7 @@ public:
     // format is a literal whose every conversion takes an int.
     template <typename... Numbers> void AddNumbers(const char* format, Numbers... numbers)
     {
-        AddNumbersAt(GetTickMs(), format, numbers...);
+        AddNumbersAt(GetTraceTickMs(), format, numbers...);
     }
     // The same, at a time the caller read (entries of one moment share it).
     template <typename... Numbers> void AddNumbersAt(uint32_t time, const char* format, Numbers... numbers)

@@ -101,18 +101,24 @@ int32_t Mutex::Lock()
 {
     const void* caller = __builtin_return_address(0);
     const uint32_t thread = GetCurrentThreadId();
-    const uint32_t tried = GetTickMs();
-    Record(eMutexLockTry, caller, 0, thread, tried);
-    // A free mutex is taken without waiting, in the millisecond of the try: one clock read.
-    const bool atOnce = m_kernelMutex.TryLock();
-    if (atOnce || m_kernelMutex.TryLockFor(std::chrono::milliseconds(cMutexTimeoutMs))) {
+    const uint32_t tried = GetTraceTickMs();
+    // A free mutex is taken without waiting, in the millisecond of the try: one clock read, and
+    // the try and its success go into the traces together.
+    if (m_kernelMutex.TryLock()) {
         // Only the holder writes these, under the lock: no ordering of their own is needed.
         m_owner.store(thread, std::memory_order_relaxed);
         m_lockCount.store(m_lockCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-        Record(eMutexLockOk, caller, 0, thread, atOnce ? tried : GetTickMs());
+        RecordTakenAtOnce(caller, thread, tried);
         return 0;
     }
-    Record(eMutexLockFail, caller, 0, thread, GetTickMs());
+    Record(eMutexLockTry, caller, 0, thread, tried);
+    if (m_kernelMutex.TryLockFor(std::chrono::milliseconds(cMutexTimeoutMs))) {
+        m_owner.store(thread, std::memory_order_relaxed);
+        m_lockCount.store(m_lockCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        Record(eMutexLockOk, caller, 0, thread, GetTraceTickMs());
+        return 0;
+    }
+    Record(eMutexLockFail, caller, 0, thread, GetTraceTickMs());
     AssertCheck(false, "false", __FILE__, __LINE__,
                 FormatString("Wait on mutex 0x%08X returned %i", m_handle, cWaitTimeout).c_str());
     return cWaitTimeout;
@@ -133,15 +139,15 @@ bool Mutex::Unlock()
             m_lockCount.store(count - 1, std::memory_order_relaxed);
         }
         if (m_kernelMutex.Unlock()) {
-            Record(eMutexUnlockOk, caller, 0, thread, GetTickMs());
+            Record(eMutexUnlockOk, caller, 0, thread, GetTraceTickMs());
             return true;
         }
-        Record(eMutexUnlockFail, caller, 0, thread, GetTickMs());
+        Record(eMutexUnlockFail, caller, 0, thread, GetTraceTickMs());
         AssertCheck(false, "false", __FILE__, __LINE__,
                     FormatString("Release on mutex 0x%08X returned false", m_handle).c_str());
         return false;
     }
-    Record(eMutexUnlockSkip, caller, 0, thread, GetTickMs());
+    Record(eMutexUnlockSkip, caller, 0, thread, GetTraceTickMs());
     AssertCheck(false, "false", __FILE__, __LINE__,
                 FormatString("Release on mutex 0x%08X by thread 0x%08X. Locked by thread 0x%08X. Lock Count %i",
                              m_handle, thread, m_owner.load(), m_lockCount.load())
@@ -151,7 +157,7 @@ bool Mutex::Unlock()
 
 void Mutex::Trace(uint8_t kind, uint32_t callingFunction)
 {
-    Record(kind, nullptr, callingFunction, GetCurrentThreadId(), GetTickMs());
+    Record(kind, nullptr, callingFunction, GetCurrentThreadId(), GetTraceTickMs());
 }
 
 void Mutex::Record(uint8_t kind, const void* caller, uint32_t callingFunction, uint32_t threadId, uint32_t time)
@@ -167,6 +173,23 @@ void Mutex::Record(uint8_t kind, const void* caller, uint32_t callingFunction, u
     MutexDatabase* database = g_mutexDatabase.load();
     if (database)
         database->RecordEvent(m_handle, kind, threadId, callingFunction, time, caller);
+    else
+        AssertCheck(false, "mutexDatabase != NULL", __FILE__, __LINE__, "");
+}
+
+void Mutex::RecordTakenAtOnce(const void* caller, uint32_t threadId, uint32_t time)
+{
+    MutexEvent tried;
+    tried.kind = eMutexLockTry;
+    tried.threadId = threadId;
+    tried.caller = caller;
+    tried.time = time;
+    MutexEvent taken = tried;
+    taken.kind = eMutexLockOk;
+    m_trace.Add(tried, taken);
+    MutexDatabase* database = g_mutexDatabase.load();
+    if (database)
+        database->RecordTakenAtOnce(m_handle, threadId, time, caller);
     else
         AssertCheck(false, "mutexDatabase != NULL", __FILE__, __LINE__, "");
 }
@@ -277,6 +300,19 @@ void MutexDatabase::RecordEvent(uint32_t handle, uint8_t kind, uint32_t threadId
     record.caller = caller;
     record.time = time;
     m_trace.Add(record);
+}
+
+void MutexDatabase::RecordTakenAtOnce(uint32_t handle, uint32_t threadId, uint32_t time, const void* caller)
+{
+    MutexDatabaseEvent tried;
+    tried.handle = handle;
+    tried.kind = eMutexLockTry;
+    tried.threadId = threadId;
+    tried.caller = caller;
+    tried.time = time;
+    MutexDatabaseEvent taken = tried;
+    taken.kind = eMutexLockOk;
+    m_trace.Add(tried, taken);
 }
 
 void MutexDatabase::Dump(FILE* file)

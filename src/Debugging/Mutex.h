@@ -72,6 +72,8 @@ public:
 
 private:
     void Record(uint8_t kind, const void* caller, uint32_t callingFunction, uint32_t threadId, uint32_t time);
+    // A try and its success in the same millisecond, as one write to each trace.
+    void RecordTakenAtOnce(const void* caller, uint32_t threadId, uint32_t time);
 
     TimedMutex m_kernelMutex;
     uint32_t m_handle;
@@ -118,6 +120,7 @@ public:
     void Unregister(Mutex* mutex);
     void RecordEvent(uint32_t handle, uint8_t kind, uint32_t threadId, uint32_t callingFunction, uint32_t time,
                      const void* caller = nullptr);
+    void RecordTakenAtOnce(uint32_t handle, uint32_t threadId, uint32_t time, const void* caller);
     void Dump(FILE* file);
 
     MutexDatabase(); // built once, by the first Mutex

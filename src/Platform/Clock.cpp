@@ -5,7 +5,21 @@
 #include <random>
 #include <thread>
 
+#include <time.h>
+
 namespace {
+
+// The coarse clock runs on the same timeline as steady_clock (CLOCK_MONOTONIC) and is read without
+// touching the time-stamp counter.
+uint64_t CoarseNowMs()
+{
+    timespec now{};
+    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &now) != 0)
+        return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now().time_since_epoch())
+                                         .count());
+    return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+}
 
 class SystemClock : public Clock
 {
@@ -15,6 +29,8 @@ public:
         using namespace std::chrono;
         return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
     }
+
+    uint64_t GetTraceNowMs() override { return CoarseNowMs(); }
 
     void SleepMs(uint32_t milliseconds) override
     {
@@ -62,6 +78,12 @@ Clock& Clock::Get()
 {
     Clock* installed = g_installed.load(std::memory_order_acquire);
     return installed ? *installed : System();
+}
+
+uint64_t Clock::GetTraceNowMsOfInstalled()
+{
+    Clock* installed = g_installed.load(std::memory_order_acquire);
+    return installed ? installed->GetTraceNowMs() : CoarseNowMs();
 }
 
 Clock* Clock::Install(Clock* clock)

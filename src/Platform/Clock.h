@@ -25,6 +25,9 @@ public:
     // Monotonic milliseconds, never wrapping; GetTickMs is its low 32 bits.
     virtual uint64_t GetNowMs() = 0;
     uint32_t GetTickMs() { return static_cast<uint32_t>(GetNowMs()); }
+    // The same time for trace records, which are written on every lock and passing: it may lag
+    // GetNowMs by one scheduler tick (a few milliseconds) where that makes it much cheaper.
+    virtual uint64_t GetTraceNowMs() { return GetNowMs(); }
     virtual void SleepMs(uint32_t milliseconds) = 0;
     // The local date and time; false when it cannot be had.
     virtual bool GetLocalNow(std::tm& local) = 0;
@@ -38,6 +41,8 @@ public:
 
     // The installed clock, the system clock when none is.
     static Clock& Get();
+    // Get().GetTraceNowMs(), without a call through the system clock when none is installed.
+    static uint64_t GetTraceNowMsOfInstalled();
     // The real clock, whatever is installed.
     static Clock& System();
     // Installs a clock (nullptr: the system clock again) and returns the one it replaces.

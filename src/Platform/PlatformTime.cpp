@@ -10,6 +10,11 @@ uint32_t GetTickMs()
     return Clock::Get().GetTickMs();
 }
 
+uint32_t GetTraceTickMs()
+{
+    return static_cast<uint32_t>(Clock::GetTraceNowMsOfInstalled());
+}
+
 uint32_t GetCurrentThreadId()
 {
     thread_local const uint32_t id = static_cast<uint32_t>(::syscall(SYS_gettid));

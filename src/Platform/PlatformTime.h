@@ -4,6 +4,9 @@
 // Monotonic millisecond tick, wrapping after about 49.7 days like the Windows tick it replaces.
 // Read from the installed clock (Platform/Clock.h).
 uint32_t GetTickMs();
+// The tick for trace and event-log records: may lag GetTickMs by a few milliseconds on the
+// system clock, equal to it under a test's clock.
+uint32_t GetTraceTickMs();
 
 // Kernel id of the calling thread, as printed in traces and reports.
 uint32_t GetCurrentThreadId();

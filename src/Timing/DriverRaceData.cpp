@@ -44,7 +44,7 @@ RaceParameters& Race()
 uint32_t LogTime()
 {
     const RaceParameters& race = Race();
-    return race.inCrossing ? race.crossingTime : GetTickMs();
+    return race.inCrossing ? race.crossingTime : GetTraceTickMs();
 }
 
 void WriteText(char* text, size_t size, const char* value)
@@ -181,7 +181,7 @@ void DriverRaceData::CrossedLoop(uint32_t hitTime, uint8_t strength)
         RaceParameters& race;
         explicit Crossing(RaceParameters& parameters) : race(parameters)
         {
-            race.crossingTime = GetTickMs();
+            race.crossingTime = GetTraceTickMs();
             race.inCrossing = true;
         }
         ~Crossing() { race.inCrossing = false; }
@@ -388,6 +388,12 @@ void DriverRaceData::CopyRaceState(DriverRaceData& target) const
     target.m_laps = m_laps;
     target.m_fastestLap = m_fastestLap;
     target.m_lapTimes = m_lapTimes;
+}
+
+void DriverRaceData::CopyAll(const DriverRaceData& other)
+{
+    m_earlierResult = other.m_earlierResult;
+    CopyAllButEarlierResult(other);
 }
 
 void DriverRaceData::CopyAllButEarlierResult(const DriverRaceData& other)

@@ -94,6 +94,8 @@ public:
     uint8_t ComparePredictedResult(const BasicResult& other) const override;
     void SetPredictedPosition(int16_t position) override { m_predictedPosition = position; }
     void CopyRaceState(DriverRaceData& target) const;
+    // Every field, with room for the laps to come so the next copy of this entry need not allocate.
+    void CopyAll(const DriverRaceData& other);
     // For a copy of other known to hold its earlier result already: every other field.
     void CopyAllButEarlierResult(const DriverRaceData& other);
     // For a copy known to hold other's laps and earlier result already: every other field.

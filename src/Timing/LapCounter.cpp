@@ -466,7 +466,7 @@ void LapCounter::SortStandings(std::vector<DriverRaceData>& out, const std::vect
     for (size_t i = 0; i < m_order.size(); ++i) {
         const uint16_t entry = m_order[i];
         if (!copiedFrom || i >= copiedFrom->size() || (*copiedFrom)[i] != entry)
-            out[i] = m_entries[entry];
+            out[i].CopyAll(m_entries[entry]);
         else if (m_changed[entry] == cChanged)
             out[i].CopyAllButEarlierResult(m_entries[entry]);
         else if (m_changed[entry] == cChangedButLaps)

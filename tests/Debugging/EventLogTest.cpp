@@ -17,10 +17,13 @@ TEST(EventLog, KeepsTheNewestNOldestFirst)
     EventLog<Numbered, 5> log;
     for (int i = 1; i <= 8; ++i)
         log.Add({i});
+    // A pair written together keeps its order across the end of the ring.
+    log.Add({9}, {10});
+    log.Add({11}, {12});
     Numbered out[5];
     ASSERT_TRUE(log.CopyOut(out, 5));
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(out[i].value, i + 4);
+        EXPECT_EQ(out[i].value, i + 8);
     Numbered tooShort[4];
     EXPECT_FALSE(log.CopyOut(tooShort, 4));
 }

@@ -180,6 +180,7 @@ TEST(Clock, InstallingAndRemovingAClockSwitchesEveryReader)
         ManualClock clock(123456);
         EXPECT_EQ(&clock, &Clock::Get());
         EXPECT_EQ(123456u, GetTickMs());
+        EXPECT_EQ(123456u, GetTraceTickMs());
         {
             ManualClock inner(5);
             EXPECT_EQ(5u, GetTickMs());
@@ -192,6 +193,12 @@ TEST(Clock, InstallingAndRemovingAClockSwitchesEveryReader)
     uint32_t before = GetTickMs();
     PauseMs(20);
     EXPECT_GE(GetTickMs() - before, 20u);
+    // The trace tick runs on the same timeline, never ahead and at most a scheduler tick behind.
+    const uint32_t fine = GetTickMs();
+    const uint32_t trace = GetTraceTickMs();
+    const uint32_t fineAfter = GetTickMs();
+    EXPECT_LE(trace, fineAfter);
+    EXPECT_LE(static_cast<int32_t>(fine - trace), 20);
 }
 
 TEST(Clock, SystemWaitTimesOutInRealTimeAndWakesOnNotify)
