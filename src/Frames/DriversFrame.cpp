@@ -331,7 +331,7 @@ void TDriversScr::MemberDetailsChanged()
 
 void TDriversScr::SetMemberButtons(bool shown, bool booked)
 {
-    MemberButtonStates states = GetMemberButtonStates(shown, booked);
+    DriverMemberButtonStates states = GetMemberButtonStates(shown, booked);
     m_newBtn->setVisible(states.newVisible);
     m_copyBtn->setVisible(states.copyVisible);
     m_bookBtn->setEnabled(states.book);

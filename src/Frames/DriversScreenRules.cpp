@@ -121,9 +121,9 @@ bool CanSortOnQualifyingResults(SortMode mode, bool hasQualifyingRounds)
     return hasQualifyingRounds && mode != SortMode::Practice;
 }
 
-MemberButtonStates GetMemberButtonStates(bool memberShown, bool booked)
+DriverMemberButtonStates GetMemberButtonStates(bool memberShown, bool booked)
 {
-    MemberButtonStates states;
+    DriverMemberButtonStates states;
     if (!memberShown)
         return states;
     states.newVisible = false;

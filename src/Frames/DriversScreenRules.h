@@ -47,7 +47,7 @@ RaceSortSetup GetRaceSortSetup(SortMode mode, bool hasPracticeRounds, uint8_t cu
 bool CanSortOnPracticeResults(SortMode mode, bool hasPracticeRounds);
 bool CanSortOnQualifyingResults(SortMode mode, bool hasQualifyingRounds);
 
-struct MemberButtonStates
+struct DriverMemberButtonStates
 {
     bool newVisible = true;
     bool copyVisible = false;
@@ -55,7 +55,7 @@ struct MemberButtonStates
     bool unbook = false;
     bool penalty = false;
 };
-MemberButtonStates GetMemberButtonStates(bool memberShown, bool booked);
+DriverMemberButtonStates GetMemberButtonStates(bool memberShown, bool booked);
 
 // The race table's grid: column = race + 1 (1..20), row = car slot + 1 (1..100).
 struct GridCell

@@ -102,13 +102,13 @@ TEST(DriversScreenRules, RaceSortModesStartAsTheTableSays)
 
 TEST(DriversScreenRules, MemberButtonsFollowTheShownMember)
 {
-    MemberButtonStates none = GetMemberButtonStates(false, false);
+    DriverMemberButtonStates none = GetMemberButtonStates(false, false);
     EXPECT_TRUE(none.newVisible);
     EXPECT_FALSE(none.copyVisible || none.book || none.unbook || none.penalty);
-    MemberButtonStates booked = GetMemberButtonStates(true, true);
+    DriverMemberButtonStates booked = GetMemberButtonStates(true, true);
     EXPECT_FALSE(booked.newVisible || booked.book);
     EXPECT_TRUE(booked.copyVisible && booked.unbook && booked.penalty);
-    MemberButtonStates notBooked = GetMemberButtonStates(true, false);
+    DriverMemberButtonStates notBooked = GetMemberButtonStates(true, false);
     EXPECT_TRUE(notBooked.book && notBooked.copyVisible);
     EXPECT_FALSE(notBooked.unbook || notBooked.penalty || notBooked.newVisible);
 }
