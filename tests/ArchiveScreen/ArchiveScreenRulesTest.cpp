@@ -34,8 +34,9 @@ TEST(ArchiveScreenRulesTest, SearchTextsAskForNumbersAssociationNumbersOrNames)
         EXPECT_EQ(search.kind, c.kind) << c.text;
         EXPECT_EQ(search.archiveNumber, c.archiveNumber) << c.text;
         EXPECT_EQ(search.associationNumber, c.associationNumber) << c.text;
-        if (c.kind == Kind::Name)
+        if (c.kind == Kind::Name) {
             EXPECT_EQ(search.name, c.text);
+        }
     }
 }
 

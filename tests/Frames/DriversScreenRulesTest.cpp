@@ -57,8 +57,9 @@ TEST(DriversScreenRules, SortStageTableGivesTheModeOfEveryAnswer)
         SCOPED_TRACE(testing::Message() << "stage " << int(c.stage) << " answer " << c.answer);
         EXPECT_EQ(step.ask ? step.box.caption : "", c.caption);
         EXPECT_STREQ(Name(ResolveSortMode(step, c.answer)), Name(c.expected));
-        if (step.ask && c.stage != eSortStageNothingToSort)
+        if (step.ask && c.stage != eSortStageNothingToSort) {
             EXPECT_EQ(step.box.icon, MessageBoxIcon::Question);
+        }
     }
 }
 
