@@ -79,8 +79,16 @@ public:
         m_roundPoints.SetCountRounds(countRounds, comparePoints);
     }
     // Round 0..49; a larger round raises InvalidValueException ("round number", round + 1).
-    RaceResult& GetRaceResult(uint8_t round);
-    const RaceResult& GetRaceResult(uint8_t round) const;
+    RaceResult& GetRaceResult(uint8_t round)
+    {
+        CheckRound(round);
+        return m_results[round];
+    }
+    const RaceResult& GetRaceResult(uint8_t round) const
+    {
+        CheckRound(round);
+        return m_results[round];
+    }
     uint8_t GetTieMark(uint8_t round) const;
 
     // Archive look-ups; a member missing from the archive raises UnknownMemberException.
@@ -166,7 +174,12 @@ public:
 
 private:
     void TestNotLocked() const;
-    static void CheckRound(uint8_t round);
+    static void CheckRound(uint8_t round)
+    {
+        if (round >= cMaxNoOfMeetingRounds)
+            RaiseBadRound(round);
+    }
+    [[noreturn]] static void RaiseBadRound(uint8_t round);
     static void ForwardResultChange(uint8_t what);
 
     int16_t m_memberNo = 0;

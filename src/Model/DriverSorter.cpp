@@ -27,8 +27,16 @@ void DriverSorter::ApplyFilter(const DriverFilter& filter)
 {
     // Kept in place and in order: every ranking filters the whole meeting.
     size_t kept = 0;
-    for (Driver* driver : m_drivers) {
+    const size_t count = m_drivers.size();
+    for (size_t i = 0; i < count; ++i) {
+        Driver* driver = m_drivers[i];
+        // The drivers lie apart in memory and most rankings test many and keep few.
+        if (i + 8 < count)
+            __builtin_prefetch(m_drivers[i + 8]);
         if (!driver)
+            continue;
+        // A race filter is decided on the driver alone, as the full test decides it first.
+        if (filter.race != 255 && filter.race != driver->GetRace())
             continue;
         try {
             if (driver->MatchesFilter(filter))
@@ -525,14 +533,6 @@ void DriverSorter::AssignRoundPoints(uint8_t firstRound, uint8_t lastRound, uint
 
 namespace {
 
-// Laps (more first), then time (less first, none last): lower keys rank first, equal keys are
-// level, as the laps-and-time comparison has them.
-uint64_t RankKey(const RaceResult& result)
-{
-    uint64_t time = result.GetTime() == 0 ? (uint64_t{1} << 32) : result.GetTime();
-    return (uint64_t{0xFFFFu - result.GetLaps()} << 33) | time;
-}
-
 // One round's points for a list of drivers follow from nothing but the list, each driver's key
 // in that round and the points table. Standings ask for the same rounds again and again: the
 // answers are kept with the keys they came from and reused only where every key still matches.
@@ -587,19 +587,23 @@ ScoredRounds& GetScoredRounds()
 
 } // namespace
 
-void DriverSorter::ScoreRound(const std::vector<Driver*>& drivers, uint8_t round, const std::vector<uint64_t>& keys,
-                              std::vector<uint16_t>& points) const
+void DriverSorter::ScoreRound(const std::vector<Driver*>& drivers, uint8_t round, const uint64_t* keys,
+                              uint16_t* points) const
 {
+    const size_t count = drivers.size();
     ScoredRounds& kept = GetScoredRounds();
     std::vector<ScoredRound>& candidates = kept.rounds[round];
     for (const ScoredRound& scored : candidates) {
-        if (scored.query == m_pfQueryPointsForPos && scored.keys == keys && scored.drivers == drivers) {
-            points = scored.points;
+        // Lists of other drivers mostly differ in their first driver: that is tested first.
+        if (scored.drivers.size() != count || (count > 0 && scored.drivers[0] != drivers[0]))
+            continue;
+        if (scored.query == m_pfQueryPointsForPos && std::equal(scored.keys.begin(), scored.keys.end(), keys) &&
+            scored.drivers == drivers) {
+            std::copy(scored.points.begin(), scored.points.end(), points);
             return;
         }
     }
 
-    const size_t count = drivers.size();
     std::vector<std::pair<uint64_t, uint32_t>> ranked(count);
     for (size_t i = 0; i < count; ++i)
         ranked[i] = {keys[i], static_cast<uint32_t>(i)};
@@ -647,7 +651,8 @@ void DriverSorter::ScoreRound(const std::vector<Driver*>& drivers, uint8_t round
         points[ranked[j].second] = value;
     }
 
-    kept.Keep(round, ScoredRound{drivers, m_pfQueryPointsForPos, keys, points});
+    kept.Keep(round, ScoredRound{drivers, m_pfQueryPointsForPos, std::vector<uint64_t>(keys, keys + count),
+                                 std::vector<uint16_t>(points, points + count)});
 }
 
 bool DriverSorter::ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound)
@@ -672,18 +677,23 @@ bool DriverSorter::ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound)
         AssertCheck(false, "pDriver != NULL", "DriverSorter", __LINE__, "");
 
     const size_t count = drivers.size();
-    std::vector<uint64_t> keys(count);
-    std::vector<uint16_t> points(count);
     int last = std::min<int>(lastRound, cMaxNoOfMeetingRounds - 1);
-    for (int round = firstRound; round <= last; ++round) {
-        auto r = static_cast<uint8_t>(round);
-        for (size_t i = 0; i < count; ++i) {
-            const RaceResult& result = drivers[i]->GetRaceResult(r);
-            keys[i] = RankKey(result);
-        }
-        ScoreRound(drivers, r, keys, points);
-        for (size_t i = 0; i < count; ++i)
-            drivers[i]->GetRoundPointsRecord().AddRoundPoints(points[i]);
+    const size_t rounds = firstRound <= last ? static_cast<size_t>(last - firstRound + 1) : 0;
+    // One row of keys and points per round. The keys are read driver by driver (a driver's
+    // results lie together) and the points added the same way.
+    std::vector<uint64_t> keys(rounds * count);
+    std::vector<uint16_t> points(rounds * count);
+    for (size_t i = 0; i < count; ++i) {
+        const Driver& driver = *drivers[i];
+        for (size_t k = 0; k < rounds; ++k)
+            keys[k * count + i] = driver.GetRaceResult(static_cast<uint8_t>(firstRound + k)).GetRankKey();
+    }
+    for (size_t k = 0; k < rounds; ++k)
+        ScoreRound(drivers, static_cast<uint8_t>(firstRound + k), keys.data() + k * count, points.data() + k * count);
+    for (size_t i = 0; i < count; ++i) {
+        RoundPoints& record = drivers[i]->GetRoundPointsRecord();
+        for (size_t k = 0; k < rounds; ++k)
+            record.AddRoundPoints(points[k * count + i]);
     }
     if (m_updateImproved && firstRound <= last) {
         for (Driver* driver : drivers)

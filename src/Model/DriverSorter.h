@@ -68,8 +68,8 @@ private:
     DriverSorter MakeScoringSorter() const;
     void AssignRoundPoints(uint8_t firstRound, uint8_t lastRound, uint8_t countRounds);
     bool ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound);
-    void ScoreRound(const std::vector<Driver*>& drivers, uint8_t round, const std::vector<uint64_t>& keys,
-                    std::vector<uint16_t>& points) const;
+    // keys and points hold one value per driver.
+    void ScoreRound(const std::vector<Driver*>& drivers, uint8_t round, const uint64_t* keys, uint16_t* points) const;
 
     std::vector<Driver*> m_drivers;
     uint8_t m_sortType = eSortNone;

@@ -31,19 +31,8 @@ uint16_t FinalPointsTenDown(uint16_t position)
     return position < 10 ? static_cast<uint16_t>(10 - position) : 0;
 }
 
-uint8_t LowerPointsAhead(uint16_t first, uint16_t second)
-{
-    if (first == second)
-        return cCompareLevel;
-    return first < second ? cCompareFirstAhead : cCompareSecondAhead;
-}
-
-uint8_t HigherPointsAhead(uint16_t first, uint16_t second)
-{
-    if (first == second)
-        return cCompareLevel;
-    return first > second ? cCompareFirstAhead : cCompareSecondAhead;
-}
+constexpr ComparePointsFunction LowerPointsAhead = &CompareFewerPointsAhead;
+constexpr ComparePointsFunction HigherPointsAhead = &CompareMorePointsAhead;
 
 uint8_t CompareTypeOfOverallType(uint8_t overallType)
 {
@@ -253,7 +242,7 @@ DriverSorter Meeting::SortCandidates(std::vector<Driver*> candidates, uint8_t re
         }
         if (row.ranking != Ranking::eRace)
             sorter.SetPointsMode(DriverSorter::ePointsPerRace, roar ? &FinalPointsTenDown : &FinalPointsFromOne,
-                                 roar ? &HigherPointsAhead : &LowerPointsAhead);
+                                 roar ? HigherPointsAhead : LowerPointsAhead);
         return sorter;
     }
 
@@ -279,7 +268,7 @@ DriverSorter Meeting::SortCandidates(std::vector<Driver*> candidates, uint8_t re
         if (overallType == eSortOnPoints) {
             bool winnerZero = m_rulesType == RulesType_Roar || m_rulesType == RulesType_BrcaOffRoad;
             sorter.SetPointsMode(DriverSorter::ePointsAllDrivers,
-                                 winnerZero ? &HeatPointsWinnerZero : &HeatPointsFromOne, &LowerPointsAhead);
+                                 winnerZero ? &HeatPointsWinnerZero : &HeatPointsFromOne, LowerPointsAhead);
         }
         if (row.includeFlag)
             sorter.SetIncludeDriversWithoutResults(includeWithoutResult);

@@ -4,6 +4,21 @@
 #include "Model/DriverCompareType.h"
 
 #include <algorithm>
+#include <functional>
+
+uint8_t CompareFewerPointsAhead(uint16_t first, uint16_t second)
+{
+    if (first == second)
+        return cCompareLevel;
+    return first < second ? cCompareFirstAhead : cCompareSecondAhead;
+}
+
+uint8_t CompareMorePointsAhead(uint16_t first, uint16_t second)
+{
+    if (first == second)
+        return cCompareLevel;
+    return first > second ? cCompareFirstAhead : cCompareSecondAhead;
+}
 
 void RoundPoints::Clear()
 {
@@ -39,11 +54,20 @@ void RoundPoints::SortPoints()
 {
     if (!HasCompareFunction())
         return;
+    ComparePointsFunction compare = m_pfComparePoints;
+    // In the rules' orders equal values are level and alike: any sort gives the same list.
+    if (compare == &CompareFewerPointsAhead || compare == &CompareMorePointsAhead) {
+        m_sortedPoints = m_unsortedPoints;
+        if (compare == &CompareFewerPointsAhead)
+            std::sort(m_sortedPoints.begin(), m_sortedPoints.end());
+        else
+            std::sort(m_sortedPoints.begin(), m_sortedPoints.end(), std::greater<>());
+        return;
+    }
     // Each value goes before the first it is strictly ahead of, found by halving as the list
     // is in order: the order of a stable sort.
     m_sortedPoints.clear();
     m_sortedPoints.reserve(m_unsortedPoints.size());
-    ComparePointsFunction compare = m_pfComparePoints;
     for (uint16_t value : m_unsortedPoints) {
         auto position =
             std::upper_bound(m_sortedPoints.begin(), m_sortedPoints.end(), value,
@@ -52,21 +76,13 @@ void RoundPoints::SortPoints()
     }
 }
 
-uint8_t RoundPoints::CompareCounted(const RoundPoints& other) const
+uint8_t RoundPoints::ReportNoCompare() const
 {
-    if (!HasCompareFunction())
-        return cCompareLevel;
-    return m_pfComparePoints(m_countedTotal, other.m_countedTotal);
+    HasCompareFunction();
+    return cCompareLevel;
 }
 
-uint8_t RoundPoints::ComparePoints(uint16_t a, uint16_t b) const
-{
-    if (!HasCompareFunction())
-        return cCompareLevel;
-    return m_pfComparePoints(a, b);
-}
-
-uint8_t RoundPoints::CompareAtSortedPos(const RoundPoints& other, uint8_t sortedPointsPos) const
+uint8_t RoundPoints::CompareAtSortedPosChecked(const RoundPoints& other, uint8_t sortedPointsPos) const
 {
     if (!HasCompareFunction())
         return cCompareLevel;
