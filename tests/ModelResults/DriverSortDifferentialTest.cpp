@@ -514,10 +514,12 @@ TEST_F(DriverSortDifferentialTest, MoreThan255TiedGroupsInOneRound)
     }
 }
 
-TEST_F(DriverSortDifferentialTest, CountedRoundsAndSortedPointsAsTheRoundByRoundSortHasThem)
+TEST_F(DriverSortDifferentialTest, RoundRangeFiguresAsTheRoundByRoundComparisonsHaveThem)
 {
-    // Few values, so that equal points, equal results and equal results with another fastest lap
-    // are common; the rules' orders and orders known only by calling them.
+    // The figures the reference sorter above shares with the ranking engine, against their own
+    // round-by-round forms. Few values, so that equal points, equal results and equal results
+    // with another fastest lap are common; the rules' points orders and orders known only by
+    // calling them.
     const ComparePointsFunction compares[] = {&CompareFewerPointsAhead, &CompareMorePointsAhead, &LowerIsBetter,
                                               &HigherIsBetter};
     int ranges = 0;
@@ -558,6 +560,23 @@ TEST_F(DriverSortDifferentialTest, CountedRoundsAndSortedPointsAsTheRoundByRound
         ASSERT_EQ(sorted, points.GetSortedPoints()) << where;
         ASSERT_EQ(counted, points.GetCountedTotal()) << where;
         ASSERT_EQ(total, points.GetTotal()) << where;
+
+        // The best round of a range: the first of those no other round is strictly ahead of.
+        for (uint8_t type : {eSortOnLapsAndTime, eSortOnFastestLap}) {
+            auto from = static_cast<uint8_t>(m_random() % cMaxNoOfMeetingRounds);
+            auto to = static_cast<uint8_t>(from + m_random() % (cMaxNoOfMeetingRounds - from));
+            uint8_t best = from;
+            for (int round = from; round <= to; ++round) {
+                const RaceResult& result = driver.GetRaceResult(static_cast<uint8_t>(round));
+                const RaceResult& sofar = driver.GetRaceResult(best);
+                uint8_t answer = type == eSortOnLapsAndTime ? result.CompareLapsAndTime(&sofar)
+                                                            : result.CompareFastestLap(&sofar);
+                if (answer == cCompareFirstAhead)
+                    best = static_cast<uint8_t>(round);
+            }
+            ASSERT_EQ(int(best), int(driver.GetBestRoundNo(type, from, to, 0)))
+                << "case " << caseNo << " type " << int(type) << " rounds " << int(from) << ".." << int(to);
+        }
 
         for (bool sumMode : {false, true}) {
             std::string expected;
