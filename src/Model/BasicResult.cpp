@@ -138,4 +138,3 @@ uint8_t BasicResult::CompareFastestLap(const BasicResult* other) const
         return cCompareFirstAhead;
     return CompareLowerTime(GetFastestLap(), other->GetFastestLap());
 }
-

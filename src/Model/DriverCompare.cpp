@@ -318,8 +318,8 @@ BasicResult Driver::GetCountedRoundsResult(uint8_t firstRound, uint8_t countRoun
     }
     uint16_t rank = 0;
     if (GetPointsRank(m_roundPoints.GetCompareFunction(), 0, rank)) {
-        BasicResult answer = CountRankedRounds(results, unsortedPoints, m_roundPoints.GetCompareFunction(), count,
-                                               countRounds, sumMode);
+        BasicResult answer =
+            CountRankedRounds(results, unsortedPoints, m_roundPoints.GetCompareFunction(), count, countRounds, sumMode);
         if (countRounds > count)
             AssertCheck(false, "sortedPos < (uint8)sortedRounds.size()", "Driver", __LINE__, "");
         return answer;

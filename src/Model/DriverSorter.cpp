@@ -31,8 +31,8 @@ void DriverSorter::ApplyFilter(const DriverFilter& filter)
     for (size_t i = 0; i < count; ++i) {
         Driver* driver = m_drivers[i];
         // The drivers lie apart in memory and most rankings test many and keep few.
-        if (i + 8 < count)
-            __builtin_prefetch(m_drivers[i + 8]);
+        if (i + 16 < count)
+            __builtin_prefetch(m_drivers[i + 16]);
         if (!driver)
             continue;
         // A race filter is decided on the driver alone, as the full test decides it first.

@@ -106,6 +106,7 @@ const ResultTypeRow& GetResultTypeRow(uint8_t resultType)
 void Meeting::GetDriversOfRace(std::vector<Driver*>& drivers, uint8_t race) const
 {
     if (race == cNone) {
+        drivers.reserve(drivers.size() + m_drivers.size());
         for (const auto& driver : m_drivers)
             drivers.push_back(driver.get());
         return;

@@ -569,8 +569,8 @@ TEST_F(DriverSortDifferentialTest, RoundRangeFiguresAsTheRoundByRoundComparisons
             for (int round = from; round <= to; ++round) {
                 const RaceResult& result = driver.GetRaceResult(static_cast<uint8_t>(round));
                 const RaceResult& sofar = driver.GetRaceResult(best);
-                uint8_t answer = type == eSortOnLapsAndTime ? result.CompareLapsAndTime(&sofar)
-                                                            : result.CompareFastestLap(&sofar);
+                uint8_t answer =
+                    type == eSortOnLapsAndTime ? result.CompareLapsAndTime(&sofar) : result.CompareFastestLap(&sofar);
                 if (answer == cCompareFirstAhead)
                     best = static_cast<uint8_t>(round);
             }
