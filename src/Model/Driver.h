@@ -118,6 +118,8 @@ public:
     void SetRaceResultFromUnknown(const UnknownResult& unknown, uint8_t round);
     void ResetOverall(uint8_t firstRound, uint8_t lastRound);
     void UpdateImproved(uint8_t stageFirstRound, uint8_t lastRound, uint8_t compareType, uint8_t lapCount);
+    // The flag UpdateImproved would set, found by a sort from figures it already has.
+    void SetImproved(bool improved) { m_improved = improved; }
 
     bool IsMemberTypeAllowed(const uint8_t allowed[DriverFilter::cMemberTypeCount]) const;
     bool MatchesFilter(const DriverFilter& filter) const;

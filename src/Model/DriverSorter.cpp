@@ -53,6 +53,7 @@ struct DriverSorter::Entry
     Driver* driver = nullptr;
     const RaceResult* best = nullptr;
     bool included = true;
+    int8_t improved = -1;
     size_t group = 0;
     // Tie-break figures; only those of the sort's tie-breaks are taken.
     BasicResult total;
@@ -97,6 +98,7 @@ void DriverSorter::Sort(std::vector<Driver*>& out)
     else if (m_sortType == eSortOnAverageLaps)
         AssertCheck(false, "false", "DriverSorter", __LINE__, "");
 
+    m_scoredImproved.clear();
     if (m_pointsMode == ePointsPerRace)
         AssignPointsPerRace();
     else if (m_pointsMode == ePointsAllDrivers)
@@ -105,11 +107,17 @@ void DriverSorter::Sort(std::vector<Driver*>& out)
     if (CanRankByFigures()) {
         std::vector<Entry> entries;
         entries.reserve(m_drivers.size());
+        size_t present = 0;
+        for (const Driver* driver : m_drivers)
+            present += driver != nullptr ? 1 : 0;
+        bool improvedKnown = m_scoredImproved.size() == present;
         for (Driver* driver : m_drivers) {
             if (!AssertCheck(driver != nullptr, "pDriver != NULL", "DriverSorter", __LINE__, "") || !driver)
                 continue;
             Entry entry;
             entry.driver = driver;
+            if (improvedKnown)
+                entry.improved = static_cast<int8_t>(m_scoredImproved[entries.size()]);
             if (m_sortType == eSortOnLapsAndTime || m_sortType == eSortOnFastestLap)
                 entry.best = &driver->GetBestRaceResult(m_sortType, m_firstRound, m_lastRound, 0);
             uint8_t round = 0;
@@ -201,11 +209,15 @@ bool DriverSorter::IsTieBreakFree(uint8_t tieBreak) const
     return true;
 }
 
-void DriverSorter::StartDriver(Driver* driver)
+void DriverSorter::StartDriver(Driver* driver, int8_t improved)
 {
     driver->ResetOverall(m_firstRound, m_lastRound);
     if (!m_updateImproved)
         return;
+    if (improved >= 0) {
+        driver->SetImproved(improved != 0);
+        return;
+    }
     uint8_t improvedType = (m_sortType == eSortOnFastestLap || m_sortType == eSortOnBestConsecLaps)
                                ? m_sortType
                                : static_cast<uint8_t>(eSortOnLapsAndTime);
@@ -255,7 +267,7 @@ void DriverSorter::RankStable(std::vector<Entry>& entries, std::vector<Driver*>&
     Driver::ResetTieCounter();
     std::vector<Entry*> firstPlaced(groups, nullptr);
     for (Entry& entry : entries) {
-        StartDriver(entry.driver);
+        StartDriver(entry.driver, entry.improved);
         Entry* placed = firstPlaced[entry.group];
         if (placed) {
             bool unmarked = placed->driver->GetTieMark(m_firstRound) == 0;
@@ -362,7 +374,7 @@ void DriverSorter::RankByInsertion(std::vector<Entry>& entries, std::vector<Driv
     std::vector<Entry*> placed;
     placed.reserve(entries.size());
     for (Entry& entry : entries) {
-        StartDriver(entry.driver);
+        StartDriver(entry.driver, entry.improved);
         try {
             // The placed drivers stay in order of the main figure: those it decides against
             // this driver are passed, or stop the scan, without any mark or overall result.
@@ -472,6 +484,11 @@ void DriverSorter::AssignPointsAllDrivers()
 {
     ClearPoints();
     DriverSorter scoring = MakeScoringSorter();
+    // Only the points sort ranks on laps and time for its improved flags.
+    if (m_sortType == eSortOnPoints && m_updateImproved) {
+        scoring.m_improvedOut = &m_scoredImproved;
+        scoring.m_improvedStage = m_stageFirstRound;
+    }
     scoring.AssignRoundPoints(m_firstRound, m_lastRound, m_countRounds);
 }
 
@@ -694,6 +711,18 @@ bool DriverSorter::ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound)
         RoundPoints& record = drivers[i]->GetRoundPointsRecord();
         for (size_t k = 0; k < rounds; ++k)
             record.AddRoundPoints(points[k * count + i]);
+    }
+    // The improved flag of the ranking to follow: whether the first best round of laps and time
+    // from the stage's first round on is the last round.
+    if (m_improvedOut && m_improvedStage >= firstRound && lastRound == last) {
+        m_improvedOut->assign(count, 0);
+        for (size_t i = 0; i < count && m_improvedStage <= last; ++i) {
+            size_t best = m_improvedStage - firstRound;
+            for (size_t k = best + 1; k < rounds; ++k)
+                if (keys[k * count + i] < keys[best * count + i])
+                    best = k;
+            (*m_improvedOut)[i] = best + 1 == rounds ? 1 : 0;
+        }
     }
     if (m_updateImproved && firstRound <= last) {
         for (Driver* driver : drivers)

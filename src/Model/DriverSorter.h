@@ -57,7 +57,8 @@ private:
     bool IsTieBreakFree(uint8_t tieBreak) const;
     void RankStable(std::vector<Entry>& entries, std::vector<Driver*>& out);
     void RankByInsertion(std::vector<Entry>& entries, std::vector<Driver*>& out);
-    void StartDriver(Driver* driver);
+    // improved: the driver's improved flag when already known (0 or 1), otherwise -1.
+    void StartDriver(Driver* driver, int8_t improved = -1);
     uint8_t ComparePrimary(const Entry& a, const Entry& b) const;
     void TakeFigure(Entry& entry, uint8_t tieBreak) const;
     uint8_t CompareTieBreak(Entry& a, Entry& b, uint8_t tieBreak);
@@ -85,6 +86,11 @@ private:
     uint8_t m_pointsMode = eNoPoints;
     // False in the scoring sorts whose improved flags the ranking after them sets again.
     bool m_updateImproved = true;
+    // A scoring sort for all drivers works out the ranking's improved flags from its round keys
+    // when its range holds the ranking's stage: one per driver present, in list order (0 or 1).
+    std::vector<uint8_t>* m_improvedOut = nullptr;
+    uint8_t m_improvedStage = 0;
+    std::vector<uint8_t> m_scoredImproved;
     QueryPointsForPosFunction m_pfQueryPointsForPos = nullptr;
     ComparePointsFunction m_pfComparePoints = nullptr;
 };
