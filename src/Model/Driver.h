@@ -142,6 +142,11 @@ public:
     BasicResult GetTotalResult(uint8_t firstRound, uint8_t lastRound) const;
     // sumMode: the counted rounds' results added up; otherwise the best of them.
     BasicResult GetCountedRoundsResult(uint8_t firstRound, uint8_t countRounds, bool sumMode) const;
+    // The same from the rounds' rank keys (round firstRound + i's GetRankKey at keys[i * keyStride],
+    // one per scored round), when the points order is one of the rules'; false, with nothing
+    // done, otherwise.
+    bool GetCountedRoundsResultFromKeys(uint8_t firstRound, uint8_t countRounds, bool sumMode, const uint64_t* keys,
+                                        size_t keyCount, size_t keyStride, BasicResult& answer) const;
     BasicResult GetBestRoundResult(uint8_t firstRound) const;
     uint8_t GetBestRoundNo(uint8_t compareType, uint8_t firstRound, uint8_t lastRound, uint8_t lapCount) const;
     const RaceResult& GetBestRaceResult(uint8_t compareType, uint8_t firstRound, uint8_t lastRound,

@@ -33,9 +33,11 @@ struct CountedRank
 
 // Counted rounds when the points order is one of the rules': each round ranks on (points rank,
 // result key, round number), which is the order the general sort below gives; only the set of
-// counted rounds and the last best result among them are needed.
-BasicResult CountRankedRounds(const RaceResult* const* results, const std::vector<uint16_t>& points,
-                              ComparePointsFunction compare, size_t count, uint8_t countRounds, bool sumMode)
+// counted rounds and the last best result among them are needed. Round i's key is at
+// keys[i * keyStride], its result at results[i].
+BasicResult CountRankedRounds(const uint64_t* keys, size_t keyStride, const RaceResult* results,
+                              const std::vector<uint16_t>& points, ComparePointsFunction compare, size_t count,
+                              uint8_t countRounds, bool sumMode)
 {
     // Left unset: only the first count are written and read.
     CountedRank ranks[cMaxNoOfMeetingRounds];
@@ -43,7 +45,7 @@ BasicResult CountRankedRounds(const RaceResult* const* results, const std::vecto
         uint16_t pointsRank = 0;
         GetPointsRank(compare, points[i], pointsRank);
         ranks[i].points = pointsRank;
-        ranks[i].order = (results[i]->GetRankKey() << 6) | i;
+        ranks[i].order = (keys[i * keyStride] << 6) | i;
     }
     size_t counted = std::min<size_t>(countRounds, count);
     if (counted < count)
@@ -52,7 +54,7 @@ BasicResult CountRankedRounds(const RaceResult* const* results, const std::vecto
     if (sumMode) {
         // The sum wraps, so it does not depend on the order of adding.
         for (size_t k = 0; k < counted; ++k)
-            answer = BasicResult::Add(answer, *results[ranks[k].order & 63]);
+            answer = BasicResult::Add(answer, results[ranks[k].order & 63]);
         return answer;
     }
     // Each counted round replaces the answer unless behind it: the last of the best.
@@ -64,7 +66,7 @@ BasicResult CountRankedRounds(const RaceResult* const* results, const std::vecto
             best = &rank;
     }
     if (best) {
-        const RaceResult& result = *results[best->order & 63];
+        const RaceResult& result = results[best->order & 63];
         answer.Clear();
         answer.SetValues(result.GetTime(), result.GetLaps(), result.GetFastestLap());
     }
@@ -317,9 +319,12 @@ BasicResult Driver::GetCountedRoundsResult(uint8_t firstRound, uint8_t countRoun
         results[i] = &result;
     }
     uint16_t rank = 0;
-    if (GetPointsRank(m_roundPoints.GetCompareFunction(), 0, rank)) {
-        BasicResult answer =
-            CountRankedRounds(results, unsortedPoints, m_roundPoints.GetCompareFunction(), count, countRounds, sumMode);
+    if (count > 0 && GetPointsRank(m_roundPoints.GetCompareFunction(), 0, rank)) {
+        uint64_t keys[cMaxNoOfMeetingRounds];
+        for (size_t i = 0; i < count; ++i)
+            keys[i] = results[i]->GetRankKey();
+        BasicResult answer = CountRankedRounds(keys, 1, results[0], unsortedPoints, m_roundPoints.GetCompareFunction(),
+                                               count, countRounds, sumMode);
         if (countRounds > count)
             AssertCheck(false, "sortedPos < (uint8)sortedRounds.size()", "Driver", __LINE__, "");
         return answer;
@@ -361,6 +366,24 @@ BasicResult Driver::GetCountedRoundsResult(uint8_t firstRound, uint8_t countRoun
         }
     }
     return answer;
+}
+
+bool Driver::GetCountedRoundsResultFromKeys(uint8_t firstRound, uint8_t countRounds, bool sumMode, const uint64_t* keys,
+                                            size_t keyCount, size_t keyStride, BasicResult& answer) const
+{
+    const std::vector<uint16_t>& unsortedPoints = m_roundPoints.GetUnsortedPointsList();
+    const size_t count = unsortedPoints.size();
+    uint16_t rank = 0;
+    if (count == 0 || count != keyCount || firstRound + count > cMaxNoOfMeetingRounds ||
+        !GetPointsRank(m_roundPoints.GetCompareFunction(), 0, rank))
+        return false;
+    if (countRounds > static_cast<uint8_t>(count))
+        AssertCheck(false, "countRounds <= (uint8)unsortedPoints.size()", "Driver", __LINE__, "");
+    answer = CountRankedRounds(keys, keyStride, &m_results[firstRound], unsortedPoints,
+                               m_roundPoints.GetCompareFunction(), count, countRounds, sumMode);
+    if (countRounds > count)
+        AssertCheck(false, "sortedPos < (uint8)sortedRounds.size()", "Driver", __LINE__, "");
+    return true;
 }
 
 BasicResult Driver::GetBestRoundResult(uint8_t firstRound) const

@@ -54,6 +54,7 @@ struct DriverSorter::Entry
     const RaceResult* best = nullptr;
     bool included = true;
     int8_t improved = -1;
+    size_t index = 0; // among the drivers present
     size_t group = 0;
     // Tie-break figures; only those of the sort's tie-breaks are taken.
     BasicResult total;
@@ -99,6 +100,8 @@ void DriverSorter::Sort(std::vector<Driver*>& out)
         AssertCheck(false, "false", "DriverSorter", __LINE__, "");
 
     m_scoredImproved.clear();
+    m_scoredKeys.clear();
+    m_keyStride = 0;
     if (m_pointsMode == ePointsPerRace)
         AssignPointsPerRace();
     else if (m_pointsMode == ePointsAllDrivers)
@@ -111,11 +114,14 @@ void DriverSorter::Sort(std::vector<Driver*>& out)
         for (const Driver* driver : m_drivers)
             present += driver != nullptr ? 1 : 0;
         bool improvedKnown = m_scoredImproved.size() == present;
+        if (present > 0 && m_scoredKeys.size() == present * (m_lastRound - m_firstRound + 1))
+            m_keyStride = present;
         for (Driver* driver : m_drivers) {
             if (!AssertCheck(driver != nullptr, "pDriver != NULL", "DriverSorter", __LINE__, "") || !driver)
                 continue;
             Entry entry;
             entry.driver = driver;
+            entry.index = entries.size();
             if (improvedKnown)
                 entry.improved = static_cast<int8_t>(m_scoredImproved[entries.size()]);
             if (m_sortType == eSortOnLapsAndTime || m_sortType == eSortOnFastestLap)
@@ -286,6 +292,15 @@ void DriverSorter::RankStable(std::vector<Entry>& entries, std::vector<Driver*>&
             out.push_back(entry->driver);
 }
 
+bool DriverSorter::TakeCountedFromKeys(const Entry& entry, uint8_t countRounds, bool sumMode, BasicResult& result) const
+{
+    if (m_keyStride == 0)
+        return false;
+    return entry.driver->GetCountedRoundsResultFromKeys(m_firstRound, countRounds, sumMode,
+                                                        m_scoredKeys.data() + entry.index,
+                                                        m_scoredKeys.size() / m_keyStride, m_keyStride, result);
+}
+
 void DriverSorter::TakeFigure(Entry& entry, uint8_t tieBreak) const
 {
     const Driver& driver = *entry.driver;
@@ -298,13 +313,16 @@ void DriverSorter::TakeFigure(Entry& entry, uint8_t tieBreak) const
         entry.total = driver.GetTotalResult(m_firstRound, m_lastRound);
         break;
     case DriverTieBreak_TotalLapsAndTimeCountingRounds:
-        entry.countedSum = TakeCountedResult(driver, m_firstRound, m_countRounds, true, entry.countedSumError);
+        if (!TakeCountedFromKeys(entry, m_countRounds, true, entry.countedSum))
+            entry.countedSum = TakeCountedResult(driver, m_firstRound, m_countRounds, true, entry.countedSumError);
         break;
     case DriverTieBreak_LapsAndTimeBestRound:
-        entry.bestRound = TakeCountedResult(driver, m_firstRound, 1, false, entry.bestRoundError);
+        if (!TakeCountedFromKeys(entry, 1, false, entry.bestRound))
+            entry.bestRound = TakeCountedResult(driver, m_firstRound, 1, false, entry.bestRoundError);
         break;
     case DriverTieBreak_LapsAndTimeCountingRounds:
-        entry.countedBest = TakeCountedResult(driver, m_firstRound, m_countRounds, false, entry.countedBestError);
+        if (!TakeCountedFromKeys(entry, m_countRounds, false, entry.countedBest))
+            entry.countedBest = TakeCountedResult(driver, m_firstRound, m_countRounds, false, entry.countedBestError);
         break;
     case DriverTieBreak_Ftd:
         entry.fastest = &driver.GetBestRaceResult(eSortOnLapsAndTime, m_firstRound, m_lastRound, 0);
@@ -489,6 +507,8 @@ void DriverSorter::AssignPointsAllDrivers()
         scoring.m_improvedOut = &m_scoredImproved;
         scoring.m_improvedStage = m_stageFirstRound;
     }
+    if (m_sortType == eSortOnPoints)
+        scoring.m_keysOut = &m_scoredKeys;
     scoring.AssignRoundPoints(m_firstRound, m_lastRound, m_countRounds);
 }
 
@@ -724,6 +744,8 @@ bool DriverSorter::ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound)
             (*m_improvedOut)[i] = best + 1 == rounds ? 1 : 0;
         }
     }
+    if (m_keysOut)
+        *m_keysOut = std::move(keys);
     if (m_updateImproved && firstRound <= last) {
         for (Driver* driver : drivers)
             driver->UpdateImproved(m_stageFirstRound, static_cast<uint8_t>(last), eSortOnLapsAndTime, m_consecLapCnt);

@@ -61,6 +61,7 @@ private:
     void StartDriver(Driver* driver, int8_t improved = -1);
     uint8_t ComparePrimary(const Entry& a, const Entry& b) const;
     void TakeFigure(Entry& entry, uint8_t tieBreak) const;
+    bool TakeCountedFromKeys(const Entry& entry, uint8_t countRounds, bool sumMode, BasicResult& result) const;
     uint8_t CompareTieBreak(Entry& a, Entry& b, uint8_t tieBreak);
     void ComputeConsecLapsTimes();
     void ClearPoints();
@@ -91,6 +92,11 @@ private:
     std::vector<uint8_t>* m_improvedOut = nullptr;
     uint8_t m_improvedStage = 0;
     std::vector<uint8_t> m_scoredImproved;
+    // Likewise the scoring's round keys (one row of drivers per round) for the counted-rounds
+    // tie-breaks; m_keyStride is the drivers per row while the ranking may use them, else 0.
+    std::vector<uint64_t>* m_keysOut = nullptr;
+    std::vector<uint64_t> m_scoredKeys;
+    size_t m_keyStride = 0;
     QueryPointsForPosFunction m_pfQueryPointsForPos = nullptr;
     ComparePointsFunction m_pfComparePoints = nullptr;
 };
