@@ -57,11 +57,7 @@ void RoundPoints::SortPoints()
     ComparePointsFunction compare = m_pfComparePoints;
     // In the rules' orders equal values are level and alike: any sort gives the same list.
     if (compare == &CompareFewerPointsAhead || compare == &CompareMorePointsAhead) {
-        m_sortedPoints = m_unsortedPoints;
-        if (compare == &CompareFewerPointsAhead)
-            std::sort(m_sortedPoints.begin(), m_sortedPoints.end());
-        else
-            std::sort(m_sortedPoints.begin(), m_sortedPoints.end(), std::greater<>());
+        SortInRulesOrder(compare == &CompareFewerPointsAhead);
         return;
     }
     // Each value goes before the first it is strictly ahead of, found by halving as the list
@@ -73,6 +69,35 @@ void RoundPoints::SortPoints()
             std::upper_bound(m_sortedPoints.begin(), m_sortedPoints.end(), value,
                              [compare](uint16_t a, uint16_t b) { return compare(a, b) == cCompareFirstAhead; });
         m_sortedPoints.insert(position, value);
+    }
+}
+
+void RoundPoints::SortInRulesOrder(bool fewerAhead)
+{
+    m_sortedPoints.resize(m_unsortedPoints.size());
+    if (m_unsortedPoints.empty())
+        return;
+    auto [low, high] = std::minmax_element(m_unsortedPoints.begin(), m_unsortedPoints.end());
+    uint16_t first = *low;
+    if (*high - first >= cCountedRange) {
+        m_sortedPoints = m_unsortedPoints;
+        if (fewerAhead)
+            std::sort(m_sortedPoints.begin(), m_sortedPoints.end());
+        else
+            std::sort(m_sortedPoints.begin(), m_sortedPoints.end(), std::greater<>());
+        return;
+    }
+    // Points by position span a short range: counted by value and laid out in order.
+    uint32_t counts[cCountedRange] = {};
+    for (uint16_t value : m_unsortedPoints)
+        ++counts[value - first];
+    size_t at = 0;
+    size_t span = static_cast<size_t>(*high - first) + 1;
+    for (size_t step = 0; step < span; ++step) {
+        size_t offset = fewerAhead ? step : span - 1 - step;
+        auto value = static_cast<uint16_t>(first + offset);
+        for (uint32_t n = counts[offset]; n > 0; --n)
+            m_sortedPoints[at++] = value;
     }
 }
 

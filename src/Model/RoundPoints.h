@@ -66,6 +66,8 @@ public:
 private:
     bool HasCompareFunction() const;
     uint8_t ReportNoCompare() const;
+    void SortInRulesOrder(bool fewerAhead);
+    static constexpr size_t cCountedRange = 256;
     uint8_t CompareAtSortedPosChecked(const RoundPoints& other, uint8_t sortedPointsPos) const;
 
     std::vector<RoundPointsEntry> m_unsortedPoints;

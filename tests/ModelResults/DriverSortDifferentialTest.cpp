@@ -536,8 +536,13 @@ TEST_F(DriverSortDifferentialTest, RoundRangeFiguresAsTheRoundByRoundComparisons
         ComparePointsFunction compare = compares[m_random() % std::size(compares)];
         RoundPoints& points = driver.GetRoundPointsRecord();
         std::vector<uint16_t> values;
+        // Points within a few values, within a few hundred (both sides of the width the rules'
+        // orders count by value), or anywhere.
+        const uint32_t spreads[] = {4, 240, 300, 65536};
+        uint32_t spread = spreads[m_random() % std::size(spreads)];
+        auto base = static_cast<uint32_t>(m_random() % 65536);
         for (size_t i = 0; i < count; ++i) {
-            values.push_back(static_cast<uint16_t>(m_random() % 2 == 0 ? m_random() % 4 : m_random() % 65536));
+            values.push_back(static_cast<uint16_t>(base + m_random() % spread));
             points.AddRoundPoints(values.back());
         }
         auto countRounds = static_cast<uint8_t>(m_random() % (count + 3));
