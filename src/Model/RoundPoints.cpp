@@ -87,18 +87,22 @@ void RoundPoints::SortInRulesOrder(bool fewerAhead)
             std::sort(m_sortedPoints.begin(), m_sortedPoints.end(), std::greater<>());
         return;
     }
-    // Points by position span a short range: counted by value and laid out in order.
-    uint32_t counts[cCountedRange] = {};
-    for (uint16_t value : m_unsortedPoints)
-        ++counts[value - first];
-    size_t at = 0;
+    // Points by position span a short range: counted by value, each value's first place worked
+    // out from the counts, and every value put in its place.
     size_t span = static_cast<size_t>(*high - first) + 1;
+    uint32_t places[cCountedRange];
+    std::fill_n(places, span, 0u);
+    for (uint16_t value : m_unsortedPoints)
+        ++places[value - first];
+    uint32_t next = 0;
     for (size_t step = 0; step < span; ++step) {
         size_t offset = fewerAhead ? step : span - 1 - step;
-        auto value = static_cast<uint16_t>(first + offset);
-        for (uint32_t n = counts[offset]; n > 0; --n)
-            m_sortedPoints[at++] = value;
+        uint32_t count = places[offset];
+        places[offset] = next;
+        next += count;
     }
+    for (uint16_t value : m_unsortedPoints)
+        m_sortedPoints[places[value - first]++] = value;
 }
 
 uint8_t RoundPoints::ReportNoCompare() const
