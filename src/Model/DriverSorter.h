@@ -10,6 +10,10 @@
 // and otherwise the insertion sort's own comparisons, skipping only those the main figure
 // decides. Other rankings, and ranges that reach past the meeting's rounds, run the insertion
 // sort itself.
+//
+// A points ranking over all drivers reads each round's results once: its scoring pass keeps
+// the round keys, from which the ranking then takes the improved flags and the counted-rounds
+// tie-breaks (in the rules' points orders) exactly as reading the results again would give them.
 #include "Model/Driver.h"
 #include "Model/DriverFilter.h"
 #include "Model/RoundPoints.h"
