@@ -6,15 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-uint8_t CompareLowerTime(uint32_t a, uint32_t b)
-{
-    if (a != 0 && (a < b || b == 0))
-        return cCompareFirstAhead;
-    if (a == b)
-        return cCompareLevel;
-    return cCompareSecondAhead;
-}
-
 void BasicResult::Format(char* text) const
 {
     if (!text)
@@ -146,15 +137,4 @@ uint8_t BasicResult::CompareFastestLap(const BasicResult* other) const
     if (!other)
         return cCompareFirstAhead;
     return CompareLowerTime(GetFastestLap(), other->GetFastestLap());
-}
-
-uint8_t BasicResult::CompareLapsAndTime(const BasicResult* other) const
-{
-    if (!other)
-        return cCompareFirstAhead;
-    if (m_laps > other->m_laps)
-        return cCompareFirstAhead;
-    if (m_laps < other->m_laps)
-        return cCompareSecondAhead;
-    return CompareLowerTime(m_time, other->m_time);
 }

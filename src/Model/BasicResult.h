@@ -11,7 +11,15 @@
 constexpr size_t cResultTextSize = 80;
 
 // 1 when a beats b (a non-zero lower time, or any non-zero time against 0), 2 when equal.
-uint8_t CompareLowerTime(uint32_t a, uint32_t b);
+// Inline, as every ranking makes this comparison many times over.
+inline uint8_t CompareLowerTime(uint32_t a, uint32_t b)
+{
+    if (a != 0 && (a < b || b == 0))
+        return cCompareFirstAhead;
+    if (a == b)
+        return cCompareLevel;
+    return cCompareSecondAhead;
+}
 
 class BasicResult
 {
@@ -55,7 +63,23 @@ public:
     // The result a car of that average lap would have at the end of a race of that length.
     void ProjectToRaceLength(float averageLap, uint32_t raceLength, uint32_t fastestLap);
     uint8_t CompareFastestLap(const BasicResult* other) const;
-    uint8_t CompareLapsAndTime(const BasicResult* other) const;
+    // Laps (more first), then time (less first, none last) as one number: a lower key is ahead
+    // and equal keys are level, as CompareLapsAndTime has them.
+    uint64_t GetRankKey() const
+    {
+        uint64_t time = m_time == 0 ? (uint64_t{1} << 32) : m_time;
+        return (uint64_t{0xFFFFu - m_laps} << 33) | time;
+    }
+    uint8_t CompareLapsAndTime(const BasicResult* other) const
+    {
+        if (!other)
+            return cCompareFirstAhead;
+        if (m_laps > other->m_laps)
+            return cCompareFirstAhead;
+        if (m_laps < other->m_laps)
+            return cCompareSecondAhead;
+        return CompareLowerTime(m_time, other->m_time);
+    }
 
 protected:
     uint32_t m_time = 0;

@@ -125,10 +125,9 @@ void Driver::TestNotLocked() const
         throw KVTException(cLockedCode);
 }
 
-void Driver::CheckRound(uint8_t round)
+void Driver::RaiseBadRound(uint8_t round)
 {
-    if (round >= cMaxNoOfMeetingRounds)
-        throw InvalidValueException("round number", round + 1);
+    throw InvalidValueException("round number", round + 1);
 }
 
 void Driver::SetMemberNo(int16_t memberNo)
@@ -214,18 +213,6 @@ void Driver::SetTieMark(uint8_t round, uint8_t mark)
 }
 
 // ---- Getters --------------------------------------------------------------------------------
-
-RaceResult& Driver::GetRaceResult(uint8_t round)
-{
-    CheckRound(round);
-    return m_results[round];
-}
-
-const RaceResult& Driver::GetRaceResult(uint8_t round) const
-{
-    CheckRound(round);
-    return m_results[round];
-}
 
 uint8_t Driver::GetTieMark(uint8_t round) const
 {

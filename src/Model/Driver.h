@@ -79,8 +79,16 @@ public:
         m_roundPoints.SetCountRounds(countRounds, comparePoints);
     }
     // Round 0..49; a larger round raises InvalidValueException ("round number", round + 1).
-    RaceResult& GetRaceResult(uint8_t round);
-    const RaceResult& GetRaceResult(uint8_t round) const;
+    RaceResult& GetRaceResult(uint8_t round)
+    {
+        CheckRound(round);
+        return m_results[round];
+    }
+    const RaceResult& GetRaceResult(uint8_t round) const
+    {
+        CheckRound(round);
+        return m_results[round];
+    }
     uint8_t GetTieMark(uint8_t round) const;
 
     // Archive look-ups; a member missing from the archive raises UnknownMemberException.
@@ -110,6 +118,8 @@ public:
     void SetRaceResultFromUnknown(const UnknownResult& unknown, uint8_t round);
     void ResetOverall(uint8_t firstRound, uint8_t lastRound);
     void UpdateImproved(uint8_t stageFirstRound, uint8_t lastRound, uint8_t compareType, uint8_t lapCount);
+    // The flag UpdateImproved would set, found by a sort from figures it already has.
+    void SetImproved(bool improved) { m_improved = improved; }
 
     bool IsMemberTypeAllowed(const uint8_t allowed[DriverFilter::cMemberTypeCount]) const;
     bool MatchesFilter(const DriverFilter& filter) const;
@@ -132,6 +142,11 @@ public:
     BasicResult GetTotalResult(uint8_t firstRound, uint8_t lastRound) const;
     // sumMode: the counted rounds' results added up; otherwise the best of them.
     BasicResult GetCountedRoundsResult(uint8_t firstRound, uint8_t countRounds, bool sumMode) const;
+    // The same from the rounds' rank keys (round firstRound + i's GetRankKey at keys[i * keyStride],
+    // one per scored round), when the points order is one of the rules'; false, with nothing
+    // done, otherwise.
+    bool GetCountedRoundsResultFromKeys(uint8_t firstRound, uint8_t countRounds, bool sumMode, const uint64_t* keys,
+                                        size_t keyCount, size_t keyStride, BasicResult& answer) const;
     BasicResult GetBestRoundResult(uint8_t firstRound) const;
     uint8_t GetBestRoundNo(uint8_t compareType, uint8_t firstRound, uint8_t lastRound, uint8_t lapCount) const;
     const RaceResult& GetBestRaceResult(uint8_t compareType, uint8_t firstRound, uint8_t lastRound,
@@ -166,7 +181,12 @@ public:
 
 private:
     void TestNotLocked() const;
-    static void CheckRound(uint8_t round);
+    static void CheckRound(uint8_t round)
+    {
+        if (round >= cMaxNoOfMeetingRounds)
+            RaiseBadRound(round);
+    }
+    [[noreturn]] static void RaiseBadRound(uint8_t round);
     static void ForwardResultChange(uint8_t what);
 
     int16_t m_memberNo = 0;

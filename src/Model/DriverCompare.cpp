@@ -20,6 +20,59 @@ uint8_t CompareLower(uint32_t a, uint32_t b)
     return cCompareLevel;
 }
 
+// A round's points rank, then its result key and number (6 bits) in one.
+struct CountedRank
+{
+    uint32_t points;
+    uint64_t order;
+    bool operator<(const CountedRank& other) const
+    {
+        return points < other.points || (points == other.points && order < other.order);
+    }
+};
+
+// Counted rounds when the points order is one of the rules': each round ranks on (points rank,
+// result key, round number), which is the order the general sort below gives; only the set of
+// counted rounds and the last best result among them are needed. Round i's key is at
+// keys[i * keyStride], its result at results[i].
+BasicResult CountRankedRounds(const uint64_t* keys, size_t keyStride, const RaceResult* results,
+                              const std::vector<uint16_t>& points, ComparePointsFunction compare, size_t count,
+                              uint8_t countRounds, bool sumMode)
+{
+    // Left unset: only the first count are written and read.
+    CountedRank ranks[cMaxNoOfMeetingRounds];
+    for (size_t i = 0; i < count; ++i) {
+        uint16_t pointsRank = 0;
+        GetPointsRank(compare, points[i], pointsRank);
+        ranks[i].points = pointsRank;
+        ranks[i].order = (keys[i * keyStride] << 6) | i;
+    }
+    size_t counted = std::min<size_t>(countRounds, count);
+    if (counted < count)
+        std::nth_element(ranks, ranks + counted, ranks + count);
+    BasicResult answer;
+    if (sumMode) {
+        // The sum wraps, so it does not depend on the order of adding.
+        for (size_t k = 0; k < counted; ++k)
+            answer = BasicResult::Add(answer, results[ranks[k].order & 63]);
+        return answer;
+    }
+    // Each counted round replaces the answer unless behind it: the last of the best.
+    const CountedRank* best = nullptr;
+    for (size_t k = 0; k < counted; ++k) {
+        const CountedRank& rank = ranks[k];
+        if (!best || (rank.order >> 6) < (best->order >> 6) ||
+            ((rank.order >> 6) == (best->order >> 6) && *best < rank))
+            best = &rank;
+    }
+    if (best) {
+        const RaceResult& result = results[best->order & 63];
+        answer.Clear();
+        answer.SetValues(result.GetTime(), result.GetLaps(), result.GetFastestLap());
+    }
+    return answer;
+}
+
 } // namespace
 
 void Driver::ResetTieCounter()
@@ -265,6 +318,17 @@ BasicResult Driver::GetCountedRoundsResult(uint8_t firstRound, uint8_t countRoun
             CheckRound(cMaxNoOfMeetingRounds);
         results[i] = &result;
     }
+    uint16_t rank = 0;
+    if (count > 0 && GetPointsRank(m_roundPoints.GetCompareFunction(), 0, rank)) {
+        uint64_t keys[cMaxNoOfMeetingRounds];
+        for (size_t i = 0; i < count; ++i)
+            keys[i] = results[i]->GetRankKey();
+        BasicResult answer = CountRankedRounds(keys, 1, results[0], unsortedPoints, m_roundPoints.GetCompareFunction(),
+                                               count, countRounds, sumMode);
+        if (countRounds > count)
+            AssertCheck(false, "sortedPos < (uint8)sortedRounds.size()", "Driver", __LINE__, "");
+        return answer;
+    }
     auto ahead = [&](size_t a, size_t b) {
         uint8_t byPoints = m_roundPoints.ComparePoints(unsortedPoints[a], unsortedPoints[b]);
         return byPoints == cCompareFirstAhead ||
@@ -304,6 +368,24 @@ BasicResult Driver::GetCountedRoundsResult(uint8_t firstRound, uint8_t countRoun
     return answer;
 }
 
+bool Driver::GetCountedRoundsResultFromKeys(uint8_t firstRound, uint8_t countRounds, bool sumMode, const uint64_t* keys,
+                                            size_t keyCount, size_t keyStride, BasicResult& answer) const
+{
+    const std::vector<uint16_t>& unsortedPoints = m_roundPoints.GetUnsortedPointsList();
+    const size_t count = unsortedPoints.size();
+    uint16_t rank = 0;
+    if (count == 0 || count != keyCount || firstRound + count > cMaxNoOfMeetingRounds ||
+        !GetPointsRank(m_roundPoints.GetCompareFunction(), 0, rank))
+        return false;
+    if (countRounds > static_cast<uint8_t>(count))
+        AssertCheck(false, "countRounds <= (uint8)unsortedPoints.size()", "Driver", __LINE__, "");
+    answer = CountRankedRounds(keys, keyStride, &m_results[firstRound], unsortedPoints,
+                               m_roundPoints.GetCompareFunction(), count, countRounds, sumMode);
+    if (countRounds > count)
+        AssertCheck(false, "sortedPos < (uint8)sortedRounds.size()", "Driver", __LINE__, "");
+    return true;
+}
+
 BasicResult Driver::GetBestRoundResult(uint8_t firstRound) const
 {
     return GetCountedRoundsResult(firstRound, 1, false);
@@ -316,15 +398,24 @@ uint8_t Driver::GetBestRoundNo(uint8_t compareType, uint8_t firstRound, uint8_t 
     if (lastRound >= cMaxNoOfMeetingRounds)
         CheckRound(std::max<uint8_t>(firstRound, cMaxNoOfMeetingRounds));
     uint8_t best = firstRound;
-    // The results are RaceResults themselves, so the two plain figures are compared directly.
+    // The two plain figures as keys: a lower key is ahead, equal keys are level (a fastest lap
+    // of 0 is none and ranks last), and the first of the best rounds stays.
     if (compareType == eSortOnLapsAndTime || compareType == eSortOnFastestLap) {
         bool byLaps = compareType == eSortOnLapsAndTime;
+        uint64_t bestKey = ~uint64_t{0};
         for (int round = firstRound; round <= lastRound; ++round) {
             const RaceResult& result = m_results[round];
-            uint8_t answer =
-                byLaps ? result.CompareLapsAndTime(&m_results[best]) : result.CompareFastestLap(&m_results[best]);
-            if (answer == cCompareFirstAhead)
+            uint64_t key = 0;
+            if (byLaps) {
+                key = result.GetRankKey();
+            } else {
+                uint32_t fastest = result.GetFastestLap();
+                key = fastest == 0 ? (uint64_t{1} << 32) : fastest;
+            }
+            if (key < bestKey) {
                 best = static_cast<uint8_t>(round);
+                bestKey = key;
+            }
         }
         return best;
     }

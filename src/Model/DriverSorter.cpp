@@ -27,8 +27,16 @@ void DriverSorter::ApplyFilter(const DriverFilter& filter)
 {
     // Kept in place and in order: every ranking filters the whole meeting.
     size_t kept = 0;
-    for (Driver* driver : m_drivers) {
+    const size_t count = m_drivers.size();
+    for (size_t i = 0; i < count; ++i) {
+        Driver* driver = m_drivers[i];
+        // The drivers lie apart in memory and most rankings test many and keep few.
+        if (i + 16 < count)
+            __builtin_prefetch(m_drivers[i + 16]);
         if (!driver)
+            continue;
+        // A race filter is decided on the driver alone, as the full test decides it first.
+        if (filter.race != 255 && filter.race != driver->GetRace())
             continue;
         try {
             if (driver->MatchesFilter(filter))
@@ -45,6 +53,8 @@ struct DriverSorter::Entry
     Driver* driver = nullptr;
     const RaceResult* best = nullptr;
     bool included = true;
+    int8_t improved = -1;
+    size_t index = 0; // among the drivers present
     size_t group = 0;
     // Tie-break figures; only those of the sort's tie-breaks are taken.
     BasicResult total;
@@ -89,6 +99,9 @@ void DriverSorter::Sort(std::vector<Driver*>& out)
     else if (m_sortType == eSortOnAverageLaps)
         AssertCheck(false, "false", "DriverSorter", __LINE__, "");
 
+    m_scoredImproved.clear();
+    m_scoredKeys.clear();
+    m_keyStride = 0;
     if (m_pointsMode == ePointsPerRace)
         AssignPointsPerRace();
     else if (m_pointsMode == ePointsAllDrivers)
@@ -97,11 +110,20 @@ void DriverSorter::Sort(std::vector<Driver*>& out)
     if (CanRankByFigures()) {
         std::vector<Entry> entries;
         entries.reserve(m_drivers.size());
+        size_t present = 0;
+        for (const Driver* driver : m_drivers)
+            present += driver != nullptr ? 1 : 0;
+        bool improvedKnown = m_scoredImproved.size() == present;
+        if (present > 0 && m_scoredKeys.size() == present * (m_lastRound - m_firstRound + 1))
+            m_keyStride = present;
         for (Driver* driver : m_drivers) {
             if (!AssertCheck(driver != nullptr, "pDriver != NULL", "DriverSorter", __LINE__, "") || !driver)
                 continue;
             Entry entry;
             entry.driver = driver;
+            entry.index = entries.size();
+            if (improvedKnown)
+                entry.improved = static_cast<int8_t>(m_scoredImproved[entries.size()]);
             if (m_sortType == eSortOnLapsAndTime || m_sortType == eSortOnFastestLap)
                 entry.best = &driver->GetBestRaceResult(m_sortType, m_firstRound, m_lastRound, 0);
             uint8_t round = 0;
@@ -193,11 +215,15 @@ bool DriverSorter::IsTieBreakFree(uint8_t tieBreak) const
     return true;
 }
 
-void DriverSorter::StartDriver(Driver* driver)
+void DriverSorter::StartDriver(Driver* driver, int8_t improved)
 {
     driver->ResetOverall(m_firstRound, m_lastRound);
     if (!m_updateImproved)
         return;
+    if (improved >= 0) {
+        driver->SetImproved(improved != 0);
+        return;
+    }
     uint8_t improvedType = (m_sortType == eSortOnFastestLap || m_sortType == eSortOnBestConsecLaps)
                                ? m_sortType
                                : static_cast<uint8_t>(eSortOnLapsAndTime);
@@ -247,7 +273,7 @@ void DriverSorter::RankStable(std::vector<Entry>& entries, std::vector<Driver*>&
     Driver::ResetTieCounter();
     std::vector<Entry*> firstPlaced(groups, nullptr);
     for (Entry& entry : entries) {
-        StartDriver(entry.driver);
+        StartDriver(entry.driver, entry.improved);
         Entry* placed = firstPlaced[entry.group];
         if (placed) {
             bool unmarked = placed->driver->GetTieMark(m_firstRound) == 0;
@@ -266,6 +292,15 @@ void DriverSorter::RankStable(std::vector<Entry>& entries, std::vector<Driver*>&
             out.push_back(entry->driver);
 }
 
+bool DriverSorter::TakeCountedFromKeys(const Entry& entry, uint8_t countRounds, bool sumMode, BasicResult& result) const
+{
+    if (m_keyStride == 0)
+        return false;
+    return entry.driver->GetCountedRoundsResultFromKeys(m_firstRound, countRounds, sumMode,
+                                                        m_scoredKeys.data() + entry.index,
+                                                        m_scoredKeys.size() / m_keyStride, m_keyStride, result);
+}
+
 void DriverSorter::TakeFigure(Entry& entry, uint8_t tieBreak) const
 {
     const Driver& driver = *entry.driver;
@@ -278,13 +313,16 @@ void DriverSorter::TakeFigure(Entry& entry, uint8_t tieBreak) const
         entry.total = driver.GetTotalResult(m_firstRound, m_lastRound);
         break;
     case DriverTieBreak_TotalLapsAndTimeCountingRounds:
-        entry.countedSum = TakeCountedResult(driver, m_firstRound, m_countRounds, true, entry.countedSumError);
+        if (!TakeCountedFromKeys(entry, m_countRounds, true, entry.countedSum))
+            entry.countedSum = TakeCountedResult(driver, m_firstRound, m_countRounds, true, entry.countedSumError);
         break;
     case DriverTieBreak_LapsAndTimeBestRound:
-        entry.bestRound = TakeCountedResult(driver, m_firstRound, 1, false, entry.bestRoundError);
+        if (!TakeCountedFromKeys(entry, 1, false, entry.bestRound))
+            entry.bestRound = TakeCountedResult(driver, m_firstRound, 1, false, entry.bestRoundError);
         break;
     case DriverTieBreak_LapsAndTimeCountingRounds:
-        entry.countedBest = TakeCountedResult(driver, m_firstRound, m_countRounds, false, entry.countedBestError);
+        if (!TakeCountedFromKeys(entry, m_countRounds, false, entry.countedBest))
+            entry.countedBest = TakeCountedResult(driver, m_firstRound, m_countRounds, false, entry.countedBestError);
         break;
     case DriverTieBreak_Ftd:
         entry.fastest = &driver.GetBestRaceResult(eSortOnLapsAndTime, m_firstRound, m_lastRound, 0);
@@ -354,7 +392,7 @@ void DriverSorter::RankByInsertion(std::vector<Entry>& entries, std::vector<Driv
     std::vector<Entry*> placed;
     placed.reserve(entries.size());
     for (Entry& entry : entries) {
-        StartDriver(entry.driver);
+        StartDriver(entry.driver, entry.improved);
         try {
             // The placed drivers stay in order of the main figure: those it decides against
             // this driver are passed, or stop the scan, without any mark or overall result.
@@ -464,6 +502,13 @@ void DriverSorter::AssignPointsAllDrivers()
 {
     ClearPoints();
     DriverSorter scoring = MakeScoringSorter();
+    // Only the points sort ranks on laps and time for its improved flags.
+    if (m_sortType == eSortOnPoints && m_updateImproved) {
+        scoring.m_improvedOut = &m_scoredImproved;
+        scoring.m_improvedStage = m_stageFirstRound;
+    }
+    if (m_sortType == eSortOnPoints)
+        scoring.m_keysOut = &m_scoredKeys;
     scoring.AssignRoundPoints(m_firstRound, m_lastRound, m_countRounds);
 }
 
@@ -525,14 +570,6 @@ void DriverSorter::AssignRoundPoints(uint8_t firstRound, uint8_t lastRound, uint
 
 namespace {
 
-// Laps (more first), then time (less first, none last): lower keys rank first, equal keys are
-// level, as the laps-and-time comparison has them.
-uint64_t RankKey(const RaceResult& result)
-{
-    uint64_t time = result.GetTime() == 0 ? (uint64_t{1} << 32) : result.GetTime();
-    return (uint64_t{0xFFFFu - result.GetLaps()} << 33) | time;
-}
-
 // One round's points for a list of drivers follow from nothing but the list, each driver's key
 // in that round and the points table. Standings ask for the same rounds again and again: the
 // answers are kept with the keys they came from and reused only where every key still matches.
@@ -587,19 +624,23 @@ ScoredRounds& GetScoredRounds()
 
 } // namespace
 
-void DriverSorter::ScoreRound(const std::vector<Driver*>& drivers, uint8_t round, const std::vector<uint64_t>& keys,
-                              std::vector<uint16_t>& points) const
+void DriverSorter::ScoreRound(const std::vector<Driver*>& drivers, uint8_t round, const uint64_t* keys,
+                              uint16_t* points) const
 {
+    const size_t count = drivers.size();
     ScoredRounds& kept = GetScoredRounds();
     std::vector<ScoredRound>& candidates = kept.rounds[round];
     for (const ScoredRound& scored : candidates) {
-        if (scored.query == m_pfQueryPointsForPos && scored.keys == keys && scored.drivers == drivers) {
-            points = scored.points;
+        // Lists of other drivers mostly differ in their first driver: that is tested first.
+        if (scored.drivers.size() != count || (count > 0 && scored.drivers[0] != drivers[0]))
+            continue;
+        if (scored.query == m_pfQueryPointsForPos && std::equal(scored.keys.begin(), scored.keys.end(), keys) &&
+            scored.drivers == drivers) {
+            std::copy(scored.points.begin(), scored.points.end(), points);
             return;
         }
     }
 
-    const size_t count = drivers.size();
     std::vector<std::pair<uint64_t, uint32_t>> ranked(count);
     for (size_t i = 0; i < count; ++i)
         ranked[i] = {keys[i], static_cast<uint32_t>(i)};
@@ -647,7 +688,8 @@ void DriverSorter::ScoreRound(const std::vector<Driver*>& drivers, uint8_t round
         points[ranked[j].second] = value;
     }
 
-    kept.Keep(round, ScoredRound{drivers, m_pfQueryPointsForPos, keys, points});
+    kept.Keep(round, ScoredRound{drivers, m_pfQueryPointsForPos, std::vector<uint64_t>(keys, keys + count),
+                                 std::vector<uint16_t>(points, points + count)});
 }
 
 bool DriverSorter::ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound)
@@ -672,19 +714,38 @@ bool DriverSorter::ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound)
         AssertCheck(false, "pDriver != NULL", "DriverSorter", __LINE__, "");
 
     const size_t count = drivers.size();
-    std::vector<uint64_t> keys(count);
-    std::vector<uint16_t> points(count);
     int last = std::min<int>(lastRound, cMaxNoOfMeetingRounds - 1);
-    for (int round = firstRound; round <= last; ++round) {
-        auto r = static_cast<uint8_t>(round);
-        for (size_t i = 0; i < count; ++i) {
-            const RaceResult& result = drivers[i]->GetRaceResult(r);
-            keys[i] = RankKey(result);
-        }
-        ScoreRound(drivers, r, keys, points);
-        for (size_t i = 0; i < count; ++i)
-            drivers[i]->GetRoundPointsRecord().AddRoundPoints(points[i]);
+    const size_t rounds = firstRound <= last ? static_cast<size_t>(last - firstRound + 1) : 0;
+    // One row of keys and points per round. The keys are read driver by driver (a driver's
+    // results lie together) and the points added the same way.
+    std::vector<uint64_t> keys(rounds * count);
+    std::vector<uint16_t> points(rounds * count);
+    for (size_t i = 0; i < count; ++i) {
+        const Driver& driver = *drivers[i];
+        for (size_t k = 0; k < rounds; ++k)
+            keys[k * count + i] = driver.GetRaceResult(static_cast<uint8_t>(firstRound + k)).GetRankKey();
     }
+    for (size_t k = 0; k < rounds; ++k)
+        ScoreRound(drivers, static_cast<uint8_t>(firstRound + k), keys.data() + k * count, points.data() + k * count);
+    for (size_t i = 0; i < count; ++i) {
+        RoundPoints& record = drivers[i]->GetRoundPointsRecord();
+        for (size_t k = 0; k < rounds; ++k)
+            record.AddRoundPoints(points[k * count + i]);
+    }
+    // The improved flag of the ranking to follow: whether the first best round of laps and time
+    // from the stage's first round on is the last round.
+    if (m_improvedOut && m_improvedStage >= firstRound && lastRound == last) {
+        m_improvedOut->assign(count, 0);
+        for (size_t i = 0; i < count && m_improvedStage <= last; ++i) {
+            size_t best = m_improvedStage - firstRound;
+            for (size_t k = best + 1; k < rounds; ++k)
+                if (keys[k * count + i] < keys[best * count + i])
+                    best = k;
+            (*m_improvedOut)[i] = best + 1 == rounds ? 1 : 0;
+        }
+    }
+    if (m_keysOut)
+        *m_keysOut = std::move(keys);
     if (m_updateImproved && firstRound <= last) {
         for (Driver* driver : drivers)
             driver->UpdateImproved(m_stageFirstRound, static_cast<uint8_t>(last), eSortOnLapsAndTime, m_consecLapCnt);

@@ -10,6 +10,10 @@
 // and otherwise the insertion sort's own comparisons, skipping only those the main figure
 // decides. Other rankings, and ranges that reach past the meeting's rounds, run the insertion
 // sort itself.
+//
+// A points ranking over all drivers reads each round's results once: its scoring pass keeps
+// the round keys, from which the ranking then takes the improved flags and the counted-rounds
+// tie-breaks (in the rules' points orders) exactly as reading the results again would give them.
 #include "Model/Driver.h"
 #include "Model/DriverFilter.h"
 #include "Model/RoundPoints.h"
@@ -57,9 +61,11 @@ private:
     bool IsTieBreakFree(uint8_t tieBreak) const;
     void RankStable(std::vector<Entry>& entries, std::vector<Driver*>& out);
     void RankByInsertion(std::vector<Entry>& entries, std::vector<Driver*>& out);
-    void StartDriver(Driver* driver);
+    // improved: the driver's improved flag when already known (0 or 1), otherwise -1.
+    void StartDriver(Driver* driver, int8_t improved = -1);
     uint8_t ComparePrimary(const Entry& a, const Entry& b) const;
     void TakeFigure(Entry& entry, uint8_t tieBreak) const;
+    bool TakeCountedFromKeys(const Entry& entry, uint8_t countRounds, bool sumMode, BasicResult& result) const;
     uint8_t CompareTieBreak(Entry& a, Entry& b, uint8_t tieBreak);
     void ComputeConsecLapsTimes();
     void ClearPoints();
@@ -68,8 +74,8 @@ private:
     DriverSorter MakeScoringSorter() const;
     void AssignRoundPoints(uint8_t firstRound, uint8_t lastRound, uint8_t countRounds);
     bool ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound);
-    void ScoreRound(const std::vector<Driver*>& drivers, uint8_t round, const std::vector<uint64_t>& keys,
-                    std::vector<uint16_t>& points) const;
+    // keys and points hold one value per driver.
+    void ScoreRound(const std::vector<Driver*>& drivers, uint8_t round, const uint64_t* keys, uint16_t* points) const;
 
     std::vector<Driver*> m_drivers;
     uint8_t m_sortType = eSortNone;
@@ -85,6 +91,16 @@ private:
     uint8_t m_pointsMode = eNoPoints;
     // False in the scoring sorts whose improved flags the ranking after them sets again.
     bool m_updateImproved = true;
+    // A scoring sort for all drivers works out the ranking's improved flags from its round keys
+    // when its range holds the ranking's stage: one per driver present, in list order (0 or 1).
+    std::vector<uint8_t>* m_improvedOut = nullptr;
+    uint8_t m_improvedStage = 0;
+    std::vector<uint8_t> m_scoredImproved;
+    // Likewise the scoring's round keys (one row of drivers per round) for the counted-rounds
+    // tie-breaks; m_keyStride is the drivers per row while the ranking may use them, else 0.
+    std::vector<uint64_t>* m_keysOut = nullptr;
+    std::vector<uint64_t> m_scoredKeys;
+    size_t m_keyStride = 0;
     QueryPointsForPosFunction m_pfQueryPointsForPos = nullptr;
     ComparePointsFunction m_pfComparePoints = nullptr;
 };

@@ -31,19 +31,8 @@ uint16_t FinalPointsTenDown(uint16_t position)
     return position < 10 ? static_cast<uint16_t>(10 - position) : 0;
 }
 
-uint8_t LowerPointsAhead(uint16_t first, uint16_t second)
-{
-    if (first == second)
-        return cCompareLevel;
-    return first < second ? cCompareFirstAhead : cCompareSecondAhead;
-}
-
-uint8_t HigherPointsAhead(uint16_t first, uint16_t second)
-{
-    if (first == second)
-        return cCompareLevel;
-    return first > second ? cCompareFirstAhead : cCompareSecondAhead;
-}
+constexpr ComparePointsFunction LowerPointsAhead = &CompareFewerPointsAhead;
+constexpr ComparePointsFunction HigherPointsAhead = &CompareMorePointsAhead;
 
 uint8_t CompareTypeOfOverallType(uint8_t overallType)
 {
@@ -117,6 +106,7 @@ const ResultTypeRow& GetResultTypeRow(uint8_t resultType)
 void Meeting::GetDriversOfRace(std::vector<Driver*>& drivers, uint8_t race) const
 {
     if (race == cNone) {
+        drivers.reserve(drivers.size() + m_drivers.size());
         for (const auto& driver : m_drivers)
             drivers.push_back(driver.get());
         return;
@@ -253,7 +243,7 @@ DriverSorter Meeting::SortCandidates(std::vector<Driver*> candidates, uint8_t re
         }
         if (row.ranking != Ranking::eRace)
             sorter.SetPointsMode(DriverSorter::ePointsPerRace, roar ? &FinalPointsTenDown : &FinalPointsFromOne,
-                                 roar ? &HigherPointsAhead : &LowerPointsAhead);
+                                 roar ? HigherPointsAhead : LowerPointsAhead);
         return sorter;
     }
 
@@ -279,7 +269,7 @@ DriverSorter Meeting::SortCandidates(std::vector<Driver*> candidates, uint8_t re
         if (overallType == eSortOnPoints) {
             bool winnerZero = m_rulesType == RulesType_Roar || m_rulesType == RulesType_BrcaOffRoad;
             sorter.SetPointsMode(DriverSorter::ePointsAllDrivers,
-                                 winnerZero ? &HeatPointsWinnerZero : &HeatPointsFromOne, &LowerPointsAhead);
+                                 winnerZero ? &HeatPointsWinnerZero : &HeatPointsFromOne, LowerPointsAhead);
         }
         if (row.includeFlag)
             sorter.SetIncludeDriversWithoutResults(includeWithoutResult);

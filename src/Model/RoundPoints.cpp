@@ -4,6 +4,21 @@
 #include "Model/DriverCompareType.h"
 
 #include <algorithm>
+#include <functional>
+
+uint8_t CompareFewerPointsAhead(uint16_t first, uint16_t second)
+{
+    if (first == second)
+        return cCompareLevel;
+    return first < second ? cCompareFirstAhead : cCompareSecondAhead;
+}
+
+uint8_t CompareMorePointsAhead(uint16_t first, uint16_t second)
+{
+    if (first == second)
+        return cCompareLevel;
+    return first > second ? cCompareFirstAhead : cCompareSecondAhead;
+}
 
 void RoundPoints::Clear()
 {
@@ -39,11 +54,16 @@ void RoundPoints::SortPoints()
 {
     if (!HasCompareFunction())
         return;
+    ComparePointsFunction compare = m_pfComparePoints;
+    // In the rules' orders equal values are level and alike: any sort gives the same list.
+    if (compare == &CompareFewerPointsAhead || compare == &CompareMorePointsAhead) {
+        SortInRulesOrder(compare == &CompareFewerPointsAhead);
+        return;
+    }
     // Each value goes before the first it is strictly ahead of, found by halving as the list
     // is in order: the order of a stable sort.
     m_sortedPoints.clear();
     m_sortedPoints.reserve(m_unsortedPoints.size());
-    ComparePointsFunction compare = m_pfComparePoints;
     for (uint16_t value : m_unsortedPoints) {
         auto position =
             std::upper_bound(m_sortedPoints.begin(), m_sortedPoints.end(), value,
@@ -52,21 +72,46 @@ void RoundPoints::SortPoints()
     }
 }
 
-uint8_t RoundPoints::CompareCounted(const RoundPoints& other) const
+void RoundPoints::SortInRulesOrder(bool fewerAhead)
 {
-    if (!HasCompareFunction())
-        return cCompareLevel;
-    return m_pfComparePoints(m_countedTotal, other.m_countedTotal);
+    m_sortedPoints.resize(m_unsortedPoints.size());
+    if (m_unsortedPoints.empty())
+        return;
+    auto [low, high] = std::minmax_element(m_unsortedPoints.begin(), m_unsortedPoints.end());
+    uint16_t first = *low;
+    if (*high - first >= cCountedRange) {
+        m_sortedPoints = m_unsortedPoints;
+        if (fewerAhead)
+            std::sort(m_sortedPoints.begin(), m_sortedPoints.end());
+        else
+            std::sort(m_sortedPoints.begin(), m_sortedPoints.end(), std::greater<>());
+        return;
+    }
+    // Points by position span a short range: counted by value, each value's first place worked
+    // out from the counts, and every value put in its place.
+    size_t span = static_cast<size_t>(*high - first) + 1;
+    uint32_t places[cCountedRange];
+    std::fill_n(places, span, 0u);
+    for (uint16_t value : m_unsortedPoints)
+        ++places[value - first];
+    uint32_t next = 0;
+    for (size_t step = 0; step < span; ++step) {
+        size_t offset = fewerAhead ? step : span - 1 - step;
+        uint32_t count = places[offset];
+        places[offset] = next;
+        next += count;
+    }
+    for (uint16_t value : m_unsortedPoints)
+        m_sortedPoints[places[value - first]++] = value;
 }
 
-uint8_t RoundPoints::ComparePoints(uint16_t a, uint16_t b) const
+uint8_t RoundPoints::ReportNoCompare() const
 {
-    if (!HasCompareFunction())
-        return cCompareLevel;
-    return m_pfComparePoints(a, b);
+    HasCompareFunction();
+    return cCompareLevel;
 }
 
-uint8_t RoundPoints::CompareAtSortedPos(const RoundPoints& other, uint8_t sortedPointsPos) const
+uint8_t RoundPoints::CompareAtSortedPosChecked(const RoundPoints& other, uint8_t sortedPointsPos) const
 {
     if (!HasCompareFunction())
         return cCompareLevel;

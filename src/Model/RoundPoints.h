@@ -12,6 +12,22 @@ using QueryPointsForPosFunction = uint16_t (*)(uint16_t position);
 
 using RoundPointsEntry = uint16_t;
 
+// The two points orders the rules use: fewer points ahead, or more points ahead. Lists in either
+// order are sorted and ranked on the values themselves, without a call per comparison.
+uint8_t CompareFewerPointsAhead(uint16_t first, uint16_t second);
+uint8_t CompareMorePointsAhead(uint16_t first, uint16_t second);
+// For those two orders: true, and the value's rank (lower ranks ahead, equal ranks level).
+inline bool GetPointsRank(ComparePointsFunction compare, uint16_t points, uint16_t& rank)
+{
+    if (compare == &CompareFewerPointsAhead)
+        rank = points;
+    else if (compare == &CompareMorePointsAhead)
+        rank = static_cast<uint16_t>(0xFFFFu - points);
+    else
+        return false;
+    return true;
+}
+
 class RoundPoints
 {
 public:
@@ -23,9 +39,22 @@ public:
     void SortPoints();
     // Without a compare function, or for a position beyond a sorted list, the failed check is
     // reported and the answer is level.
-    uint8_t CompareCounted(const RoundPoints& other) const;
-    uint8_t ComparePoints(uint16_t a, uint16_t b) const;
-    uint8_t CompareAtSortedPos(const RoundPoints& other, uint8_t sortedPointsPos) const;
+    uint8_t CompareCounted(const RoundPoints& other) const
+    {
+        return m_pfComparePoints ? m_pfComparePoints(m_countedTotal, other.m_countedTotal) : ReportNoCompare();
+    }
+    uint8_t ComparePoints(uint16_t a, uint16_t b) const
+    {
+        return m_pfComparePoints ? m_pfComparePoints(a, b) : ReportNoCompare();
+    }
+    uint8_t CompareAtSortedPos(const RoundPoints& other, uint8_t sortedPointsPos) const
+    {
+        // The byte-wide size checks decide as the failed checks below them do.
+        if (m_pfComparePoints && sortedPointsPos < static_cast<uint8_t>(m_sortedPoints.size()) &&
+            sortedPointsPos < static_cast<uint8_t>(other.m_sortedPoints.size()))
+            return m_pfComparePoints(m_sortedPoints[sortedPointsPos], other.m_sortedPoints[sortedPointsPos]);
+        return CompareAtSortedPosChecked(other, sortedPointsPos);
+    }
     void GetUnsortedPoints(std::vector<uint16_t>& points) const;
     const std::vector<RoundPointsEntry>& GetSortedPoints() const { return m_sortedPoints; }
     const std::vector<RoundPointsEntry>& GetUnsortedPointsList() const { return m_unsortedPoints; }
@@ -36,6 +65,10 @@ public:
 
 private:
     bool HasCompareFunction() const;
+    uint8_t ReportNoCompare() const;
+    void SortInRulesOrder(bool fewerAhead);
+    static constexpr size_t cCountedRange = 256;
+    uint8_t CompareAtSortedPosChecked(const RoundPoints& other, uint8_t sortedPointsPos) const;
 
     std::vector<RoundPointsEntry> m_unsortedPoints;
     std::vector<RoundPointsEntry> m_sortedPoints;

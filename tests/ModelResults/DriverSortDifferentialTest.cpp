@@ -232,6 +232,47 @@ private:
     bool m_noResultGetsLastPoints = false;
 };
 
+// The counted rounds' result as it was worked out before: the rounds in points order (then by
+// result, then round order, by inserting each before the first it is strictly ahead of), and the
+// first countRounds of them summed, or the last of the best among them.
+BasicResult ReferenceCountedRoundsResult(const Driver& driver, uint8_t firstRound, uint8_t countRounds, bool sumMode)
+{
+    const RoundPoints& points = driver.GetRoundPointsRecord();
+    const std::vector<uint16_t>& unsorted = points.GetUnsortedPointsList();
+    std::vector<const RaceResult*> results;
+    for (size_t i = 0; i < unsorted.size(); ++i)
+        results.push_back(&driver.GetRaceResult(static_cast<uint8_t>(firstRound + i)));
+    std::vector<size_t> order;
+    for (size_t i = 0; i < unsorted.size(); ++i) {
+        auto at = order.begin();
+        while (at != order.end()) {
+            uint8_t byPoints = points.ComparePoints(unsorted[i], unsorted[*at]);
+            if (byPoints == cCompareFirstAhead ||
+                (byPoints == cCompareLevel && results[i]->CompareLapsAndTime(results[*at]) == cCompareFirstAhead))
+                break;
+            ++at;
+        }
+        order.insert(at, i);
+    }
+    BasicResult answer;
+    for (size_t pos = 0; pos < countRounds && pos < order.size(); ++pos) {
+        const RaceResult& result = *results[order[pos]];
+        if (sumMode) {
+            answer = BasicResult::Add(answer, result);
+        } else if (pos == 0 || result.CompareLapsAndTime(&answer) != cCompareSecondAhead) {
+            answer.Clear();
+            answer.SetValues(result.GetTime(), result.GetLaps(), result.GetFastestLap());
+        }
+    }
+    return answer;
+}
+
+std::string DescribeResult(const BasicResult& result)
+{
+    return std::to_string(result.GetLaps()) + "/" + std::to_string(result.GetTime()) + "/" +
+           std::to_string(result.GetFastestLap());
+}
+
 // Everything a sort leaves on a driver, as text, so that a difference reads in the failure.
 std::string DescribeDriver(const Driver& driver)
 {
@@ -310,7 +351,13 @@ protected:
             s.pointsMode = DriverSorter::ePointsAllDrivers;
         static const QueryPointsForPosFunction queries[] = {&PointsFromTop, &PointsFromOne, &CoarsePoints};
         s.query = queries[m_random() % std::size(queries)];
-        s.compare = s.query == &PointsFromOne ? &LowerIsBetter : &HigherIsBetter;
+        // The rules' own orders take other paths than an order only known by calling it. Drawn
+        // apart, so that the cases drawn from the main sequence stay as they were.
+        bool rulesOrder = m_orderRandom() % 2 == 0;
+        if (s.query == &PointsFromOne)
+            s.compare = rulesOrder ? &CompareFewerPointsAhead : &LowerIsBetter;
+        else
+            s.compare = rulesOrder ? &CompareMorePointsAhead : &HigherIsBetter;
         return s;
     }
 
@@ -362,6 +409,7 @@ protected:
     }
 
     std::mt19937 m_random{20261217};
+    std::mt19937 m_orderRandom{17};
 };
 
 } // namespace
@@ -464,4 +512,94 @@ TEST_F(DriverSortDifferentialTest, MoreThan255TiedGroupsInOneRound)
         s.compare = &LowerIsBetter;
         ASSERT_TRUE(RunCase(reference, tested, s, order, caseNo));
     }
+}
+
+TEST_F(DriverSortDifferentialTest, RoundRangeFiguresAsTheRoundByRoundComparisonsHaveThem)
+{
+    // The figures the reference sorter above shares with the ranking engine, against their own
+    // round-by-round forms. Few values, so that equal points, equal results and equal results
+    // with another fastest lap are common; the rules' points orders and orders known only by
+    // calling them.
+    const ComparePointsFunction compares[] = {&CompareFewerPointsAhead, &CompareMorePointsAhead, &LowerIsBetter,
+                                              &HigherIsBetter};
+    int ranges = 0;
+    for (int caseNo = 0; caseNo < cCaseCount; ++caseNo) {
+        Driver driver(1);
+        for (uint8_t round = 0; round < cMaxNoOfMeetingRounds; ++round) {
+            auto laps = static_cast<uint16_t>(m_random() % 4);
+            auto time = static_cast<uint32_t>(m_random() % 3) * 100;
+            driver.GetRaceResult(round).Set(time, laps, static_cast<uint32_t>(1 + m_random() % 3), {});
+        }
+        // Now and then a list that reaches past the meeting's rounds.
+        auto firstRound = static_cast<uint8_t>(m_random() % 8 == 0 ? m_random() % 50 : m_random() % 10);
+        size_t count = m_random() % 8 == 0 ? m_random() % 52 : m_random() % (cMaxNoOfMeetingRounds - firstRound + 1);
+        ComparePointsFunction compare = compares[m_random() % std::size(compares)];
+        RoundPoints& points = driver.GetRoundPointsRecord();
+        std::vector<uint16_t> values;
+        // Points within a few values, within a few hundred (both sides of the width the rules'
+        // orders count by value), or anywhere.
+        const uint32_t spreads[] = {4, 240, 300, 65536};
+        uint32_t spread = spreads[m_random() % std::size(spreads)];
+        auto base = static_cast<uint32_t>(m_random() % 65536);
+        for (size_t i = 0; i < count; ++i) {
+            values.push_back(static_cast<uint16_t>(base + m_random() % spread));
+            points.AddRoundPoints(values.back());
+        }
+        auto countRounds = static_cast<uint8_t>(m_random() % (count + 3));
+        driver.SetCountRounds(countRounds, compare);
+
+        std::vector<uint16_t> sorted;
+        for (uint16_t value : values) {
+            auto at = sorted.begin();
+            while (at != sorted.end() && compare(value, *at) != cCompareFirstAhead)
+                ++at;
+            sorted.insert(at, value);
+        }
+        uint16_t counted = 0, total = 0;
+        for (size_t i = 0; i < sorted.size(); ++i) {
+            total = static_cast<uint16_t>(total + sorted[i]);
+            if (i < countRounds)
+                counted = total;
+        }
+        std::string where = "case " + std::to_string(caseNo);
+        ASSERT_EQ(sorted, points.GetSortedPoints()) << where;
+        ASSERT_EQ(counted, points.GetCountedTotal()) << where;
+        ASSERT_EQ(total, points.GetTotal()) << where;
+
+        // The best round of a range: the first of those no other round is strictly ahead of.
+        for (uint8_t type : {eSortOnLapsAndTime, eSortOnFastestLap}) {
+            auto from = static_cast<uint8_t>(m_random() % cMaxNoOfMeetingRounds);
+            auto to = static_cast<uint8_t>(from + m_random() % (cMaxNoOfMeetingRounds - from));
+            uint8_t best = from;
+            for (int round = from; round <= to; ++round) {
+                const RaceResult& result = driver.GetRaceResult(static_cast<uint8_t>(round));
+                const RaceResult& sofar = driver.GetRaceResult(best);
+                uint8_t answer =
+                    type == eSortOnLapsAndTime ? result.CompareLapsAndTime(&sofar) : result.CompareFastestLap(&sofar);
+                if (answer == cCompareFirstAhead)
+                    best = static_cast<uint8_t>(round);
+            }
+            ASSERT_EQ(int(best), int(driver.GetBestRoundNo(type, from, to, 0)))
+                << "case " << caseNo << " type " << int(type) << " rounds " << int(from) << ".." << int(to);
+        }
+
+        for (bool sumMode : {false, true}) {
+            std::string expected;
+            std::string actual;
+            try {
+                expected = DescribeResult(ReferenceCountedRoundsResult(driver, firstRound, countRounds, sumMode));
+            } catch (const InvalidValueException&) {
+                expected = "raised";
+            }
+            try {
+                actual = DescribeResult(driver.GetCountedRoundsResult(firstRound, countRounds, sumMode));
+            } catch (const InvalidValueException&) {
+                actual = "raised";
+            }
+            ASSERT_EQ(expected, actual) << where << " sum " << sumMode << " from " << int(firstRound) << " count "
+                                        << int(countRounds) << " of " << count;
+            ranges += expected != "raised";
+        }
+    }
+    EXPECT_GT(ranges, cCaseCount);
 }
