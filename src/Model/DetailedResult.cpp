@@ -119,7 +119,16 @@ uint32_t CDetailedResult::Load(BinaryReader& reader)
         m_lapTimes.reserve(m_lapTimes.size() +
                            std::min<size_t>(lapCount, reader.GetRemaining() / CDetailedResultLaptime::cSaveBytes));
         for (uint16_t i = 0; i < lapCount; ++i) {
-            // CDetailedResultLaptime::Load, written out: a meeting file holds laps by the hundred thousand.
+            // CDetailedResultLaptime::Load, written out: a meeting file holds laps by the hundred
+            // thousand. A block of the usual count is read in place; any other takes the general way.
+            constexpr uint32_t cLapBytes = CDetailedResultLaptime::cSaveBytes;
+            const uint8_t* lap = reader.Peek(cLapBytes);
+            if (lap && BinaryReader::LittleEndianU32(lap) == cLapBytes) {
+                m_lapTimes.emplace_back(BinaryReader::LittleEndianU32(lap + 4), lap[8]);
+                reader.Skip(cLapBytes);
+                block.AddConsumed(cLapBytes);
+                continue;
+            }
             BlockReader lapBlock(reader, true);
             uint32_t time = 0;
             uint8_t counted = 1;

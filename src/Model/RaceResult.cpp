@@ -256,17 +256,36 @@ uint32_t RaceResult::Load(BinaryReader& reader)
     if (block.Read(lapCount)) {
         // Room for the laps the file can still hold, so a damaged count allocates no more.
         m_lapTimes.reserve(m_lapTimes.size() + std::min<size_t>(lapCount, reader.GetRemaining() / 4));
-        for (uint16_t i = 0; i < lapCount; ++i) {
-            uint32_t lapTime = reader.ReadU32();
-            block.AddConsumed(4);
-            m_lapTimes.emplace_back(lapTime, 1);
+        // The run is read in place when the file holds all of it; a short file is read lap by lap
+        // up to the short read, as any field.
+        if (const uint8_t* times = reader.Peek(4 * size_t{lapCount})) {
+            for (uint16_t i = 0; i < lapCount; ++i)
+                m_lapTimes.emplace_back(BinaryReader::LittleEndianU32(times + 4 * i), 1);
+            reader.Skip(4 * size_t{lapCount});
+            block.AddConsumed(4 * uint32_t{lapCount});
+        } else {
+            for (uint16_t i = 0; i < lapCount; ++i) {
+                uint32_t lapTime = reader.ReadU32();
+                block.AddConsumed(4);
+                m_lapTimes.emplace_back(lapTime, 1);
+            }
         }
     }
     block.Read(m_modified);
-    for (auto& lap : m_lapTimes) {
-        uint8_t counted = 1;
-        block.Read(counted);
-        lap.SetCounted(counted != 0);
+    // One flag per lap while the count lasts; the run in one piece when the count covers it all.
+    const size_t laps = m_lapTimes.size();
+    const uint8_t* flags = block.GetLeft() >= laps ? reader.Peek(laps) : nullptr;
+    if (flags) {
+        for (size_t i = 0; i < laps; ++i)
+            m_lapTimes[i].SetCounted(flags[i] != 0);
+        reader.Skip(laps);
+        block.AddConsumed(static_cast<uint32_t>(laps));
+    } else {
+        for (auto& lap : m_lapTimes) {
+            uint8_t counted = 1;
+            block.Read(counted);
+            lap.SetCounted(counted != 0);
+        }
     }
     if (block.HasMore())
         block.AddConsumed(m_original.Load(reader));
