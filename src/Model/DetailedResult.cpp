@@ -118,17 +118,23 @@ uint32_t CDetailedResult::Load(BinaryReader& reader)
         // Room for the laps the file can still hold, so a damaged count allocates no more.
         m_lapTimes.reserve(m_lapTimes.size() +
                            std::min<size_t>(lapCount, reader.GetRemaining() / CDetailedResultLaptime::cSaveBytes));
-        for (uint16_t i = 0; i < lapCount; ++i) {
-            // CDetailedResultLaptime::Load, written out: a meeting file holds laps by the hundred
-            // thousand. A block of the usual count is read in place; any other takes the general way.
-            constexpr uint32_t cLapBytes = CDetailedResultLaptime::cSaveBytes;
-            const uint8_t* lap = reader.Peek(cLapBytes);
-            if (lap && BinaryReader::LittleEndianU32(lap) == cLapBytes) {
-                m_lapTimes.emplace_back(BinaryReader::LittleEndianU32(lap + 4), lap[8]);
-                reader.Skip(cLapBytes);
-                block.AddConsumed(cLapBytes);
-                continue;
-            }
+        // CDetailedResultLaptime::Load, written out: a meeting file holds laps by the hundred
+        // thousand. The leading run of blocks of the usual count is read in place at once; from
+        // the first other count on, block by block.
+        constexpr uint32_t cLapBytes = CDetailedResultLaptime::cSaveBytes;
+        uint16_t i = 0;
+        if (const uint8_t* run = reader.Peek(size_t{lapCount} * cLapBytes)) {
+            while (i < lapCount && BinaryReader::LittleEndianU32(run + size_t{i} * cLapBytes) == cLapBytes)
+                ++i;
+            const size_t first = m_lapTimes.size();
+            m_lapTimes.resize(first + i);
+            CDetailedResultLaptime* laps = m_lapTimes.data() + first;
+            for (uint16_t k = 0; k < i; ++k, run += cLapBytes)
+                laps[k] = CDetailedResultLaptime(BinaryReader::LittleEndianU32(run + 4), run[8]);
+            reader.Skip(size_t{i} * cLapBytes);
+            block.AddConsumed(uint32_t{i} * cLapBytes);
+        }
+        for (; i < lapCount; ++i) {
             BlockReader lapBlock(reader, true);
             uint32_t time = 0;
             uint8_t counted = 1;

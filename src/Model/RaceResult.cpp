@@ -259,8 +259,11 @@ uint32_t RaceResult::Load(BinaryReader& reader)
         // The run is read in place when the file holds all of it; a short file is read lap by lap
         // up to the short read, as any field.
         if (const uint8_t* times = reader.Peek(4 * size_t{lapCount})) {
+            const size_t first = m_lapTimes.size();
+            m_lapTimes.resize(first + lapCount);
+            CDetailedResultLaptime* laps = m_lapTimes.data() + first;
             for (uint16_t i = 0; i < lapCount; ++i)
-                m_lapTimes.emplace_back(BinaryReader::LittleEndianU32(times + 4 * i), 1);
+                laps[i] = CDetailedResultLaptime(BinaryReader::LittleEndianU32(times + 4 * i), 1);
             reader.Skip(4 * size_t{lapCount});
             block.AddConsumed(4 * uint32_t{lapCount});
         } else {
@@ -276,8 +279,9 @@ uint32_t RaceResult::Load(BinaryReader& reader)
     const size_t laps = m_lapTimes.size();
     const uint8_t* flags = block.GetLeft() >= laps ? reader.Peek(laps) : nullptr;
     if (flags) {
+        CDetailedResultLaptime* lap = m_lapTimes.data();
         for (size_t i = 0; i < laps; ++i)
-            m_lapTimes[i].SetCounted(flags[i] != 0);
+            lap[i].SetCounted(flags[i] != 0);
         reader.Skip(laps);
         block.AddConsumed(static_cast<uint32_t>(laps));
     } else {
