@@ -146,10 +146,7 @@ public:
     }
     // The next size bytes without moving, or nullptr when fewer are left: for runs of many
     // small fixed records, read in place and passed with Skip.
-    const uint8_t* Peek(size_t size) const
-    {
-        return size > GetRemaining() ? nullptr : m_image.get() + m_position;
-    }
+    const uint8_t* Peek(size_t size) const { return size > GetRemaining() ? nullptr : m_image.get() + m_position; }
     static uint32_t LittleEndianU32(const uint8_t* bytes)
     {
         return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
