@@ -121,7 +121,7 @@ public:
         Need(2);
         const uint8_t* bytes = m_image.get() + m_position;
         m_position += 2;
-        return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+        return LittleEndianU16(bytes);
     }
     int16_t ReadI16() { return static_cast<int16_t>(ReadU16()); }
     uint32_t ReadU32()
@@ -147,6 +147,7 @@ public:
     // The next size bytes without moving, or nullptr when fewer are left: for runs of many
     // small fixed records, read in place and passed with Skip.
     const uint8_t* Peek(size_t size) const { return size > GetRemaining() ? nullptr : m_image.get() + m_position; }
+    static uint16_t LittleEndianU16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
     static uint32_t LittleEndianU32(const uint8_t* bytes)
     {
         return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
@@ -212,8 +213,20 @@ public:
     bool CanRead() const { return HasMore(); }
     void AddConsumed(uint32_t count) { m_consumed += count; }
 
-    // What the count leaves to read: that many fields of one byte are read whole.
-    uint64_t GetLeft() const { return HasMore() ? m_length - m_consumed : 0; }
+    // A run of size bytes that the count covers whole, in place: for fixed fields decoded at
+    // once. Nullptr, and nothing read, when the count or the data ends sooner; the fields are
+    // then read one by one, each while the count lasts.
+    const uint8_t* ReadRun(size_t size)
+    {
+        if (m_consumed >= m_length || m_length - m_consumed < size)
+            return nullptr;
+        const uint8_t* run = m_reader.Peek(size);
+        if (run) {
+            m_reader.Skip(size);
+            m_consumed += size;
+        }
+        return run;
+    }
 
     // Skips what is left of the block and returns its count.
     uint32_t Finish()

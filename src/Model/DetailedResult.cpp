@@ -107,14 +107,27 @@ void CDetailedResult::Save(BinaryWriter& writer) const
     writer.EndBlock();
 }
 
-uint32_t CDetailedResult::Load(BinaryReader& reader)
+bool CDetailedResult::ReadHead(BlockReader& block, uint16_t& lapCount)
 {
-    BlockReader block(reader, true);
+    // In one piece when the count covers all four fields, as in every block this program writes.
+    if (const uint8_t* head = block.ReadRun(12)) {
+        m_time = BinaryReader::LittleEndianU32(head);
+        m_fastestLap = BinaryReader::LittleEndianU32(head + 4);
+        m_laps = BinaryReader::LittleEndianU16(head + 8);
+        lapCount = BinaryReader::LittleEndianU16(head + 10);
+        return true;
+    }
     block.Read(m_time);
     block.Read(m_fastestLap);
     block.Read(m_laps);
+    return block.Read(lapCount);
+}
+
+uint32_t CDetailedResult::Load(BinaryReader& reader)
+{
+    BlockReader block(reader, true);
     uint16_t lapCount = 0;
-    if (block.Read(lapCount)) {
+    if (ReadHead(block, lapCount)) {
         // Room for the laps the file can still hold, so a damaged count allocates no more.
         m_lapTimes.reserve(m_lapTimes.size() +
                            std::min<size_t>(lapCount, reader.GetRemaining() / CDetailedResultLaptime::cSaveBytes));

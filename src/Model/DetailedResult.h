@@ -10,6 +10,7 @@
 
 class BinaryReader;
 class BinaryWriter;
+class BlockReader;
 
 // A plain value of eight bytes: a meeting holds laps by the hundred thousand, copied, stored
 // and freed as whole runs.
@@ -79,6 +80,10 @@ public:
     uint32_t GetSaveSize() const { return 16 + 9 * static_cast<uint32_t>(m_lapTimes.size()); }
 
 protected:
+    // The time, fastest lap, laps and lap count that open a result block, each while the count
+    // lasts; answers whether the lap count was read.
+    bool ReadHead(BlockReader& block, uint16_t& lapCount);
+
     LapTimeList m_lapTimes;
 
 private:

@@ -249,11 +249,8 @@ void RaceResult::Save(BinaryWriter& writer) const
 uint32_t RaceResult::Load(BinaryReader& reader)
 {
     BlockReader block(reader, false);
-    block.Read(m_time);
-    block.Read(m_fastestLap);
-    block.Read(m_laps);
     uint16_t lapCount = 0;
-    if (block.Read(lapCount)) {
+    if (ReadHead(block, lapCount)) {
         // Room for the laps the file can still hold, so a damaged count allocates no more.
         m_lapTimes.reserve(m_lapTimes.size() + std::min<size_t>(lapCount, reader.GetRemaining() / 4));
         // The run is read in place when the file holds all of it; a short file is read lap by lap
@@ -277,13 +274,10 @@ uint32_t RaceResult::Load(BinaryReader& reader)
     block.Read(m_modified);
     // One flag per lap while the count lasts; the run in one piece when the count covers it all.
     const size_t laps = m_lapTimes.size();
-    const uint8_t* flags = block.GetLeft() >= laps ? reader.Peek(laps) : nullptr;
-    if (flags) {
+    if (const uint8_t* flags = block.ReadRun(laps)) {
         CDetailedResultLaptime* lap = m_lapTimes.data();
         for (size_t i = 0; i < laps; ++i)
             lap[i].SetCounted(flags[i] != 0);
-        reader.Skip(laps);
-        block.AddConsumed(static_cast<uint32_t>(laps));
     } else {
         for (auto& lap : m_lapTimes) {
             uint8_t counted = 1;
