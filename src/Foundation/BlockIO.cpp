@@ -74,9 +74,29 @@ void BinaryWriter::SaveToFile(const std::string& path) const
         throw FileSaveException(path.c_str(), m_fileType);
 }
 
-BinaryReader::BinaryReader(std::vector<uint8_t> data, std::string fileName, int16_t fileType)
-    : m_data(std::move(data)), m_fileName(std::move(fileName)), m_fileType(fileType)
+BinaryReader::BinaryReader(Image image, size_t size, std::string fileName, int16_t fileType)
+    : m_image(std::move(image)), m_size(size), m_fileName(std::move(fileName)), m_fileType(fileType)
 {
+}
+
+namespace {
+
+// Never a null image, even for no bytes, so that every read works on a real address.
+uint8_t* AllocateImage(size_t size)
+{
+    auto* image = static_cast<uint8_t*>(std::malloc(std::max<size_t>(size, 1)));
+    if (!image)
+        throw std::bad_alloc();
+    return image;
+}
+
+} // namespace
+
+BinaryReader::BinaryReader(const std::vector<uint8_t>& data, std::string fileName, int16_t fileType)
+    : BinaryReader(Image(AllocateImage(data.size())), data.size(), std::move(fileName), fileType)
+{
+    if (!data.empty())
+        std::memcpy(m_image.get(), data.data(), data.size());
 }
 
 BinaryReader BinaryReader::FromFile(const std::string& path, int16_t fileType, size_t maxSize)
@@ -94,17 +114,36 @@ BinaryReader BinaryReader::FromFile(const std::string& path, int16_t fileType, s
         ::close(fd);
         throw FileLoadException(path.c_str(), fileType);
     }
-    std::vector<uint8_t> data(std::min(static_cast<size_t>(std::max<off_t>(st.st_size, 0)), maxSize));
+    // One byte beyond the stated size finds the end in the same image; only a file that grew
+    // since fstat needs a larger one.
+    size_t capacity = std::min(static_cast<size_t>(std::max<off_t>(st.st_size, 0)), maxSize);
+    if (capacity < maxSize)
+        ++capacity;
+    Image image;
+    try {
+        image.reset(AllocateImage(capacity));
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
     size_t filled = 0;
     bool failed = false;
     // The file may have shrunk or grown since fstat: read until its end, within the bound.
     for (;;) {
-        if (filled == data.size()) {
-            if (data.size() == maxSize)
+        if (filled == capacity) {
+            if (capacity == maxSize)
                 break;
-            data.resize(std::min(maxSize, data.size() + 65536));
+            size_t grown = std::min(maxSize, capacity + 65536);
+            void* larger = std::realloc(image.get(), grown);
+            if (!larger) {
+                ::close(fd);
+                throw std::bad_alloc();
+            }
+            static_cast<void>(image.release());
+            image.reset(static_cast<uint8_t*>(larger));
+            capacity = grown;
         }
-        ssize_t n = ::read(fd, data.data() + filled, data.size() - filled);
+        ssize_t n = ::read(fd, image.get() + filled, capacity - filled);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -116,8 +155,7 @@ BinaryReader BinaryReader::FromFile(const std::string& path, int16_t fileType, s
     ::close(fd);
     if (failed)
         throw FileLoadException(path.c_str(), fileType);
-    data.resize(filled);
-    return BinaryReader(std::move(data), path, fileType);
+    return BinaryReader(std::move(image), filled, path, fileType);
 }
 
 void BinaryReader::Fail(const char* reason) const
@@ -132,7 +170,7 @@ uint64_t BinaryReader::ReadU64()
     Need(8);
     uint64_t value = 0;
     for (int i = 7; i >= 0; --i)
-        value = (value << 8) | m_data[m_position + i];
+        value = (value << 8) | m_image.get()[m_position + i];
     m_position += 8;
     return value;
 }
@@ -141,7 +179,7 @@ void BinaryReader::ReadBytes(void* destination, size_t size)
 {
     Need(size);
     if (size > 0)
-        std::memcpy(destination, m_data.data() + m_position, size);
+        std::memcpy(destination, m_image.get() + m_position, size);
     m_position += size;
 }
 
@@ -150,26 +188,6 @@ void BinaryReader::ReadText(char* array, size_t size)
     ReadBytes(array, size);
     if (size > 0)
         array[size - 1] = '\0';
-}
-
-void BinaryReader::Skip(size_t count)
-{
-    Need(count);
-    m_position += count;
-}
-
-BlockReader::BlockReader(BinaryReader& reader, bool countIncludesPrefix) : m_reader(reader)
-{
-    m_length = reader.ReadU32();
-    m_consumed = countIncludesPrefix ? 4 : 0;
-}
-
-bool BlockReader::Take(uint32_t width)
-{
-    if (m_consumed >= m_length)
-        return false;
-    m_consumed += width;
-    return true;
 }
 
 bool BlockReader::ReadBytes(void* destination, size_t size)
@@ -186,14 +204,4 @@ bool BlockReader::ReadText(char* array, size_t size)
         return false;
     m_reader.ReadText(array, size);
     return true;
-}
-
-uint32_t BlockReader::Finish()
-{
-    if (!m_finished) {
-        m_finished = true;
-        if (m_consumed < m_length)
-            m_reader.Skip(static_cast<size_t>(m_length - m_consumed));
-    }
-    return static_cast<uint32_t>(m_length);
 }

@@ -102,7 +102,7 @@ private:
 class BinaryReader
 {
 public:
-    BinaryReader(std::vector<uint8_t> data, std::string fileName, int16_t fileType);
+    BinaryReader(const std::vector<uint8_t>& data, std::string fileName, int16_t fileType);
     // Reads at most maxSize bytes of a regular file, never more than a format can use: a device
     // or a pipe under a file's name could otherwise be read for ever. Raises FileLoadException
     // when the file cannot be opened or read or is not a regular file. A temporary file that
@@ -113,24 +113,23 @@ public:
     uint8_t ReadU8()
     {
         Need(1);
-        return m_data[m_position++];
+        return m_image.get()[m_position++];
     }
     int8_t ReadI8() { return static_cast<int8_t>(ReadU8()); }
     uint16_t ReadU16()
     {
         Need(2);
-        const uint8_t* bytes = m_data.data() + m_position;
+        const uint8_t* bytes = m_image.get() + m_position;
         m_position += 2;
-        return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+        return LittleEndianU16(bytes);
     }
     int16_t ReadI16() { return static_cast<int16_t>(ReadU16()); }
     uint32_t ReadU32()
     {
         Need(4);
-        const uint8_t* bytes = m_data.data() + m_position;
+        const uint8_t* bytes = m_image.get() + m_position;
         m_position += 4;
-        return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-               (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+        return LittleEndianU32(bytes);
     }
     int32_t ReadI32() { return static_cast<int32_t>(ReadU32()); }
     uint64_t ReadU64();
@@ -140,24 +139,46 @@ public:
     // A fixed character array; always terminated inside the array, whatever the file holds.
     void ReadText(char* array, size_t size);
     // Moves forward; raises FileLoadException when that would pass the end of the data.
-    void Skip(size_t count);
+    void Skip(size_t count)
+    {
+        Need(count);
+        m_position += count;
+    }
+    // The next size bytes without moving, or nullptr when fewer are left: for runs of many
+    // small fixed records, read in place and passed with Skip.
+    const uint8_t* Peek(size_t size) const { return size > GetRemaining() ? nullptr : m_image.get() + m_position; }
+    static uint16_t LittleEndianU16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
+    static uint32_t LittleEndianU32(const uint8_t* bytes)
+    {
+        return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+               (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
+    }
 
     size_t GetPosition() const { return m_position; }
-    size_t GetRemaining() const { return m_data.size() - m_position; }
-    bool AtEnd() const { return m_position >= m_data.size(); }
-    size_t GetSize() const { return m_data.size(); }
+    size_t GetRemaining() const { return m_size - m_position; }
+    bool AtEnd() const { return m_position >= m_size; }
+    size_t GetSize() const { return m_size; }
     const std::string& GetFileName() const { return m_fileName; }
     int16_t GetFileType() const { return m_fileType; }
     // Raises the reader's FileLoadException with the given reason (or the default one).
     [[noreturn]] void Fail(const char* reason = nullptr) const;
 
 private:
+    struct FreeImage
+    {
+        void operator()(uint8_t* image) const { std::free(image); }
+    };
+    using Image = std::unique_ptr<uint8_t, FreeImage>;
+
+    BinaryReader(Image image, size_t size, std::string fileName, int16_t fileType);
     void Need(size_t count) const
     {
-        if (count > m_data.size() - m_position)
+        if (count > m_size - m_position)
             Fail();
     }
-    std::vector<uint8_t> m_data;
+    // A file is read straight into an image of its size, never cleared first nor copied after.
+    Image m_image;
+    size_t m_size;
     std::string m_fileName;
     int16_t m_fileType;
     size_t m_position = 0;
@@ -169,7 +190,10 @@ class BlockReader
 {
 public:
     // Reads the block's count.
-    BlockReader(BinaryReader& reader, bool countIncludesPrefix);
+    BlockReader(BinaryReader& reader, bool countIncludesPrefix)
+        : m_reader(reader), m_length(reader.ReadU32()), m_consumed(countIncludesPrefix ? 4 : 0)
+    {
+    }
 
     bool HasMore() const { return m_consumed < m_length; }
     bool Read(uint8_t& value) { return Take(1) && (value = m_reader.ReadU8(), true); }
@@ -189,13 +213,42 @@ public:
     bool CanRead() const { return HasMore(); }
     void AddConsumed(uint32_t count) { m_consumed += count; }
 
+    // A run of size bytes that the count covers whole, in place: for fixed fields decoded at
+    // once. Nullptr, and nothing read, when the count or the data ends sooner; the fields are
+    // then read one by one, each while the count lasts.
+    const uint8_t* ReadRun(size_t size)
+    {
+        if (m_consumed >= m_length || m_length - m_consumed < size)
+            return nullptr;
+        const uint8_t* run = m_reader.Peek(size);
+        if (run) {
+            m_reader.Skip(size);
+            m_consumed += size;
+        }
+        return run;
+    }
+
     // Skips what is left of the block and returns its count.
-    uint32_t Finish();
+    uint32_t Finish()
+    {
+        if (!m_finished) {
+            m_finished = true;
+            if (m_consumed < m_length)
+                m_reader.Skip(static_cast<size_t>(m_length - m_consumed));
+        }
+        return static_cast<uint32_t>(m_length);
+    }
     uint32_t GetLength() const { return m_length; }
     BinaryReader& GetReader() { return m_reader; }
 
 private:
-    bool Take(uint32_t width);
+    bool Take(uint32_t width)
+    {
+        if (m_consumed >= m_length)
+            return false;
+        m_consumed += width;
+        return true;
+    }
     BinaryReader& m_reader;
     uint64_t m_length;
     uint64_t m_consumed;

@@ -107,19 +107,47 @@ void CDetailedResult::Save(BinaryWriter& writer) const
     writer.EndBlock();
 }
 
-uint32_t CDetailedResult::Load(BinaryReader& reader)
+bool CDetailedResult::ReadHead(BlockReader& block, uint16_t& lapCount)
 {
-    BlockReader block(reader, true);
+    // In one piece when the count covers all four fields, as in every block this program writes.
+    if (const uint8_t* head = block.ReadRun(12)) {
+        m_time = BinaryReader::LittleEndianU32(head);
+        m_fastestLap = BinaryReader::LittleEndianU32(head + 4);
+        m_laps = BinaryReader::LittleEndianU16(head + 8);
+        lapCount = BinaryReader::LittleEndianU16(head + 10);
+        return true;
+    }
     block.Read(m_time);
     block.Read(m_fastestLap);
     block.Read(m_laps);
+    return block.Read(lapCount);
+}
+
+uint32_t CDetailedResult::Load(BinaryReader& reader)
+{
+    BlockReader block(reader, true);
     uint16_t lapCount = 0;
-    if (block.Read(lapCount)) {
+    if (ReadHead(block, lapCount)) {
         // Room for the laps the file can still hold, so a damaged count allocates no more.
         m_lapTimes.reserve(m_lapTimes.size() +
                            std::min<size_t>(lapCount, reader.GetRemaining() / CDetailedResultLaptime::cSaveBytes));
-        for (uint16_t i = 0; i < lapCount; ++i) {
-            // CDetailedResultLaptime::Load, written out: a meeting file holds laps by the hundred thousand.
+        // CDetailedResultLaptime::Load, written out: a meeting file holds laps by the hundred
+        // thousand. The leading run of blocks of the usual count is read in place at once; from
+        // the first other count on, block by block.
+        constexpr uint32_t cLapBytes = CDetailedResultLaptime::cSaveBytes;
+        uint16_t i = 0;
+        if (const uint8_t* run = reader.Peek(size_t{lapCount} * cLapBytes)) {
+            while (i < lapCount && BinaryReader::LittleEndianU32(run + size_t{i} * cLapBytes) == cLapBytes)
+                ++i;
+            const size_t first = m_lapTimes.size();
+            m_lapTimes.resize(first + i);
+            CDetailedResultLaptime* laps = m_lapTimes.data() + first;
+            for (uint16_t k = 0; k < i; ++k, run += cLapBytes)
+                laps[k] = CDetailedResultLaptime(BinaryReader::LittleEndianU32(run + 4), run[8]);
+            reader.Skip(size_t{i} * cLapBytes);
+            block.AddConsumed(uint32_t{i} * cLapBytes);
+        }
+        for (; i < lapCount; ++i) {
             BlockReader lapBlock(reader, true);
             uint32_t time = 0;
             uint8_t counted = 1;

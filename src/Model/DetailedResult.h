@@ -5,27 +5,28 @@
 #include "Model/BasicResult.h"
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 class BinaryReader;
 class BinaryWriter;
+class BlockReader;
 
+// A plain value of eight bytes: a meeting holds laps by the hundred thousand, copied, stored
+// and freed as whole runs.
 class CDetailedResultLaptime
 {
 public:
     CDetailedResultLaptime() = default;
     CDetailedResultLaptime(uint32_t time, uint8_t counted) : m_time(time), m_counted(counted) {}
-    virtual ~CDetailedResultLaptime() = default;
-    CDetailedResultLaptime(const CDetailedResultLaptime&) = default;
-    CDetailedResultLaptime& operator=(const CDetailedResultLaptime&) = default;
 
     // Block: u32 count 9 (its own four bytes included), u32 lap time, u8 counted flag.
-    virtual void Save(BinaryWriter& writer) const;
+    void Save(BinaryWriter& writer) const;
     // The same block into cSaveBytes bytes of an image.
     void SaveInto(uint8_t* block) const;
     static constexpr uint32_t cSaveBytes = 9;
     // Returns the count the block states.
-    virtual uint32_t Load(BinaryReader& reader);
+    uint32_t Load(BinaryReader& reader);
 
     uint32_t GetTime() const { return m_time; }
     bool IsCounted() const { return m_counted != 0; }
@@ -36,6 +37,7 @@ private:
     uint32_t m_time = 0; // the lap itself, not a running total
     uint8_t m_counted = 1;
 };
+static_assert(std::is_trivially_copyable_v<CDetailedResultLaptime>);
 
 using LapTimeList = std::vector<CDetailedResultLaptime>;
 
@@ -78,6 +80,10 @@ public:
     uint32_t GetSaveSize() const { return 16 + 9 * static_cast<uint32_t>(m_lapTimes.size()); }
 
 protected:
+    // The time, fastest lap, laps and lap count that open a result block, each while the count
+    // lasts; answers whether the lap count was read.
+    bool ReadHead(BlockReader& block, uint16_t& lapCount);
+
     LapTimeList m_lapTimes;
 
 private:

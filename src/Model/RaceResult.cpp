@@ -249,24 +249,41 @@ void RaceResult::Save(BinaryWriter& writer) const
 uint32_t RaceResult::Load(BinaryReader& reader)
 {
     BlockReader block(reader, false);
-    block.Read(m_time);
-    block.Read(m_fastestLap);
-    block.Read(m_laps);
     uint16_t lapCount = 0;
-    if (block.Read(lapCount)) {
+    if (ReadHead(block, lapCount)) {
         // Room for the laps the file can still hold, so a damaged count allocates no more.
         m_lapTimes.reserve(m_lapTimes.size() + std::min<size_t>(lapCount, reader.GetRemaining() / 4));
-        for (uint16_t i = 0; i < lapCount; ++i) {
-            uint32_t lapTime = reader.ReadU32();
-            block.AddConsumed(4);
-            m_lapTimes.emplace_back(lapTime, 1);
+        // The run is read in place when the file holds all of it; a short file is read lap by lap
+        // up to the short read, as any field.
+        if (const uint8_t* times = reader.Peek(4 * size_t{lapCount})) {
+            const size_t first = m_lapTimes.size();
+            m_lapTimes.resize(first + lapCount);
+            CDetailedResultLaptime* laps = m_lapTimes.data() + first;
+            for (uint16_t i = 0; i < lapCount; ++i)
+                laps[i] = CDetailedResultLaptime(BinaryReader::LittleEndianU32(times + 4 * i), 1);
+            reader.Skip(4 * size_t{lapCount});
+            block.AddConsumed(4 * uint32_t{lapCount});
+        } else {
+            for (uint16_t i = 0; i < lapCount; ++i) {
+                uint32_t lapTime = reader.ReadU32();
+                block.AddConsumed(4);
+                m_lapTimes.emplace_back(lapTime, 1);
+            }
         }
     }
     block.Read(m_modified);
-    for (auto& lap : m_lapTimes) {
-        uint8_t counted = 1;
-        block.Read(counted);
-        lap.SetCounted(counted != 0);
+    // One flag per lap while the count lasts; the run in one piece when the count covers it all.
+    const size_t laps = m_lapTimes.size();
+    if (const uint8_t* flags = block.ReadRun(laps)) {
+        CDetailedResultLaptime* lap = m_lapTimes.data();
+        for (size_t i = 0; i < laps; ++i)
+            lap[i].SetCounted(flags[i] != 0);
+    } else {
+        for (auto& lap : m_lapTimes) {
+            uint8_t counted = 1;
+            block.Read(counted);
+            lap.SetCounted(counted != 0);
+        }
     }
     if (block.HasMore())
         block.AddConsumed(m_original.Load(reader));

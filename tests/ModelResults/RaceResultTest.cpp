@@ -214,6 +214,34 @@ TEST_F(RaceResultTest, OlderBlockWithoutOriginalDefaultsItFromTheUsedPart)
     EXPECT_TRUE(reader3.AtEnd());
 }
 
+TEST_F(RaceResultTest, CountedFlagsPastTheBlockCountStayCounted)
+{
+    // The count ends after the first of three flags; what follows the block is read on.
+    std::vector<uint8_t> bytes = ByteBuilder()
+                                     .U32(12 + 4 * 3 + 1 + 1)
+                                     .U32(9000)
+                                     .U32(2900)
+                                     .U16(3)
+                                     .U16(3)
+                                     .U32(3100)
+                                     .U32(2900)
+                                     .U32(3000)
+                                     .U8(0)
+                                     .U8(0)
+                                     .U8(0xEE)
+                                     .bytes;
+    RaceResult result;
+    BinaryReader reader = ReaderOf(bytes);
+    EXPECT_EQ(result.Load(reader), 26u);
+    EXPECT_EQ(reader.ReadU8(), 0xEE);
+    ASSERT_EQ(result.GetLapCount(), 3);
+    EXPECT_FALSE(result.IsLapCounted(0));
+    EXPECT_TRUE(result.IsLapCounted(1));
+    EXPECT_TRUE(result.IsLapCounted(2));
+    EXPECT_EQ(result.GetLapTime(2), 3000u);
+    EXPECT_FALSE(result.GetOriginal().GetLapTimes()[0].IsCounted());
+}
+
 TEST_F(RaceResultTest, SaveAndLoadReportStoredNotChanged)
 {
     RaceResult result;

@@ -5,6 +5,9 @@
 #include "Model/DetailedResult.h"
 #include "ModelResults/ModelResultsTestSupport.h"
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 BasicResult MakeBasic(uint32_t time, uint16_t laps, uint32_t fastestLap)
@@ -308,6 +311,42 @@ TEST(DetailedResultBlockTest, ShorterBlockKeepsDefaultsAndLongerBlockIsSkipped)
     EXPECT_EQ(newerReader.GetPosition(), 29u);
     ASSERT_EQ(fresh.GetLapTimes().size(), 1u);
     EXPECT_EQ(fresh.GetLapTime(0), 3000u);
+}
+
+TEST(DetailedResultBlockTest, LapBlocksOfOtherCountsAmongUsualOnesAreEachReadByTheirOwnCount)
+{
+    // Usual, newer (an extra field), older (no counted flag), usual again: the laps after an
+    // unusual one are read as well, each by its own count.
+    std::vector<uint8_t> bytes = ByteBuilder()
+                                     .U32(16 + 9 + 10 + 8 + 9)
+                                     .U32(12200)
+                                     .U32(2900)
+                                     .U16(4)
+                                     .U16(4)
+                                     .U32(9)
+                                     .U32(3000)
+                                     .U8(0)
+                                     .U32(10)
+                                     .U32(2900)
+                                     .U8(1)
+                                     .U8(0x55)
+                                     .U32(8)
+                                     .U32(3100)
+                                     .U32(9)
+                                     .U32(3200)
+                                     .U8(1)
+                                     .U8(0xEE)
+                                     .bytes;
+    CDetailedResult result;
+    BinaryReader reader = ReaderOf(bytes);
+    EXPECT_EQ(result.Load(reader), 52u);
+    EXPECT_EQ(reader.ReadU8(), 0xEE);
+    const std::vector<std::pair<uint32_t, bool>> expected = {{3000, false}, {2900, true}, {3100, true}, {3200, true}};
+    ASSERT_EQ(result.GetLapTimes().size(), expected.size());
+    for (uint16_t lap = 0; lap < expected.size(); ++lap) {
+        EXPECT_EQ(result.GetLapTime(lap), expected[lap].first) << "lap " << lap;
+        EXPECT_EQ(result.IsLapCounted(lap), expected[lap].second) << "lap " << lap;
+    }
 }
 
 TEST(DetailedResultBlockTest, CutBlockRaisesMeetingFileLoadError)
