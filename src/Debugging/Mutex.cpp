@@ -44,6 +44,35 @@ uint32_t CallingFunction(const void* returnAddress)
     return slot.offset;
 }
 
+template <typename Event>
+Event MakeEvent(uint8_t kind, uint32_t threadId, uint32_t callingFunction, const void* caller, uint32_t time)
+{
+    Event record;
+    record.kind = kind;
+    record.threadId = threadId;
+    record.callingFunction = callingFunction;
+    record.caller = caller;
+    record.time = time;
+    return record;
+}
+
+// A try and its success in the same millisecond, as one write to the trace.
+template <typename Event, int N> void AddTakenAtOnce(EventLog<Event, N>& trace, const Event& tried)
+{
+    Event taken = tried;
+    taken.kind = eMutexLockOk;
+    trace.Add(tried, taken);
+}
+
+// Every lock and unlock passes through here: the check is only called when it fails.
+MutexDatabase* DatabaseOrReport()
+{
+    MutexDatabase* database = g_mutexDatabase.load();
+    if (!database)
+        AssertCheck(false, "mutexDatabase != NULL", __FILE__, __LINE__, "");
+    return database;
+}
+
 template <typename Event> uint32_t CallingFunctionOf(const Event& record)
 {
     return record.caller ? CallingFunction(record.caller) : record.callingFunction;
@@ -162,36 +191,16 @@ void Mutex::Trace(uint8_t kind, uint32_t callingFunction)
 
 void Mutex::Record(uint8_t kind, const void* caller, uint32_t callingFunction, uint32_t threadId, uint32_t time)
 {
-    MutexEvent record;
-    record.kind = kind;
-    record.threadId = threadId;
-    record.callingFunction = callingFunction;
-    record.caller = caller;
-    record.time = time;
-    m_trace.Add(record);
-    // Every lock and unlock passes through here: the check is only called when it fails.
-    MutexDatabase* database = g_mutexDatabase.load();
-    if (database)
+    m_trace.Add(MakeEvent<MutexEvent>(kind, threadId, callingFunction, caller, time));
+    if (MutexDatabase* database = DatabaseOrReport())
         database->RecordEvent(m_handle, kind, threadId, callingFunction, time, caller);
-    else
-        AssertCheck(false, "mutexDatabase != NULL", __FILE__, __LINE__, "");
 }
 
 void Mutex::RecordTakenAtOnce(const void* caller, uint32_t threadId, uint32_t time)
 {
-    MutexEvent tried;
-    tried.kind = eMutexLockTry;
-    tried.threadId = threadId;
-    tried.caller = caller;
-    tried.time = time;
-    MutexEvent taken = tried;
-    taken.kind = eMutexLockOk;
-    m_trace.Add(tried, taken);
-    MutexDatabase* database = g_mutexDatabase.load();
-    if (database)
+    AddTakenAtOnce(m_trace, MakeEvent<MutexEvent>(eMutexLockTry, threadId, 0, caller, time));
+    if (MutexDatabase* database = DatabaseOrReport())
         database->RecordTakenAtOnce(m_handle, threadId, time, caller);
-    else
-        AssertCheck(false, "mutexDatabase != NULL", __FILE__, __LINE__, "");
 }
 
 void Mutex::DumpTrace(FILE* file)
@@ -292,27 +301,16 @@ void MutexDatabase::Unregister(Mutex* mutex)
 void MutexDatabase::RecordEvent(uint32_t handle, uint8_t kind, uint32_t threadId, uint32_t callingFunction,
                                 uint32_t time, const void* caller)
 {
-    MutexDatabaseEvent record;
+    MutexDatabaseEvent record = MakeEvent<MutexDatabaseEvent>(kind, threadId, callingFunction, caller, time);
     record.handle = handle;
-    record.kind = kind;
-    record.threadId = threadId;
-    record.callingFunction = callingFunction;
-    record.caller = caller;
-    record.time = time;
     m_trace.Add(record);
 }
 
 void MutexDatabase::RecordTakenAtOnce(uint32_t handle, uint32_t threadId, uint32_t time, const void* caller)
 {
-    MutexDatabaseEvent tried;
+    MutexDatabaseEvent tried = MakeEvent<MutexDatabaseEvent>(eMutexLockTry, threadId, 0, caller, time);
     tried.handle = handle;
-    tried.kind = eMutexLockTry;
-    tried.threadId = threadId;
-    tried.caller = caller;
-    tried.time = time;
-    MutexDatabaseEvent taken = tried;
-    taken.kind = eMutexLockOk;
-    m_trace.Add(tried, taken);
+    AddTakenAtOnce(m_trace, tried);
 }
 
 void MutexDatabase::Dump(FILE* file)
