@@ -502,9 +502,20 @@ uint8_t CompareRaceStanding(const DriverRaceData& a, const DriverRaceData* b)
     const RaceParameters& race = Race();
     // Called for every pair of cars on every passing: the result types are known, so no virtual
     // dispatch. Types other than 3 and 4 are the plain comparison.
-    uint8_t result = race.compareType == eSortOnBestConsecLaps || race.compareType == eSortOnAverageLaps
-                         ? a.CDetailedResult::CompareDetailed(b, race.compareType, race.consecLaps)
-                         : a.BasicResult::Compare(b, race.compareType);
+    uint8_t result;
+    switch (race.compareType) {
+    case eSortOnBestConsecLaps:
+    case eSortOnAverageLaps:
+        result = a.CDetailedResult::CompareDetailed(b, race.compareType, race.consecLaps);
+        break;
+    case eSortOnLapsAndTime:
+        // The usual race: what BasicResult::Compare does for it, without the call.
+        result = a.CompareLapsAndTime(b);
+        break;
+    default:
+        result = a.BasicResult::Compare(b, race.compareType);
+        break;
+    }
     if (result == cCompareLevel && race.compareType == eSortOnBestConsecLaps)
         result = a.BasicResult::Compare(b, eSortOnFastestLap);
     if (result != cCompareLevel)
