@@ -1,5 +1,6 @@
 #include "Components/ControlHelpers.h"
 
+#include "Components/Guarded.h"
 #include "Components/KVTStringGrid.h"
 #include "Components/ToolListButton.h"
 #include "Debugging/AssertCheck.h"
@@ -8,12 +9,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QFocusEvent>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QToolButton>
 #include <QWidget>
 #include <string>
 
@@ -239,4 +242,44 @@ void ShowSaveButtonState(TToolListButton* button, QAction* menuItem, bool saved,
         button->setIcon(SquareIcon(toolColour));
         button->setPalette(QPalette());
     }
+}
+
+ToolBarRow::ToolBarRow(QWidget* parent, const Look& look, const char* name)
+    : m_widget(new QWidget(parent)), m_look(look)
+{
+    m_widget->setObjectName(name);
+    m_layout = new QHBoxLayout(m_widget);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(2);
+}
+
+QToolButton* ToolBarRow::Add(const char* name, const char* caption, const char* hint, std::function<void()> click)
+{
+    auto* action = new QAction(caption, m_widget);
+    action->setObjectName(QString(name) + "Action");
+    if (m_look.image.isValid())
+        action->setIcon(SquareIcon(m_look.image));
+    if (hint)
+        action->setToolTip(hint);
+    QObject::connect(action, &QAction::triggered, m_widget, [click] { Guarded(click); });
+    auto* tool = new QToolButton(m_widget);
+    tool->setObjectName(name);
+    tool->setDefaultAction(action);
+    if (hint)
+        tool->setToolTip(hint);
+    tool->setToolButtonStyle(m_look.style);
+    if (m_look.minimumWidth > 0)
+        tool->setMinimumWidth(m_look.minimumWidth);
+    m_layout->addWidget(tool);
+    return tool;
+}
+
+void ToolBarRow::AddSeparator(const char* name)
+{
+    auto* line = new QFrame(m_widget);
+    if (name)
+        line->setObjectName(name);
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Sunken);
+    m_layout->addWidget(line);
 }

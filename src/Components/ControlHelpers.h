@@ -3,11 +3,14 @@
 // combo boxes, exit handlers of edit boxes, and selecting and sizing grids.
 #include <functional>
 
+#include <QColor>
+#include <Qt>
+
 class QAction;
-class QColor;
 class QHBoxLayout;
 class QIcon;
 class QPushButton;
+class QToolButton;
 class QWidget;
 class TKVTStringGrid;
 class TToolListButton;
@@ -57,3 +60,28 @@ QIcon SquareIcon(const QColor& colour);
 // A screen's Save tool button and its menu item as the document's state asks. With nothing to
 // save, only the grey caption laid over the button reads (the arrow still offers Save As).
 void ShowSaveButtonState(TToolListButton* button, QAction* menuItem, bool saved, const QColor& toolColour);
+
+// A screen's row of tool buttons, in a widget of its own. Each button shows an action named
+// "<name>Action" carrying the caption, the hint and the image; its clicks run guarded.
+class ToolBarRow
+{
+public:
+    struct Look
+    {
+        Qt::ToolButtonStyle style = Qt::ToolButtonTextBesideIcon;
+        int minimumWidth = 0;
+        QColor image; // invalid: no image
+    };
+    ToolBarRow(QWidget* parent, const Look& look, const char* name = "ToolBar");
+
+    QWidget* GetWidget() const { return m_widget; }
+    QHBoxLayout* GetLayout() const { return m_layout; }
+    // A null hint leaves the caption as the tool tip.
+    QToolButton* Add(const char* name, const char* caption, const char* hint, std::function<void()> click);
+    void AddSeparator(const char* name = nullptr);
+
+private:
+    QWidget* m_widget;
+    QHBoxLayout* m_layout;
+    Look m_look;
+};

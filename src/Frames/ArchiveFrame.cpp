@@ -158,23 +158,11 @@ TArchiveScr::~TArchiveScr()
 
 void TArchiveScr::BuildToolBar(QVBoxLayout* layout)
 {
-    m_toolBar = new QWidget(this);
-    m_toolBar->setObjectName("ToolBar");
-    auto* bar = new QHBoxLayout(m_toolBar);
-    bar->setContentsMargins(0, 0, 0, 0);
-    bar->setSpacing(2);
-    auto button = [&](const char* name, const char* caption, const char* hint, std::function<void()> click) {
-        auto* action = new QAction(caption, m_toolBar);
-        action->setObjectName(QString(name) + "Action");
-        action->setIcon(SquareIcon(cToolColour));
-        connect(action, &QAction::triggered, this, [click] { Guarded(click); });
-        auto* tool = new QToolButton(m_toolBar);
-        tool->setObjectName(name);
-        tool->setDefaultAction(action);
-        tool->setToolTip(hint);
-        tool->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        bar->addWidget(tool);
-        return tool;
+    ToolBarRow row(this, {.image = cToolColour});
+    m_toolBar = row.GetWidget();
+    QHBoxLayout* bar = row.GetLayout();
+    auto button = [&row](const char* name, const char* caption, const char* hint, std::function<void()> click) {
+        return row.Add(name, caption, hint, std::move(click));
     };
     auto listButton = [&](const char* name, const char* caption, const char* hint) {
         auto* tool = new TToolListButton(m_toolBar, name);
@@ -191,7 +179,7 @@ void TArchiveScr::BuildToolBar(QVBoxLayout* layout)
     };
     m_saveAllBtn = button("SaveAllBtn", "&Save All", "Saves all unsaved data", [this] { SaveAllBtnClick(); });
     m_saveAllBtn->setEnabled(false);
-    bar->addWidget(Separator(m_toolBar, true));
+    row.AddSeparator();
     m_newArchiveBtn = button("NewArchiveBtn", "Ne&w Archive", "Creates a new Archive", [this] { NewArchive(); });
     m_loadArchiveBtn =
         button("LoadArchiveBtn", "&Load", "Loads an Archive from a file", [this] { ChooseAndLoadArchive(); });
@@ -217,7 +205,7 @@ void TArchiveScr::BuildToolBar(QVBoxLayout* layout)
     m_saveAsCsvMenuItem =
         menuItem("SaveAsCSV", "Save As CSV", "Saves the current Archive to a CSV file", [this] { SaveArchiveAsCsv(); });
     m_saveArchiveBtn->SetDropdownMenu(m_savePopupMenu);
-    bar->addWidget(Separator(m_toolBar, true));
+    row.AddSeparator();
     m_newMemberBtn = button("NewMemberBtn", "&New ", "Creates a new member", [this] { NewMember(); });
     m_copyMemberBtn =
         button("CopyMemberBtn", "Copy", "Creates a copy of the displayed member", [this] { NewMember(); });
@@ -226,7 +214,7 @@ void TArchiveScr::BuildToolBar(QVBoxLayout* layout)
     m_deleteMemberBtn = button("DeleteMemberBtn", "Dele&te", "Deletes the current member", [this] { DeleteMember(); });
     for (QToolButton* tool : {m_newMemberBtn, m_copyMemberBtn, m_addMemberBtn, m_deleteMemberBtn})
         tool->setEnabled(false);
-    bar->addWidget(Separator(m_toolBar, true));
+    row.AddSeparator();
     m_printMemberListBtn = listButton("PrintMemberListBtn", "&Print", "Prints a list of archive members");
     m_printMemberListBtn->SetOnClick([this] { Guarded([this] { PrintMemberListBtnClick(); }); });
     bar->addStretch();

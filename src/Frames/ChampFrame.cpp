@@ -62,14 +62,6 @@ std::string FolderOf(const std::string& path)
     GetFolderPart(path.c_str(), folder, sizeof(folder));
     return folder;
 }
-
-void AddSeparator(QHBoxLayout* bar, QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::VLine);
-    line->setFrameShadow(QFrame::Sunken);
-    bar->addWidget(line);
-}
 } // namespace
 
 TChampScr::TChampScr(QWidget* owner) : TKVTBaseScr(owner)
@@ -139,25 +131,11 @@ TChampScr::~TChampScr()
 
 void TChampScr::BuildToolBar(QVBoxLayout* layout)
 {
-    m_toolBar = new QWidget(this);
-    m_toolBar->setObjectName("ToolBar");
-    auto* bar = new QHBoxLayout(m_toolBar);
-    bar->setContentsMargins(0, 0, 0, 0);
-    bar->setSpacing(2);
-    auto button = [&](const char* name, const char* caption, const char* hint, std::function<void()> click) {
-        auto* action = new QAction(caption, m_toolBar);
-        action->setObjectName(QString(name) + "Action");
-        action->setIcon(SquareIcon(cToolColour));
-        connect(action, &QAction::triggered, this, [click] { Guarded(click); });
-        auto* tool = new QToolButton(m_toolBar);
-        tool->setObjectName(name);
-        action->setToolTip(hint);
-        tool->setDefaultAction(action);
-        tool->setToolTip(hint);
-        tool->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        tool->setMinimumWidth(70);
-        bar->addWidget(tool);
-        return tool;
+    ToolBarRow row(this, {.minimumWidth = 70, .image = cToolColour});
+    m_toolBar = row.GetWidget();
+    QHBoxLayout* bar = row.GetLayout();
+    auto button = [&row](const char* name, const char* caption, const char* hint, std::function<void()> click) {
+        return row.Add(name, caption, hint, std::move(click));
     };
     auto listButton = [&](const char* name, const char* caption, const char* hint, std::function<void()> click) {
         auto* tool = new TToolListButton(m_toolBar, name);
@@ -182,7 +160,7 @@ void TChampScr::BuildToolBar(QVBoxLayout* layout)
 
     m_saveAllBtn = button("SaveAllBtn", "&Save All", "Saves all unsaved data", [this] { SaveAllBtnClick(); });
     m_saveAllBtn->setEnabled(false);
-    AddSeparator(bar, m_toolBar);
+    row.AddSeparator();
     m_createChampBtn = button("CreateChampBtn", "Ne&w", "Creates a new Championship", [this] { NewChampionship(); });
     m_loadChampBtn =
         button("LoadChampBtn", "&Load", "Loads a Championship from a file", [this] { ChooseAndLoadChampionship(); });
@@ -201,7 +179,7 @@ void TChampScr::BuildToolBar(QVBoxLayout* layout)
     menuItem(m_savePopupMenu, "SaveAsCsvMenuItem", "Save As CSV", "Saves the Championship points as a CSV file",
              [this] { SaveChampionshipAsCsv(); });
     m_saveChampBtn->SetDropdownMenu(m_savePopupMenu);
-    AddSeparator(bar, m_toolBar);
+    row.AddSeparator();
     m_addPointsBtn = button("AddPointsBtn", "&Add", "Adds points from the current Meeting", [this] { AddPoints(); });
     m_insertMemberBtn = listButton("InsertMemberBtn", "I&nsert", "Inserts a member into the current championship table",
                                    [this] { InsertMember(); });
@@ -219,13 +197,13 @@ void TChampScr::BuildToolBar(QVBoxLayout* layout)
     connect(m_editTableMenu, &QMenu::aboutToShow, this, [this] { m_insertMemberBtn->setDown(false); });
     m_insertMemberBtn->SetDropdownMenu(m_editTableMenu);
     m_insertMemberBtn->setEnabled(false);
-    AddSeparator(bar, m_toolBar);
+    row.AddSeparator();
     m_detailsBtn = button("DetailsBtn", "De&tails", "Displays the Championship details", [this] { DetailsBtnClick(); });
     m_pointsBtn = button("PointsBtn", "P&oints", "Displays the Championship points", [this] { PointsBtnClick(); });
     m_detailsBtn->defaultAction()->setCheckable(true);
     m_pointsBtn->defaultAction()->setCheckable(true);
     m_detailsBtn->defaultAction()->setChecked(true);
-    AddSeparator(bar, m_toolBar);
+    row.AddSeparator();
     m_printBtn = button("PrintBtn", "&Print", "Prints the Championship points", [this] { PrintBtnClick(); });
     m_broadcastBtn =
         button("BroadcastBtn", "Broadcast", "Broadcast the Championship results to Vantor, under the current meeting",

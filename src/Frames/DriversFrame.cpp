@@ -158,34 +158,14 @@ TDriversScr::~TDriversScr()
 
 void TDriversScr::BuildToolBar(QVBoxLayout* layout)
 {
-    m_toolBar = new QWidget(this);
-    m_toolBar->setObjectName("ToolBar");
-    auto* bar = new QHBoxLayout(m_toolBar);
-    bar->setContentsMargins(0, 0, 0, 0);
-    bar->setSpacing(2);
-    auto style = [](QToolButton* tool) {
-        tool->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        tool->setMinimumWidth(44);
+    const ToolBarRow::Look look{Qt::ToolButtonTextUnderIcon, 44, cToolColour};
+    ToolBarRow row(this, look);
+    m_toolBar = row.GetWidget();
+    QHBoxLayout* bar = row.GetLayout();
+    auto button = [&row](const char* name, const char* caption, const char* hint, std::function<void()> click) {
+        return row.Add(name, caption, hint, std::move(click));
     };
-    auto button = [&](const char* name, const char* caption, const char* hint, std::function<void()> click) {
-        auto* action = new QAction(caption, m_toolBar);
-        action->setObjectName(QString(name) + "Action");
-        action->setIcon(SquareIcon(cToolColour));
-        action->setToolTip(hint);
-        connect(action, &QAction::triggered, this, [click] { Guarded(click); });
-        auto* tool = new QToolButton(m_toolBar);
-        tool->setObjectName(name);
-        tool->setDefaultAction(action);
-        style(tool);
-        bar->addWidget(tool);
-        return tool;
-    };
-    auto separator = [&] {
-        auto* line = new QFrame(m_toolBar);
-        line->setFrameShape(QFrame::VLine);
-        line->setFrameShadow(QFrame::Sunken);
-        bar->addWidget(line);
-    };
+    auto separator = [&row] { row.AddSeparator(); };
     m_saveAllBtn = button("SaveAllBtn", "&Save All", "Saves all unsaved data", [this] { SaveAllBtnClick(); });
     m_saveAllBtn->setEnabled(false);
     separator();
@@ -194,7 +174,8 @@ void TDriversScr::BuildToolBar(QVBoxLayout* layout)
     m_unbookBtn->setText("&Unbook");
     m_unbookBtn->setToolTip("Removes the current driver from the meeting");
     m_unbookBtn->setIcon(SquareIcon(cToolColour));
-    style(m_unbookBtn);
+    m_unbookBtn->setToolButtonStyle(look.style);
+    m_unbookBtn->setMinimumWidth(look.minimumWidth);
     m_unbookBtn->SetOnClick([this] { Guarded([this] { UnbookDriver(); }); });
     bar->addWidget(m_unbookBtn);
     m_newBtn = button("NewMemberBtn", "&New ", "Creates a new member", [this] { NewMember(); });

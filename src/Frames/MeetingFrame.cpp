@@ -215,23 +215,11 @@ TMeetingScr::~TMeetingScr()
 
 void TMeetingScr::BuildToolBar(QVBoxLayout* layout)
 {
-    m_toolBar = new QWidget(this);
-    m_toolBar->setObjectName("ToolBar");
-    auto* bar = new QHBoxLayout(m_toolBar);
-    bar->setContentsMargins(0, 0, 0, 0);
-    bar->setSpacing(2);
-    auto button = [&](const char* name, const char* caption, std::function<void()> click) {
-        auto* action = new QAction(caption, m_toolBar);
-        action->setObjectName(QString(name) + "Action");
-        connect(action, &QAction::triggered, this, [click] { Guarded(click); });
-        auto* tool = new QToolButton(m_toolBar);
-        tool->setObjectName(name);
-        action->setIcon(SquareIcon(cToolColour));
-        tool->setDefaultAction(action);
-        tool->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        tool->setMinimumWidth(80);
-        bar->addWidget(tool);
-        return tool;
+    ToolBarRow row(this, {.minimumWidth = 80, .image = cToolColour});
+    m_toolBar = row.GetWidget();
+    QHBoxLayout* bar = row.GetLayout();
+    auto button = [&row](const char* name, const char* caption, std::function<void()> click) {
+        return row.Add(name, caption, nullptr, std::move(click));
     };
     m_saveAllBtn = button("SaveAllBtn", "&Save All", [this] { SaveAllBtnClick(); });
     m_saveAllBtn->setToolTip("Saves all unsaved data");

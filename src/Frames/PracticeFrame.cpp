@@ -230,31 +230,13 @@ PracticeTimer& TPracticeScr::Timer() const
 
 void TPracticeScr::BuildToolBar()
 {
-    m_toolBar = new QWidget(this);
-    m_toolBar->setObjectName("ToolBar1");
-    auto* bar = new QHBoxLayout(m_toolBar);
-    bar->setContentsMargins(0, 0, 0, 0);
-    bar->setSpacing(2);
+    ToolBarRow row(this, {.style = Qt::ToolButtonTextOnly, .minimumWidth = 80}, "ToolBar1");
+    m_toolBar = row.GetWidget();
+    QHBoxLayout* bar = row.GetLayout();
     auto button = [&](const char* name, const char* caption, const char* hint, void (TPracticeScr::*click)()) {
-        auto* action = new QAction(caption, m_toolBar);
-        action->setObjectName(QString(name) + "Action");
-        action->setToolTip(hint);
-        connect(action, &QAction::triggered, this, [this, click] { Guarded([this, click] { (this->*click)(); }); });
-        auto* tool = new QToolButton(m_toolBar);
-        tool->setObjectName(name);
-        tool->setDefaultAction(action);
-        tool->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        tool->setMinimumWidth(80);
-        bar->addWidget(tool);
-        return tool;
+        return row.Add(name, caption, hint, [this, click] { (this->*click)(); });
     };
-    auto separator = [&](const char* name) {
-        auto* line = new QFrame(m_toolBar);
-        line->setObjectName(name);
-        line->setFrameShape(QFrame::VLine);
-        line->setFrameShadow(QFrame::Sunken);
-        bar->addWidget(line);
-    };
+    auto separator = [&row](const char* name) { row.AddSeparator(name); };
     m_stopBtn = button("StopBtn", "S&top", "Stops timing practice", &TPracticeScr::StopBtnClick);
     m_stopBtn->setEnabled(false);
     m_startBtn = button("StartBtn", "&Go", "Starts timing practice", &TPracticeScr::StartBtnClick);

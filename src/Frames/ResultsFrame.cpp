@@ -100,24 +100,11 @@ TResultsScr::TResultsScr(QWidget* owner) : TKVTBaseScr(owner)
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(4, 4, 4, 4);
-    m_toolBar = new QWidget(this);
-    m_toolBar->setObjectName("ToolBar");
-    auto* bar = new QHBoxLayout(m_toolBar);
-    bar->setContentsMargins(0, 0, 0, 0);
-    bar->setSpacing(2);
-    auto tool = [&](const char* name, const char* caption, const char* hint, std::function<void()> click) {
-        auto* action = new QAction(caption, m_toolBar);
-        action->setObjectName(QString(name) + "Action");
-        action->setIcon(SquareIcon(QColor(130, 90, 180)));
-        connect(action, &QAction::triggered, this, [click] { Guarded(click); });
-        auto* button = new QToolButton(m_toolBar);
-        button->setObjectName(name);
-        button->setDefaultAction(action);
-        button->setToolTip(hint);
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        button->setMinimumWidth(80);
-        bar->addWidget(button);
-        return button;
+    ToolBarRow row(this, {.minimumWidth = 80, .image = QColor(130, 90, 180)});
+    m_toolBar = row.GetWidget();
+    QHBoxLayout* bar = row.GetLayout();
+    auto tool = [&row](const char* name, const char* caption, const char* hint, std::function<void()> click) {
+        return row.Add(name, caption, hint, std::move(click));
     };
     tool("PrintBtn", "&Print", "Prints the selected results", [this] { PrintBtnClick(); });
     m_broadcastBtn =
