@@ -13,6 +13,8 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -282,4 +284,16 @@ void ToolBarRow::AddSeparator(const char* name)
     line->setFrameShape(QFrame::VLine);
     line->setFrameShadow(QFrame::Sunken);
     m_layout->addWidget(line);
+}
+
+QAction* AddScreenShortcut(QWidget* screen, const char* name, const char* caption, const QKeySequence& keys,
+                           std::function<void()> run, QMenu* menu)
+{
+    QAction* action = menu ? menu->addAction(caption) : new QAction(caption, screen);
+    action->setObjectName(name);
+    action->setShortcut(keys);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(action, &QAction::triggered, screen, [run] { Guarded(run); });
+    screen->addAction(action);
+    return action;
 }

@@ -9,6 +9,8 @@
 class QAction;
 class QHBoxLayout;
 class QIcon;
+class QKeySequence;
+class QMenu;
 class QPushButton;
 class QToolButton;
 class QWidget;
@@ -60,6 +62,11 @@ QIcon SquareIcon(const QColor& colour);
 // A screen's Save tool button and its menu item as the document's state asks. With nothing to
 // save, only the grey caption laid over the button reads (the arrow still offers Save As).
 void ShowSaveButtonState(TToolListButton* button, QAction* menuItem, bool saved, const QColor& toolColour);
+
+// A key of a screen's own menu, which is never shown: the action works while the focus is in the
+// screen and runs guarded. It belongs to menu when one is given, else to the screen.
+QAction* AddScreenShortcut(QWidget* screen, const char* name, const char* caption, const QKeySequence& keys,
+                           std::function<void()> run, QMenu* menu = nullptr);
 
 // A screen's row of tool buttons, in a widget of its own. Each button shows an action named
 // "<name>Action" carrying the caption, the hint and the image; its clicks run guarded.

@@ -222,12 +222,7 @@ void TArchiveScr::BuildToolBar(QVBoxLayout* layout)
 
     // The screen's own menu is never shown: it carries the keys while the focus is in the screen.
     auto shortcut = [this](const char* name, const char* caption, const char* keys, std::function<void()> run) {
-        auto* action = new QAction(caption, this);
-        action->setObjectName(name);
-        action->setShortcut(QKeySequence(keys));
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(action, &QAction::triggered, this, [run] { Guarded(run); });
-        addAction(action);
+        AddScreenShortcut(this, name, caption, QKeySequence(keys), std::move(run));
     };
     shortcut("New1", "Ne&w", "Ctrl+W", [this] { NewArchive(); });
     shortcut("Load1", "&Load", "Ctrl+L", [this] { ChooseAndLoadArchive(); });

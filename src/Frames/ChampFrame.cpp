@@ -215,13 +215,7 @@ void TChampScr::BuildToolBar(QVBoxLayout* layout)
     m_shortcutMenu = new QMenu(this);
     m_shortcutMenu->setObjectName("ShortcutMenu");
     auto shortcut = [this](const char* name, const char* caption, const char* keys, std::function<void()> run) {
-        QAction* action = m_shortcutMenu->addAction(caption);
-        action->setObjectName(name);
-        if (keys[0])
-            action->setShortcut(QKeySequence(keys));
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(action, &QAction::triggered, this, [run] { Guarded(run); });
-        addAction(action);
+        AddScreenShortcut(this, name, caption, QKeySequence(keys), std::move(run), m_shortcutMenu);
     };
     shortcut("NewChampMenuItem", "Ne&w Championship", "Ctrl+W", [this] { NewChampionship(); });
     shortcut("LoadChampMenuItem", "&Load Championship", "Ctrl+L", [this] { ChooseAndLoadChampionship(); });
@@ -409,13 +403,7 @@ void TChampScr::SaveChampionshipAs()
 void TChampScr::SaveChampionshipAsWeb()
 {
     AssertGuiThread();
-    FileDialogRequest request;
-    request.title = "Save As Web";
-    request.filters = "Web Page (*.htm; *.html)|*.htm;*.html";
-    request.defaultSuffix = "htm";
-    request.initialDir = m_webFolder;
-    request.overwritePrompt = true;
-    if (auto path = ShowSaveFileDialog(request)) {
+    if (auto path = AskOutputFile("Save As Web", cWebPageFilters, "htm", m_webFolder)) {
         std::string file = WithExtension(*path, "htm");
         m_webFolder = FolderOf(file);
         m_points->Output(OutputDestination(eHtmlFileOutput, file.c_str(), 1));
@@ -425,13 +413,7 @@ void TChampScr::SaveChampionshipAsWeb()
 void TChampScr::SaveChampionshipAsCsv()
 {
     AssertGuiThread();
-    FileDialogRequest request;
-    request.title = "Save As CSV";
-    request.filters = "CSV File (*.csv)|*.csv";
-    request.defaultSuffix = "csv";
-    request.initialDir = m_csvFolder;
-    request.overwritePrompt = true;
-    if (auto path = ShowSaveFileDialog(request)) {
+    if (auto path = AskOutputFile("Save As CSV", "CSV File (*.csv)|*.csv", "csv", m_csvFolder)) {
         std::string file = WithExtension(*path, "csv");
         m_csvFolder = FolderOf(file);
         m_points->Output(OutputDestination(eCsvFileOutput, file.c_str(), 1));

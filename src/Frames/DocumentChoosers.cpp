@@ -70,3 +70,15 @@ void ChooseAndLoadChampionship(const std::function<void()>& refresh)
     if (auto path = ShowOpenFileDialog(request))
         LoadChampionshipFile(path->c_str(), refresh);
 }
+
+std::optional<std::string> AskOutputFile(const char* title, const char* filters, const char* defaultSuffix,
+                                         const std::string& folder)
+{
+    FileDialogRequest request;
+    request.title = title;
+    request.filters = filters;
+    request.defaultSuffix = defaultSuffix;
+    request.initialDir = folder;
+    request.overwritePrompt = true;
+    return ShowSaveFileDialog(request);
+}

@@ -3,9 +3,17 @@
 // the Meeting screen's "Change" buttons and the archive and championship screens. The refresh
 // runs after the load, and before the error is shown when the load fails.
 #include <functional>
+#include <optional>
+#include <string>
 
 // Nothing happens when the dialog is cancelled.
 void ChooseAndLoadArchive(const std::function<void()>& refresh);
 void ChooseAndLoadChampionship(const std::function<void()>& refresh);
 void LoadArchiveFile(const char* fileName, const std::function<void()>& refresh);
 void LoadChampionshipFile(const char* fileName, const std::function<void()>& refresh);
+
+constexpr const char* cWebPageFilters = "Web Page (*.htm; *.html)|*.htm;*.html";
+// The Save dialog of an output file, opening in folder and asking before it overwrites a file;
+// nothing when cancelled.
+std::optional<std::string> AskOutputFile(const char* title, const char* filters, const char* defaultSuffix,
+                                         const std::string& folder);

@@ -270,13 +270,7 @@ void TMeetingScr::BuildToolBar(QVBoxLayout* layout)
 
     // The screen's own menu is never shown: it carries the keys while the focus is in the screen.
     auto shortcut = [this](const char* name, const char* caption, const char* keys, std::function<void()> run) {
-        auto* action = new QAction(caption, this);
-        action->setObjectName(name);
-        if (keys[0])
-            action->setShortcut(QKeySequence(keys));
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(action, &QAction::triggered, this, [run] { Guarded(run); });
-        addAction(action);
+        AddScreenShortcut(this, name, caption, QKeySequence(keys), std::move(run));
     };
     shortcut("NewMenuItem", "&New", "Ctrl+N", [this] { NewMeeting(); });
     shortcut("NewFromTemplateShortcut", "New from &Template", "Ctrl+T", [this] { NewFromTemplate(); });

@@ -12,11 +12,11 @@
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTException.h"
 #include "Foundation/OutputDestination.h"
+#include "Frames/DocumentChoosers.h"
 #include "Model/Meeting.h"
 #include "Model/Settings.h"
 #include "PersonalBests/PersonalBestManager.h"
 #include "Platform/DataFolder.h"
-#include "Platform/FileDialogService.h"
 #include "Platform/MessageBoxService.h"
 
 #include <QComboBox>
@@ -488,12 +488,6 @@ void TPersonalBestScr::BroadcastBtnClick()
 void TPersonalBestScr::SaveAsHtmlBtnClick()
 {
     AssertGuiThread();
-    FileDialogRequest request;
-    request.title = "Save As Web";
-    request.filters = "Web Page (*.htm; *.html)|*.htm;*.html";
-    request.defaultSuffix = "htm";
-    request.initialDir = m_webFolder;
-    request.overwritePrompt = true;
-    if (auto path = ShowSaveFileDialog(request))
+    if (auto path = AskOutputFile("Save As Web", cWebPageFilters, "htm", m_webFolder))
         GetPersonalBestManager().Output(OutputDestination(eHtmlFileOutput, path->c_str(), 1));
 }

@@ -230,7 +230,7 @@ PracticeTimer& TPracticeScr::Timer() const
 
 void TPracticeScr::BuildToolBar()
 {
-    ToolBarRow row(this, {.style = Qt::ToolButtonTextOnly, .minimumWidth = 80}, "ToolBar1");
+    ToolBarRow row(this, {.style = Qt::ToolButtonTextOnly, .minimumWidth = 80, .image = QColor()}, "ToolBar1");
     m_toolBar = row.GetWidget();
     QHBoxLayout* bar = row.GetLayout();
     auto button = [&](const char* name, const char* caption, const char* hint, void (TPracticeScr::*click)()) {
@@ -253,15 +253,10 @@ void TPracticeScr::BuildToolBar()
     // hardware to stop a client it does not have.
     auto shortcut = [this](const char* name, const char* caption, const char* keys, QToolButton* button,
                            void (TPracticeScr::*run)()) {
-        auto* action = new QAction(caption, this);
-        action->setObjectName(name);
-        action->setShortcut(QKeySequence(keys));
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(action, &QAction::triggered, this, [this, button, run] {
+        AddScreenShortcut(this, name, caption, QKeySequence(keys), [this, button, run] {
             if (button->isEnabled() && m_toolBar->isEnabled())
-                Guarded([this, run] { (this->*run)(); });
+                (this->*run)();
         });
-        addAction(action);
     };
     shortcut("StopMenuItem", "S&top", "Ctrl+T", m_stopBtn, &TPracticeScr::StopBtnClick);
     shortcut("GoMenuItem", "&Go", "Ctrl+G", m_startBtn, &TPracticeScr::StartBtnClick);

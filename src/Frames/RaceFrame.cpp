@@ -470,7 +470,7 @@ Settings& TRaceScr::GetSettings() const
 
 void TRaceScr::BuildToolBar()
 {
-    ToolBarRow row(this, {.style = Qt::ToolButtonTextOnly, .minimumWidth = 56}, "ToolBar1");
+    ToolBarRow row(this, {.style = Qt::ToolButtonTextOnly, .minimumWidth = 56, .image = QColor()}, "ToolBar1");
     m_toolBar = row.GetWidget();
     QHBoxLayout* bar = row.GetLayout();
     auto button = [&](const char* name, const char* caption, const char* hint, void (TRaceScr::*click)()) {
@@ -524,16 +524,10 @@ void TRaceScr::BuildToolBar()
     // A key works only when its button does, but Ctrl+R opens the race select in every state.
     auto shortcut = [this](const char* name, const char* caption, const QKeySequence& keys, QWidget* needed,
                            void (TRaceScr::*run)()) {
-        auto* action = new QAction(caption, this);
-        action->setObjectName(name);
-        action->setShortcut(keys);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(action, &QAction::triggered, this, [this, needed, run] {
-            if (needed && !needed->isEnabled())
-                return;
-            Guarded([this, run] { (this->*run)(); });
+        AddScreenShortcut(this, name, caption, keys, [this, needed, run] {
+            if (!needed || needed->isEnabled())
+                (this->*run)();
         });
-        addAction(action);
     };
     shortcut("Start1", "&Go", QKeySequence("Ctrl+G"), m_startBtn, &TRaceScr::StartBtnClick);
     shortcut("Stop1", "S&top", QKeySequence("Ctrl+T"), m_stopBtn, &TRaceScr::StopBtnClick);

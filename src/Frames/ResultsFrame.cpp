@@ -12,9 +12,9 @@
 #include "Foundation/KVTException.h"
 #include "Foundation/OutputDestination.h"
 #include "Foundation/Region.h"
+#include "Frames/DocumentChoosers.h"
 #include "Model/Meeting.h"
 #include "Platform/DataFolder.h"
-#include "Platform/FileDialogService.h"
 #include "ResultsOutput/MeetingPublisher.h"
 
 #include <QAction>
@@ -170,12 +170,7 @@ TResultsScr::TResultsScr(QWidget* owner) : TKVTBaseScr(owner)
 
     // The screen's own menu is never shown: it carries the keys while the focus is in the screen.
     auto shortcut = [this](const char* name, const char* caption, const char* keys, std::function<void()> run) {
-        auto* action = new QAction(caption, this);
-        action->setObjectName(name);
-        action->setShortcut(QKeySequence(keys));
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(action, &QAction::triggered, this, [run] { Guarded(run); });
-        addAction(action);
+        AddScreenShortcut(this, name, caption, QKeySequence(keys), std::move(run));
     };
     shortcut("PrintMenuItem", "&Print", "Ctrl+P", [this] { PrintBtnClick(); });
     shortcut("SaveAsWebMenuItem", "Save As &Web", "Ctrl+W", [this] { HTMLBtnClick(); });
@@ -331,39 +326,21 @@ void TResultsScr::BroadcastBtnClick()
 void TResultsScr::HTMLBtnClick()
 {
     AssertGuiThread();
-    FileDialogRequest request;
-    request.title = "Save As Web";
-    request.filters = "Web Page (*.htm; *.html)|*.htm;*.html";
-    request.defaultSuffix = "htm";
-    request.initialDir = m_webFolder;
-    request.overwritePrompt = true;
-    if (auto path = ShowSaveFileDialog(request))
+    if (auto path = AskOutputFile("Save As Web", cWebPageFilters, "htm", m_webFolder))
         OutputSelection(OutputDestination(eHtmlFileOutput, path->c_str(), 1));
 }
 
 void TResultsScr::CSVButtonClick()
 {
     AssertGuiThread();
-    FileDialogRequest request;
-    request.title = "Save As CSV";
-    request.filters = "CSV (*.csv)|*.csv|BRCA (*.brca)|*.brca";
-    request.defaultSuffix = "csv";
-    request.initialDir = m_webFolder;
-    request.overwritePrompt = true;
-    if (auto path = ShowSaveFileDialog(request))
+    if (auto path = AskOutputFile("Save As CSV", "CSV (*.csv)|*.csv|BRCA (*.brca)|*.brca", "csv", m_webFolder))
         OutputSelection(OutputDestination(eCsvFileOutput, path->c_str(), 1));
 }
 
 void TResultsScr::SaveAllHtmlBtnClick()
 {
     AssertGuiThread();
-    FileDialogRequest request;
-    request.title = "Enter Index File Name";
-    request.filters = "Web Page (*.htm; *.html)|*.htm;*.html";
-    request.defaultSuffix = "htm";
-    request.initialDir = m_webFolder;
-    request.overwritePrompt = true;
-    auto path = ShowSaveFileDialog(request);
+    auto path = AskOutputFile("Enter Index File Name", cWebPageFilters, "htm", m_webFolder);
     if (!path)
         return;
     try {
