@@ -16,6 +16,7 @@
 #endif
 
 #include <QApplication>
+#include <QIcon>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -74,6 +75,9 @@ int main(int argc, char** argv)
 
     QApplication application(argc, argv);
     QApplication::setApplicationName("Zorvel");
+    // The desktop matches the window to the installed entry (its icon in the task bar) by this name.
+    QGuiApplication::setDesktopFileName("zorvel");
+    QApplication::setWindowIcon(QIcon(":/icons/zorvel.png"));
     QtMessageBoxService messageBoxes;
     QtFileDialogService fileDialogs;
     try {
