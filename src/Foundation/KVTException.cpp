@@ -510,3 +510,9 @@ void VantorException::GetText(char* text)
 {
     CopyOut(text, m_text);
 }
+
+void RefuseLongFileName(const char* fileName)
+{
+    if (fileName && std::strlen(fileName) > cMaxDocumentFileNameLength)
+        throw KVTException(21);
+}

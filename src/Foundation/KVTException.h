@@ -26,6 +26,11 @@ enum FileType : int16_t
 // The fixed text of a type code; empty for codes without a row and above 78.
 const char* GetExceptionTableText(int typeCode);
 
+// The longest file name a document keeps (its stored field holds 1024 characters). Longer ones
+// raise code 21 ("Please choose a smaller file name."), before anything is written.
+constexpr size_t cMaxDocumentFileNameLength = 1024;
+void RefuseLongFileName(const char* fileName);
+
 class KVTException
 {
 public:
