@@ -41,11 +41,12 @@
 #include "Model/Settings.h"
 #include "Model/ShortDateFormat.h"
 #include "PersonalBests/PersonalBestManager.h"
-#include "ResultsOutput/VantorManager.h"
-#include "ResultsOutput/VantorResultsOutput.h"
+#include "Platform/AtomicFile.h"
 #include "Platform/DataFolder.h"
 #include "Platform/MessageBoxService.h"
 #include "Platform/PlatformThread.h"
+#include "ResultsOutput/VantorManager.h"
+#include "ResultsOutput/VantorResultsOutput.h"
 #include "Timing/AudioOut.h"
 #include "Timing/DisplayManager.h"
 #include "Timing/DriverRaceData.h"
@@ -53,7 +54,6 @@
 #include "Timing/LapCounter.h"
 #include "Timing/LightsControl.h"
 #include "Timing/PracticeTimer.h"
-#include "Timing/DisplayManager.h"
 #include "Timing/RaceTimer.h"
 
 #include <QAction>
@@ -357,10 +357,15 @@ void TMainDlg::StartOutputs()
         RaceDisplayController::Get().OpenConfiguredDisplay();
     } catch (KVTException&) {
     }
+    // No file yet on a first start: the store starts empty, which is no fault to trace as one. A
+    // damaged one is kept aside at the first save.
     try {
-        GetPersonalBestManager().Init(Settings::Get().GetPersonalBestFile());
+        const char* personalBests = Settings::Get().GetPersonalBestFile();
+        if (IsMissingFile(personalBests))
+            DebugLog("Personal bests: %s not found; the store starts empty", personalBests);
+        else
+            GetPersonalBestManager().Init(personalBests);
     } catch (KVTException&) {
-        // No file yet on a first start; a damaged one is kept aside at the first save.
     }
     // The display manager's worker and the race clock: live race changes reach the heat board
     // and the status line through the display manager; the race timer's questions and the

@@ -119,6 +119,10 @@ bool PlatformSettings::SetResultsServiceHost(const std::string& host)
 bool PlatformSettings::Load(const std::string& path)
 {
     SetDefaults();
+    if (IsMissingFile(path)) {
+        DebugLog("Platform.ini not found: default ports, no results-service host");
+        return false;
+    }
     std::string content;
     try {
         BinaryReader reader = BinaryReader::FromFile(path, eSettingsFile, cMaxFileSize + 1);

@@ -8,6 +8,7 @@
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTException.h"
 #include "Foundation/Region.h"
+#include "Platform/AtomicFile.h"
 #include "Platform/DataFolder.h"
 
 #include <algorithm>
@@ -209,13 +210,13 @@ void Settings::Load()
 bool Settings::LoadAtStart(const std::string& path, std::string& report)
 {
     report.clear();
+    if (IsMissingFile(path))
+        return false;
     try {
         Load(path);
         return true;
     } catch (KVTException& e) {
-        struct stat st;
-        if (::lstat(path.c_str(), &st) == 0 || errno != ENOENT)
-            report = e.GetMessage();
+        report = e.GetMessage();
         return false;
     }
 }
