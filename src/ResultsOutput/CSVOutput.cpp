@@ -1,9 +1,10 @@
 #include "ResultsOutput/CSVOutput.h"
 
 #include "Foundation/KVTException.h"
-#include "Platform/AtomicFile.h"
+#include "ResultsOutput/PageFile.h"
 
-#include <string>
+#include <algorithm>
+#include <cstring>
 
 CSVOutput::CSVOutput() = default;
 CSVOutput::~CSVOutput() = default;
@@ -15,7 +16,7 @@ bool CSVOutput::StartJob(const HeadingLines&, const std::vector<const char*>*, c
     const char* name = fileName ? fileName : "";
     if (!*name)
         throw FileSaveException(name, eResultsTextFile);
-    auto file = std::make_unique<AtomicFileWriter>(name);
+    auto file = std::make_unique<PageFile>(name);
     if (!file->IsOpen())
         throw FileSaveException(name, eResultsTextFile);
     m_file = std::move(file);
@@ -35,18 +36,26 @@ bool CSVOutput::WriteCell(uint8_t, const char* text, bool, bool, bool)
 {
     if (!m_file || !text)
         return false;
-    std::string field = "\"";
-    for (const char* p = text; *p; ++p) {
-        if (*p == '"')
-            field += '"';
-        field += *p;
+    m_file->Append('"');
+    // Quoted in place, a piece at a time: each character may be a quote, which is doubled.
+    constexpr size_t cPiece = PageFile::cBufferSize / 2;
+    const size_t length = std::strlen(text);
+    for (size_t start = 0; start < length; start += cPiece) {
+        const size_t end = std::min(length, start + cPiece);
+        char* out = m_file->Reserve(2 * (end - start));
+        for (size_t i = start; i < end; ++i) {
+            if (text[i] == '"')
+                *out++ = '"';
+            *out++ = text[i];
+        }
+        m_file->Used(out);
     }
-    field += "\",";
-    return std::fwrite(field.data(), 1, field.size(), m_file->GetFile()) == field.size();
+    m_file->AppendLiteral("\",");
+    return true;
 }
 
 void CSVOutput::EndLine()
 {
     if (m_file)
-        std::fputc('\n', m_file->GetFile());
+        m_file->Append('\n');
 }

@@ -23,6 +23,7 @@ class Archive;
 class ArchiveMember;
 class CPersonalBestResultList;
 class CSVOutput;
+class CellText;
 class DCOutput;
 class Driver;
 class DriverPracticeData;
@@ -136,13 +137,16 @@ private:
     void WriteDriverTable(const std::vector<Driver*>& drivers, const ListPrintOptions& options, uint8_t mode);
     void WriteHeaderCell(uint8_t field, const ListPrintOptions& options, bool underline);
     void WriteHeaderRow(const ListPrintOptions& options);
-    void WriteDriverRow(const Driver* driver, int position, bool tied, const ListPrintOptions& options);
+    // fields: the options' fields in print order.
+    void WriteDriverRow(const Driver* driver, int position, bool tied, const ListPrintOptions& options,
+                        const std::vector<uint8_t>& fields);
     bool WriteResultCell(uint8_t field, const Driver& driver, const ListPrintOptions& options, const RaceResult* chosen,
                          uint32_t bestLap, uint32_t bestN, bool hasTieBreak, const char* tieBreakText);
     bool WriteMemberCell(uint8_t field, const ArchiveMember& member);
     bool WriteRowNumberCell(uint8_t field, int position, bool tied);
     void Cell(uint8_t field, const char* text, bool greyed = false);
     void Cell(uint8_t field, const std::string& text, bool greyed = false) { Cell(field, text.c_str(), greyed); }
+    void Cell(uint8_t field, const CellText& text, bool greyed = false);
     std::string RoundLabels(uint8_t field, const ListPrintOptions& options, std::vector<std::string>& labels);
 
     void WriteRaceResultBody(const DriverList& list, uint8_t race, uint8_t round, uint8_t lapChartKind, bool lapTimes,
@@ -170,5 +174,6 @@ private:
     std::unique_ptr<MemoryOutput> m_memory;
     BasicOutput* m_current = nullptr;
     HeadingLines m_headings = {};
+    std::vector<uint16_t> m_roundPoints; // a row's points per round, kept to spare an allocation per row
     std::unique_ptr<JobGate> m_gate;
 };
