@@ -3,9 +3,6 @@
 #include "Foundation/KVTException.h"
 #include "ResultsOutput/PageFile.h"
 
-#include <algorithm>
-#include <cstring>
-
 CSVOutput::CSVOutput() = default;
 CSVOutput::~CSVOutput() = default;
 
@@ -37,16 +34,15 @@ bool CSVOutput::WriteCell(uint8_t, const char* text, bool, bool, bool)
     if (!m_file || !text)
         return false;
     m_file->Append('"');
-    // Quoted in place, a piece at a time: each character may be a quote, which is doubled.
-    constexpr size_t cPiece = PageFile::cBufferSize / 2;
-    const size_t length = std::strlen(text);
-    for (size_t start = 0; start < length; start += cPiece) {
-        const size_t end = std::min(length, start + cPiece);
-        char* out = m_file->Reserve(2 * (end - start));
-        for (size_t i = start; i < end; ++i) {
-            if (text[i] == '"')
+    // Quoted in place, in pieces (a short text in one): each character may be a quote, which is
+    // doubled.
+    constexpr size_t cPiece = 64;
+    for (const char* p = text; *p;) {
+        char* out = m_file->Reserve(2 * cPiece);
+        for (size_t n = 0; n < cPiece && *p; ++n, ++p) {
+            if (*p == '"')
                 *out++ = '"';
-            *out++ = text[i];
+            *out++ = *p;
         }
         m_file->Used(out);
     }

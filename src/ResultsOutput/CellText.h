@@ -85,3 +85,27 @@ public:
         End(out);
     }
 };
+
+// A result as laps and time, as the model prints it ("%2i / %u.%02u", "c" after a corrected
+// one), for the result columns of every row.
+class ResultText : public CellText
+{
+public:
+    ResultText(uint16_t laps, uint32_t time, bool corrected)
+    {
+        char* out = m_text;
+        if (laps < 10)
+            *out++ = ' ';
+        out = AppendDecimal(out, static_cast<unsigned long long>(laps));
+        *out++ = ' ';
+        *out++ = '/';
+        *out++ = ' ';
+        out = AppendDecimal(out, static_cast<unsigned long long>(time / 100));
+        *out++ = '.';
+        *out++ = static_cast<char>('0' + time / 10 % 10);
+        *out++ = static_cast<char>('0' + time % 10);
+        if (corrected)
+            *out++ = 'c';
+        End(out);
+    }
+};

@@ -6,7 +6,6 @@
 #include "ResultsOutput/CellText.h"
 #include "ResultsOutput/PageFile.h"
 
-#include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -46,17 +45,15 @@ std::string ToFileSystemPath(std::string path)
     return path;
 }
 
-// "&" too: a name holding "&lt;" or "&nbsp" would otherwise show as mark-up. Escaped in place, a
-// piece at a time: "&amp;" is the longest replacement, five characters for one.
+// "&" too: a name holding "&lt;" or "&nbsp" would otherwise show as mark-up. Escaped in place,
+// in pieces (a short text in one): "&amp;" is the longest replacement, five characters for one.
 void AppendEscaped(PageFile& file, const char* text)
 {
-    constexpr size_t cPiece = PageFile::cBufferSize / 5;
-    const size_t length = std::strlen(text);
-    for (size_t start = 0; start < length; start += cPiece) {
-        const size_t end = std::min(length, start + cPiece);
-        char* out = file.Reserve(5 * (end - start));
-        for (size_t i = start; i < end; ++i) {
-            switch (text[i]) {
+    constexpr size_t cPiece = 64;
+    for (const char* p = text; *p;) {
+        char* out = file.Reserve(5 * cPiece);
+        for (size_t n = 0; n < cPiece && *p; ++n, ++p) {
+            switch (*p) {
             case '<':
                 std::memcpy(out, "&lt;", 4);
                 out += 4;
@@ -70,7 +67,7 @@ void AppendEscaped(PageFile& file, const char* text)
                 out += 5;
                 break;
             default:
-                *out++ = text[i];
+                *out++ = *p;
             }
         }
         file.Used(out);

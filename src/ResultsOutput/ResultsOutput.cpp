@@ -343,15 +343,12 @@ void ResultsOutput::WriteDriverRow(const Driver* driver, int position, bool tied
                 bestN = driver->GetBestConsecutiveLapsTime(first, last, consecLaps);
         }
         bool hasTieBreak = false;
-        char tieBreakText[cResultTextSize] = {};
+        ResultText tieBreakText(0, 0, false);
         if (options.fields.IsSet(fTieBreak)) {
             BasicResult overall = driver->GetOverallResult();
             if (overall.GetLaps() != 0) {
                 // Laps and time only: the overall figure is never shown as corrected.
-                BasicResult tieBreak;
-                tieBreak.SetLaps(overall.GetLaps());
-                tieBreak.SetTime(overall.GetTime());
-                tieBreak.BasicResult::Format(tieBreakText);
+                tieBreakText = ResultText(overall.GetLaps(), overall.GetTime(), false);
                 hasTieBreak = true;
             }
         }
@@ -360,7 +357,7 @@ void ResultsOutput::WriteDriverRow(const Driver* driver, int position, bool tied
         started = true;
         for (uint8_t field : fields) {
             bool fieldPrinted =
-                WriteResultCell(field, *driver, options, chosen, bestLap, bestN, hasTieBreak, tieBreakText) ||
+                WriteResultCell(field, *driver, options, chosen, bestLap, bestN, hasTieBreak, tieBreakText.c_str()) ||
                 WriteMemberCell(field, member) || WriteRowNumberCell(field, position, tied);
             CheckFieldPrinted(fieldPrinted, field);
         }
@@ -386,13 +383,12 @@ bool ResultsOutput::WriteResultCell(uint8_t field, const Driver& driver, const L
         return true;
     }
     case fResult:
-    case fBestResult: {
-        char text[cResultTextSize] = {};
+    case fBestResult:
         if (chosen)
-            chosen->Format(text);
-        Cell(field, text);
+            Cell(field, ResultText(chosen->GetLaps(), chosen->GetTime(), chosen->IsModified()));
+        else
+            Cell(field, "");
         return true;
-    }
     case fBest16:
         Cell(field, Hundredths(bestLap));
         return true;
@@ -417,9 +413,7 @@ bool ResultsOutput::WriteResultCell(uint8_t field, const Driver& driver, const L
         return true;
     case fRoundPoints:
     case fRoundPointsList: {
-        std::vector<uint16_t>& points = m_roundPoints;
-        points.clear();
-        driver.GetRoundPoints(points);
+        const std::vector<RoundPointsEntry>& points = driver.GetRoundPointsRecord().GetUnsortedPointsList();
         // As many cells as the heading has rounds, so the columns stay under their headings.
         size_t cells = (options.firstRound == cNoRound || last == cNoRound || last < options.firstRound)
                            ? points.size()

@@ -174,6 +174,5 @@ private:
     std::unique_ptr<MemoryOutput> m_memory;
     BasicOutput* m_current = nullptr;
     HeadingLines m_headings = {};
-    std::vector<uint16_t> m_roundPoints; // a row's points per round, kept to spare an allocation per row
     std::unique_ptr<JobGate> m_gate;
 };

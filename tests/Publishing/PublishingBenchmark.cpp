@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -83,6 +84,28 @@ struct FullMeeting
     TempFolder folder;
 };
 
+// The thread's user and system (kernel: writing and syncing the pages) CPU time so far, in ms.
+struct CpuTimes
+{
+    CpuTimes()
+    {
+        rusage usage{};
+        ::getrusage(RUSAGE_THREAD, &usage);
+        user = static_cast<double>(usage.ru_utime.tv_sec) * 1e3 + static_cast<double>(usage.ru_utime.tv_usec) / 1e3;
+        system = static_cast<double>(usage.ru_stime.tv_sec) * 1e3 + static_cast<double>(usage.ru_stime.tv_usec) / 1e3;
+    }
+    double user;
+    double system;
+};
+
+void CountCpu(benchmark::State& state, const CpuTimes& start)
+{
+    CpuTimes end;
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["user_ms"] = (end.user - start.user) / iterations;
+    state.counters["sys_ms"] = (end.system - start.system) / iterations;
+}
+
 FullMeeting& GetFullMeeting()
 {
     static FullMeeting full;
@@ -93,9 +116,11 @@ void PublishStandings(benchmark::State& state, OutputType type)
 {
     FullMeeting& full = GetFullMeeting();
     MeetingPublisher& publisher = GetMeetingPublisher();
+    CpuTimes start;
     for (auto _ : state)
         for (uint8_t round = 0; round < cQualifyingRounds; round++)
             publisher.OutputQualifyingRoundResults(OutputDestination(type, full.Page(type, round).c_str(), 1), round);
+    CountCpu(state, start);
     state.counters["pages"] = cQualifyingRounds;
     state.counters["MB"] = full.PageBytes(type) / 1e6;
 }
@@ -109,11 +134,13 @@ void WriteRankedStandings(benchmark::State& state, OutputType type)
     for (uint8_t round = 0; round < cQualifyingRounds; round++)
         meeting.GetRoundStandingsLists(eQualifyingRound, round, 0, standings[round]);
     ResultsOutput& output = GetProgramResultsOutput();
+    CpuTimes start;
     for (auto _ : state)
         for (uint8_t round = 0; round < cQualifyingRounds; round++)
             output.OutputQualifyingOverall(OutputDestination(type, full.Page(type, round).c_str(), 1),
                                            MakeListPointers(standings[round]),
                                            meeting.GetOverallRoundNo(eQualifyingRound, round), false);
+    CountCpu(state, start);
     state.counters["pages"] = cQualifyingRounds;
     state.counters["MB"] = full.PageBytes(type) / 1e6;
 }

@@ -1,6 +1,7 @@
 // The buffered page file and the cell numbers formatted without printf.
 #include "ResultsOutput/PageFile.h"
 #include "Foundation/Helpers.h"
+#include "Model/RaceResult.h"
 #include "ResultsOutput/CSVOutput.h"
 #include "ResultsOutput/CellText.h"
 #include "ResultsOutput/HTMLOutput.h"
@@ -39,6 +40,22 @@ TEST(CellTextTest, HundredthsMatchThePrintedFormEverywhere)
     for (int value : {INT_MIN, INT_MAX, 1677721599, 1677721650, 13107200, 13107201, -1, 0})
         EXPECT_EQ(HundredthsText(value).c_str(), Printed(value)) << value;
     EXPECT_STREQ(HundredthsText(1005, "*").c_str(), "*10.05");
+}
+
+// As the model prints results, corrected ones with their "c".
+TEST(CellTextTest, ResultsAsTheModelPrintsThem)
+{
+    std::mt19937 random(23);
+    for (int i = 0; i < 20000; ++i) {
+        RaceResult result;
+        auto laps = static_cast<uint16_t>(i < 200 ? i : random() % 65536);
+        uint32_t time = i < 200 ? static_cast<uint32_t>(i * 997) : static_cast<uint32_t>(random());
+        result.Set(time, laps, 0, {});
+        result.SetModified(i % 3 == 0);
+        char printed[cResultTextSize] = {};
+        result.Format(printed);
+        ASSERT_STREQ(ResultText(laps, time, i % 3 == 0).c_str(), printed) << laps << " " << time;
+    }
 }
 
 TEST(CellTextTest, NumbersAsPrintfPrintsThem)
