@@ -140,11 +140,8 @@ bool HTMLOutput::EndJob()
         return false;
     if (m_footer) {
         Write(cStyles[eStyleBody].opening);
-        Write("<p>Produced by Zorvel 2025. <a href=\"");
-        Write(cProductWebAddress);
-        Write("\" target=\"_blank\">");
-        Write(cProductWebAddress);
-        Write("</a></p>");
+        // No link to a web site: the club has none yet.
+        Write("<p>Produced by Zorvel 2025.</p>");
         Write(cStyles[eStyleBody].closing);
     }
     Write("</font>\n");

@@ -101,9 +101,10 @@ public:
     bool OutputArchiveDriverList(const OutputDestination& destination, const std::vector<ArchiveMember*>& members);
     bool OutputFinalStandings(const OutputDestination& destination, const DriverList& list, uint8_t lastRound,
                               bool tieBreak);
-    // The lap-times flag also starts each race on a new page.
+    // The lap-times flag also starts each race on a new page. With unrunAsRaceList a race that
+    // has no results in its round is written as its race list, not as a result of level drivers.
     bool OutputRaceResults(const OutputDestination& destination, const RaceDriverLists& lists, bool lapTimes,
-                           uint8_t lapChartKind);
+                           uint8_t lapChartKind, bool unrunAsRaceList = false);
     bool OutputUnregisteredTransponders(const OutputDestination& destination, uint8_t race, uint8_t round,
                                         const std::vector<UnknownResult*>& results, bool rule);
     bool OutputPracticeSession(const OutputDestination& destination, const std::vector<DriverPracticeData>& drivers);
@@ -164,7 +165,9 @@ private:
     void WriteChampTable(const PrintableChampTable& table, const ListPrintOptions& options, uint8_t roundsToCount,
                          uint8_t numberOfRounds, bool bestToWorst, uint8_t tieBreak);
     bool RunRaceResults(const OutputDestination& destination, const RaceDriverLists& lists, bool lapTimes,
-                        uint8_t lapChartKind);
+                        uint8_t lapChartKind, bool unrunAsRaceList);
+    // A race's drivers under its title, by car number with the free numbers shown.
+    void WriteRaceListTable(const DriverList& list);
 
     Meeting& m_meeting;
     Archive& m_archive;

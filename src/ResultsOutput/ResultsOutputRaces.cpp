@@ -55,18 +55,22 @@ void ResultsOutput::OutputRaceListing(const OutputDestination& destination, cons
     if (!StartJob(destination, &titles))
         throw KVTException(cPrintingUnsuccessfulCode);
     m_current->WriteNotes(notes);
-    for (const DriverList* list : lists) {
-        ListPrintOptions options;
-        AddPrintField(options.fields, 3);
-        AddPrintField(options.fields, 2);
-        AddSettingsColumns(options.fields, false, true);
-        AddPrintFields(options.fields, list->GetPrintFields());
-        options.title = list->GetTitle();
-        options.subTitle = list->GetSecondText();
-        WriteDriverTable(list->GetDrivers(), options, 2);
-    }
+    for (const DriverList* list : lists)
+        WriteRaceListTable(*list);
     if (!m_current->EndJob())
         throw KVTException(cPrintingUnsuccessfulCode);
+}
+
+void ResultsOutput::WriteRaceListTable(const DriverList& list)
+{
+    ListPrintOptions options;
+    AddPrintField(options.fields, 3);
+    AddPrintField(options.fields, 2);
+    AddSettingsColumns(options.fields, false, true);
+    AddPrintFields(options.fields, list.GetPrintFields());
+    options.title = list.GetTitle();
+    options.subTitle = list.GetSecondText();
+    WriteDriverTable(list.GetDrivers(), options, 2);
 }
 
 bool ResultsOutput::OutputScrutineeringList(const OutputDestination& destination, const DriverLists& lists,
@@ -229,14 +233,14 @@ void ResultsOutput::WriteLapChart(uint8_t kind, uint8_t race, uint8_t round)
 }
 
 bool ResultsOutput::OutputRaceResults(const OutputDestination& destination, const RaceDriverLists& lists, bool lapTimes,
-                                      uint8_t lapChartKind)
+                                      uint8_t lapChartKind, bool unrunAsRaceList)
 {
     Job job(*m_gate);
-    return RunRaceResults(destination, lists, lapTimes, lapChartKind);
+    return RunRaceResults(destination, lists, lapTimes, lapChartKind, unrunAsRaceList);
 }
 
 bool ResultsOutput::RunRaceResults(const OutputDestination& destination, const RaceDriverLists& lists, bool lapTimes,
-                                   uint8_t lapChartKind)
+                                   uint8_t lapChartKind, bool unrunAsRaceList)
 {
     SelectOutput(destination.outputType);
     ClearHeadings();
@@ -249,7 +253,11 @@ bool ResultsOutput::RunRaceResults(const OutputDestination& destination, const R
         return false;
     for (size_t i = 0; i < lists.size(); ++i) {
         const DriverListForRace& list = *lists[i];
-        WriteRaceResultBody(list, list.GetRace(), list.GetRound(), lapChartKind, lapTimes, false, nullptr);
+        if (unrunAsRaceList && !m_meeting.HasRaceResults(m_meeting.GetRoundType(list.GetRound()), list.GetRace(),
+                                                         m_meeting.GetRoundNo(list.GetRound())))
+            WriteRaceListTable(list);
+        else
+            WriteRaceResultBody(list, list.GetRace(), list.GetRound(), lapChartKind, lapTimes, false, nullptr);
         if (lapTimes && i + 1 < lists.size())
             m_current->NewPage();
     }
