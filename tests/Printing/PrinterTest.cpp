@@ -295,7 +295,7 @@ void ExpectPrintedJob(const std::string& pdf)
           "Driver 80", "Dropped 12", "Race Notes", "Track cut at the chicane.", "Marshals: heat 4.", "Lap", "Car 3",
           "Produced by Zorvel 2025 on 01 May 2025, 2:05 PM."})
         EXPECT_NE(text.find(expected), std::string::npos) << expected;
-    EXPECT_NE(text.find(cProductWebAddress), std::string::npos);
+    EXPECT_EQ(text.find("http"), std::string::npos);
     // The table runs on to the second page: page breaks are form feeds in the text.
     size_t secondPage = text.find('\f');
     ASSERT_NE(secondPage, std::string::npos);

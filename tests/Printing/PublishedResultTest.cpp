@@ -77,6 +77,7 @@ TEST_F(PublishedResultTest, RaceResultPrintsHeadingsCellsLapGridAndFooter)
          {"Spring Meeting:", "01/05/2026", "Heat 1 - Round 1", "Class0", "Pos", "Car", "Name", "Result", "Best3",
           "Jos\xC3\xA9 N\xC3\xBA\xC3\xB1"
           "ez",
-          "3 / 59.50", "Tom Tiger", "3 / 60.50", "Lap", "Car 1", "Car 2", "20.10", "*9.00", "zorvel.org"})
+          "3 / 59.50", "Tom Tiger", "3 / 60.50", "Lap", "Car 1", "Car 2", "20.10", "*9.00",
+          "Produced by Zorvel 2025 on"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }
