@@ -12,8 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Debugging/DebugLog.h"
-#include "Debugging/DiagnosticInfo.h"
+#include "CapturedTrace.h"
 #include "Foundation/KVTException.h"
 #include "HardwareIO/CommControl.h"
 #include "Platform/SerialDevice.h"
@@ -72,34 +71,6 @@ private:
     std::string m_path;
     mode_t m_mode = 0600;
     int m_previousFsuid = -1;
-};
-
-// The debug trace in a scratch folder for the test's lifetime.
-class CapturedTrace
-{
-public:
-    CapturedTrace() : m_previous(ApplicationInfo::Get().GetDirectory())
-    {
-        ApplicationInfo::Get().SetDirectory((m_folder.Path() + "/").c_str());
-        ResetDebugLogForTesting();
-        OpenDebugLog();
-    }
-    ~CapturedTrace()
-    {
-        CloseDebugLog();
-        ResetDebugLogForTesting();
-        ApplicationInfo::Get().SetDirectory(m_previous.c_str());
-    }
-    std::string Text()
-    {
-        CloseDebugLog();
-        std::ifstream file(GetDebugLogPath());
-        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
-
-private:
-    ScratchFolder m_folder;
-    std::string m_previous;
 };
 
 std::string MessageOfOpen(CommControl& comm, uint8_t port, bool outputOnly)
