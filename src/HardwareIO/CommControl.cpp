@@ -284,6 +284,9 @@ void CommControl::ReadComm()
         // and bytes are read the moment they arrive.
         if (WaitForInput(fd, m_wake, cWaitMs) != DeviceWait::Input)
             continue;
+        // Taken before the callback is copied, so SetReceiveCallback cannot return between the
+        // copy and its delivery.
+        std::unique_lock<std::recursive_mutex> delivering(m_deliveryMutex);
         int got = 0;
         PortDataCallback callback;
         {
@@ -297,10 +300,10 @@ void CommControl::ReadComm()
                 callback = m_callback;
         }
         if (got < 0) {
+            delivering.unlock();
             WaitForInput(-1, m_wake, cReadErrorPauseMs);
             continue;
         }
-        std::lock_guard<std::recursive_mutex> delivering(m_deliveryMutex);
         if (got > 0 && callback) {
             buffer[got] = 0;
             DebugLog("### ReadComm. Read %s", reinterpret_cast<const char*>(buffer));
