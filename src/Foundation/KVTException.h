@@ -124,10 +124,13 @@ class InvalidPortException : public KVTException
 {
 public:
     explicit InvalidPortException(uint8_t portNumber);
+    // reason follows the text (why the port could not be opened).
+    InvalidPortException(uint8_t portNumber, const std::string& reason);
     void GetText(char* text) override;
 
 private:
     uint8_t m_portNumber;
+    std::string m_reason;
 };
 
 class InvalidRaceException : public KVTException

@@ -56,7 +56,9 @@ TimingHardwareController::TimingHardwareController(const Dependencies& dependenc
     };
     try {
         m_commControl.SetReceiveCallback(received);
-        m_pUsb = std::make_unique<USBControl>(received, dependencies.usbRoots);
+        // A decoder whose open was refused at arrival may open later, on the port's own thread.
+        m_pUsb = std::make_unique<USBControl>(received, dependencies.usbRoots,
+                                              [this] { ReportUsbChange(USBControl::eDeviceFound); });
         m_pTcpIp = std::make_unique<CTcpIpClient>();
         m_pAmb20 = std::make_unique<AMB20Interface>(nullptr);
         m_pAmbRc = std::make_unique<AMBrcInterface>(nullptr);
@@ -277,7 +279,11 @@ bool TimingHardwareController::IsFree()
 
 void TimingHardwareController::CheckUsbDevice()
 {
-    int change = m_pUsb->CheckDevice();
+    ReportUsbChange(m_pUsb->CheckDevice());
+}
+
+void TimingHardwareController::ReportUsbChange(int change)
+{
     MutexLock lock(m_pMutex);
     if (m_currentState != TimingHardwareControllerState_Started)
         return;

@@ -129,6 +129,8 @@ public:
 private:
     void ApplySettings(const Settings& settings);
     void CheckConfigured();
+    // A decoder found or lost during a race: the status line, the alarm, the decoder's clock.
+    void ReportUsbChange(int change);
     void OpenHardware(uint8_t decoderType, uint8_t portCode);
     void OpenPort(uint8_t portCode);
     void CloseHardware();
