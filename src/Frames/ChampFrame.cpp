@@ -139,7 +139,10 @@ void TChampScr::BuildToolBar(QVBoxLayout* layout)
     };
     auto listButton = [&](const char* name, const char* caption, const char* hint, std::function<void()> click) {
         auto* tool = new TToolListButton(m_toolBar, name);
-        tool->setText(caption);
+        // The caption rides on an action, so the button registers no Alt key of its own.
+        auto* action = new QAction(caption, tool);
+        action->setObjectName(QString(name) + "Action");
+        tool->setDefaultAction(action);
         tool->setToolTip(hint);
         tool->setIcon(SquareIcon(cToolColour));
         tool->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

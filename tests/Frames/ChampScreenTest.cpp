@@ -110,7 +110,10 @@ TEST_F(ChampScreenTest, ControlsCarryTheirCaptionsHintsAndKeys)
     EXPECT_EQ(save->text(), "Save");
     EXPECT_EQ(save->toolTip(), "Saves the current Championship");
     auto* insert = Find<TToolListButton>(ChampScr, "InsertMemberBtn");
-    EXPECT_EQ(insert->text(), "I&nsert");
+    EXPECT_EQ(insert->defaultAction()->text(), "I&nsert");
+    // Screen buttons take Ctrl keys: a shown "&" would make the button grab an Alt key.
+    for (QToolButton* button : ChampScr->findChildren<QToolButton*>())
+        EXPECT_FALSE(button->text().contains('&')) << button->objectName().toStdString();
     EXPECT_FALSE(insert->isEnabled());
     QStringList saveMenu;
     for (QAction* action : save->menu()->actions())
