@@ -67,8 +67,6 @@ std::string FolderOf(const std::string& path)
 TChampScr::TChampScr(QWidget* owner) : TKVTBaseScr(owner)
 {
     setObjectName("ChampScr");
-    m_webFolder = GetHomeFolder();
-    m_csvFolder = GetHomeFolder();
     m_tablesDlg = PrintChampTablesDlg;
     if (!m_tablesDlg) {
         // Shared with the Results screen: owned by the window, since a dialog of this screen is
@@ -406,7 +404,9 @@ void TChampScr::SaveChampionshipAs()
 void TChampScr::SaveChampionshipAsWeb()
 {
     AssertGuiThread();
-    if (auto path = AskOutputFile("Save As Web", cWebPageFilters, "htm", m_webFolder)) {
+    const std::string folder = m_webFolder.empty() ? std::string(Settings::Get().GetWebFolder()) : m_webFolder;
+    if (auto path = AskOutputFile("Save As Web", cWebPageFilters, "htm", folder,
+                                  DocumentBaseName(GetChampionship().GetFileName()))) {
         std::string file = WithExtension(*path, "htm");
         m_webFolder = FolderOf(file);
         m_points->Output(OutputDestination(eHtmlFileOutput, file.c_str(), 1));
@@ -416,7 +416,9 @@ void TChampScr::SaveChampionshipAsWeb()
 void TChampScr::SaveChampionshipAsCsv()
 {
     AssertGuiThread();
-    if (auto path = AskOutputFile("Save As CSV", "CSV File (*.csv)|*.csv", "csv", m_csvFolder)) {
+    const std::string folder = m_csvFolder.empty() ? std::string(Settings::Get().GetWebFolder()) : m_csvFolder;
+    if (auto path = AskOutputFile("Save As CSV", "CSV File (*.csv)|*.csv", "csv", folder,
+                                  DocumentBaseName(GetChampionship().GetFileName()))) {
         std::string file = WithExtension(*path, "csv");
         m_csvFolder = FolderOf(file);
         m_points->Output(OutputDestination(eCsvFileOutput, file.c_str(), 1));

@@ -115,7 +115,6 @@ std::string FastestLapText(const BasicResult& result)
 TPersonalBestScr::TPersonalBestScr(QWidget* owner) : TKVTBaseScr(owner)
 {
     setObjectName("PersonalBestScr");
-    m_webFolder = GetHomeFolder() + "Race Data/Web";
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(4, 4, 4, 4);
 
@@ -499,6 +498,7 @@ void TPersonalBestScr::BroadcastBtnClick()
 void TPersonalBestScr::SaveAsHtmlBtnClick()
 {
     AssertGuiThread();
-    if (auto path = AskOutputFile("Save As Web", cWebPageFilters, "htm", m_webFolder))
+    if (auto path = AskOutputFile("Save As Web", cWebPageFilters, "htm", Settings::Get().GetWebFolder(),
+                                  DocumentBaseName(Settings::Get().GetPersonalBestFile())))
         GetPersonalBestManager().Output(OutputDestination(eHtmlFileOutput, path->c_str(), 1));
 }

@@ -62,7 +62,6 @@ private:
     TKVTStringGrid* m_meetingGrid = nullptr;
     TMergePersonalBestClassDlg* m_mergeClassDlg = nullptr;
     TMergePersonalBestDriversDlg* m_mergeDriversDlg = nullptr;
-    std::string m_webFolder;
 };
 
 extern TPersonalBestScr* PersonalBestScr;
