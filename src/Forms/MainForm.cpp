@@ -41,11 +41,11 @@
 #include "Model/Settings.h"
 #include "Model/ShortDateFormat.h"
 #include "PersonalBests/PersonalBestManager.h"
-#include "ResultsOutput/VantorManager.h"
-#include "ResultsOutput/VantorResultsOutput.h"
 #include "Platform/DataFolder.h"
 #include "Platform/MessageBoxService.h"
 #include "Platform/PlatformThread.h"
+#include "ResultsOutput/VantorManager.h"
+#include "ResultsOutput/VantorResultsOutput.h"
 #include "Timing/AudioOut.h"
 #include "Timing/DisplayManager.h"
 #include "Timing/DriverRaceData.h"
@@ -53,7 +53,6 @@
 #include "Timing/LapCounter.h"
 #include "Timing/LightsControl.h"
 #include "Timing/PracticeTimer.h"
-#include "Timing/DisplayManager.h"
 #include "Timing/RaceTimer.h"
 
 #include <QAction>
@@ -91,6 +90,7 @@ TMainDlg::TMainDlg(const Dependencies& dependencies, QWidget* owner)
       m_hardware(dependencies.hardware ? dependencies.hardware : &TimingHardwareController::Get())
 {
     MainDlg = this;
+    SetMainWindowServices(this);
     // 1. The form, with the three status texts empty.
     BuildWindow();
 
@@ -197,6 +197,7 @@ TMainDlg::~TMainDlg()
     DeleteMutex(m_pStatusTextMutex);
     TMainDlg* self = this;
     MainDlg.compare_exchange_strong(self, nullptr);
+    ClearMainWindowServices(this);
 }
 
 void TMainDlg::BuildWindow()
