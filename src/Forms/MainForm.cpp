@@ -91,6 +91,7 @@ TMainDlg::TMainDlg(const Dependencies& dependencies, QWidget* owner)
       m_hardware(dependencies.hardware ? dependencies.hardware : &TimingHardwareController::Get())
 {
     MainDlg = this;
+    SetMainWindowServices(this);
     // 1. The form, with the three status texts empty.
     BuildWindow();
 
@@ -197,6 +198,7 @@ TMainDlg::~TMainDlg()
     DeleteMutex(m_pStatusTextMutex);
     TMainDlg* self = this;
     MainDlg.compare_exchange_strong(self, nullptr);
+    ClearMainWindowServices(this);
 }
 
 void TMainDlg::BuildWindow()

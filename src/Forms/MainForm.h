@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "Frames/MainWindowServices.h"
+
 class QAction;
 class QActionGroup;
 class QLabel;
@@ -23,7 +25,7 @@ class DeviceChangeMonitor;
 class QtGuiRunner;
 class TVantorQueueProgressDlg;
 
-class TMainDlg : public QMainWindow
+class TMainDlg : public QMainWindow, public MainWindowServices
 {
     Q_OBJECT
 
@@ -51,7 +53,7 @@ public:
     ~TMainDlg() override;
 
     // Screens
-    void SwitchToScreen(TKVTBaseScr* screen);
+    void SwitchToScreen(TKVTBaseScr* screen) override;
     TKVTBaseScr* CurrentScreen() const { return m_currentScreen; }
     QAction* ScreenAction(const char* actionName) const;
     void MeetingScreenBtnClick();
@@ -65,33 +67,27 @@ public:
     void SettingsScreenBtnClick();
 
     // Status texts: the setters may run on any thread; they store and post.
-    void SetStatusText(const std::string& text);
-    void SetHintText(const std::string& text);
+    void SetStatusText(const std::string& text) override;
+    void SetHintText(const std::string& text) override;
     void ShowStatusTexts();
     void SetStatusPanelText(int panelNo, const std::string& text);
     QString StatusPanelText(int panelNo) const;
 
     void SetCaptionText(QWidget* control, const std::string& text);
-    void UpdateRegionTexts();
+    void SetWindowCaption(const std::string& text) override { SetCaptionText(this, text); }
+    void UpdateRegionTexts() override;
     void UpdateSaveAllButtons();
-    void PostUpdateSaveAllButtons(); // any thread
+    void PostUpdateSaveAllButtons() override; // any thread
     void OpenCommandLineFile();
     void HandleDeviceChange();
     void TakeDumpActionItemExecute();
     bool SettingsFailed() const { return m_settingsFailed; }
 
     // Seams the screens and later subsystems fill.
-    enum class Document
-    {
-        Archive,
-        Championship,
-        Meeting
-    };
-    // Save All runs the registered savers: archive, championship, meeting.
-    void SetDocumentSaver(Document document, std::function<void()> saver);
-    void SaveAllData();
-    // The screens' Save All buttons, enabled while any document is modified.
-    void AddSaveAllButton(QWidget* button);
+    using Document = MainWindowServices::Document;
+    void SetDocumentSaver(Document document, std::function<void()> saver) override;
+    void SaveAllData() override;
+    void AddSaveAllButton(QWidget* button) override;
     // Asked at the end of the close query, in order; false keeps the window open.
     void AddCloseQueryHook(std::function<bool()> hook);
 

@@ -9,7 +9,6 @@
 #include "Components/ToolListButton.h"
 #include "Debugging/AssertCheck.h"
 #include "Forms/ChampSelectForm.h"
-#include "Forms/MainForm.h"
 #include "Forms/MemberFindForm.h"
 #include "Forms/PrintChampTablesForm.h"
 #include "Foundation/Fibre.h"
@@ -19,6 +18,7 @@
 #include "Frames/ChampDetailsFrame.h"
 #include "Frames/ChampPointsFrame.h"
 #include "Frames/DocumentChoosers.h"
+#include "Frames/MainWindowServices.h"
 #include "Model/Meeting.h"
 #include "Model/Settings.h"
 #include "Platform/DataFolder.h"
@@ -92,7 +92,7 @@ TChampScr::TChampScr(QWidget* owner) : TKVTBaseScr(owner)
     Championship::SetStateCallback([](bool saved) {
         if (ChampScr)
             ChampScr->ChampionshipStateChanged(saved);
-        else if (TMainDlg* main = MainDlg.load())
+        else if (MainWindowServices* main = GetMainWindowServices())
             main->PostUpdateSaveAllButtons();
     });
     Championship::SetSaveQueryCallback([] {
@@ -107,8 +107,8 @@ TChampScr::TChampScr(QWidget* owner) : TKVTBaseScr(owner)
     else
         ShowChampionshipSaved();
     m_toolBar->setEnabled(false);
-    if (TMainDlg* main = MainDlg.load()) {
-        main->SetDocumentSaver(TMainDlg::Document::Championship, [] {
+    if (MainWindowServices* main = GetMainWindowServices()) {
+        main->SetDocumentSaver(MainWindowServices::Document::Championship, [] {
             if (ChampScr)
                 ChampScr->SaveChampionship();
         });
@@ -427,7 +427,8 @@ void TChampScr::SaveChampionshipAsCsv()
 
 void TChampScr::SaveAllBtnClick()
 {
-    ::SaveAllData();
+    if (MainWindowServices* main = GetMainWindowServices())
+        main->SaveAllData();
     Refresh();
 }
 
@@ -501,7 +502,7 @@ void TChampScr::ChampionshipStateChanged(bool saved)
             }
         });
     }
-    if (TMainDlg* main = MainDlg.load())
+    if (MainWindowServices* main = GetMainWindowServices())
         main->PostUpdateSaveAllButtons();
 }
 

@@ -12,7 +12,6 @@
 #include "Forms/CombineClassesForm.h"
 #include "Forms/DriverPrintFieldSelectForm.h"
 #include "Forms/FinalSequenceEditForm.h"
-#include "Forms/MainForm.h"
 #include "Forms/RaceReorderForm.h"
 #include "Forms/RaceSortForm.h"
 #include "Forms/ResultOutputNotesForm.h"
@@ -26,6 +25,7 @@
 #include "Frames/DriverTotalsFrame.h"
 #include "Frames/DriversScreenRules.h"
 #include "Frames/DriversSubFrame.h"
+#include "Frames/MainWindowServices.h"
 #include "Frames/RaceTableFrame.h"
 #include "Frames/TimesFrame.h"
 #include "Model/Meeting.h"
@@ -137,7 +137,7 @@ TDriversScr::TDriversScr(QWidget* owner) : TKVTBaseScr(owner)
                          [this](int kind, std::vector<ArchiveMember*>& members) { GetMembers(kind, members); });
     m_toolBar->setEnabled(false);
     SetMemberButtons(false, false);
-    if (TMainDlg* main = MainDlg.load())
+    if (MainWindowServices* main = GetMainWindowServices())
         main->AddSaveAllButton(m_saveAllBtn);
 }
 
@@ -592,7 +592,7 @@ void TDriversScr::SaveAllBtnClick()
     OnGuiThread();
     QWidget* focused = QApplication::focusWidget();
     FocusEditor();
-    if (TMainDlg* main = MainDlg.load())
+    if (MainWindowServices* main = GetMainWindowServices())
         main->SaveAllData();
     if (focused && focused->isEnabled() && focused->isVisible())
         focused->setFocus();

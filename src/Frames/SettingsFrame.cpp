@@ -7,11 +7,11 @@
 #include "Components/TextCodec.h"
 #include "Debugging/AssertCheck.h"
 #include "Forms/LoanTransponderForm.h"
-#include "Forms/MainForm.h"
 #include "Forms/TestAMBForm.h"
 #include "Foundation/Fibre.h"
 #include "Foundation/KVTException.h"
 #include "Foundation/Region.h"
+#include "Frames/MainWindowServices.h"
 #include "Frames/SettingsRules.h"
 #include "HardwareIO/ComPortMap.h"
 #include "HardwareIO/CommControl.h"
@@ -1081,7 +1081,7 @@ void TSettingsScr::RegionBoxChange()
 {
     CheckGuiThread();
     Settings::Get().SetRegion(m_regionBox->currentIndex());
-    if (TMainDlg* main = MainDlg.load())
+    if (MainWindowServices* main = GetMainWindowServices())
         main->UpdateRegionTexts();
 }
 

@@ -422,7 +422,11 @@ void RaceTimer::AnnounceEndOfRace()
 
 void RaceTimer::PostSwitched()
 {
-    m_display.PostLiveRaceSwitched(m_race, m_round, m_startOrder);
+    LiveRaceParameters parameters;
+    parameters.roundType = m_roundType;
+    parameters.compareType = m_compareType;
+    parameters.consecLaps = m_consecLaps;
+    m_display.PostLiveRaceSwitched(m_race, m_round, m_startOrder, parameters);
 }
 
 void RaceTimer::PostState(uint8_t displayState, int32_t seconds)
