@@ -277,6 +277,20 @@ bool TimingHardwareController::IsFree()
     return m_currentState == TimingHardwareControllerState_None;
 }
 
+void TimingHardwareController::Shutdown()
+{
+    MutexLock lock(m_pMutex);
+    if (m_currentState == TimingHardwareControllerState_Started && m_pCurrentHardware)
+        m_pCurrentHardware->Disconnect();
+    m_currentState = TimingHardwareControllerState_None;
+    m_currentClient = TimingHardwareControllerClient_None;
+    m_pfHitOccurred = nullptr;
+    if (m_pTcpIp->IsConnected())
+        m_pTcpIp->Disconnect(false);
+    if (m_pCurrentHardware || m_pCurrentPort)
+        CloseHardware();
+}
+
 void TimingHardwareController::CheckUsbDevice()
 {
     ReportUsbChange(m_pUsb->CheckDevice());

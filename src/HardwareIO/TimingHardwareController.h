@@ -104,6 +104,9 @@ public:
     void Stop(uint8_t client);
     void Disconnect(uint8_t client);
     bool IsFree();
+    // At close: a client still holding the hardware is let go and the decoder's link and port
+    // are closed, so no port thread delivers passings while the program ends.
+    void Shutdown();
     // On device-change notifications, on the GUI thread.
     void CheckUsbDevice();
     void DumpEventLog(FILE* reportFile);

@@ -65,7 +65,7 @@ PlatformSettings::~PlatformSettings()
 
 std::string PlatformSettings::GetFileName()
 {
-    return std::string(ApplicationInfo::Get().GetDirectory()) + "Platform.ini";
+    return std::string(ApplicationInfo::Get().GetConfigDirectory()) + "Platform.ini";
 }
 
 std::string PlatformSettings::GetDefaultComPortPath(uint8_t port)

@@ -163,7 +163,7 @@ void Settings::SetDefaults()
 
 std::string Settings::GetFileName()
 {
-    return std::string(ApplicationInfo::Get().GetDirectory()) + "Zorvel.ini";
+    return std::string(ApplicationInfo::Get().GetConfigDirectory()) + "Zorvel.ini";
 }
 
 void Settings::Load()
