@@ -91,6 +91,8 @@ void Meeting::OnDriverChanged(uint8_t what)
 void Meeting::Reset(bool keepFiles)
 {
     EnableSaveStateHook(false);
+    // Nothing kept can be asked for again: the drivers are all new.
+    GetRankingCache().Clear();
     if (!keepFiles) {
         SetArchiveFile("");
         SetChampionshipFile("");
