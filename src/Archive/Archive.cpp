@@ -240,13 +240,13 @@ void Archive::FindMembersByName(const char* text, std::vector<uint16_t>& numbers
     char wanted[ArchiveMember::cNameSize];
     SafeStringCopy(wanted, text, sizeof(wanted));
     for (char& c : wanted)
-        c = ToLowerAscii(c);
+        c = FoldCase(c);
     bool found = false;
     for (const auto& member : m_members) {
         char name[ArchiveMember::cNameSize];
         SafeStringCopy(name, member->GetName(), sizeof(name));
         for (char& c : name)
-            c = ToLowerAscii(c);
+            c = FoldCase(c);
         if (std::strstr(name, wanted)) {
             numbers.push_back(member->GetNumber());
             found = true;

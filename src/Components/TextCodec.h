@@ -1,11 +1,11 @@
 #pragma once
-// The one conversion between the model's Windows-1252 texts and Qt's strings. The five bytes
-// that Windows-1252 leaves unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the C1 control
-// characters of the same value, as Windows itself converts them, so every byte round-trips.
-// A character with no Windows-1252 byte becomes '?'.
+// Between the model's Windows-1252 texts and Qt's strings, through the core's one table (so the
+// unassigned bytes round-trip and a character without a byte becomes '?' here as everywhere).
+// File names are not model text: they go through QFile::decodeName and encodeName.
 #include <QString>
 #include <string>
 
 QString FromWindows1252(const char* text);
 QString FromWindows1252(const std::string& text);
-std::string ToWindows1252(const QString& text);
+// Adds one to *replaced (when given) for each character that became '?'.
+std::string ToWindows1252(const QString& text, size_t* replaced = nullptr);

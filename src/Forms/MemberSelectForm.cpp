@@ -1,6 +1,7 @@
 #include "Forms/MemberSelectForm.h"
 
 #include "Archive/Archive.h"
+#include "Archive/TextCompare.h"
 #include "Components/KVTStringGrid.h"
 #include "Components/ModalRunner.h"
 #include "Components/TextCodec.h"
@@ -10,7 +11,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cstdio>
-#include <strings.h>
 
 TMemberSelectDlg* MemberSelectDlg = nullptr;
 
@@ -27,7 +27,7 @@ std::vector<uint16_t> SortMembersForSelection(const std::vector<uint16_t>& numbe
                 place = it;
                 break;
             }
-            if (strcasecmp(member.GetName(), listed.GetName()) == 0 && listed.GetClass() > member.GetClass()) {
+            if (EqualsNoCase(member.GetName(), listed.GetName()) && listed.GetClass() > member.GetClass()) {
                 place = it;
                 break;
             }

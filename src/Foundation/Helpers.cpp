@@ -303,7 +303,8 @@ int ReplaceChar(std::string& text, char oldChar, char newChar)
 std::string CapitaliseWords(const std::string& text)
 {
     constexpr size_t cMaxTokens = 40;
-    auto isWordChar = [](char c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '\''; };
+    // Accented letters are letters: "renée" is one word, not "ren", "é" and "e".
+    auto isWordChar = [](char c) { return IsWindows1252Letter(c) || IsAsciiDigit(c) || c == '\''; };
     std::string result;
     size_t tokens = 0;
     size_t pos = 0;
@@ -320,14 +321,14 @@ std::string CapitaliseWords(const std::string& text)
         bool hasAlnum = false;
         bool hasLower = false;
         for (char c : word) {
-            hasAlnum = hasAlnum || IsAsciiLetter(c) || IsAsciiDigit(c);
-            hasLower = hasLower || IsAsciiLower(c);
+            hasAlnum = hasAlnum || IsWindows1252Letter(c) || IsAsciiDigit(c);
+            hasLower = hasLower || IsWindows1252Lower(c);
         }
-        bool alreadyCapitalised = word.size() > 1 && IsAsciiUpper(word[0]) && IsAsciiLower(word[1]);
+        bool alreadyCapitalised = word.size() > 1 && IsWindows1252Upper(word[0]) && IsWindows1252Lower(word[1]);
         if (hasAlnum && hasLower && (word.size() == 1 || !alreadyCapitalised)) {
-            word[0] = ToAsciiUpper(word[0]);
+            word[0] = ToWindows1252Upper(word[0]);
             for (size_t i = 1; i < word.size(); ++i)
-                word[i] = ToAsciiLower(word[i]);
+                word[i] = ToWindows1252Lower(word[i]);
         }
         result += word;
         ++tokens;

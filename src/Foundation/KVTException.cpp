@@ -266,7 +266,8 @@ FileLoadException::FileLoadException(const char* fileName, int16_t fileType, con
 
 void FileLoadException::GetText(char* text)
 {
-    std::string value = std::string("Could not load '") + m_fileName + "'.\n" + m_reason;
+    // Messages are model text; the name is the file system's.
+    std::string value = "Could not load '" + FileNameToWindows1252(m_fileName) + "'.\n" + m_reason;
     CopyOut(text, Cut(value, 999));
 }
 
@@ -278,7 +279,7 @@ FileSaveException::FileSaveException(const char* fileName, int16_t fileType) : K
 void FileSaveException::GetText(char* text)
 {
     CopyOut(text, FormatString("Could not save to '%.*s'.\nFile may be read-only or on a write-protected disk.", 500,
-                               m_fileName));
+                               FileNameToWindows1252(m_fileName).c_str()));
 }
 
 InvalidPortException::InvalidPortException(uint8_t portNumber) : KVTException(16), m_portNumber(portNumber)

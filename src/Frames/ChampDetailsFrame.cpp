@@ -20,6 +20,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -248,7 +249,7 @@ void TChampDetailsScr::ShowArchiveFile()
         text = RemoveFileExtension(championship.GetArchiveFileName());
     else if (archive.IsLoaded() && championship.IsLoaded() && !archive.HasFileName())
         text = "[New Archive - Unsaved]";
-    m_archiveFileEdit->setText(FromWindows1252(text));
+    m_archiveFileEdit->setText(QFile::decodeName(text.c_str()));
     LoadClassRows();
 }
 

@@ -33,6 +33,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -937,7 +938,7 @@ void TMeetingScr::RefreshArchiveFile()
         text = RemoveFileExtension(meeting.GetArchiveFile());
     else if (meeting.IsLoaded() && archive.IsLoaded() && !archive.HasFileName())
         text = "[New Archive - Unsaved]";
-    m_archiveFileEdit->setText(Q(text));
+    m_archiveFileEdit->setText(QFile::decodeName(text.c_str()));
     for (uint8_t c = 0; c < Meeting::cMaxClasses; ++c) {
         const char* name = archive.GetClassName(c);
         m_classesGrid->SetCell(0, c + 1, name ? name : "");
@@ -953,7 +954,7 @@ void TMeetingScr::RefreshChampFile()
         text = RemoveFileExtension(meeting.GetChampionshipFile());
     else if (meeting.IsLoaded() && championship.IsLoaded() && !championship.HasFileName())
         text = "[New Championship - Unsaved]";
-    m_champFileEdit->setText(Q(text));
+    m_champFileEdit->setText(QFile::decodeName(text.c_str()));
 }
 
 void TMeetingScr::RefreshPractice()
@@ -1354,14 +1355,18 @@ void TMeetingScr::ImportCsv()
     auto path = ShowOpenFileDialog(request);
     if (!path)
         return;
+    size_t replaced = 0;
     try {
         bool aborted = false;
         try {
-            GetMeeting().ImportCsv(path->c_str(), cCsvProfile, [this, &aborted] {
-                uint8_t classNo = ChooseClassForCsvDrivers();
-                aborted = classNo == 255;
-                return classNo;
-            });
+            GetMeeting().ImportCsv(
+                path->c_str(), cCsvProfile,
+                [this, &aborted] {
+                    uint8_t classNo = ChooseClassForCsvDrivers();
+                    aborted = classNo == 255;
+                    return classNo;
+                },
+                &replaced);
         } catch (LoadCompletedWithErrorsException& e) {
             // The model ends a cancelled import quietly; the official learns it stopped there.
             std::vector<std::string> lines = e.GetLines();
@@ -1376,6 +1381,11 @@ void TMeetingScr::ImportCsv()
     } catch (KVTException& e) {
         e.Show();
     }
+    if (replaced > 0)
+        ShowMessageBox({FormatString("%zu characters of the file have no Windows-1252 counterpart and were imported "
+                                     "as \"?\".",
+                                     replaced),
+                        "Import CSV", MessageBoxIcon::Information, MessageBoxButtons::Ok, IDOK});
 }
 
 uint8_t TMeetingScr::ChooseClassForCsvDrivers()

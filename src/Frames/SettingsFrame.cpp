@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -744,7 +745,7 @@ void TSettingsScr::FillFromSettings()
         m_tracksGrid->SetCell(0, track + 1, std::string(info.name, strnlen(info.name, sizeof(info.name))));
         m_tracksGrid->SetCell(1, track + 1, info.countFinalsForPbs ? "Yes" : "No");
     }
-    m_personalBestsEdit->setText(FromWindows1252(s.GetPersonalBestFile()));
+    m_personalBestsEdit->setText(QFile::decodeName(s.GetPersonalBestFile()));
     FillPlatform();
     m_filling = false;
 }
@@ -1011,7 +1012,7 @@ void TSettingsScr::ChoosePersonalBestsFileBtnClick()
     if (!chosen)
         return;
     Settings::Get().SetPersonalBestFile(chosen->c_str());
-    m_personalBestsEdit->setText(FromWindows1252(Settings::Get().GetPersonalBestFile()));
+    m_personalBestsEdit->setText(QFile::decodeName(Settings::Get().GetPersonalBestFile()));
     GetPersonalBestManager().Load(chosen->c_str());
 }
 

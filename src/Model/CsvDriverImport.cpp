@@ -1,6 +1,7 @@
 #include "Model/CsvDriverImport.h"
 
 #include "Archive/Archive.h"
+#include "Archive/TextCompare.h"
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTException.h"
 
@@ -8,7 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <strings.h>
 
 namespace {
 struct HeaderDefault
@@ -86,7 +86,7 @@ void CSVProfile::SetValueName(uint8_t entryType, const char* name)
 uint8_t CSVProfile::GetFieldCodeForHeader(const char* header) const
 {
     for (uint8_t i = 0; i < m_headerCount; i++) {
-        if (strcasecmp(m_headers[i].name, header ? header : "") == 0)
+        if (EqualsNoCase(m_headers[i].name, header ? header : ""))
             return m_headers[i].fieldCode;
     }
     return eCsvUnknown;
@@ -96,7 +96,7 @@ uint8_t CSVProfile::GetEntryTypeForValue(const char* text) const
 {
     // Entry type 0 is "unknown" and never matched by name.
     for (uint8_t i = 1; i < CSVEntryType_count; i++) {
-        if (m_valueNames[i][0] != '\0' && strcasecmp(m_valueNames[i], text ? text : "") == 0)
+        if (m_valueNames[i][0] != '\0' && EqualsNoCase(m_valueNames[i], text ? text : ""))
             return i;
     }
     return 0;
@@ -168,10 +168,42 @@ bool CSVInput::SplitField(const char*& position, char* field) const
     return true;
 }
 
+std::string CSVInput::ReadAsWindows1252(const char* fileName)
+{
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(fileName, "rb"));
+    if (!file)
+        throw FileLoadException(fileName, eCsvImportFile);
+    std::string content;
+    char buffer[65536];
+    size_t count;
+    while ((count = std::fread(buffer, 1, sizeof(buffer), file.get())) > 0) {
+        if (content.size() + count > cCSVMaxFileSize)
+            throw FileLoadException(fileName, eCsvImportFile, "File is too large to import");
+        content.append(buffer, count);
+    }
+    if (std::ferror(file.get()))
+        throw FileLoadException(fileName, eCsvImportFile);
+
+    // Spreadsheets and booking systems mostly write UTF-8, with or without a byte-order mark;
+    // Windows-1252 text with accents is almost never valid multi-byte UTF-8, so it stays as read.
+    m_replacedCount = 0;
+    constexpr std::string_view cByteOrderMark = "\xEF\xBB\xBF";
+    bool marked = content.starts_with(cByteOrderMark);
+    if (marked || IsMultiByteUtf8(content))
+        content =
+            Utf8ToWindows1252(std::string_view(content).substr(marked ? cByteOrderMark.size() : 0), &m_replacedCount);
+    return content;
+}
+
 void CSVInput::Read(const char* fileName, const RowHandler& handler, std::vector<std::string>& errors)
 {
     const char* name = fileName ? fileName : "";
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(name, "rb"));
+    std::string content = ReadAsWindows1252(name);
+    m_columnCount = 0;
+    if (content.empty())
+        return;
+    // The rows are read from the converted text as from the file, by the same line rule.
+    std::unique_ptr<FILE, FileCloser> file(fmemopen(content.data(), content.size(), "rb"));
     if (!file)
         throw FileLoadException(name, eCsvImportFile);
 
@@ -180,7 +212,6 @@ void CSVInput::Read(const char* fileName, const RowHandler& handler, std::vector
         throw FileLoadException(name, eCsvImportFile, "Could not read header row");
     char text[cCSVFieldSize];
     const char* position = line;
-    m_columnCount = 0;
     while (m_columnCount < cCSVMaxFieldCount && SplitField(position, text))
         m_fieldCodes[m_columnCount++] = m_profile.GetFieldCodeForHeader(text);
 
@@ -241,6 +272,7 @@ int64_t CsvDriverImporter::ParseNumber(const char* text)
 void CsvDriverImporter::Import(const char* fileName, uint8_t profileNumber)
 {
     m_chosenClass = 255;
+    m_replacedCount = 0;
     CSVInput input(profileNumber);
     std::vector<std::string> errors;
     input.Read(
@@ -249,6 +281,7 @@ void CsvDriverImporter::Import(const char* fileName, uint8_t profileNumber)
             return ImportRow(reader, row, abort, reason);
         },
         errors);
+    m_replacedCount = input.GetReplacedCount();
     if (!errors.empty())
         throw LoadCompletedWithErrorsException(std::move(errors));
 }

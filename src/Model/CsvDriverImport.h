@@ -39,6 +39,8 @@ constexpr size_t cCSVFieldSize = 192;    // 191 characters and the terminator
 constexpr size_t cCSVValueNameSize = 20; // 19 characters and the terminator
 constexpr size_t cCSVLineSize = 1024;    // 1023 characters and the terminator
 constexpr uint8_t cCSVEntryTypePaid = 1;
+// A file is read whole to learn its encoding; an entry list is far smaller.
+constexpr size_t cCSVMaxFileSize = 32 * 1024 * 1024;
 
 class CSVProfile
 {
@@ -105,8 +107,12 @@ public:
 
     // Reads the header row, then hands each record to the handler; rejected rows add
     // "Line %i: <reason>" to errors. FileLoadException (kind 128) when the file cannot be
-    // opened or its header row does not fit.
+    // read, is larger than cCSVMaxFileSize or its header row does not fit. A UTF-8 file (byte-order
+    // mark, or valid multi-byte UTF-8) is converted to Windows-1252 first; any other is taken as
+    // Windows-1252.
     void Read(const char* fileName, const RowHandler& handler, std::vector<std::string>& errors);
+    // Characters of the last UTF-8 file read that Windows-1252 lacks; each became '?'.
+    size_t GetReplacedCount() const { return m_replacedCount; }
     uint8_t GetEntryTypeForValue(const char* text) const { return m_profile.GetEntryTypeForValue(text); }
     uint8_t GetColumnCount() const { return m_columnCount; }
     uint8_t GetColumnFieldCode(uint8_t column) const { return column < m_columnCount ? m_fieldCodes[column] : 0; }
@@ -116,11 +122,14 @@ public:
     bool SplitField(const char*& position, char* field) const;
 
 private:
+    std::string ReadAsWindows1252(const char* fileName);
+
     const CSVProfile& m_profile;
     uint8_t m_fieldCodes[cCSVMaxFieldCount] = {};
     uint8_t m_columnCount = 0;
     char m_quoteChar;
     char m_separatorChar;
+    size_t m_replacedCount = 0;
 };
 
 // Where the importer books drivers; the meeting answers for its own driver list.
@@ -147,6 +156,9 @@ public:
     // Reads the file with the profile; raises LoadCompletedWithErrorsException when any row
     // was rejected, after the whole file.
     void Import(const char* fileName, uint8_t profileNumber);
+    // Characters of the last file imported that had no Windows-1252 counterpart and became '?';
+    // set before a LoadCompletedWithErrorsException leaves Import.
+    size_t GetReplacedCount() const { return m_replacedCount; }
     bool ImportRow(const CSVInput& input, const CSVRow& row, bool& abort, std::string& reason);
 
     // Decimal: leading blanks and a sign allowed, stops at the first other character, 0 for
@@ -162,4 +174,5 @@ private:
     bool m_importAbilities;
     float m_abilityMultiplier;
     uint8_t m_chosenClass = 255;
+    size_t m_replacedCount = 0;
 };

@@ -464,8 +464,11 @@ public:
     std::vector<ResultOutputNote>& GetNotes(uint8_t roundType);
 
     // ---- CSV driver import (MeetingFile.cpp) -------------------------------------------------
-    // classChooser answers a class index, or 255 for cancel.
-    void ImportCsv(const char* fileName, uint8_t profileNumber, std::function<uint8_t()> classChooser);
+    // classChooser answers a class index, or 255 for cancel. replacedCharacters (when given) gets the
+    // number of characters that had no Windows-1252 counterpart and became '?', also when rows
+    // were rejected.
+    void ImportCsv(const char* fileName, uint8_t profileNumber, std::function<uint8_t()> classChooser,
+                   size_t* replacedCharacters = nullptr);
 
 private:
     // SortDrivers and GetSortedDrivers over candidates: drivers in booking order, among them

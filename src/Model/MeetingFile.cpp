@@ -502,7 +502,8 @@ private:
 };
 } // namespace
 
-void Meeting::ImportCsv(const char* fileName, uint8_t profileNumber, std::function<uint8_t()> classChooser)
+void Meeting::ImportCsv(const char* fileName, uint8_t profileNumber, std::function<uint8_t()> classChooser,
+                        size_t* replacedCharacters)
 {
     if (!IsLoaded())
         throw NoMeetingException();
@@ -512,5 +513,15 @@ void Meeting::ImportCsv(const char* fileName, uint8_t profileNumber, std::functi
     Settings& settings = Settings::Get();
     CsvDriverImporter importer(GetArchive(), booking, std::move(classChooser), settings.GetImportCsvAbilities() != 0,
                                settings.GetCsvAbilityMultiplier());
-    importer.Import(fileName, profileNumber);
+    auto report = [&] {
+        if (replacedCharacters)
+            *replacedCharacters = importer.GetReplacedCount();
+    };
+    try {
+        importer.Import(fileName, profileNumber);
+    } catch (LoadCompletedWithErrorsException&) {
+        report();
+        throw;
+    }
+    report();
 }

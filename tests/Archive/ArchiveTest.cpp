@@ -5,6 +5,7 @@
 
 #include "Archive/Archive.h"
 #include "Archive/ArchiveTestSupport.h"
+#include "Archive/TextCompare.h"
 #include "Foundation/KVTException.h"
 #include "Foundation/OutputDestination.h"
 
@@ -230,6 +231,25 @@ TEST_F(ArchiveTest, FindMembersByNameMatchesAnywhereInAnyCase)
     EXPECT_EQ(found, (std::vector<uint16_t>{1, 2}));
     EXPECT_THROW(archive.FindMembersByName("", found), UnknownMemberException);
     EXPECT_THROW(archive.FindMembersByName("Zed", found), UnknownMemberException);
+}
+
+TEST_F(ArchiveTest, AccentedNamesMatchInEitherCase)
+{
+    // Names as typed (UTF-8 here for reading), stored as Windows-1252.
+    auto w = [](const char* utf8) { return Utf8ToWindows1252(utf8); };
+    archive.AddMember(MakeMember(1, w("Émile Müller").c_str(), 0), false);
+    archive.AddMember(MakeMember(2, w("Šárka Œst").c_str(), 0), false);
+    archive.AddMember(MakeMember(3, w("Emile Muller").c_str(), 0), false);
+    EXPECT_EQ(archive.FindMemberByNameInClass(w("ÉMILE MÜLLER").c_str(), 0), 1);
+    EXPECT_EQ(archive.FindMemberByNameInClass(w("émile müller").c_str(), 0), 1);
+    EXPECT_EQ(archive.FindMemberByNameInClass(w("šárka œst").c_str(), 0), 2);
+    // An accent is not a case: the unaccented name stays another member.
+    EXPECT_EQ(archive.FindMemberByNameInClass("EMILE MULLER", 0), 3);
+    std::vector<uint16_t> found;
+    archive.FindMembersByName(w("MÜLL").c_str(), found);
+    EXPECT_EQ(found, (std::vector<uint16_t>{1}));
+    EXPECT_TRUE(EqualsNoCase(w("ŸVES").c_str(), w("ÿves").c_str()));
+    EXPECT_LT(CompareNoCase("zed", w("Émile").c_str()), 0); // byte order after folding, as before
 }
 
 TEST_F(ArchiveTest, FindMembersByAssociationNumber)

@@ -138,6 +138,26 @@ TEST(CapitaliseWordsTest, Cases)
         EXPECT_EQ(expected, CapitaliseWords(input)) << input;
 }
 
+TEST(CapitaliseWordsTest, AccentedLettersAreLettersOfTheirWords)
+{
+    // Written as UTF-8 for reading; the helper works on the stored Windows-1252 bytes.
+    const std::pair<const char*, const char*> cases[] = {
+        {"renée dupré", "Renée Dupré"},
+        {"Renée Dupré", "Renée Dupré"},
+        {"hélène müller", "Hélène Müller"},
+        {"émile zola", "Émile Zola"},
+        {"ÉMILE ZOLA", "ÉMILE ZOLA"},
+        {"éMILE", "Émile"},
+        {"šárka œuvre ÿves", "Šárka Œuvre Ÿves"},
+        {"straße", "Straße"},
+        {"ßx", "ßx"}, // no capital of ß in one byte
+        {"o'brién-núñez", "O'brién-Núñez"},
+        {"a×b", "A×B"}, // × is a sign between two words
+    };
+    for (const auto& [input, expected] : cases)
+        EXPECT_EQ(Utf8ToWindows1252(expected), CapitaliseWords(Utf8ToWindows1252(input))) << input;
+}
+
 TEST(CapitaliseWordsTest, TokensAfterTheFortiethAreDropped)
 {
     // "a b c ..." : every word and every blank is a token.

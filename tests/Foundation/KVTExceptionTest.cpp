@@ -49,6 +49,11 @@ TEST(KVTException, SubclassTexts)
     EXPECT_EQ(FileSaveException(longName.c_str(), eArchiveFile).GetMessage(),
               "Could not save to '" + std::string(500, 'n') +
                   "'.\nFile may be read-only or on a write-protected disk.");
+    // A file name is the file system's UTF-8; the message is Windows-1252 like every model text.
+    EXPECT_EQ(FileLoadException("/Club\xC3\xA9/a.kmt", eMeetingFile).GetMessage(),
+              "Could not load '/Club\xE9/a.kmt'.\nFile is damaged or missing");
+    EXPECT_EQ(FileSaveException("/Club\xE9/a.kmt", eMeetingFile).GetMessage(),
+              "Could not save to '/Club\xE9/a.kmt'.\nFile may be read-only or on a write-protected disk.");
     EXPECT_EQ(InvalidPortException(3).GetMessage(), "Serial port 3 not found, or already in use.");
     EXPECT_EQ(InvalidRaceException(4).GetMessage(), "There are only 4 races.");
     EXPECT_EQ(InvalidRoundException(2).GetMessage(), "There are only 2 rounds.");

@@ -386,6 +386,31 @@ TEST_F(MeetingScreenTest, CsvImportAsksForAClassAndReportsRowErrors)
     EXPECT_EQ(GetArchive().GetMember(14).GetClass(), 4);
 }
 
+TEST_F(MeetingScreenTest, CsvImportOfUtf8SaysHowManyCharactersWereReplaced)
+{
+    NewMeeting();
+    // UTF-8 as LibreOffice writes it; the last name has a character Windows-1252 lacks.
+    std::ofstream(m_folder.File("utf8.csv"), std::ios::binary)
+        << "Name,Arc,Class No\nzo\xC3\xAB bront\xC3\xAB,12,1\nli \xE4\xB8\xAD\xE6\x96\x87,13,1\n";
+    m_files.SetNextPath(m_folder.File("utf8.csv"));
+    MeetingScr->ImportCsv();
+    EXPECT_EQ(std::string(GetArchive().GetMember(12).GetName()), "Zo\xEB Bront\xEB");
+    EXPECT_EQ(std::string(GetArchive().GetMember(13).GetName()), "Li ??");
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, "2 characters of the file have no Windows-1252 counterpart and were imported as \"?\".");
+    EXPECT_EQ(Boxes()[0].icon, MessageBoxIcon::Information);
+
+    // A Windows-1252 file imports as it always did, without a word.
+    std::ofstream(m_folder.File("cp1252.csv"), std::ios::binary) << "Name,Arc,Class No\nren\xE9"
+                                                                    "e dupr\xE9,14,1\n";
+    m_files.SetNextPath(m_folder.File("cp1252.csv"));
+    m_boxes.Clear();
+    MeetingScr->ImportCsv();
+    EXPECT_EQ(std::string(GetArchive().GetMember(14).GetName()), "Ren\xE9"
+                                                                 "e Dupr\xE9");
+    EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(MeetingScreenTest, LiveResultsFollowTheBroadcastManager)
 {
     auto broadcast = std::make_shared<FakeBroadcast>();
@@ -563,6 +588,19 @@ TEST_F(MeetingScreenTest, GridKeysHintsAndCtrlTab)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(classes->Row(), 1);
     EXPECT_EQ(classes->Col(), 0);
+}
+
+TEST_F(MeetingScreenTest, FileNamesShowAsTheFileSystemNamesThem)
+{
+    NewMeeting();
+    // The folder name's bytes are UTF-8, as the desktop wrote them.
+    const std::string folder = m_folder.File("Club\xC3\xA9");
+    std::filesystem::create_directory(folder);
+    GetArchive().Save((folder + "/club.kar").c_str());
+    m_files.SetNextPath(folder + "/club.kar");
+    Find<QPushButton>("SelectArchiveBtn")->click();
+    EXPECT_EQ(Find<QLabel>("ArchiveFileEdit")->text(), QString::fromUtf8((folder + "/club").c_str()));
+    EXPECT_TRUE(Find<QLabel>("ArchiveFileEdit")->text().contains(QString::fromUtf8("Club\xC3\xA9/")));
 }
 
 TEST_F(MeetingScreenTest, ChangeArchiveLoadsThroughTheFileDialog)

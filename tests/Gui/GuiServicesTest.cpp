@@ -27,6 +27,7 @@
 #include "Gui/GuiTestSupport.h"
 #include "Platform/PlatformThread.h"
 #include "Platform/PlatformTime.h"
+#include "Platform/Text.h"
 #include "support/RecordingFileDialogs.h"
 #include "support/ScriptedMessageBox.h"
 
@@ -51,6 +52,16 @@ TEST(TextCodecTest, CharactersWithoutAByteBecomeOneQuestionMark)
     EXPECT_EQ(ToWindows1252(QString::fromUtf8("a\u4E2Db")), "a?b");
     EXPECT_EQ(ToWindows1252(QString::fromUtf8("x\U0001F600y")), "x?y");
     EXPECT_EQ(ToWindows1252(QString::fromUtf8("\u20AC\u2122")), "\x80\x99");
+    size_t replaced = 0;
+    EXPECT_EQ(ToWindows1252(QString::fromUtf8("\u4E2D \U0001F600 \u00E9"), &replaced), "? ? \xE9");
+    EXPECT_EQ(replaced, 2u);
+    // The screens and the core convert alike: a lone surrogate has no byte either.
+    EXPECT_EQ(ToWindows1252(QString(QChar(0xD800))), "?");
+    for (int byte = 1; byte <= 0xFF; ++byte) {
+        std::string text(1, static_cast<char>(byte));
+        EXPECT_EQ(ToWindows1252(FromWindows1252(text)), Utf8ToWindows1252(Windows1252ToUtf8(text))) << byte;
+        EXPECT_EQ(FromWindows1252(text).toStdString(), Windows1252ToUtf8(text)) << byte;
+    }
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
@@ -225,6 +226,42 @@ TEST_F(CsvImportTest, ClassQuestionIsAskedOnceAndCancelStopsQuietly)
     EXPECT_EQ(archive.GetMemberCount(), 3u);
 }
 
+TEST_F(CsvImportTest, Utf8AndWindows1252FilesGiveTheSameNames)
+{
+    const std::string stored = "Zo\xEB Bront\xEB";
+    struct Case
+    {
+        const char* what;
+        std::string content;
+        size_t replaced;
+    };
+    const Case cases[] = {
+        {"UTF-8", "Name,Arc,Class No,Class\nzo\xC3\xAB bront\xC3\xAB,5,1,Caf\xC3\xA9 Cup\n", 0},
+        {"UTF-8 with a byte-order mark",
+         "\xEF\xBB\xBFName,Arc,Class No,Class\nzo\xC3\xAB bront\xC3\xAB,5,1,Caf\xC3\xA9 Cup\n", 0},
+        {"Windows-1252", "Name,Arc,Class No,Class\nzo\xEB bront\xEB,5,1,Caf\xE9 Cup\n", 0},
+        // A character Windows-1252 lacks becomes '?' and is counted; the row still imports.
+        {"UTF-8 with a character beyond Windows-1252",
+         "\xEF\xBB\xBFName,Arc,Class No,Class\nzo\xC3\xAB bront\xC3\xAB \xE4\xB8\xAD,5,1,Caf\xC3\xA9 Cup\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        archive.New();
+        CsvDriverImporter importer(archive, booking, nullptr, false, 1.0f);
+        importer.Import(Write(c.content).c_str(), 0);
+        EXPECT_EQ(importer.GetReplacedCount(), c.replaced);
+        ASSERT_TRUE(archive.MemberExists(5));
+        EXPECT_EQ(archive.GetMember(5).GetName(), c.replaced ? stored + " ?" : stored);
+        // The header after the mark is recognised: the class column named the class.
+        EXPECT_STREQ(archive.GetClassName(archive.GetMember(5).GetClass()), "Caf\xE9 Cup");
+        if (c.replaced)
+            continue;
+        // A second import of the same name, in capitals, finds the member instead of adding one.
+        importer.Import(Write("Name,Class\nZO\xC3\x8B BRONT\xC3\x8B,Caf\xC3\xA9 Cup\n").c_str(), 0);
+        EXPECT_EQ(archive.GetMemberCount(), 1u);
+    }
+}
+
 TEST_F(CsvImportTest, FileErrorsAndLineLimits)
 {
     CsvDriverImporter importer(archive, booking, nullptr, false, 1.0f);
@@ -240,6 +277,16 @@ TEST_F(CsvImportTest, FileErrorsAndLineLimits)
     } catch (FileLoadException& e) {
         EXPECT_NE(e.GetMessage().find("Could not read header row"), std::string::npos);
     }
+    // Read whole to learn its encoding, so a file of absurd size is refused, not loaded.
+    std::string huge = Write("Name\n");
+    std::filesystem::resize_file(huge, cCSVMaxFileSize + 1);
+    try {
+        importer.Import(huge.c_str(), 0);
+        FAIL();
+    } catch (FileLoadException& e) {
+        EXPECT_NE(e.GetMessage().find("File is too large to import"), std::string::npos) << e.GetMessage();
+    }
+    EXPECT_EQ(archive.GetMemberCount(), 0u);
     // A 1023-character header is read; a record that does not fit ends the import.
     std::string header = "Arc,Class No," + std::string(1010, 'x');
     ASSERT_EQ(header.size(), 1023u);

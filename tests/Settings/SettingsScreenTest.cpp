@@ -497,7 +497,8 @@ TEST_F(SettingsScreenTest, ChoosingAPersonalBestFileStoresItAndReportsADamagedOn
 {
     RecordingFileDialogs files;
     TempFolder folder;
-    std::string path = folder.File("Club.kpb");
+    // A UTF-8 file name shows as the desktop shows it.
+    std::string path = folder.File("Club\xC3\xA9.kpb");
     std::ofstream(path, std::ios::binary) << "not a personal-best file";
     Activate();
     files.SetNextCancel();
@@ -514,8 +515,9 @@ TEST_F(SettingsScreenTest, ChoosingAPersonalBestFileStoresItAndReportsADamagedOn
     EXPECT_EQ(request.initialDir, before);
     EXPECT_EQ(Settings::Get().GetPersonalBestFile(), path);
     EXPECT_EQ(Get<QLineEdit>("PersonalBestsEdit")->text().toStdString(), path);
-    // The damaged file is reported; the choice stands.
-    EXPECT_EQ(m_boxes.Shown().size(), 1u);
+    // The damaged file is reported, its name in the message's Windows-1252; the choice stands.
+    ASSERT_EQ(m_boxes.Shown().size(), 1u);
+    EXPECT_NE(m_boxes.Shown()[0].text.find("Club\xE9.kpb"), std::string::npos) << m_boxes.Shown()[0].text;
 }
 } // namespace
 
