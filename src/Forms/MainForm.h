@@ -24,6 +24,8 @@ class TimingHardwareController;
 class DeviceChangeMonitor;
 class QtGuiRunner;
 class TVantorQueueProgressDlg;
+class ProcessPriority;
+class ScreenSaverInhibitor;
 
 class TMainDlg : public QMainWindow, public MainWindowServices
 {
@@ -45,6 +47,10 @@ public:
         bool suspendThreadsAtClose = true;
         bool startOutputs = true;             // the heat board, lights, sounds and personal bests
         std::optional<QStringList> arguments; // the command line by default
+        // The program's priority raised and the display kept on while the window lives.
+        bool desktopServices = true;
+        // Told each step of the close that stops background work, by name, in order.
+        std::function<void(const char*)> closeStepObserver;
     };
 
     // Runs the start-up sequence.
@@ -94,6 +100,11 @@ public:
     // Shut-down: true when the window may close. FormClose ends the program's background work.
     bool FormCloseQuery();
     void FormClose();
+    // The desktop's session is ending: the close query when the desktop lets the program ask
+    // (false asks it to cancel the logout); once agreed the window closes without asking again.
+    bool SessionEndQuery(bool mayAsk);
+    // Shown, raised and given the focus, as far as the desktop allows; for a second copy's start.
+    void BringToFront();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -113,12 +124,18 @@ private:
     void StopOutputs();
     void StartBroadcast();
     void StopBroadcast();
+    void StartDesktopServices();
+    void StopDesktopServices();
+    void CloseStep(const char* name);
     Dependencies m_deps;
     TimingHardwareController* m_hardware;
     Mutex* m_pStatusTextMutex = nullptr;
     std::unique_ptr<QtGuiRunner> m_guiRunner;
     std::unique_ptr<DeviceChangeMonitor> m_deviceMonitor;
-    bool m_screenSaverWasActive = false;
+    std::unique_ptr<ProcessPriority> m_priority;
+    std::unique_ptr<ScreenSaverInhibitor> m_inhibitor;
+    bool m_closeQueryRunning = false;
+    bool m_closeAgreed = false; // by the session-end query
     TKVTBaseScr* m_currentScreen = nullptr;
     bool m_settingsFailed = false;
     bool m_outputsStarted = false;

@@ -67,8 +67,6 @@ std::string FolderOf(const std::string& path)
 TChampScr::TChampScr(QWidget* owner) : TKVTBaseScr(owner)
 {
     setObjectName("ChampScr");
-    m_webFolder = GetHomeFolder();
-    m_csvFolder = GetHomeFolder();
     m_tablesDlg = PrintChampTablesDlg;
     if (!m_tablesDlg) {
         // Shared with the Results screen: owned by the window, since a dialog of this screen is
@@ -139,7 +137,10 @@ void TChampScr::BuildToolBar(QVBoxLayout* layout)
     };
     auto listButton = [&](const char* name, const char* caption, const char* hint, std::function<void()> click) {
         auto* tool = new TToolListButton(m_toolBar, name);
-        tool->setText(caption);
+        // The caption rides on an action, so the button registers no Alt key of its own.
+        auto* action = new QAction(caption, tool);
+        action->setObjectName(QString(name) + "Action");
+        tool->setDefaultAction(action);
         tool->setToolTip(hint);
         tool->setIcon(SquareIcon(cToolColour));
         tool->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -403,7 +404,9 @@ void TChampScr::SaveChampionshipAs()
 void TChampScr::SaveChampionshipAsWeb()
 {
     AssertGuiThread();
-    if (auto path = AskOutputFile("Save As Web", cWebPageFilters, "htm", m_webFolder)) {
+    const std::string folder = m_webFolder.empty() ? std::string(Settings::Get().GetWebFolder()) : m_webFolder;
+    if (auto path = AskOutputFile("Save As Web", cWebPageFilters, "htm", folder,
+                                  DocumentBaseName(GetChampionship().GetFileName()))) {
         std::string file = WithExtension(*path, "htm");
         m_webFolder = FolderOf(file);
         m_points->Output(OutputDestination(eHtmlFileOutput, file.c_str(), 1));
@@ -413,7 +416,9 @@ void TChampScr::SaveChampionshipAsWeb()
 void TChampScr::SaveChampionshipAsCsv()
 {
     AssertGuiThread();
-    if (auto path = AskOutputFile("Save As CSV", "CSV File (*.csv)|*.csv", "csv", m_csvFolder)) {
+    const std::string folder = m_csvFolder.empty() ? std::string(Settings::Get().GetWebFolder()) : m_csvFolder;
+    if (auto path = AskOutputFile("Save As CSV", "CSV File (*.csv)|*.csv", "csv", folder,
+                                  DocumentBaseName(GetChampionship().GetFileName()))) {
         std::string file = WithExtension(*path, "csv");
         m_csvFolder = FolderOf(file);
         m_points->Output(OutputDestination(eCsvFileOutput, file.c_str(), 1));

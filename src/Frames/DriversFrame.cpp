@@ -171,7 +171,10 @@ void TDriversScr::BuildToolBar(QVBoxLayout* layout)
     separator();
     m_bookBtn = button("BookInBtn", "&Book", "Books the current driver into the meeting", [this] { BookDriver(); });
     m_unbookBtn = new TToolListButton(m_toolBar, "UnbookBtn");
-    m_unbookBtn->setText("&Unbook");
+    // The caption rides on an action, so the button registers no Alt key of its own.
+    auto* unbookAction = new QAction("&Unbook", m_unbookBtn);
+    unbookAction->setObjectName("UnbookBtnAction");
+    m_unbookBtn->setDefaultAction(unbookAction);
     m_unbookBtn->setToolTip("Removes the current driver from the meeting");
     m_unbookBtn->setIcon(SquareIcon(cToolColour));
     m_unbookBtn->setToolButtonStyle(look.style);

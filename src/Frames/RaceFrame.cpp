@@ -1076,6 +1076,9 @@ void TRaceScr::StartBtnClick()
 
 void TRaceScr::StopBtnClick()
 {
+    // The race the question is about: it may end while the question is open, and the answer
+    // must not stop the next race's countdown.
+    const uint32_t race = Timer().GetRaceSerial();
     try {
         Timer().RequestStop(false);
     } catch (KVTException& e) {
@@ -1087,7 +1090,7 @@ void TRaceScr::StopBtnClick()
                             MessageBoxButtons::YesNo, IDNO}) != IDYES)
             return;
         try {
-            Timer().RequestStop(true);
+            Timer().StopRace(race);
         } catch (KVTException& forced) {
             forced.Show();
         }

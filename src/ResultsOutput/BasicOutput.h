@@ -46,9 +46,6 @@ enum TextAlignment : uint8_t
     eAlignMiddle = 5
 };
 
-// Named by the footers of pages and printouts.
-constexpr const char* cProductWebAddress = "https://www.zorvel.org/";
-
 class BasicOutput
 {
 public:

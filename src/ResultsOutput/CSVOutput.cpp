@@ -1,9 +1,7 @@
 #include "ResultsOutput/CSVOutput.h"
 
 #include "Foundation/KVTException.h"
-#include "Platform/AtomicFile.h"
-
-#include <string>
+#include "ResultsOutput/PageFile.h"
 
 CSVOutput::CSVOutput() = default;
 CSVOutput::~CSVOutput() = default;
@@ -15,7 +13,7 @@ bool CSVOutput::StartJob(const HeadingLines&, const std::vector<const char*>*, c
     const char* name = fileName ? fileName : "";
     if (!*name)
         throw FileSaveException(name, eResultsTextFile);
-    auto file = std::make_unique<AtomicFileWriter>(name);
+    auto file = std::make_unique<PageFile>(name);
     if (!file->IsOpen())
         throw FileSaveException(name, eResultsTextFile);
     m_file = std::move(file);
@@ -35,18 +33,25 @@ bool CSVOutput::WriteCell(uint8_t, const char* text, bool, bool, bool)
 {
     if (!m_file || !text)
         return false;
-    std::string field = "\"";
-    for (const char* p = text; *p; ++p) {
-        if (*p == '"')
-            field += '"';
-        field += *p;
+    m_file->Append('"');
+    // Quoted in place, in pieces (a short text in one): each character may be a quote, which is
+    // doubled.
+    constexpr size_t cPiece = 64;
+    for (const char* p = text; *p;) {
+        char* out = m_file->Reserve(2 * cPiece);
+        for (size_t n = 0; n < cPiece && *p; ++n, ++p) {
+            if (*p == '"')
+                *out++ = '"';
+            *out++ = *p;
+        }
+        m_file->Used(out);
     }
-    field += "\",";
-    return std::fwrite(field.data(), 1, field.size(), m_file->GetFile()) == field.size();
+    m_file->AppendLiteral("\",");
+    return true;
 }
 
 void CSVOutput::EndLine()
 {
     if (m_file)
-        std::fputc('\n', m_file->GetFile());
+        m_file->Append('\n');
 }

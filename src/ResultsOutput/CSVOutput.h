@@ -7,7 +7,7 @@
 
 #include <memory>
 
-class AtomicFileWriter;
+class PageFile;
 
 class CSVOutput : public BasicOutput
 {
@@ -44,5 +44,5 @@ public:
 private:
     void EndLine();
 
-    std::unique_ptr<AtomicFileWriter> m_file;
+    std::unique_ptr<PageFile> m_file;
 };

@@ -94,10 +94,8 @@ std::string DCOutput::FormatFooter()
         date = FormatFooterDate(local);
         time = FormatFooterTime(local);
     }
-    char text[512];
-    std::snprintf(text, sizeof(text), "Produced by Zorvel 2025 on %s, %s.  %s", date.c_str(), time.c_str(),
-                  cProductWebAddress);
-    return text;
+    // No web address: the club has none yet.
+    return "Produced by Zorvel 2025 on " + date + ", " + time + ".";
 }
 
 void DCOutput::SelectStyle(uint8_t style, bool italic, bool underline, uint32_t colour, bool vertical, bool strikeOut)

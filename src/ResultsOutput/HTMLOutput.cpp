@@ -3,7 +3,8 @@
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTException.h"
 #include "Model/Settings.h"
-#include "Platform/AtomicFile.h"
+#include "ResultsOutput/CellText.h"
+#include "ResultsOutput/PageFile.h"
 
 #include <cstring>
 #include <sys/stat.h>
@@ -44,26 +45,33 @@ std::string ToFileSystemPath(std::string path)
     return path;
 }
 
-// "&" too: a name holding "&lt;" or "&nbsp" would otherwise show as mark-up.
-std::string Escape(const char* text)
+// "&" too: a name holding "&lt;" or "&nbsp" would otherwise show as mark-up. Escaped in place,
+// in pieces (a short text in one): "&amp;" is the longest replacement, five characters for one.
+void AppendEscaped(PageFile& file, const char* text)
 {
-    std::string escaped;
-    for (const char* p = text; *p; ++p) {
-        switch (*p) {
-        case '<':
-            escaped += "&lt;";
-            break;
-        case '>':
-            escaped += "&gt;";
-            break;
-        case '&':
-            escaped += "&amp;";
-            break;
-        default:
-            escaped += *p;
+    constexpr size_t cPiece = 64;
+    for (const char* p = text; *p;) {
+        char* out = file.Reserve(5 * cPiece);
+        for (size_t n = 0; n < cPiece && *p; ++n, ++p) {
+            switch (*p) {
+            case '<':
+                std::memcpy(out, "&lt;", 4);
+                out += 4;
+                break;
+            case '>':
+                std::memcpy(out, "&gt;", 4);
+                out += 4;
+                break;
+            case '&':
+                std::memcpy(out, "&amp;", 5);
+                out += 5;
+                break;
+            default:
+                *out++ = *p;
+            }
         }
+        file.Used(out);
     }
-    return escaped;
 }
 
 } // namespace
@@ -97,7 +105,7 @@ bool HTMLOutput::StartJob(const HeadingLines& headingLines, const std::vector<co
     // A name that ends in a folder would put the page in place of that folder.
     if (path.back() == '/')
         throw FileSaveException(path.c_str(), eResultsTextFile);
-    auto file = std::make_unique<AtomicFileWriter>(path);
+    auto file = std::make_unique<PageFile>(path);
     if (!file->IsOpen())
         throw FileSaveException(path.c_str(), eResultsTextFile);
     m_file = std::move(file);
@@ -132,8 +140,8 @@ bool HTMLOutput::EndJob()
         return false;
     if (m_footer) {
         Write(cStyles[eStyleBody].opening);
-        Write(FormatString("<p>Produced by Zorvel 2025. <a href=\"%s\" target=\"_blank\">%s</a></p>",
-                           cProductWebAddress, cProductWebAddress));
+        // No link to a web site: the club has none yet.
+        Write("<p>Produced by Zorvel 2025.</p>");
         Write(cStyles[eStyleBody].closing);
     }
     Write("</font>\n");
@@ -151,7 +159,9 @@ void HTMLOutput::WriteNotes(const std::vector<ResultOutputNote>& /*notes*/)
 void HTMLOutput::StartTable(int /*rows*/, const char* title, const char* subTitle)
 {
     if (title && *title) {
-        Write(FormatString("<a name=\"%i\"></a>", static_cast<int>(m_tableCount + m_anchorBase)));
+        Write("<a name=\"");
+        Write(NumberText(static_cast<int>(m_tableCount + m_anchorBase)).c_str());
+        Write("\"></a>");
         WriteText(title, eStyleTableTitle, false, eAlignLeft, eAlignTop, false);
         if (subTitle && *subTitle)
             WriteText(subTitle, eStyleSubTitle, false, eAlignLeft, eAlignTop, false);
@@ -198,18 +208,23 @@ void HTMLOutput::EndRow(uint8_t /*rule*/)
 
 bool HTMLOutput::WriteCell(uint8_t printField, const char* text, bool header, bool greyed, bool /*underline*/)
 {
-    const int width = static_cast<int>(GetPrintFieldInfo(printField).width * 8);
+    if (!m_file)
+        return false;
+    const NumberText width(static_cast<int>(GetPrintFieldInfo(printField).width * 8));
+    m_file->AppendLiteral("<td width=\"");
+    m_file->Append(width.c_str(), width.size());
     if (header)
-        Write(FormatString("<td width=\"%i\"><b><font face=\"Arial\" size=\"2\" color=\"#FFFFFF\">", width));
+        m_file->AppendLiteral("\"><b><font face=\"Arial\" size=\"2\" color=\"#FFFFFF\">");
     else if (greyed)
-        Write(FormatString("<td width=\"%i\"><font face=\"Arial\" size=\"2\" color=\"#BFBFBF\">", width));
+        m_file->AppendLiteral("\"><font face=\"Arial\" size=\"2\" color=\"#BFBFBF\">");
     else
-        Write(FormatString("<td width=\"%i\"><font face=\"Arial\" size=\"2\">", width));
+        m_file->AppendLiteral("\"><font face=\"Arial\" size=\"2\">");
     if (text && *text)
-        WriteEscaped(text);
+        AppendEscaped(*m_file, text);
     else
-        Write("&nbsp;");
-    return Write("</font></td>\n");
+        m_file->AppendLiteral("&nbsp;");
+    m_file->AppendLiteral("</font></td>\n");
+    return true;
 }
 
 bool HTMLOutput::WriteText(const char* text, uint8_t style, bool /*italic*/, uint8_t /*horizontalAlignment*/,
@@ -247,11 +262,14 @@ bool HTMLOutput::Write(const char* text)
 {
     if (!m_file || !text || !*text)
         return false;
-    const size_t length = std::strlen(text);
-    return std::fwrite(text, 1, length, m_file->GetFile()) == length;
+    m_file->Append(text);
+    return true;
 }
 
 bool HTMLOutput::WriteEscaped(const char* text)
 {
-    return Write(Escape(text));
+    if (!m_file || !text || !*text)
+        return false;
+    AppendEscaped(*m_file, text);
+    return true;
 }

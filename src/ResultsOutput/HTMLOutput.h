@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-class AtomicFileWriter;
+class PageFile;
 
 class HTMLOutput : public BasicOutput
 {
@@ -49,12 +49,12 @@ public:
     static std::string GetPagePath(const char* fileName);
 
 private:
-    // Each write passes one text; an empty text, no page or a failed write answers false.
+    // Each write passes one text; an empty text or no page answers false. A failed write shows
+    // when the page is ended.
     bool Write(const char* text);
-    bool Write(const std::string& text) { return Write(text.c_str()); }
     bool WriteEscaped(const char* text);
 
-    std::unique_ptr<AtomicFileWriter> m_file;
+    std::unique_ptr<PageFile> m_file;
     uint16_t m_tableCount = 0;
     int32_t m_anchorBase = 0;
     uint8_t m_footer = 0;

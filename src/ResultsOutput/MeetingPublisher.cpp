@@ -372,7 +372,7 @@ bool MeetingPublisher::OutputUnknownTransponders(const OutputDestination& destin
 // ---- All races -------------------------------------------------------------------------------
 
 bool MeetingPublisher::WriteAllRaces(const OutputDestination& destination, uint8_t roundType, uint8_t resultType,
-                                     bool lapTimes, uint8_t chart)
+                                     bool lapTimes, uint8_t chart, bool unrunAsRaceList)
 {
     uint8_t races = roundType == eFinalRound ? m_meeting.GetFinalRaceCount() : m_meeting.CountHeatRaces();
     if (roundType == ePracticeRound)
@@ -381,12 +381,16 @@ bool MeetingPublisher::WriteAllRaces(const OutputDestination& destination, uint8
     for (uint8_t round = 0; round < m_meeting.GetRoundCount(roundType); ++round) {
         for (uint8_t race = 0; race < races; ++race) {
             DriverListForRace list(race, m_meeting.GetOverallRoundNo(roundType, round));
-            SortedRaceDrivers(resultType, race, round, list.GetDrivers());
+            const bool raceList = unrunAsRaceList && !m_meeting.HasRaceResults(roundType, race, round);
+            SortedRaceDrivers(raceList ? uint8_t{eResultTypeCarSlot} : resultType, race, round, list.GetDrivers());
+            // As in the race listing; a result adds the column by itself.
+            if (raceList && m_meeting.NeedsClassColumn(list, race))
+                AddPrintField(list.GetPrintFields(), cClassPrintField);
             TitleRaceList(list);
             lists.push_back(std::move(list));
         }
     }
-    return m_output.OutputRaceResults(destination, RacePointers(lists), lapTimes, chart);
+    return m_output.OutputRaceResults(destination, RacePointers(lists), lapTimes, chart, unrunAsRaceList);
 }
 
 bool MeetingPublisher::OutputAllPracticeHeats(const OutputDestination& destination, bool pageBreaks)
@@ -414,6 +418,12 @@ bool MeetingPublisher::OutputAllQualifyingHeats(const OutputDestination& destina
 
 bool MeetingPublisher::OutputAllFinals(const OutputDestination& destination, bool pageBreaks, bool lapChart)
 {
+    return WriteAllFinals(destination, pageBreaks, lapChart, false);
+}
+
+bool MeetingPublisher::WriteAllFinals(const OutputDestination& destination, bool pageBreaks, bool lapChart,
+                                      bool unrunAsRaceList)
+{
     ResultsOutput::Session session(m_output);
     TestLoaded();
     if (destination.outputType == eBroadcastOutput && m_meeting.GetFinalRounds() == 1) {
@@ -425,7 +435,7 @@ bool MeetingPublisher::OutputAllFinals(const OutputDestination& destination, boo
     if (m_meeting.GetNoOfRaces() == 0)
         throw InvalidRaceException(0);
     return WriteAllRaces(destination, eFinalRound, eResultTypeFinalRace, pageBreaks,
-                         lapChart ? Settings::Get().GetFinalsGraphType() : cNoLapChart);
+                         lapChart ? Settings::Get().GetFinalsGraphType() : cNoLapChart, unrunAsRaceList);
 }
 
 // ---- Automatic outputs -----------------------------------------------------------------------
@@ -609,7 +619,8 @@ bool MeetingPublisher::SaveWebResults(const char* indexFileName, bool classTable
                                     static_cast<uint8_t>(m_meeting.GetQualifyingRounds() - 1), 0);
     }
     if (m_meeting.GetFinalRounds() > 0 && finalsSorted) {
-        if (!OutputAllFinals(section("Finals", "_Finals."), true, false))
+        // A final not yet run is listed with its drivers, not as a result in which all are level.
+        if (!WriteAllFinals(section("Finals", "_Finals."), true, false, true))
             return false;
         if (m_meeting.GetFinalRounds() > 1)
             WriteFinalLegResults(m_output, section("Finals Overall", "_FinalsOverall."),

@@ -90,8 +90,11 @@ private:
                                uint8_t round, uint8_t mode);
     void WriteHeat(IResultsOutput& output, const OutputDestination& destination, uint8_t roundType, uint8_t race,
                    uint8_t round, bool lapTimes, bool lapChart);
+    // With unrunAsRaceList a race without results in a round is listed by car number, as its race
+    // list, rather than ranked as a result in which every driver is level.
     bool WriteAllRaces(const OutputDestination& destination, uint8_t roundType, uint8_t resultType, bool lapTimes,
-                       uint8_t chart);
+                       uint8_t chart, bool unrunAsRaceList = false);
+    bool WriteAllFinals(const OutputDestination& destination, bool pageBreaks, bool lapChart, bool unrunAsRaceList);
 
     Meeting& m_meeting;
     ResultsOutput& m_output;

@@ -14,6 +14,7 @@
 #include "Platform/Clock.h"
 #include "Platform/Text.h"
 #include "ResultsOutput/CSVOutput.h"
+#include "ResultsOutput/CellText.h"
 #include "ResultsOutput/DCOutput.h"
 #include "ResultsOutput/HTMLOutput.h"
 #include "ResultsOutput/MemoryOutput.h"
@@ -64,16 +65,21 @@ enum Field : uint8_t
     fWriteIn1 = 51,
 };
 
-std::string Hundredths(uint32_t time)
+HundredthsText Hundredths(uint32_t time)
 {
-    char text[32];
-    FormatFixedPoint(text, static_cast<int>(time), 2, 2);
-    return text;
+    return HundredthsText(static_cast<int>(time));
 }
 
-std::string Int(long long value)
+NumberText Int(long long value)
 {
-    return std::to_string(value);
+    return NumberText(value);
+}
+
+// Formatted only when a field is missed: the check runs for every cell.
+void CheckFieldPrinted(bool fieldPrinted, uint8_t field)
+{
+    if (!fieldPrinted)
+        KVT_ASSERT_MSG(fieldPrinted, FormatString("Failed to print field %i", field).c_str());
 }
 
 bool IsHeatRoundType(uint8_t roundType)
@@ -188,6 +194,11 @@ void ResultsOutput::Cell(uint8_t field, const char* text, bool greyed)
     m_current->WriteCell(field, text, false, greyed, false);
 }
 
+void ResultsOutput::Cell(uint8_t field, const CellText& text, bool greyed)
+{
+    m_current->WriteCell(field, text.c_str(), false, greyed, false);
+}
+
 std::string ResultsOutput::RoundLabels(uint8_t field, const ListPrintOptions& options, std::vector<std::string>& labels)
 {
     const char* pattern = m_current->GetPrintFieldName(field == fRoundPointsList ? uint8_t{fRoundPoints} : field);
@@ -283,8 +294,9 @@ void ResultsOutput::WriteDriverTable(const std::vector<Driver*>& drivers, const 
             int car = driver->GetCarNo() + 1;
             for (; nextCar < car; ++nextCar) {
                 m_current->StartRow(0);
+                const NumberText car(nextCar);
                 for (uint8_t field : fields)
-                    Cell(field, field == fCar ? Int(nextCar).c_str() : "");
+                    Cell(field, field == fCar ? car.c_str() : "");
                 m_current->EndRow(options.rule);
             }
             nextCar = std::max(nextCar, car + 1);
@@ -295,12 +307,13 @@ void ResultsOutput::WriteDriverTable(const std::vector<Driver*>& drivers, const 
             positions.Next(
                 static_cast<int>(i), driver != nullptr, [&] { return driver->GetTieMark(options.lastRound); }, position,
                 tied);
-        WriteDriverRow(driver, position, tied, options);
+        WriteDriverRow(driver, position, tied, options, fields);
     }
     m_current->EndTable();
 }
 
-void ResultsOutput::WriteDriverRow(const Driver* driver, int position, bool tied, const ListPrintOptions& options)
+void ResultsOutput::WriteDriverRow(const Driver* driver, int position, bool tied, const ListPrintOptions& options,
+                                   const std::vector<uint8_t>& fields)
 {
     if (!driver || !m_archive.MemberExists(static_cast<uint16_t>(driver->GetMemberNo())))
         return;
@@ -317,9 +330,12 @@ void ResultsOutput::WriteDriverRow(const Driver* driver, int position, bool tied
             chosen = &driver->GetRaceResult(last);
         else if (options.fields.IsSet(fBestResult) && first != cNoRound && last != cNoRound)
             chosen = &driver->GetBestRaceResult(eSortOnLapsAndTime, first, last, consecLaps);
+        // Each figure only for the column that shows it: the consecutive laps cost a pass over
+        // the laps.
         if (chosen) {
             bestLap = chosen->GetFastestLap();
-            bestN = chosen->GetBestConsecutiveLapsTime(consecLaps);
+            if (options.fields.IsSet(fBestN17))
+                bestN = chosen->GetBestConsecutiveLapsTime(consecLaps);
         } else if (first != cNoRound && last != cNoRound) {
             if (options.fields.IsSet(fBest16))
                 bestLap = driver->GetBestFastestLap(first, last);
@@ -327,26 +343,23 @@ void ResultsOutput::WriteDriverRow(const Driver* driver, int position, bool tied
                 bestN = driver->GetBestConsecutiveLapsTime(first, last, consecLaps);
         }
         bool hasTieBreak = false;
-        char tieBreakText[cResultTextSize] = {};
+        ResultText tieBreakText(0, 0, false);
         if (options.fields.IsSet(fTieBreak)) {
             BasicResult overall = driver->GetOverallResult();
             if (overall.GetLaps() != 0) {
                 // Laps and time only: the overall figure is never shown as corrected.
-                BasicResult tieBreak;
-                tieBreak.SetLaps(overall.GetLaps());
-                tieBreak.SetTime(overall.GetTime());
-                tieBreak.BasicResult::Format(tieBreakText);
+                tieBreakText = ResultText(overall.GetLaps(), overall.GetTime(), false);
                 hasTieBreak = true;
             }
         }
 
         m_current->StartRow(driver->GetMemberNo());
         started = true;
-        for (uint8_t field : GetOrderedPrintFields(options.fields)) {
+        for (uint8_t field : fields) {
             bool fieldPrinted =
-                WriteResultCell(field, *driver, options, chosen, bestLap, bestN, hasTieBreak, tieBreakText) ||
+                WriteResultCell(field, *driver, options, chosen, bestLap, bestN, hasTieBreak, tieBreakText.c_str()) ||
                 WriteMemberCell(field, member) || WriteRowNumberCell(field, position, tied);
-            KVT_ASSERT_MSG(fieldPrinted, FormatString("Failed to print field %i", field).c_str());
+            CheckFieldPrinted(fieldPrinted, field);
         }
         m_current->EndRow(options.rule);
     } catch (KVTException&) {
@@ -370,13 +383,12 @@ bool ResultsOutput::WriteResultCell(uint8_t field, const Driver& driver, const L
         return true;
     }
     case fResult:
-    case fBestResult: {
-        char text[cResultTextSize] = {};
+    case fBestResult:
         if (chosen)
-            chosen->Format(text);
-        Cell(field, text);
+            Cell(field, ResultText(chosen->GetLaps(), chosen->GetTime(), chosen->IsModified()));
+        else
+            Cell(field, "");
         return true;
-    }
     case fBest16:
         Cell(field, Hundredths(bestLap));
         return true;
@@ -384,9 +396,11 @@ bool ResultsOutput::WriteResultCell(uint8_t field, const Driver& driver, const L
         Cell(field, Hundredths(bestN));
         return true;
     case fBestN18:
-        Cell(field, chosen ? Hundredths(chosen->GetAverageOfFastestLaps(
-                                 static_cast<uint8_t>(Settings::Get().GetLapCntToAveForBestNLaps())))
-                           : std::string());
+        if (chosen)
+            Cell(field, Hundredths(chosen->GetAverageOfFastestLaps(
+                            static_cast<uint8_t>(Settings::Get().GetLapCntToAveForBestNLaps()))));
+        else
+            Cell(field, "");
         return true;
     case fAve:
         Cell(field, chosen ? chosen->GetAverageLapText() : std::string());
@@ -399,20 +413,22 @@ bool ResultsOutput::WriteResultCell(uint8_t field, const Driver& driver, const L
         return true;
     case fRoundPoints:
     case fRoundPointsList: {
-        std::vector<uint16_t> points;
-        driver.GetRoundPoints(points);
+        const std::vector<RoundPointsEntry>& points = driver.GetRoundPointsRecord().GetUnsortedPointsList();
         // As many cells as the heading has rounds, so the columns stay under their headings.
         size_t cells = (options.firstRound == cNoRound || last == cNoRound || last < options.firstRound)
                            ? points.size()
                            : static_cast<size_t>(last - options.firstRound + 1);
         if (field == fRoundPointsList) {
             std::string joined;
-            for (size_t i = 0; i < cells && i < points.size(); ++i)
-                joined += (i ? "," : "") + Int(points[i]);
+            for (size_t i = 0; i < cells && i < points.size(); ++i) {
+                if (i)
+                    joined += ',';
+                joined += Int(points[i]).c_str();
+            }
             Cell(field, joined);
         } else {
             for (size_t i = 0; i < cells; ++i)
-                Cell(field, i < points.size() ? Int(points[i]) : std::string());
+                Cell(field, i < points.size() ? Int(points[i]).c_str() : "");
         }
         return true;
     }
@@ -422,7 +438,7 @@ bool ResultsOutput::WriteResultCell(uint8_t field, const Driver& driver, const L
     case fTrNo:
         if (driver.GetMeetingTransponder() == 0)
             return false;
-        Cell(field, "(" + Int(driver.GetMeetingTransponder()) + ")");
+        Cell(field, "(" + std::to_string(driver.GetMeetingTransponder()) + ")");
         return true;
     case fRaceNo:
         Cell(field, driver.GetRaceText());
@@ -472,7 +488,7 @@ bool ResultsOutput::WriteMemberCell(uint8_t field, const ArchiveMember& member)
         Cell(field, member.GetCarMake() < cMaxNoOfCarMakes ? m_archive.GetCarMake(member.GetCarMake()).GetName() : "");
         return true;
     case fAssociation:
-        Cell(field, std::to_string(member.GetAssociationNumber()));
+        Cell(field, NumberText(static_cast<unsigned long long>(member.GetAssociationNumber())));
         return true;
     case fMemberType:
         Cell(field, member.GetMemberType() < cMaxNoOfMemberTypes
@@ -490,7 +506,7 @@ bool ResultsOutput::WriteMemberCell(uint8_t field, const ArchiveMember& member)
 bool ResultsOutput::WriteRowNumberCell(uint8_t field, int position, bool tied)
 {
     if (field == fPos) {
-        Cell(field, FormatString("%s%i", tied ? "=" : "", position + 1));
+        Cell(field, NumberText(position + 1, tied ? "=" : ""));
         return true;
     }
     if (field >= fWriteIn1 && field <= fWriteIn1 + 7) {

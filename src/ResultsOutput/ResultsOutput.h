@@ -23,6 +23,7 @@ class Archive;
 class ArchiveMember;
 class CPersonalBestResultList;
 class CSVOutput;
+class CellText;
 class DCOutput;
 class Driver;
 class DriverPracticeData;
@@ -100,9 +101,10 @@ public:
     bool OutputArchiveDriverList(const OutputDestination& destination, const std::vector<ArchiveMember*>& members);
     bool OutputFinalStandings(const OutputDestination& destination, const DriverList& list, uint8_t lastRound,
                               bool tieBreak);
-    // The lap-times flag also starts each race on a new page.
+    // The lap-times flag also starts each race on a new page. With unrunAsRaceList a race that
+    // has no results in its round is written as its race list, not as a result of level drivers.
     bool OutputRaceResults(const OutputDestination& destination, const RaceDriverLists& lists, bool lapTimes,
-                           uint8_t lapChartKind);
+                           uint8_t lapChartKind, bool unrunAsRaceList = false);
     bool OutputUnregisteredTransponders(const OutputDestination& destination, uint8_t race, uint8_t round,
                                         const std::vector<UnknownResult*>& results, bool rule);
     bool OutputPracticeSession(const OutputDestination& destination, const std::vector<DriverPracticeData>& drivers);
@@ -136,13 +138,16 @@ private:
     void WriteDriverTable(const std::vector<Driver*>& drivers, const ListPrintOptions& options, uint8_t mode);
     void WriteHeaderCell(uint8_t field, const ListPrintOptions& options, bool underline);
     void WriteHeaderRow(const ListPrintOptions& options);
-    void WriteDriverRow(const Driver* driver, int position, bool tied, const ListPrintOptions& options);
+    // fields: the options' fields in print order.
+    void WriteDriverRow(const Driver* driver, int position, bool tied, const ListPrintOptions& options,
+                        const std::vector<uint8_t>& fields);
     bool WriteResultCell(uint8_t field, const Driver& driver, const ListPrintOptions& options, const RaceResult* chosen,
                          uint32_t bestLap, uint32_t bestN, bool hasTieBreak, const char* tieBreakText);
     bool WriteMemberCell(uint8_t field, const ArchiveMember& member);
     bool WriteRowNumberCell(uint8_t field, int position, bool tied);
     void Cell(uint8_t field, const char* text, bool greyed = false);
     void Cell(uint8_t field, const std::string& text, bool greyed = false) { Cell(field, text.c_str(), greyed); }
+    void Cell(uint8_t field, const CellText& text, bool greyed = false);
     std::string RoundLabels(uint8_t field, const ListPrintOptions& options, std::vector<std::string>& labels);
 
     void WriteRaceResultBody(const DriverList& list, uint8_t race, uint8_t round, uint8_t lapChartKind, bool lapTimes,
@@ -160,7 +165,9 @@ private:
     void WriteChampTable(const PrintableChampTable& table, const ListPrintOptions& options, uint8_t roundsToCount,
                          uint8_t numberOfRounds, bool bestToWorst, uint8_t tieBreak);
     bool RunRaceResults(const OutputDestination& destination, const RaceDriverLists& lists, bool lapTimes,
-                        uint8_t lapChartKind);
+                        uint8_t lapChartKind, bool unrunAsRaceList);
+    // A race's drivers under its title, by car number with the free numbers shown.
+    void WriteRaceListTable(const DriverList& list);
 
     Meeting& m_meeting;
     Archive& m_archive;

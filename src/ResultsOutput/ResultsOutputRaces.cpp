@@ -14,6 +14,7 @@
 #include "Model/Settings.h"
 #include "Model/UnknownResult.h"
 #include "Platform/Text.h"
+#include "ResultsOutput/CellText.h"
 
 namespace {
 constexpr uint8_t cPrintingUnsuccessfulCode = 47;
@@ -36,11 +37,9 @@ std::string ListingTitle(uint8_t roundType)
     return FormatString("%s Listing", Region::GetString(eRegionFinal));
 }
 
-std::string Hundredths(uint32_t time)
+HundredthsText Hundredths(uint32_t time, const char* prefix = "")
 {
-    char text[32];
-    FormatFixedPoint(text, static_cast<int>(time), 2, 2);
-    return text;
+    return HundredthsText(static_cast<int>(time), prefix);
 }
 } // namespace
 
@@ -56,18 +55,22 @@ void ResultsOutput::OutputRaceListing(const OutputDestination& destination, cons
     if (!StartJob(destination, &titles))
         throw KVTException(cPrintingUnsuccessfulCode);
     m_current->WriteNotes(notes);
-    for (const DriverList* list : lists) {
-        ListPrintOptions options;
-        AddPrintField(options.fields, 3);
-        AddPrintField(options.fields, 2);
-        AddSettingsColumns(options.fields, false, true);
-        AddPrintFields(options.fields, list->GetPrintFields());
-        options.title = list->GetTitle();
-        options.subTitle = list->GetSecondText();
-        WriteDriverTable(list->GetDrivers(), options, 2);
-    }
+    for (const DriverList* list : lists)
+        WriteRaceListTable(*list);
     if (!m_current->EndJob())
         throw KVTException(cPrintingUnsuccessfulCode);
+}
+
+void ResultsOutput::WriteRaceListTable(const DriverList& list)
+{
+    ListPrintOptions options;
+    AddPrintField(options.fields, 3);
+    AddPrintField(options.fields, 2);
+    AddSettingsColumns(options.fields, false, true);
+    AddPrintFields(options.fields, list.GetPrintFields());
+    options.title = list.GetTitle();
+    options.subTitle = list.GetSecondText();
+    WriteDriverTable(list.GetDrivers(), options, 2);
 }
 
 bool ResultsOutput::OutputScrutineeringList(const OutputDestination& destination, const DriverLists& lists,
@@ -187,20 +190,18 @@ void ResultsOutput::WriteLapTimesTable(const DriverList& list, uint8_t race, uin
     int lines = Settings::Get().GetPrintNoLapTimes();
     for (int lap = 1; lap <= lines; ++lap) {
         m_current->StartRow(0);
-        Cell(cLapTimeField, std::to_string(lap));
+        Cell(cLapTimeField, NumberText(lap));
         bool anyTime = false;
         for (int c = 0; c < columns; ++c) {
             const Driver* driver = list.FindDriverAt(race, static_cast<uint8_t>(c), byGrid);
-            std::string text;
-            if (driver) {
-                const RaceResult& result = driver->GetRaceResult(round);
-                if (result.GetLapCount() >= lap) {
-                    uint16_t lapNo = static_cast<uint16_t>(lap - 1);
-                    text = (result.IsLapCounted(lapNo) ? "" : "*") + Hundredths(result.GetLapTime(lapNo));
-                    anyTime = true;
-                }
+            const RaceResult* result = driver ? &driver->GetRaceResult(round) : nullptr;
+            if (result && result->GetLapCount() >= lap) {
+                uint16_t lapNo = static_cast<uint16_t>(lap - 1);
+                Cell(cLapTimeField, Hundredths(result->GetLapTime(lapNo), result->IsLapCounted(lapNo) ? "" : "*"));
+                anyTime = true;
+            } else {
+                Cell(cLapTimeField, "");
             }
-            Cell(cLapTimeField, text);
         }
         m_current->EndRow(0);
         if (!anyTime)
@@ -232,14 +233,14 @@ void ResultsOutput::WriteLapChart(uint8_t kind, uint8_t race, uint8_t round)
 }
 
 bool ResultsOutput::OutputRaceResults(const OutputDestination& destination, const RaceDriverLists& lists, bool lapTimes,
-                                      uint8_t lapChartKind)
+                                      uint8_t lapChartKind, bool unrunAsRaceList)
 {
     Job job(*m_gate);
-    return RunRaceResults(destination, lists, lapTimes, lapChartKind);
+    return RunRaceResults(destination, lists, lapTimes, lapChartKind, unrunAsRaceList);
 }
 
 bool ResultsOutput::RunRaceResults(const OutputDestination& destination, const RaceDriverLists& lists, bool lapTimes,
-                                   uint8_t lapChartKind)
+                                   uint8_t lapChartKind, bool unrunAsRaceList)
 {
     SelectOutput(destination.outputType);
     ClearHeadings();
@@ -252,7 +253,11 @@ bool ResultsOutput::RunRaceResults(const OutputDestination& destination, const R
         return false;
     for (size_t i = 0; i < lists.size(); ++i) {
         const DriverListForRace& list = *lists[i];
-        WriteRaceResultBody(list, list.GetRace(), list.GetRound(), lapChartKind, lapTimes, false, nullptr);
+        if (unrunAsRaceList && !m_meeting.HasRaceResults(m_meeting.GetRoundType(list.GetRound()), list.GetRace(),
+                                                         m_meeting.GetRoundNo(list.GetRound())))
+            WriteRaceListTable(list);
+        else
+            WriteRaceResultBody(list, list.GetRace(), list.GetRound(), lapChartKind, lapTimes, false, nullptr);
         if (lapTimes && i + 1 < lists.size())
             m_current->NewPage();
     }
@@ -294,10 +299,13 @@ bool ResultsOutput::OutputUnregisteredTransponders(const OutputDestination& dest
         for (uint8_t field : fields) {
             switch (field) {
             case 37:
-                Cell(field, std::to_string(result->GetTransponder()));
+                Cell(field, NumberText(result->GetTransponder()));
                 break;
             case 31:
-                Cell(field, member ? std::to_string(member->GetNumber()) : std::string());
+                if (member)
+                    Cell(field, NumberText(member->GetNumber()));
+                else
+                    Cell(field, "");
                 break;
             case 3:
                 Cell(field, member ? member->GetName() : "");

@@ -19,6 +19,7 @@
 #include "PersonalBests/PersonalBestManager.h"
 #include "PersonalBests/PersonalBestRecords.h"
 #include "Platform/Text.h"
+#include "ResultsOutput/CellText.h"
 #include "ResultsOutput/HTMLOutput.h"
 
 #include <algorithm>
@@ -28,11 +29,9 @@ namespace {
 constexpr uint8_t cPrintingUnsuccessfulCode = 47;
 constexpr uint8_t cLapTimeField = 14;
 
-std::string Hundredths(uint32_t time)
+HundredthsText Hundredths(uint32_t time)
 {
-    char text[32];
-    FormatFixedPoint(text, static_cast<int>(time), 2, 2);
-    return text;
+    return HundredthsText(static_cast<int>(time));
 }
 
 std::vector<const char*> TitlesOf(const DriverLists& lists)
@@ -297,7 +296,7 @@ void ResultsOutput::WritePracticeTable(const std::vector<const DriverPracticeDat
         for (uint8_t field : fields) {
             switch (field) {
             case 1:
-                Cell(field, std::to_string(i + 1));
+                Cell(field, NumberText(static_cast<unsigned long long>(i + 1)));
                 break;
             case 3: {
                 char name[DriverPracticeData::cNameTextSize] = {};
@@ -306,7 +305,7 @@ void ResultsOutput::WritePracticeTable(const std::vector<const DriverPracticeDat
                 break;
             }
             case 4:
-                Cell(field, std::to_string(entry.GetLapCount()));
+                Cell(field, NumberText(entry.GetLapCount()));
                 break;
             case 5: {
                 char text[cResultTextSize] = {};
@@ -368,7 +367,7 @@ void ResultsOutput::WritePracticeLapTimes(const DriverPracticeData& entry)
                 int lap = k * rows + j;
                 if (lap >= laps)
                     break;
-                Cell(cLapTimeField, std::to_string(lap + 1));
+                Cell(cLapTimeField, NumberText(lap + 1));
                 Cell(cLapTimeField, Hundredths(entry.GetLapTime(static_cast<uint16_t>(lap))));
             }
             m_current->EndRow(0);
@@ -484,20 +483,21 @@ void ResultsOutput::WriteChampTable(const PrintableChampTable& table, const List
             for (uint8_t field : fields) {
                 bool fieldPrinted = true;
                 if (field == 22) {
-                    Cell(field, std::to_string(entry.GetCountedPoints(roundsToCount)));
+                    Cell(field, NumberText(entry.GetCountedPoints(roundsToCount)));
                 } else if (field == 23 || field == 25) {
                     for (uint8_t n = 0; n < numberOfRounds; ++n)
-                        Cell(field, std::to_string(entry.GetPoints(n, bestToWorst)),
+                        Cell(field, NumberText(entry.GetPoints(n, bestToWorst)),
                              !entry.IsRoundCounted(n, roundsToCount, bestToWorst));
                 } else if (field == 36 && table.table) {
-                    Cell(field, FormatString("%i%%", championship.GetAbility(*table.table, memberNo)));
+                    Cell(field, std::string(NumberText(championship.GetAbility(*table.table, memberNo)).c_str()) + "%");
                 } else {
                     fieldPrinted =
                         (member && WriteMemberCell(field, *member)) || WriteRowNumberCell(field, position, tied);
                     if (!fieldPrinted && !member)
                         throw UnknownMemberException(memberNo, 0);
                 }
-                KVT_ASSERT_MSG(fieldPrinted, FormatString("Failed to print field %i", field).c_str());
+                if (!fieldPrinted)
+                    KVT_ASSERT_MSG(fieldPrinted, FormatString("Failed to print field %i", field).c_str());
             }
             m_current->EndRow(0);
         } catch (KVTException&) {
@@ -540,7 +540,7 @@ bool ResultsOutput::OutputPersonalBests(const OutputDestination& destination,
             for (uint8_t field : fields) {
                 switch (field) {
                 case 1:
-                    Cell(field, std::to_string(row + 1));
+                    Cell(field, NumberText(row + 1));
                     break;
                 case 3:
                     Cell(field, result->GetDriverName());

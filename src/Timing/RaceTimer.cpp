@@ -468,6 +468,21 @@ void RaceTimer::RequestStop(bool force)
     }
 }
 
+uint32_t RaceTimer::GetRaceSerial()
+{
+    MutexLock lock(m_mutex);
+    return m_raceSerial;
+}
+
+void RaceTimer::StopRace(uint32_t raceSerial)
+{
+    MutexLock lock(m_mutex);
+    if (!lock.IsLocked() || raceSerial != m_raceSerial)
+        return;
+    if (m_state == RaceTimerState_RaceInProgress || m_state == RaceTimerState_RaceFinishing)
+        HandleStimulus(RaceTimerStimulus_TimerStopReq);
+}
+
 void RaceTimer::StartCountdown(int32_t seconds)
 {
     MutexLock lock(m_mutex);
@@ -989,6 +1004,7 @@ void RaceTimer::SetUpLapCounter()
 
 void RaceTimer::StartRace()
 {
+    ++m_raceSerial;
     if (m_startType == eStartGrid)
         SleepMs(cGridDelayMs + Clock::Get().NextRandom() % cGridDelayRandomMs);
     RestartClock();

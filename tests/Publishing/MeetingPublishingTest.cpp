@@ -200,6 +200,41 @@ TEST_F(MeetingPublishingTest, WebExportWritesEachSectionThenTheIndex)
     EXPECT_NE(finals, std::string::npos);
 }
 
+// After the finals sort, a final not yet run is listed with its drivers by car number, not as a
+// result in which every driver is level; a final that has run stays a result.
+TEST_F(MeetingPublishingTest, WebExportListsAFinalNotYetRunAsItsRaceList)
+{
+    Finals(1);
+    RunRace(0, 0);
+    RunRace(1, 0);
+    RunRace(0, meeting.GetOverallRoundNo(eFinalRound, 0));
+    TempFolder folder;
+    ASSERT_TRUE(publisher.SaveWebResults(folder.File("res.htm").c_str(), false, false));
+    std::string page = ReadFile(folder.File("res_Finals.htm"));
+    size_t second = page.find("<table", page.find("<table") + 1);
+    ASSERT_NE(second, std::string::npos) << page;
+    std::string run = page.substr(0, second);
+    std::string notRun = page.substr(second);
+    EXPECT_NE(run.find(">Result<"), std::string::npos);
+    EXPECT_NE(run.find("> 3 / 31.00<"), std::string::npos);
+    EXPECT_EQ(notRun.find(">Result<"), std::string::npos);
+    EXPECT_EQ(notRun.find("0 / 0.00"), std::string::npos);
+    EXPECT_EQ(notRun.find("=1"), std::string::npos);
+    size_t car = notRun.find(">Car<");
+    size_t name = notRun.find(">Name<");
+    size_t driver3 = notRun.find(">Driver 3<");
+    size_t driver4 = notRun.find(">Driver 4<");
+    ASSERT_NE(car, std::string::npos);
+    EXPECT_LT(car, name);
+    EXPECT_LT(name, driver3);
+    EXPECT_LT(driver3, driver4);
+
+    // Printing all finals still prints each as a result.
+    std::string printed = folder.File("all.htm");
+    ASSERT_TRUE(publisher.OutputAllFinals(OutputDestination(eHtmlFileOutput, printed.c_str(), 1), false, false));
+    EXPECT_NE(ReadFile(printed).find("0 / 0.00"), std::string::npos);
+}
+
 TEST_F(MeetingPublishingTest, WebExportWithoutQualifyingOrExtensionAndBeforeTheFinalsSort)
 {
     TwoHeats();

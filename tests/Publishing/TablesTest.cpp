@@ -117,7 +117,7 @@ TEST_F(PublishingTest, WebIndexLinksEachEntryBetweenTitleAndFooter)
     size_t first = page.find("<a href=\"res_Heats.htm\">Heats</a>");
     size_t second = page.find("<a href=\"res_QualifyingOverall.htm\">Qualifying</a>");
     size_t third = page.find("<a href=\"res_Finals.htm\">Finals</a>");
-    size_t footer = page.find(cProductWebAddress);
+    size_t footer = page.find("Produced by Zorvel 2025.");
     ASSERT_NE(title, std::string::npos);
     ASSERT_NE(footer, std::string::npos);
     EXPECT_LT(title, first);

@@ -253,8 +253,7 @@ TEST(DCOutputFooter, CarriesTheClocksDateAndTimeAndOurAddress)
     for (const Case& c :
          {Case{14, 5, "2:05 PM"}, Case{0, 30, "12:30 AM"}, Case{12, 0, "12:00 PM"}, Case{9, 59, "9:59 AM"}}) {
         clock.SetLocalNow(2025, 5, 1, c.hour, c.minute);
-        EXPECT_EQ(DCOutput::FormatFooter(),
-                  std::string("Produced by Zorvel 2025 on 01 May 2025, ") + c.time + ".  " + cProductWebAddress);
+        EXPECT_EQ(DCOutput::FormatFooter(), std::string("Produced by Zorvel 2025 on 01 May 2025, ") + c.time + ".");
     }
 }
 
@@ -280,7 +279,8 @@ TEST_F(DCOutputTest, TheFooterFollowsAnEmptyLineBelowTheLastOutput)
     output.WriteText("last", 5, false, 0, 3, false);
     EXPECT_TRUE(output.EndJob());
     const auto& footer = surface.texts.back();
-    EXPECT_EQ(footer.text, std::string("Produced by Zorvel 2025 on 01 May 2025, 2:05 PM.  ") + cProductWebAddress);
+    // The footer ends after the date and time: no web address.
+    EXPECT_EQ(footer.text, "Produced by Zorvel 2025 on 01 May 2025, 2:05 PM.");
     EXPECT_EQ(footer.y, cTopY + 2 * cBodyLine);
     EXPECT_TRUE(footer.font.italic);
     EXPECT_EQ(footer.font.weight, cDcWeightBold);

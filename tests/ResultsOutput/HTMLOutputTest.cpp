@@ -158,11 +158,11 @@ TEST_F(HTMLOutputTest, TextsStylesFooterAndLinks)
     const std::string tail = "<n>Rules: a &gt; b</n>\n"
                              "<p><font size=\"2\">small</font></p>"
                              "<h4><a href=\"heat.html#1\">Heat <b>1</b></a></h4>\n"
-                             "<n><p>Produced by Zorvel 2025. <a href=\"";
+                             "<n><p>Produced by Zorvel 2025.</p></n>\n</font>\n</body>\n</html>\n";
+    // The footer ends after its date, with no link to a web site.
     ASSERT_NE(page.find(tail), std::string::npos) << page;
-    const std::string footer = page.substr(page.find(tail) + tail.size());
-    EXPECT_NE(footer.find("\" target=\"_blank\">"), std::string::npos);
-    EXPECT_EQ(footer.substr(footer.find("</a></p></n>\n")), "</a></p></n>\n</font>\n</body>\n</html>\n");
+    EXPECT_EQ(page.substr(page.find(tail)), tail);
+    EXPECT_EQ(page.find("href=\"http"), std::string::npos);
 }
 
 TEST_F(HTMLOutputTest, NameWithAFolderIsUsedAsGivenAndItsFolderCreated)
