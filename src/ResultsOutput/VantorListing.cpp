@@ -130,14 +130,9 @@ void VantorListingBuilder::BuildPracticeOverallListing(const DriverLists& lists,
 {
     ResultsOutput output(m_meeting, m_archive);
     output.OutputPracticeOverall(MemoryDestination(), lists, lastRound, tieBreak);
-    SetMeetingCode(request);
-    request.ListingType = eVantorPracticeOverall;
-    request.OrderSubIndex = m_meeting.GetRoundNo(lastRound);
-    CopyBounded(request.Title, FormatString("Practice - Round %i", request.OrderSubIndex + 1));
     char rules[Meeting::cTextSize + 1] = {};
     m_meeting.GetPracticeRulesText(rules);
-    CopyBounded(request.Rules, rules);
-    FillListingFromMemoryOutput(output.GetMemoryOutput(), request);
+    FillRoundsOverallListing(output, eVantorPracticeOverall, "Practice", lastRound, rules, request);
 }
 
 void VantorListingBuilder::BuildQualifyingOverallListing(const DriverLists& lists, uint8_t lastRound, bool tieBreak,
@@ -145,12 +140,19 @@ void VantorListingBuilder::BuildQualifyingOverallListing(const DriverLists& list
 {
     ResultsOutput output(m_meeting, m_archive);
     output.OutputQualifyingOverall(MemoryDestination(), lists, lastRound, tieBreak);
-    SetMeetingCode(request);
-    request.ListingType = eVantorQualifyingOverall;
-    request.OrderSubIndex = m_meeting.GetRoundNo(lastRound);
-    CopyBounded(request.Title, FormatString("Qualifying - Round %i", request.OrderSubIndex + 1));
     char rules[Meeting::cTextSize + 1] = {};
     m_meeting.GetQualifyingRulesText(rules);
+    FillRoundsOverallListing(output, eVantorQualifyingOverall, "Qualifying", lastRound, rules, request);
+}
+
+void VantorListingBuilder::FillRoundsOverallListing(ResultsOutput& output, VantorListingType listingType,
+                                                    const char* kind, uint8_t lastRound, const char* rules,
+                                                    CreateListingRequest& request)
+{
+    SetMeetingCode(request);
+    request.ListingType = listingType;
+    request.OrderSubIndex = m_meeting.GetRoundNo(lastRound);
+    CopyBounded(request.Title, FormatString("%s - Round %i", kind, request.OrderSubIndex + 1));
     CopyBounded(request.Rules, rules);
     FillListingFromMemoryOutput(output.GetMemoryOutput(), request);
 }

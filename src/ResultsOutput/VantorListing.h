@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+class ResultsOutput;
+
 class Archive;
 class CPersonalBestResultList;
 class Championship;
@@ -57,6 +59,9 @@ public:
 
 private:
     void SetMeetingCode(VantorDll::CreateListingRequest& request);
+    // Practice and qualifying overall: "<kind> - Round n", the round type's rules and the table.
+    void FillRoundsOverallListing(ResultsOutput& output, VantorListingType listingType, const char* kind,
+                                  uint8_t lastRound, const char* rules, VantorDll::CreateListingRequest& request);
 
     Meeting& m_meeting;
     Archive& m_archive;

@@ -169,6 +169,25 @@ void VantorManager::EnsureSession()
         Authenticate();
 }
 
+namespace {
+// Calls the library with this operation's hold on the mutex given back for the call; a failed
+// answer is traced and raised.
+template <typename Call, typename Request, typename Response>
+void CallWithoutLock(MutexLock& lock, const Call& call, Request& request, Response& response, const char* operation)
+{
+    lock.Unlock();
+    if (call)
+        call(&request, &response);
+    else
+        SetVantorCallFailed(response, "Results broadcast library not available");
+    lock.Lock();
+    if (response.Code != Success) {
+        DebugLog("VantorManager::%s - %s", operation, response.Detail);
+        throw VantorException(response.Message);
+    }
+}
+} // namespace
+
 void VantorManager::Authenticate()
 {
     MutexLock lock(m_mutex);
@@ -176,16 +195,7 @@ void VantorManager::Authenticate()
     CopyText(request.ZorvelVersion, ApplicationInfo::Get().GetVersionString(false).c_str(), cVersionLength);
     AuthenticateResponse response;
     // Only this operation's hold is given back: an enclosing one keeps the mutex for the login.
-    lock.Unlock();
-    if (m_deps.library.Authenticate)
-        m_deps.library.Authenticate(&request, &response);
-    else
-        SetVantorCallFailed(response, "Results broadcast library not available");
-    lock.Lock();
-    if (response.Code != Success) {
-        DebugLog("VantorManager::Authenticate - %s", response.Detail);
-        throw VantorException(response.Message);
-    }
+    CallWithoutLock(lock, m_deps.library.Authenticate, request, response, "Authenticate");
     m_token = response.Token;
     m_loginDate.Today();
 }
@@ -210,16 +220,7 @@ void VantorManager::CreateMeeting()
     CopyText(request.MeetingDate, meeting.GetDate(), cMeetingDateLength);
     CreateMeetingResponse response;
     // Live events go on while the service creates the meeting.
-    lock.Unlock();
-    if (m_deps.library.CreateMeeting)
-        m_deps.library.CreateMeeting(&request, &response);
-    else
-        SetVantorCallFailed(response, "Results broadcast library not available");
-    lock.Lock();
-    if (response.Code != Success) {
-        DebugLog("VantorManager::CreateMeeting - %s", response.Detail);
-        throw VantorException(response.Message);
-    }
+    CallWithoutLock(lock, m_deps.library.CreateMeeting, request, response, "CreateMeeting");
     meeting.SetMeetingCode(response.MeetingCode);
 }
 

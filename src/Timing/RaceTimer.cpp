@@ -688,31 +688,14 @@ void RaceTimer::OnInitial(uint8_t stimulus)
     case RaceTimerStimulus_TimerStartReq:
         if (!CheckCanStart())
             return;
-        LoadCountdown();
-        LoadRaceFromMeeting();
-        try {
-            SetUpLapCounter();
-            m_lapCounter.Connect();
-        } catch (KVTException&) {
-            ClearRace();
-            m_countdown = 0;
-            throw;
-        }
+        LoadRace(cStartFromInitial);
         StartClock();
         PostSwitched();
         PostState(RaceDisplayState_Countdown, m_countdown);
         m_state = RaceTimerState_CountdownCon;
         break;
     case RaceTimerStimulus_RaceNoChanged:
-        LoadCountdown();
-        LoadRaceFromMeeting();
-        try {
-            SetUpLapCounter();
-        } catch (KVTException&) {
-            ClearRace();
-            m_countdown = 0;
-            throw;
-        }
+        LoadRace(cShowFromInitial);
         PostSwitched();
         PostState(RaceDisplayState_Stopped, m_countdown);
         ClearRace();
@@ -730,15 +713,7 @@ void RaceTimer::OnPaused(uint8_t stimulus)
     case RaceTimerStimulus_TimerStartReq:
         if (!CheckCanStart())
             return;
-        // The paused countdown stays: the race gap is not read again.
-        LoadRaceFromMeeting();
-        try {
-            SetUpLapCounter();
-            m_lapCounter.Connect();
-        } catch (KVTException&) {
-            ClearRace();
-            throw;
-        }
+        LoadRace(cStartFromPaused);
         StartClock();
         PostSwitched();
         PostState(RaceDisplayState_Countdown, m_countdown);
@@ -746,16 +721,7 @@ void RaceTimer::OnPaused(uint8_t stimulus)
         break;
     case RaceTimerStimulus_RaceNoChanged:
         m_countdown = 0;
-        try {
-            LoadCountdown();
-            LoadRaceFromMeeting();
-            SetUpLapCounter();
-        } catch (KVTException&) {
-            ClearRace();
-            m_countdown = 0;
-            m_state = RaceTimerState_Initial;
-            throw;
-        }
+        LoadRace(cShowFromPaused);
         PostSwitched();
         PostState(RaceDisplayState_Stopped, m_countdown);
         ClearRace();
@@ -790,27 +756,14 @@ void RaceTimer::OnCountdown(uint8_t stimulus)
     case RaceTimerStimulus_LapCounterConf:
         if (m_state == RaceTimerState_CountdownCon)
             return;
-        try {
-            SetUpLapCounter();
-        } catch (KVTException&) {
-            ResetToInitial(true);
-            throw;
-        }
+        LoadRace(cConfirmLapCounter);
         PostSwitched();
         m_state = RaceTimerState_CountdownCon;
         break;
     case RaceTimerStimulus_RaceNoChanged:
         ClearRace();
         m_countdown = 0;
-        try {
-            LoadCountdown();
-            LoadRaceFromMeeting();
-            SetUpLapCounter();
-        } catch (KVTException&) {
-            // Initial has no clock and no lap counter: both are stopped too.
-            ResetToInitial(true);
-            throw;
-        }
+        LoadRace(cSwitchInCountdown);
         PostSwitched();
         PostState(RaceDisplayState_Countdown, m_countdown);
         break;
@@ -868,12 +821,11 @@ void RaceTimer::EndOfRace()
     m_display.PostRaceFinished();
     try {
         m_meeting.RaceFinished();
-        LoadCountdown();
-        LoadRaceFromMeeting();
     } catch (KVTException&) {
         ResetToInitial(false);
         throw;
     }
+    LoadRace(cNextAfterRace);
     PostState(RaceDisplayState_Countdown, m_countdown);
     StartClock();
     m_state = RaceTimerState_CountdownUncon;
@@ -962,6 +914,43 @@ bool RaceTimer::CheckCanStart()
             if (!broadcast->IsConnected())
                 broadcast->ConnectIfPossible();
     return true;
+}
+
+void RaceTimer::LoadRace(const RaceLoad& load)
+{
+    try {
+        if (load.countdown)
+            LoadCountdown();
+        if (load.race)
+            LoadRaceFromMeeting();
+        if (load.lapCounter)
+            SetUpLapCounter();
+        if (load.connect)
+            m_lapCounter.Connect();
+    } catch (KVTException&) {
+        switch (load.failure) {
+        case RaceLoadFailure::ClearRace:
+            ClearRace();
+            break;
+        case RaceLoadFailure::ClearRaceAndCountdown:
+            ClearRace();
+            m_countdown = 0;
+            break;
+        case RaceLoadFailure::BackToInitial:
+            ClearRace();
+            m_countdown = 0;
+            m_state = RaceTimerState_Initial;
+            break;
+        case RaceLoadFailure::ResetToInitial:
+            // Initial has no clock and no lap counter: both are stopped too.
+            ResetToInitial(true);
+            break;
+        case RaceLoadFailure::ResetToInitialClockStopped:
+            ResetToInitial(false);
+            break;
+        }
+        throw;
+    }
 }
 
 void RaceTimer::LoadCountdown()

@@ -199,6 +199,34 @@ private:
 
     bool CheckCanStart();
     bool AskWarning(const char* text);
+    // What a failed load of the race leaves behind.
+    enum class RaceLoadFailure : uint8_t
+    {
+        ClearRace,             // the countdown stays
+        ClearRaceAndCountdown, // as loaded from Initial
+        BackToInitial,
+        ResetToInitial,             // clock and lap counter stopped too
+        ResetToInitialClockStopped, // the clock is already stopped
+    };
+    // One step of loading the meeting's current race: the parts it loads, in this order, and
+    // what a failure of any of them leaves. The failure is passed on.
+    struct RaceLoad
+    {
+        bool countdown;
+        bool race;
+        bool lapCounter;
+        bool connect;
+        RaceLoadFailure failure;
+    };
+    static constexpr RaceLoad cStartFromInitial{true, true, true, true, RaceLoadFailure::ClearRaceAndCountdown};
+    static constexpr RaceLoad cShowFromInitial{true, true, true, false, RaceLoadFailure::ClearRaceAndCountdown};
+    // The paused countdown stays: the race gap is not read again.
+    static constexpr RaceLoad cStartFromPaused{false, true, true, true, RaceLoadFailure::ClearRace};
+    static constexpr RaceLoad cShowFromPaused{true, true, true, false, RaceLoadFailure::BackToInitial};
+    static constexpr RaceLoad cConfirmLapCounter{false, false, true, false, RaceLoadFailure::ResetToInitial};
+    static constexpr RaceLoad cSwitchInCountdown{true, true, true, false, RaceLoadFailure::ResetToInitial};
+    static constexpr RaceLoad cNextAfterRace{true, true, false, false, RaceLoadFailure::ResetToInitialClockStopped};
+    void LoadRace(const RaceLoad& load);
     void LoadCountdown();
     void LoadRaceFromMeeting();
     void ClearRace();
