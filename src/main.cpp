@@ -1,8 +1,13 @@
-// Entry point: the application, the main window (which runs the start-up sequence), the
-// dialogs, then the message loop until the main window closes.
+// Entry point: the command line, the data folders and the one-copy lock, the application, the
+// main window (which runs the start-up sequence), the dialogs, then the message loop until the
+// main window closes.
 #include "Championship/Championship.h"
+#include "Components/CommandLine.h"
 #include "Components/Printer.h"
 #include "Components/QtFileDialogService.h"
+#include "Components/SingleInstance.h"
+#include "Components/TerminationSignals.h"
+#include "Debugging/DebugLog.h"
 #include "Debugging/DiagnosticInfo.h"
 #include "Forms/MainForm.h"
 #include "Forms/QtMessageBoxService.h"
@@ -16,11 +21,18 @@
 #endif
 
 #include <QApplication>
+#include <QFile>
+#include <QIcon>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <string>
 
 namespace {
+FolderMoveResult g_folderMove;
+
 bool HasDisplay()
 {
     auto set = [](const char* name) {
@@ -49,19 +61,106 @@ void BindBroadcastLibrary()
     InstallVantorLibrary(library);
 #endif
 }
+
+// --help and --version are answered without a display and without the window's start.
+bool AsksOnlyForText(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--")
+            break;
+        for (const char* option : {"-h", "--help", "-help", "-v", "--version", "-version"})
+            if (argument == option)
+                return true;
+    }
+    return false;
+}
+
+// Without a display only the command line's own answers can be given; the window needs one.
+int RunWithoutDisplay(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    const CommandLineRequest request = ParseCommandLine(QCoreApplication::arguments());
+    if (request.action == CommandLineRequest::Action::Help || request.action == CommandLineRequest::Action::Version) {
+        std::fputs(request.text.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (request.action == CommandLineRequest::Action::Error) {
+        std::fputs(request.text.toLocal8Bit().constData(), stderr);
+        return 1;
+    }
+    std::fputs("Zorvel needs a graphical desktop: start it from the desktop's menu or a terminal inside the "
+               "desktop session.\n",
+               stderr);
+    return 1;
+}
+
+// The data folders, one copy at a time and the files of the old folder: false when this copy
+// must not go on (another one runs, or the lock cannot be made).
+bool TakeDataFolders(SingleInstance& instance)
+{
+    if (!EnsureUserFolders()) {
+        const std::string text = "Zorvel cannot create its folders " + GetConfigFolder() + " and " + GetStateFolder() +
+                                 ": " + std::strerror(errno);
+        std::fprintf(stderr, "%s\n", text.c_str());
+        ShowMessageBox({text.c_str(), "Zorvel", MessageBoxIcon::Error, MessageBoxButtons::Ok, IDOK});
+        return false;
+    }
+    switch (instance.TryLock()) {
+    case SingleInstance::Outcome::Locked:
+        break;
+    case SingleInstance::Outcome::HeldByOther: {
+        std::fprintf(stderr, "%s\n", SingleInstance::cAlreadyRunning);
+        // Its window comes to the front where the desktop allows it; the message then says why
+        // nothing new opened.
+        instance.AskRunningCopyToRaise();
+        ShowMessageBox(
+            {SingleInstance::cAlreadyRunning, "Zorvel", MessageBoxIcon::Information, MessageBoxButtons::Ok, IDOK});
+        return false;
+    }
+    case SingleInstance::Outcome::Failed: {
+        const std::string text = "Zorvel cannot start: " + QFile::encodeName(instance.Error()).toStdString();
+        std::fprintf(stderr, "%s\n", text.c_str());
+        ShowMessageBox({text.c_str(), "Zorvel", MessageBoxIcon::Error, MessageBoxButtons::Ok, IDOK});
+        return false;
+    }
+    }
+    // Only the lock holder moves the old folder's files, so two starts never race over them.
+    g_folderMove = MoveOldDataFiles(GetUserDataFolder(), GetConfigFolder(), GetStateFolder());
+    ApplicationInfo::Get().SetDirectories(GetConfigFolder().c_str(), GetStateFolder().c_str());
+    return true;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    EnsureUserDataFolder();
-    ApplicationInfo::Get().SetDirectory(GetUserDataFolder().c_str());
-    if (!HasDisplay()) {
-        std::printf("Zorvel needs a display. Without one, run it under a virtual X server:\n"
-                    "    xvfb-run -s \"-screen 0 1280x800x24\" %s\n"
-                    "(Debian package xvfb), or set QT_QPA_PLATFORM=offscreen.\n",
-                    argv[0]);
+    if (!HasDisplay() || AsksOnlyForText(argc, argv))
+        return RunWithoutDisplay(argc, argv);
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("Zorvel");
+    QApplication::setApplicationVersion(QString::fromStdString(ApplicationInfo::Get().GetVersionString(false)));
+    // The desktop matches the window to the installed entry (its icon in the task bar) by this name.
+    QGuiApplication::setDesktopFileName("zorvel");
+    QApplication::setWindowIcon(QIcon(":/icons/zorvel.png"));
+    const CommandLineRequest request = ParseCommandLine(QCoreApplication::arguments());
+    switch (request.action) {
+    case CommandLineRequest::Action::Help:
+    case CommandLineRequest::Action::Version:
+        std::fputs(request.text.toLocal8Bit().constData(), stdout);
+        return 0;
+    case CommandLineRequest::Action::Error:
+        std::fputs(request.text.toLocal8Bit().constData(), stderr);
         return 1;
+    case CommandLineRequest::Action::Run:
+        break;
     }
+
+    QtMessageBoxService messageBoxes;
+    QtFileDialogService fileDialogs;
+    SingleInstance instance(QFile::decodeName(GetStateFolder().c_str()));
+    if (!TakeDataFolders(instance))
+        return 1;
 
     // The championship follows the archive and meeting it is linked with.
     Championship::InstallHooks();
@@ -72,15 +171,34 @@ int main(int argc, char** argv)
     InstallResultsPublishing();
     BindBroadcastLibrary();
 
-    QApplication application(argc, argv);
-    QApplication::setApplicationName("Zorvel");
-    QtMessageBoxService messageBoxes;
-    QtFileDialogService fileDialogs;
+    // SIGTERM, SIGHUP and SIGINT close the window as its close button does; one that comes while
+    // the window is being made closes it once it is shown.
+    bool closeRequested = false;
+    TerminationSignals terminationSignals([&closeRequested](int) {
+        TMainDlg* main = MainDlg.load();
+        if (main && main->isVisible())
+            main->close();
+        else
+            closeRequested = true;
+    });
     try {
-        TMainDlg mainDlg;
+        TMainDlg::Dependencies dependencies;
+        dependencies.arguments = QStringList{QCoreApplication::arguments().value(0)};
+        if (!request.file.isEmpty())
+            dependencies.arguments->append(request.file);
+        TMainDlg mainDlg(dependencies);
+        for (const std::string& name : g_folderMove.moved)
+            DebugLog("Moved %s from %s", name.c_str(), GetUserDataFolder().c_str());
+        for (const std::string& problem : g_folderMove.problems)
+            DebugLog("%s", problem.c_str());
+        if (!instance.ListenForOtherCopies([&mainDlg] { mainDlg.BringToFront(); }))
+            DebugLog("%s", QFile::encodeName(instance.Error()).constData());
         TRegionChangeDlg regionChangeDlg(&mainDlg);
         RegionChangeDlg = &regionChangeDlg;
         mainDlg.show();
+        if (closeRequested)
+            QMetaObject::invokeMethod(
+                &mainDlg, [&mainDlg] { mainDlg.close(); }, Qt::QueuedConnection);
         application.exec();
         RegionChangeDlg = nullptr;
     } catch (std::exception& e) {

@@ -14,7 +14,6 @@
 namespace {
 constexpr uint8_t cArchiveFullCode = 1;
 constexpr uint8_t cNoArchiveLoadedCode = 17;
-constexpr uint8_t cFileNameTooLongCode = 21;
 constexpr uint8_t cNumberInUseCode = 22;
 constexpr uint8_t cInvalidNumberCode = 23;
 constexpr uint8_t cLockedCode = 28;
@@ -441,8 +440,7 @@ void Archive::SetFileName(const char* fileName, bool passOn)
     const char* name = fileName ? fileName : "";
     if (std::strcmp(name, m_fileName) == 0)
         return;
-    if (std::strlen(name) > cArchiveFileNameSize - 1)
-        throw KVTException(cFileNameTooLongCode);
+    RefuseLongFileName(name);
     CopyZeroFilled(m_fileName, name, sizeof(m_fileName));
     if (passOn && Statics().passOn)
         Statics().passOn(m_fileName);
@@ -620,6 +618,7 @@ void Archive::SaveToFile(const char* fileName)
     const char* name = fileName ? fileName : "";
     if (!HasArchiveExtension(name))
         throw FileSaveException(name, eArchiveFile);
+    RefuseLongFileName(name);
     BinaryWriter writer(name, eArchiveFile);
     Write(writer);
     // Written to a temporary file and renamed over the old one, so a failed save keeps it.

@@ -16,7 +16,6 @@
 constexpr size_t cMaxChampionshipFileSize = 16 * 1024 * 1024;
 
 namespace {
-constexpr uint8_t cFileNameTooLongCode = 21;
 constexpr uint8_t cNoFileSelectedCode = 27;
 constexpr uint8_t cNoChampionshipCode = 49;
 constexpr uint8_t cMaxRounds = 50;
@@ -463,8 +462,7 @@ void Championship::SetFileName(const char* fileName, bool passOn)
     const char* name = fileName ? fileName : "";
     if (std::strcmp(name, m_fileName) == 0)
         return;
-    if (std::strlen(name) > cChampFileNameSize - 1)
-        throw KVTException(cFileNameTooLongCode);
+    RefuseLongFileName(name);
     CopyZeroFilled(m_fileName, name, sizeof(m_fileName));
     if (passOn && GetMeeting().IsLoaded())
         GetMeeting().SetChampionshipFile(m_fileName);
@@ -601,6 +599,7 @@ void Championship::Save(const char* fileName)
     if (!IsLoaded())
         return;
     std::string name = fileName ? fileName : "";
+    RefuseLongFileName(name.c_str());
     SaveToFile(name.c_str());
     SetFileName(name.c_str(), true);
 }

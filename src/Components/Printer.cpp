@@ -1,18 +1,28 @@
 #include "Components/Printer.h"
 
 #include "Components/QtPaintSurface.h"
+#include "Components/QtPrinterInfo.h"
 #include "Components/TextCodec.h"
 #include "Debugging/AssertCheck.h"
+#include "Foundation/KVTException.h"
 #include "Model/Settings.h"
+#include "Platform/FileDialogService.h"
+#include "Platform/PrinterInfo.h"
 #include "ResultsOutput/PrinterFactory.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QThread>
 
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <mutex>
+#include <optional>
 
 namespace {
 // The printer whose log the diagnostic report prints: the one that started the last job.
@@ -30,6 +40,48 @@ void MakeReportPrinter(Printer* printer)
 {
     std::lock_guard<std::mutex> lock(g_reportMutex);
     g_reportPrinter = printer;
+}
+
+constexpr uint8_t cPrintingUnsuccessfulCode = 47;
+
+bool OnGuiThread()
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
+}
+
+// The job's name as a file name: no folder separators or control characters.
+std::string JobFileName(const char* jobName)
+{
+    QString name = FromWindows1252(jobName).trimmed();
+    for (QChar& c : name)
+        if (c == '/' || c.unicode() < ' ')
+            c = '_';
+    return name.isEmpty() ? std::string("Zorvel") : std::string(QFile::encodeName(name).constData());
+}
+
+// The official names the file; a printout made away from the screens (the automatic print after
+// a race) goes into the data folder under the job's name and the time, asking nobody.
+std::optional<std::string> AskPdfFileName(const char* jobName)
+{
+    const std::filesystem::path folder = Settings::Get().GetDataFolder();
+    const std::string name = JobFileName(jobName);
+    if (!OnGuiThread()) {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        char stamp[32];
+        std::strftime(stamp, sizeof(stamp), "%Y-%m-%d %H%M%S", &local);
+        return (folder / (name + " " + stamp + ".pdf")).string();
+    }
+    FileDialogRequest request;
+    request.title = cPrintToPdfName;
+    request.filters = "PDF File (*.pdf)|*.pdf";
+    request.defaultSuffix = "pdf";
+    request.initialDir = folder.string();
+    request.fileName = (folder / (name + ".pdf")).string();
+    request.overwritePrompt = true;
+    return ShowSaveFileDialog(request);
 }
 } // namespace
 
@@ -54,6 +106,8 @@ Printer::~Printer()
 
 void Printer::InstallFactory()
 {
+    static QtPrinterInfoService printers;
+    InstallPrinterInfoService(&printers);
     SetPrinterFactory([] { return std::make_unique<Printer>(); });
 }
 
@@ -79,29 +133,41 @@ bool Printer::StartJob(const HeadingLines& headingLines, const std::vector<const
 
     if (copies < 1)
         return false;
-    std::string printerName = Settings::Get().GetPrinterName();
-    if (printerName.empty()) {
-        m_log.Add("StartJob. Can't print; invalid printer name");
-        return false;
+    std::string pdfFileName = m_pdfFileName;
+    std::string printerName;
+    if (pdfFileName.empty()) {
+        printerName = ChoosePrinter(Settings::Get().GetPrinterName());
+        if (printerName.empty()) {
+            m_log.Add("StartJob. Can't print; no printer chosen and no system default");
+            throw CustomException(cNoPrinterCode, cNoPrinterText);
+        }
+        if (printerName == cPrintToPdfName) {
+            std::optional<std::string> chosen = AskPdfFileName(jobName);
+            if (!chosen) {
+                m_log.Add("StartJob. Print to PDF cancelled");
+                return false;
+            }
+            pdfFileName = *chosen;
+        }
     }
 
     QPrinterInfo info;
-    if (m_pdfFileName.empty()) {
+    if (pdfFileName.empty()) {
         info = QPrinterInfo::printerInfo(FromWindows1252(printerName));
         if (info.isNull()) {
             m_log.Add("StartJob. OpenPrinter failed");
-            return false;
+            throw KVTException(cPrintingUnsuccessfulCode);
         }
     }
 
     std::unique_ptr<QPrinter> printer;
-    if (m_pdfFileName.empty()) {
+    if (pdfFileName.empty()) {
         printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
         m_colour = info.defaultColorMode() == QPrinter::Color;
     } else {
         printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(QString::fromStdString(m_pdfFileName));
+        printer->setOutputFileName(QFile::decodeName(pdfFileName.c_str()));
         printer->setPageSize(QPageSize(QPageSize::A4));
         m_colour = true;
     }
@@ -112,13 +178,13 @@ bool Printer::StartJob(const HeadingLines& headingLines, const std::vector<const
     printer->setFullPage(false);
     if (!printer->isValid()) {
         m_log.Add("StartJob. SetPrinter failed");
-        return false;
+        throw KVTException(cPrintingUnsuccessfulCode);
     }
 
     auto painter = std::make_unique<QPainter>();
     if (!painter->begin(printer.get())) {
         m_log.Add("StartJob. StartDoc failed");
-        return false;
+        throw KVTException(cPrintingUnsuccessfulCode);
     }
     m_printer = std::move(printer);
     m_painter = std::move(painter);

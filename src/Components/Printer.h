@@ -1,8 +1,12 @@
 #pragma once
 // The printed output on the system's print service (CUPS through Qt): each job opens the
-// printer named in the settings with the copies asked, prints its pages and ends the document.
-// Every step and failure goes to the "Printer" event log, which the diagnostic report prints;
-// printing never raises, a failure answers false.
+// printer chosen in the settings, else the system's default (ChoosePrinter), with the copies
+// asked, prints its pages and ends the document. "Print to PDF" writes a PDF file the official
+// names. Every step and failure goes to the "Printer" event log, which the diagnostic report
+// prints. A job that cannot start raises, so that no print path ends in silence: no printer at
+// all gives "No printer is set up: ..." (code 3), a printer that cannot be opened code 47
+// ("Printing was unsuccessful."); a cancelled PDF file name or no copies answer false. Once
+// started, a failure answers false.
 //
 // Differences from a print spooler that Qt does not let us see: the copy count is handed to the
 // print service as asked (the printer's own limit is not known here); there is no abort
@@ -23,9 +27,9 @@ class QtPaintSurface;
 class Printer : public DCOutput
 {
 public:
-    // Prints on the printer the settings name.
+    // Prints on the printer the settings name, else on the system's default.
     Printer();
-    // Prints into that PDF file in place of a printer; the settings must still name one.
+    // Prints into that PDF file in place of a printer, whatever the settings name.
     explicit Printer(std::string pdfFileName);
     ~Printer() override;
 
@@ -37,7 +41,8 @@ public:
 
     StringEventLog<50>& GetLog() { return m_log; }
 
-    // Makes the results output print through this class.
+    // Makes the results output print through this class and the system's printers known to
+    // the core (the printer list, the default printer).
     static void InstallFactory();
 
 private:

@@ -11,8 +11,19 @@ QString ToQtNameFilters(const std::string& filters)
 {
     QStringList parts = FromWindows1252(filters).split('|');
     QStringList result;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        result << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString patterns = QString(parts[i + 1]).replace(';', ' ').simplified();
+        QString description = parts[i].trimmed();
+        // A description that already shows its patterns ("Zorvel Archive (*.kar)") keeps its
+        // text; the patterns are written the way Qt reads them, separated by blanks.
+        const qsizetype open = description.lastIndexOf('(');
+        if (open >= 0 && description.endsWith(')')) {
+            const QString shown = description.mid(open + 1, description.size() - open - 2);
+            if (QString(shown).replace(';', ' ').simplified() == patterns)
+                description = description.left(open).trimmed();
+        }
+        result << description + " (" + patterns + ")";
+    }
     return result.join(";;");
 }
 

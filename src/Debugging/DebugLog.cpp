@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <string>
 
 namespace {
 std::mutex g_openMutex; // guards the opened-once step only; lines are guarded by DebugFileMutex
@@ -17,6 +18,42 @@ std::atomic<Mutex*> g_pMutex{nullptr};
 
 std::mutex g_hookMutex;
 StatusMessageHook::Function g_hook;
+
+// One event, one line: messages shown in boxes carry blank lines, and the results-service library
+// passes its texts on as they come, so every run of line breaks becomes " | ".
+std::string FormatEvent(const char* format, va_list args)
+{
+    char stack[512];
+    va_list copy;
+    va_copy(copy, args);
+    int length = std::vsnprintf(stack, sizeof(stack), format, copy);
+    va_end(copy);
+    if (length < 0)
+        return format;
+    std::string text;
+    if (static_cast<size_t>(length) < sizeof(stack)) {
+        text.assign(stack, static_cast<size_t>(length));
+    } else {
+        text.resize(static_cast<size_t>(length) + 1);
+        std::vsnprintf(text.data(), text.size(), format, args);
+        text.resize(static_cast<size_t>(length));
+    }
+    if (text.find_first_of("\r\n") == std::string::npos)
+        return text;
+    std::string line;
+    line.reserve(text.size() + 8);
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] != '\r' && text[i] != '\n') {
+            line += text[i++];
+            continue;
+        }
+        while (i < text.size() && (text[i] == '\r' || text[i] == '\n'))
+            ++i;
+        if (!line.empty() && i < text.size())
+            line += " | ";
+    }
+    return line;
+}
 }
 
 std::string GetDebugLogPath()
@@ -49,12 +86,11 @@ void DebugLog(const char* format, ...)
     FILE* file = g_file.load();
     if (!file)
         return;
-    std::fprintf(file, "%8u   0x%08X   ", GetTickMs(), GetCurrentThreadId());
     va_list args;
     va_start(args, format);
-    std::vfprintf(file, format, args);
+    std::string event = FormatEvent(format, args);
     va_end(args);
-    std::fprintf(file, "\n");
+    std::fprintf(file, "%8u   0x%08X   %s\n", GetTickMs(), GetCurrentThreadId(), event.c_str());
     std::fflush(file);
 }
 

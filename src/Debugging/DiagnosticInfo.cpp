@@ -37,9 +37,10 @@ ApplicationInfo& ApplicationInfo::Get()
     return info;
 }
 
-void ApplicationInfo::SetDirectory(const char* folder)
+void ApplicationInfo::SetDirectories(const char* configFolder, const char* stateFolder)
 {
-    SafeStringCopy(m_directory, folder, sizeof(m_directory));
+    SafeStringCopy(m_configDirectory, configFolder, sizeof(m_configDirectory));
+    SafeStringCopy(m_directory, stateFolder, sizeof(m_directory));
 }
 
 void ApplicationInfo::GetVersionText(bool withV, char* destination, size_t size) const

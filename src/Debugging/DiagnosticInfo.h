@@ -23,14 +23,20 @@ class ApplicationInfo
 {
 public:
     static ApplicationInfo& Get();
-    // The folder that holds the settings, the debug trace and the reports; ends with '/'.
-    void SetDirectory(const char* folder);
+    // The folders of what the program writes for itself, each ending with '/': the settings in
+    // the configuration folder, the debug trace and the reports in the state folder.
+    void SetDirectories(const char* configFolder, const char* stateFolder);
+    // One folder for both.
+    void SetDirectory(const char* folder) { SetDirectories(folder, folder); }
+    const char* GetConfigDirectory() const { return m_configDirectory; }
+    // The state folder: the debug trace and the reports.
     const char* GetDirectory() const { return m_directory; }
     void GetVersionText(bool withV, char* destination, size_t size) const;
     std::string GetVersionString(bool withV) const;
     void Dump(FILE* file);
 
 private:
+    char m_configDirectory[1025] = {};
     char m_directory[1025] = {};
 };
 

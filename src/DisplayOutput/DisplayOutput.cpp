@@ -5,7 +5,6 @@
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTException.h"
 #include "Foundation/PrintField.h"
-#include "Model/Meeting.h"
 #include "Model/Settings.h"
 
 #include <algorithm>
@@ -285,7 +284,7 @@ void DisplayOutput::DrawBottomText(int box, const char* text)
     m_page->SetBackgroundColour(background);
 }
 
-void DisplayOutput::StartTable(const uint8_t* codes, int count, int sortField, int rows)
+void DisplayOutput::StartTable(const uint8_t* codes, int count, int sortField, int rows, uint8_t consecLaps)
 {
     KVT_ASSERT_MSG(FrameOpen(), "m_hDeviceContext != NULL");
     count = std::clamp(count, 0, static_cast<int>(cMaxNoCols));
@@ -303,7 +302,6 @@ void DisplayOutput::StartTable(const uint8_t* codes, int count, int sortField, i
             sortColumn = j;
     m_pDisplayGrid->SetSortColumn(sortColumn);
     uint16_t bestNLaps = m_settings.GetLapCntToAveForBestNLaps();
-    uint8_t consecLaps = GetMeeting().GetCurrentConsecLaps();
     for (int j = 0; j < count; ++j) {
         if (codes[j] >= ePrintFieldCount)
             continue;

@@ -56,7 +56,8 @@ public:
     void DrawBottomText(int box, const char* text);
     int32_t GetBottomBoxesHeight() const;
     // codes are print-field numbers; the sort field's column is underlined.
-    void StartTable(const uint8_t* codes, int count, int sortField, int rows);
+    // consecLaps names the best-consecutive-laps column ("Best3").
+    void StartTable(const uint8_t* codes, int count, int sortField, int rows, uint8_t consecLaps = 0);
     // cDefaultRowColour keeps the body font's colour.
     void StartRow(uint32_t colour);
     void AddCell(const char* text);

@@ -11,7 +11,10 @@ class RaceDisplaySink : public IRaceDisplaySink
 public:
     explicit RaceDisplaySink(RaceDisplayController& controller) : m_controller(controller) {}
     void OpenConfiguredDisplay() override { m_controller.OpenConfiguredDisplay(); }
-    void LiveRaceSwitched(uint8_t race) override { m_controller.LiveRaceSwitched(race); }
+    void LiveRaceSwitched(uint8_t race, const LiveRaceParameters& parameters) override
+    {
+        m_controller.LiveRaceSwitched(race, parameters);
+    }
     void LiveRaceStateOrTimeChanged(RaceDisplayState state, int32_t seconds) override
     {
         m_controller.LiveRaceStateOrTimeChanged(state, seconds);

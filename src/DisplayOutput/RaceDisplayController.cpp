@@ -2,6 +2,7 @@
 
 #include "Debugging/DebugLog.h"
 #include "DisplayOutput/DisplayRefresher.h"
+#include "Foundation/Fibre.h"
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTException.h"
 #include "Foundation/RaceGap.h"
@@ -29,9 +30,6 @@ public:
     void GetNextRace(uint8_t& race, uint8_t& round) override { GetMeeting().GetNextRace(race, round); }
     uint8_t GetCurrentRoundCount() override { return GetMeeting().GetCurrentRoundCount(); }
     std::string GetRaceNameString(uint8_t race) override { return GetMeeting().GetRaceNameString(race); }
-    uint8_t GetCurrentRoundType() override { return GetMeeting().GetCurrentRoundType(); }
-    uint8_t GetCurrentCompareType() override { return GetMeeting().GetCurrentCompareType(); }
-    uint8_t GetCurrentConsecLaps() override { return GetMeeting().GetCurrentConsecLaps(); }
 };
 
 void FormatLapTime(char* text, uint32_t time)
@@ -46,26 +44,31 @@ std::unique_ptr<RaceDisplaySource> MakeProgramRaceDisplaySource()
 }
 
 RaceDisplayController::RaceDisplayController(Settings& settings, std::unique_ptr<RaceDisplaySource> source,
-                                             std::function<void()> frameBegun)
-    : DisplayController(settings, std::move(frameBegun)), m_source(std::move(source))
+                                             std::function<void()> frameBegun, GuiPoster guiPoster)
+    : DisplayController(settings, std::move(frameBegun)), m_source(std::move(source)), m_guiPoster(std::move(guiPoster))
 {
 }
 
 RaceDisplayController& RaceDisplayController::Get()
 {
-    static RaceDisplayController controller(Settings::Get(), MakeProgramRaceDisplaySource(),
-                                            [] { DisplayRefresher::Get().Start(); });
+    static RaceDisplayController controller(
+        Settings::Get(), MakeProgramRaceDisplaySource(), [] { DisplayRefresher::Get().Start(); },
+        [](std::function<void()> work) {
+            if (VisualThread* gui = pVisualThread)
+                gui->Post(std::move(work));
+            else
+                work();
+        });
     return controller;
 }
 
 uint8_t RaceDisplayController::GetMode(uint8_t phase)
 {
     uint8_t base = 0;
-    uint8_t roundType = m_source->GetCurrentRoundType();
-    if (roundType == eFinalRound) {
+    if (m_parameters.roundType == eFinalRound) {
         base = 12;
     } else {
-        uint8_t compareType = m_source->GetCurrentCompareType();
+        uint8_t compareType = m_parameters.compareType;
         if (compareType == eSortOnFastestLap)
             base = 4;
         else if (compareType == eSortOnBestConsecLaps)
@@ -74,7 +77,7 @@ uint8_t RaceDisplayController::GetMode(uint8_t phase)
     return static_cast<uint8_t>(base + 1 + phase);
 }
 
-void RaceDisplayController::LiveRaceSwitched(uint8_t race)
+void RaceDisplayController::LiveRaceSwitched(uint8_t race, const LiveRaceParameters& parameters)
 {
     MutexLock lock(m_mutex);
     try {
@@ -83,6 +86,7 @@ void RaceDisplayController::LiveRaceSwitched(uint8_t race)
         StatusMessageHook::Post(e.GetMessage());
     }
     m_race = race;
+    m_parameters = parameters;
     m_nextUp[0] = 0;
     m_highlightedCar = cNoCar;
     m_highlightedTransponder = 0;
@@ -94,7 +98,7 @@ void RaceDisplayController::LiveRaceStateOrTimeChanged(uint8_t state, int32_t se
 {
     MutexLock lock(m_mutex);
     if (state == RaceDisplayState_Racing && seconds == 30)
-        MakeNextUpText();
+        RequestNextUpText();
     if (seconds != m_seconds) {
         m_seconds = seconds;
         Draw();
@@ -134,22 +138,43 @@ std::string RaceDisplayController::GetNextUpText()
     return m_nextUp;
 }
 
-void RaceDisplayController::MakeNextUpText()
+void RaceDisplayController::RequestNextUpText()
 {
-    m_nextUp[0] = 0;
+    std::weak_ptr<RaceDisplaySource> source = m_source;
+    const uint8_t race = m_race;
+    // The source outlives a test's controller only through this reference; the program's lives on.
+    auto work = [this, source, race] {
+        if (auto held = source.lock())
+            SetNextUpText(race, MakeNextUpText(*held));
+    };
+    if (m_guiPoster)
+        m_guiPoster(std::move(work));
+    else
+        work();
+}
+
+void RaceDisplayController::SetNextUpText(uint8_t race, const std::string& text)
+{
+    MutexLock lock(m_mutex);
+    if (race != m_race)
+        return;
+    // At most 79 characters.
+    size_t length = std::min(text.size(), cNextUpSize - 2);
+    text.copy(m_nextUp, length);
+    m_nextUp[length] = 0;
+}
+
+std::string RaceDisplayController::MakeNextUpText(RaceDisplaySource& source)
+{
     try {
         uint8_t race = 0;
         uint8_t round = 0;
-        m_source->GetNextRace(race, round);
-        if (round == m_source->GetCurrentRoundCount())
-            return;
-        std::string name = m_source->GetRaceNameString(race);
-        std::string text = "Next Up:  Race " + std::to_string(race + 1) + " - " + name;
-        // At most 79 characters.
-        text.copy(m_nextUp, cNextUpSize - 2);
-        m_nextUp[std::min(text.size(), cNextUpSize - 2)] = 0;
+        source.GetNextRace(race, round);
+        if (round == source.GetCurrentRoundCount())
+            return {};
+        return "Next Up:  Race " + std::to_string(race + 1) + " - " + source.GetRaceNameString(race);
     } catch (KVTException&) {
-        m_nextUp[0] = 0;
+        return {};
     }
 }
 
@@ -187,7 +212,7 @@ void RaceDisplayController::DrawRow(const std::vector<DriverRaceData>& cars, siz
             FormatLapTime(text, car.GetFastestLap());
             break;
         case 17:
-            FormatLapTime(text, car.GetBestConsecutiveLapsTime(m_source->GetCurrentConsecLaps()));
+            FormatLapTime(text, car.GetBestConsecutiveLapsTime(m_parameters.consecLaps));
             break;
         case 20:
             if (r == 0)
@@ -247,8 +272,8 @@ void RaceDisplayController::Draw()
         uint8_t codes[cMaxColumns];
         for (int i = 0; i < GetColumnCount(); ++i)
             codes[i] = static_cast<uint8_t>(GetColumn(i));
-        int sortField = GetPrintFieldForSortType(m_source->GetCurrentCompareType(), false);
-        m_output->StartTable(codes, GetColumnCount(), sortField, static_cast<int>(n));
+        int sortField = GetPrintFieldForSortType(m_parameters.compareType, false);
+        m_output->StartTable(codes, GetColumnCount(), sortField, static_cast<int>(n), m_parameters.consecLaps);
         for (size_t r = 0; r < n; ++r)
             DrawRow(cars, r);
         m_output->EndTable();

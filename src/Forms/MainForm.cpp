@@ -2,9 +2,11 @@
 
 #include "Archive/Archive.h"
 #include "Championship/Championship.h"
+#include "Components/CommandLine.h"
 #include "Components/Guarded.h"
 #include "Components/ModalRunner.h"
 #include "Components/QtSpectatorDisplays.h"
+#include "Components/ScreenSaverInhibitor.h"
 #include "Components/TextCodec.h"
 #include "Debugging/AssertCheck.h"
 #include "Debugging/DebugLog.h"
@@ -41,11 +43,13 @@
 #include "Model/Settings.h"
 #include "Model/ShortDateFormat.h"
 #include "PersonalBests/PersonalBestManager.h"
-#include "ResultsOutput/VantorManager.h"
-#include "ResultsOutput/VantorResultsOutput.h"
+#include "Platform/AtomicFile.h"
 #include "Platform/DataFolder.h"
 #include "Platform/MessageBoxService.h"
 #include "Platform/PlatformThread.h"
+#include "Platform/ProcessPriority.h"
+#include "ResultsOutput/VantorManager.h"
+#include "ResultsOutput/VantorResultsOutput.h"
 #include "Timing/AudioOut.h"
 #include "Timing/DisplayManager.h"
 #include "Timing/DriverRaceData.h"
@@ -53,7 +57,6 @@
 #include "Timing/LapCounter.h"
 #include "Timing/LightsControl.h"
 #include "Timing/PracticeTimer.h"
-#include "Timing/DisplayManager.h"
 #include "Timing/RaceTimer.h"
 
 #include <QAction>
@@ -62,11 +65,15 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <cstdio>
+#if QT_CONFIG(sessionmanager)
+#include <QSessionManager>
+#endif
 
 std::atomic<TMainDlg*> MainDlg{nullptr};
 
@@ -91,12 +98,18 @@ TMainDlg::TMainDlg(const Dependencies& dependencies, QWidget* owner)
       m_hardware(dependencies.hardware ? dependencies.hardware : &TimingHardwareController::Get())
 {
     MainDlg = this;
+    SetMainWindowServices(this);
     // 1. The form, with the three status texts empty.
     BuildWindow();
 
-    // 2-3. No priority class to raise without privileges on Linux, and a failed allocation
-    // raises std::bad_alloc here: both are only noted.
-    DebugLog("Process priority left at normal");
+    // 2-3. A raised priority where the system allows it, before any worker starts (they inherit
+    // it); traced once the trace is open. A failed allocation raises std::bad_alloc here.
+    std::string priorityProblem = "not asked";
+    m_priority = std::make_unique<ProcessPriority>();
+    if (m_deps.desktopServices && !m_priority->Raise(priorityProblem))
+        priorityProblem = "Process priority left at normal: " + priorityProblem;
+    else if (m_deps.desktopServices)
+        priorityProblem.clear();
 
     // 4-5. The status-text lock, then the GUI-thread queue with this thread as the GUI thread.
     m_pStatusTextMutex = NewMutex("MainFormStatusTextMutex", true);
@@ -106,19 +119,30 @@ TMainDlg::TMainDlg(const Dependencies& dependencies, QWidget* owner)
     pVisualThread = new VisualThread();
     pVisualThread->SetGuiThreadId(GetCurrentThreadId());
 
-    // 6-7. Linux has no screen-saver switch or display-required state for a program to set.
-    DebugLog("Screen saver and display-on state left to the desktop");
+    // 6-7. The display kept on through the desktop's screen-saver service; traced below.
+    QString inhibitProblem = "not asked";
+    if (m_deps.desktopServices) {
+        m_inhibitor = std::make_unique<ScreenSaverInhibitor>();
+        if (m_inhibitor->Inhibit("Running a race meeting", inhibitProblem))
+            inhibitProblem.clear();
+        else
+            inhibitProblem = "Failed to keep the display on: " + inhibitProblem;
+    }
 
     // 8. Hooks into the model.
     StatusMessageHook::Install(ShowMainStatusText);
     GetMeeting().SetSortFinalsAction(PostGoToDriversScreen);
     GetMeeting().SetUpdateChampionshipAction(PostGoToChampScreen);
 
-    // 9-11. The per-user data folder stands for the program folder.
-    EnsureUserDataFolder();
-    ApplicationInfo::Get().SetDirectory(GetUserDataFolder().c_str());
+    // 9-11. The per-user configuration and state folders stand for the program folder.
+    EnsureUserFolders();
+    ApplicationInfo::Get().SetDirectories(GetConfigFolder().c_str(), GetStateFolder().c_str());
     OpenDebugLog();
     DebugLog("Zorvel %s starting", ApplicationInfo::Get().GetVersionString(false).c_str());
+    if (m_deps.desktopServices && !priorityProblem.empty())
+        DebugLog("%s", priorityProblem.c_str());
+    if (m_deps.desktopServices && !inhibitProblem.isEmpty())
+        DebugLog("%s", inhibitProblem.toLocal8Bit().constData());
     SystemInfo::Get().Read();
     PerformanceInfo::Get().Initialise(SystemInfo::Get().GetOsVersion());
 
@@ -156,11 +180,23 @@ TMainDlg::TMainDlg(const Dependencies& dependencies, QWidget* owner)
         if (!m_deviceMonitor->IsListening())
             DebugLog("Device changes cannot be watched");
     }
+
+#if QT_CONFIG(sessionmanager)
+    // A logout or shutdown asks as the window's close does, where the desktop lets the program ask.
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(application, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+            if (!SessionEndQuery(manager.allowsInteraction()))
+                manager.cancel();
+            manager.release();
+        });
+    }
+#endif
 }
 
 TMainDlg::~TMainDlg()
 {
     StopOutputs();
+    StopDesktopServices();
     m_deviceMonitor.reset();
     StatusMessageHook::Install(nullptr);
     GetMeeting().SetSortFinalsAction(nullptr);
@@ -197,6 +233,7 @@ TMainDlg::~TMainDlg()
     DeleteMutex(m_pStatusTextMutex);
     TMainDlg* self = this;
     MainDlg.compare_exchange_strong(self, nullptr);
+    ClearMainWindowServices(this);
 }
 
 void TMainDlg::BuildWindow()
@@ -357,10 +394,15 @@ void TMainDlg::StartOutputs()
         RaceDisplayController::Get().OpenConfiguredDisplay();
     } catch (KVTException&) {
     }
+    // No file yet on a first start: the store starts empty, which is no fault to trace as one. A
+    // damaged one is kept aside at the first save.
     try {
-        GetPersonalBestManager().Init(Settings::Get().GetPersonalBestFile());
+        const char* personalBests = Settings::Get().GetPersonalBestFile();
+        if (IsMissingFile(personalBests))
+            DebugLog("Personal bests: %s not found; the store starts empty", personalBests);
+        else
+            GetPersonalBestManager().Init(personalBests);
     } catch (KVTException&) {
-        // No file yet on a first start; a damaged one is kept aside at the first save.
     }
     // The display manager's worker and the race clock: live race changes reach the heat board
     // and the status line through the display manager; the race timer's questions and the
@@ -408,16 +450,24 @@ void TMainDlg::StopBroadcast()
     InstallVantorBroadcast(nullptr);
 }
 
-// Their threads end before the settings are saved.
+// Their threads end before the settings are saved, each stopped here rather than at the
+// process's end, so nothing runs while the program exits. Passings stop first: the practice
+// timer and the race clock; then what they feed; the results-service queue once nothing adds to
+// it; the timing hardware's link last.
 void TMainDlg::StopOutputs()
 {
     if (!m_outputsStarted)
         return;
     m_outputsStarted = false;
+    if (PracticeTimer::Get().IsRunning())
+        PracticeTimer::Get().Stop();
+    CloseStep("practice timer");
     // The race clock stops posting before the display manager's worker, which feeds the heat board.
     SetReportSectionWriter(ReportSection::RaceTimerHistory, nullptr);
     RaceTimer::Get().Shutdown();
+    CloseStep("race clock");
     DisplayManager::Get().Shutdown();
+    CloseStep("display manager");
     // The heat board stops reading standings first.
     HeatBoard::Get().SetStandingsSource(nullptr);
     HeatBoard::Get().Shutdown();
@@ -426,7 +476,27 @@ void TMainDlg::StopOutputs()
     if (auto displays = std::dynamic_pointer_cast<QtSpectatorDisplays>(GetDisplayDevices()))
         displays->CloseWindows();
     AudioOut::Get().Stop();
+    CloseStep("track-side outputs");
     StopBroadcast();
+    VantorManager::Get().StopQueue();
+    CloseStep("results-service queue");
+    m_hardware->Shutdown();
+    CloseStep("timing hardware");
+}
+
+void TMainDlg::CloseStep(const char* name)
+{
+    DebugLog("Close: %s stopped", name);
+    if (m_deps.closeStepObserver)
+        m_deps.closeStepObserver(name);
+}
+
+void TMainDlg::StopDesktopServices()
+{
+    if (m_inhibitor)
+        m_inhibitor->Release();
+    if (m_priority)
+        m_priority->Restore();
 }
 
 void TMainDlg::LoadSettings()
@@ -471,7 +541,9 @@ void TMainDlg::FormShowAfterDrawn()
 {
     if (m_settingsFailed && RegionChangeDlg)
         ExecModal(*RegionChangeDlg);
-    Guarded([this] { OpenCommandLineFile(); });
+    // The window may have been closed meanwhile (a signal, the session's end): nothing to open.
+    if (isVisible())
+        Guarded([this] { OpenCommandLineFile(); });
 }
 
 void TMainDlg::PressButton(const char* actionName)
@@ -631,30 +703,38 @@ void TMainDlg::PostUpdateSaveAllButtons()
         pVisualThread->Post(this, &TMainDlg::UpdateSaveAllButtons);
 }
 
+// Argument 1 is the file to open (the entry passes the one the command line named). Files come
+// from Windows machines too: the extension is compared without case. A file that is missing or
+// of a type the program does not open is said so, never passed over in silence.
 void TMainDlg::OpenCommandLineFile()
 {
     QStringList arguments = m_deps.arguments ? *m_deps.arguments : QCoreApplication::arguments();
     for (int i = 0; i < arguments.size(); ++i)
         DebugLog("Arg %i is %s", i, QFile::encodeName(arguments[i]).constData());
-    if (arguments.size() < 2)
+    if (arguments.size() < 2 || arguments[1].isEmpty())
         return;
+    const QString problem = CommandLineFileProblem(arguments[1]);
+    if (!problem.isEmpty())
+        throw CustomException(0, QFile::encodeName(problem).constData());
     std::string path = QFile::encodeName(arguments[1]).toStdString();
-    size_t dot = path.rfind('.');
-    if (dot == std::string::npos)
-        return;
-    std::string extension = path.substr(dot + 1);
-    if (extension == "kmt" || extension == "ktp") {
+    switch (CommandLineFileKindOf(arguments[1])) {
+    case CommandLineFileKind::Meeting:
         SwitchToScreen(MeetingScr);
         PressButton("ShowMeetingScreen");
         MeetingScr->LoadMeetingFile(path.c_str());
-    } else if (extension == "kar") {
+        break;
+    case CommandLineFileKind::Archive:
         SwitchToScreen(ArchiveScr);
         PressButton("ShowArchiveScreen");
         ArchiveScr->LoadArchive(path.c_str());
-    } else if (extension == "kch") {
+        break;
+    case CommandLineFileKind::Championship:
         SwitchToScreen(ChampScr);
         PressButton("ShowChampScreen");
         ChampScr->LoadChampionship(path.c_str());
+        break;
+    case CommandLineFileKind::Unknown:
+        break;
     }
 }
 
@@ -731,6 +811,8 @@ void TMainDlg::FormClose()
     try {
         Settings::Get().Save();
         PlatformSettings::Get().Save(PlatformSettings::GetFileName());
+        // 3-4. The screen saver may start again and the priority is back to normal.
+        StopDesktopServices();
         if (m_deps.suspendThreadsAtClose)
             SuspendAllThreads();
     } catch (KVTException&) {
@@ -741,12 +823,57 @@ void TMainDlg::FormClose()
 
 void TMainDlg::closeEvent(QCloseEvent* event)
 {
-    if (!FormCloseQuery()) {
+    // A second close while the first one's questions are open (a signal, another click) waits
+    // for their answer.
+    if (m_closeQueryRunning) {
         event->ignore();
         return;
     }
+    if (!m_closeAgreed) {
+        m_closeQueryRunning = true;
+        const bool canClose = FormCloseQuery();
+        m_closeQueryRunning = false;
+        if (!canClose) {
+            event->ignore();
+            return;
+        }
+    }
     FormClose();
     event->accept();
+}
+
+bool TMainDlg::SessionEndQuery(bool mayAsk)
+{
+    if (m_closeAgreed)
+        return true;
+    if (!mayAsk || m_closeQueryRunning) {
+        // Nothing can be asked: what needs no question is kept.
+        DebugLog("Session ends without the close questions");
+        try {
+            Settings::Get().Save();
+        } catch (KVTException&) {
+        }
+        return true;
+    }
+    m_closeQueryRunning = true;
+    const bool canClose = FormCloseQuery();
+    m_closeQueryRunning = false;
+    if (!canClose)
+        return false;
+    // The window then closes the normal way, once the session manager has its answer.
+    m_closeAgreed = true;
+    QMetaObject::invokeMethod(
+        this, [this] { close(); }, Qt::QueuedConnection);
+    return true;
+}
+
+void TMainDlg::BringToFront()
+{
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
 }
 
 void SaveAllData()

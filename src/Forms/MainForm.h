@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "Frames/MainWindowServices.h"
+
 class QAction;
 class QActionGroup;
 class QLabel;
@@ -22,8 +24,10 @@ class TimingHardwareController;
 class DeviceChangeMonitor;
 class QtGuiRunner;
 class TVantorQueueProgressDlg;
+class ProcessPriority;
+class ScreenSaverInhibitor;
 
-class TMainDlg : public QMainWindow
+class TMainDlg : public QMainWindow, public MainWindowServices
 {
     Q_OBJECT
 
@@ -43,6 +47,10 @@ public:
         bool suspendThreadsAtClose = true;
         bool startOutputs = true;             // the heat board, lights, sounds and personal bests
         std::optional<QStringList> arguments; // the command line by default
+        // The program's priority raised and the display kept on while the window lives.
+        bool desktopServices = true;
+        // Told each step of the close that stops background work, by name, in order.
+        std::function<void(const char*)> closeStepObserver;
     };
 
     // Runs the start-up sequence.
@@ -51,7 +59,7 @@ public:
     ~TMainDlg() override;
 
     // Screens
-    void SwitchToScreen(TKVTBaseScr* screen);
+    void SwitchToScreen(TKVTBaseScr* screen) override;
     TKVTBaseScr* CurrentScreen() const { return m_currentScreen; }
     QAction* ScreenAction(const char* actionName) const;
     void MeetingScreenBtnClick();
@@ -65,39 +73,38 @@ public:
     void SettingsScreenBtnClick();
 
     // Status texts: the setters may run on any thread; they store and post.
-    void SetStatusText(const std::string& text);
-    void SetHintText(const std::string& text);
+    void SetStatusText(const std::string& text) override;
+    void SetHintText(const std::string& text) override;
     void ShowStatusTexts();
     void SetStatusPanelText(int panelNo, const std::string& text);
     QString StatusPanelText(int panelNo) const;
 
     void SetCaptionText(QWidget* control, const std::string& text);
-    void UpdateRegionTexts();
+    void SetWindowCaption(const std::string& text) override { SetCaptionText(this, text); }
+    void UpdateRegionTexts() override;
     void UpdateSaveAllButtons();
-    void PostUpdateSaveAllButtons(); // any thread
+    void PostUpdateSaveAllButtons() override; // any thread
     void OpenCommandLineFile();
     void HandleDeviceChange();
     void TakeDumpActionItemExecute();
     bool SettingsFailed() const { return m_settingsFailed; }
 
     // Seams the screens and later subsystems fill.
-    enum class Document
-    {
-        Archive,
-        Championship,
-        Meeting
-    };
-    // Save All runs the registered savers: archive, championship, meeting.
-    void SetDocumentSaver(Document document, std::function<void()> saver);
-    void SaveAllData();
-    // The screens' Save All buttons, enabled while any document is modified.
-    void AddSaveAllButton(QWidget* button);
+    using Document = MainWindowServices::Document;
+    void SetDocumentSaver(Document document, std::function<void()> saver) override;
+    void SaveAllData() override;
+    void AddSaveAllButton(QWidget* button) override;
     // Asked at the end of the close query, in order; false keeps the window open.
     void AddCloseQueryHook(std::function<bool()> hook);
 
     // Shut-down: true when the window may close. FormClose ends the program's background work.
     bool FormCloseQuery();
     void FormClose();
+    // The desktop's session is ending: the close query when the desktop lets the program ask
+    // (false asks it to cancel the logout); once agreed the window closes without asking again.
+    bool SessionEndQuery(bool mayAsk);
+    // Shown, raised and given the focus, as far as the desktop allows; for a second copy's start.
+    void BringToFront();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -117,12 +124,18 @@ private:
     void StopOutputs();
     void StartBroadcast();
     void StopBroadcast();
+    void StartDesktopServices();
+    void StopDesktopServices();
+    void CloseStep(const char* name);
     Dependencies m_deps;
     TimingHardwareController* m_hardware;
     Mutex* m_pStatusTextMutex = nullptr;
     std::unique_ptr<QtGuiRunner> m_guiRunner;
     std::unique_ptr<DeviceChangeMonitor> m_deviceMonitor;
-    bool m_screenSaverWasActive = false;
+    std::unique_ptr<ProcessPriority> m_priority;
+    std::unique_ptr<ScreenSaverInhibitor> m_inhibitor;
+    bool m_closeQueryRunning = false;
+    bool m_closeAgreed = false; // by the session-end query
     TKVTBaseScr* m_currentScreen = nullptr;
     bool m_settingsFailed = false;
     bool m_outputsStarted = false;

@@ -26,6 +26,12 @@ FibreThread::FibreThread(const char* name, FibrePriority)
 
 FibreThread::~FibreThread()
 {
+    Stop();
+    DeleteMutex(m_pQueueMutex);
+}
+
+void FibreThread::Stop()
+{
     {
         std::lock_guard<std::mutex> lock(m_wakeMutex);
         m_stop = true;
@@ -33,7 +39,6 @@ FibreThread::~FibreThread()
     m_wake.notify_all();
     if (m_thread && !m_thread->IsCurrent())
         m_thread->Join();
-    DeleteMutex(m_pQueueMutex);
 }
 
 uint32_t FibreThread::GetThreadId() const

@@ -46,7 +46,9 @@ class FibreThread
 public:
     FibreThread(const char* name, FibrePriority priority = FibrePriority::Normal);
     // Stops the worker after the item it is running; items still queued are not run.
-    ~FibreThread();
+    ~FibreThread(); // stops
+    // Ends the worker after the item it is running; what is posted later waits, never run.
+    void Stop();
     FibreThread(const FibreThread&) = delete;
     FibreThread& operator=(const FibreThread&) = delete;
 

@@ -285,9 +285,17 @@ InvalidPortException::InvalidPortException(uint8_t portNumber) : KVTException(16
 {
 }
 
+InvalidPortException::InvalidPortException(uint8_t portNumber, const std::string& reason)
+    : KVTException(16), m_portNumber(portNumber), m_reason(Cut(reason, 500))
+{
+}
+
 void InvalidPortException::GetText(char* text)
 {
-    CopyOut(text, FormatString("Serial port %i not found, or already in use.", m_portNumber));
+    std::string message = FormatString("Serial port %i not found, or already in use.", m_portNumber);
+    if (!m_reason.empty())
+        message += " " + m_reason;
+    CopyOut(text, message);
 }
 
 InvalidRaceException::InvalidRaceException(uint8_t numberOfRaces) : KVTException(10), m_numberOfRaces(numberOfRaces)
@@ -509,4 +517,10 @@ VantorException::VantorException(const char* text) : KVTException(71)
 void VantorException::GetText(char* text)
 {
     CopyOut(text, m_text);
+}
+
+void RefuseLongFileName(const char* fileName)
+{
+    if (fileName && std::strlen(fileName) > cMaxDocumentFileNameLength)
+        throw KVTException(21);
 }

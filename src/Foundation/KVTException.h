@@ -26,6 +26,11 @@ enum FileType : int16_t
 // The fixed text of a type code; empty for codes without a row and above 78.
 const char* GetExceptionTableText(int typeCode);
 
+// The longest file name a document keeps (its stored field holds 1024 characters). Longer ones
+// raise code 21 ("Please choose a smaller file name."), before anything is written.
+constexpr size_t cMaxDocumentFileNameLength = 1024;
+void RefuseLongFileName(const char* fileName);
+
 class KVTException
 {
 public:
@@ -119,10 +124,13 @@ class InvalidPortException : public KVTException
 {
 public:
     explicit InvalidPortException(uint8_t portNumber);
+    // reason follows the text (why the port could not be opened).
+    InvalidPortException(uint8_t portNumber, const std::string& reason);
     void GetText(char* text) override;
 
 private:
     uint8_t m_portNumber;
+    std::string m_reason;
 };
 
 class InvalidRaceException : public KVTException

@@ -8,7 +8,6 @@
 #include "Components/ToolListButton.h"
 #include "Debugging/AssertCheck.h"
 #include "Forms/ArchiveDialogs.h"
-#include "Forms/MainForm.h"
 #include "Foundation/Fibre.h"
 #include "Foundation/KVTException.h"
 #include "Foundation/OutputDestination.h"
@@ -17,6 +16,7 @@
 #include "Frames/ArchiveSubFrame.h"
 #include "Frames/DocumentChoosers.h"
 #include "Frames/DriversSubFrame.h"
+#include "Frames/MainWindowServices.h"
 #include "Model/Meeting.h"
 #include "Model/Settings.h"
 #include "Platform/FileDialogService.h"
@@ -135,8 +135,8 @@ TArchiveScr::TArchiveScr(QWidget* owner) : TKVTBaseScr(owner)
     else
         ShowArchiveSaved();
     m_toolBar->setEnabled(false);
-    if (TMainDlg* main = MainDlg.load()) {
-        main->SetDocumentSaver(TMainDlg::Document::Archive, [] {
+    if (MainWindowServices* main = GetMainWindowServices()) {
+        main->SetDocumentSaver(MainWindowServices::Document::Archive, [] {
             if (ArchiveScr)
                 ArchiveScr->SaveArchive();
         });
@@ -530,7 +530,8 @@ void TArchiveScr::PrintMemberListBtnClick()
 
 void TArchiveScr::SaveAllBtnClick()
 {
-    ::SaveAllData();
+    if (MainWindowServices* main = GetMainWindowServices())
+        main->SaveAllData();
 }
 
 // ---- Save state ---------------------------------------------------------------------------
@@ -548,7 +549,7 @@ void TArchiveScr::ArchiveStateChanged(bool saved)
             }
         });
     }
-    if (TMainDlg* main = MainDlg.load())
+    if (MainWindowServices* main = GetMainWindowServices())
         main->PostUpdateSaveAllButtons();
 }
 

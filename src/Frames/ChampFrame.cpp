@@ -9,7 +9,6 @@
 #include "Components/ToolListButton.h"
 #include "Debugging/AssertCheck.h"
 #include "Forms/ChampSelectForm.h"
-#include "Forms/MainForm.h"
 #include "Forms/MemberFindForm.h"
 #include "Forms/PrintChampTablesForm.h"
 #include "Foundation/Fibre.h"
@@ -19,6 +18,7 @@
 #include "Frames/ChampDetailsFrame.h"
 #include "Frames/ChampPointsFrame.h"
 #include "Frames/DocumentChoosers.h"
+#include "Frames/MainWindowServices.h"
 #include "Model/Meeting.h"
 #include "Model/Settings.h"
 #include "Platform/DataFolder.h"
@@ -67,8 +67,6 @@ std::string FolderOf(const std::string& path)
 TChampScr::TChampScr(QWidget* owner) : TKVTBaseScr(owner)
 {
     setObjectName("ChampScr");
-    m_webFolder = GetHomeFolder();
-    m_csvFolder = GetHomeFolder();
     m_tablesDlg = PrintChampTablesDlg;
     if (!m_tablesDlg) {
         // Shared with the Results screen: owned by the window, since a dialog of this screen is
@@ -94,7 +92,7 @@ TChampScr::TChampScr(QWidget* owner) : TKVTBaseScr(owner)
     Championship::SetStateCallback([](bool saved) {
         if (ChampScr)
             ChampScr->ChampionshipStateChanged(saved);
-        else if (TMainDlg* main = MainDlg.load())
+        else if (MainWindowServices* main = GetMainWindowServices())
             main->PostUpdateSaveAllButtons();
     });
     Championship::SetSaveQueryCallback([] {
@@ -109,8 +107,8 @@ TChampScr::TChampScr(QWidget* owner) : TKVTBaseScr(owner)
     else
         ShowChampionshipSaved();
     m_toolBar->setEnabled(false);
-    if (TMainDlg* main = MainDlg.load()) {
-        main->SetDocumentSaver(TMainDlg::Document::Championship, [] {
+    if (MainWindowServices* main = GetMainWindowServices()) {
+        main->SetDocumentSaver(MainWindowServices::Document::Championship, [] {
             if (ChampScr)
                 ChampScr->SaveChampionship();
         });
@@ -139,7 +137,10 @@ void TChampScr::BuildToolBar(QVBoxLayout* layout)
     };
     auto listButton = [&](const char* name, const char* caption, const char* hint, std::function<void()> click) {
         auto* tool = new TToolListButton(m_toolBar, name);
-        tool->setText(caption);
+        // The caption rides on an action, so the button registers no Alt key of its own.
+        auto* action = new QAction(caption, tool);
+        action->setObjectName(QString(name) + "Action");
+        tool->setDefaultAction(action);
         tool->setToolTip(hint);
         tool->setIcon(SquareIcon(cToolColour));
         tool->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -403,7 +404,9 @@ void TChampScr::SaveChampionshipAs()
 void TChampScr::SaveChampionshipAsWeb()
 {
     AssertGuiThread();
-    if (auto path = AskOutputFile("Save As Web", cWebPageFilters, "htm", m_webFolder)) {
+    const std::string folder = m_webFolder.empty() ? std::string(Settings::Get().GetWebFolder()) : m_webFolder;
+    if (auto path = AskOutputFile("Save As Web", cWebPageFilters, "htm", folder,
+                                  DocumentBaseName(GetChampionship().GetFileName()))) {
         std::string file = WithExtension(*path, "htm");
         m_webFolder = FolderOf(file);
         m_points->Output(OutputDestination(eHtmlFileOutput, file.c_str(), 1));
@@ -413,7 +416,9 @@ void TChampScr::SaveChampionshipAsWeb()
 void TChampScr::SaveChampionshipAsCsv()
 {
     AssertGuiThread();
-    if (auto path = AskOutputFile("Save As CSV", "CSV File (*.csv)|*.csv", "csv", m_csvFolder)) {
+    const std::string folder = m_csvFolder.empty() ? std::string(Settings::Get().GetWebFolder()) : m_csvFolder;
+    if (auto path = AskOutputFile("Save As CSV", "CSV File (*.csv)|*.csv", "csv", folder,
+                                  DocumentBaseName(GetChampionship().GetFileName()))) {
         std::string file = WithExtension(*path, "csv");
         m_csvFolder = FolderOf(file);
         m_points->Output(OutputDestination(eCsvFileOutput, file.c_str(), 1));
@@ -422,7 +427,8 @@ void TChampScr::SaveChampionshipAsCsv()
 
 void TChampScr::SaveAllBtnClick()
 {
-    ::SaveAllData();
+    if (MainWindowServices* main = GetMainWindowServices())
+        main->SaveAllData();
     Refresh();
 }
 
@@ -496,7 +502,7 @@ void TChampScr::ChampionshipStateChanged(bool saved)
             }
         });
     }
-    if (TMainDlg* main = MainDlg.load())
+    if (MainWindowServices* main = GetMainWindowServices())
         main->PostUpdateSaveAllButtons();
 }
 

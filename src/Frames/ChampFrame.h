@@ -86,6 +86,7 @@ private:
     TPrintChampTablesDlg* m_tablesDlg = nullptr;
     TMemberFindDlg* m_findDlg = nullptr;
     // The web and CSV dialogs each keep the folder last chosen in them.
+    // The folders last saved to; empty: the settings' web folder.
     std::string m_webFolder;
     std::string m_csvFolder;
 };

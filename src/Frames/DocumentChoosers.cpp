@@ -2,10 +2,13 @@
 
 #include "Archive/Archive.h"
 #include "Championship/Championship.h"
+#include "Debugging/DebugLog.h"
 #include "Foundation/KVTException.h"
 #include "Model/Meeting.h"
 #include "Model/Settings.h"
 #include "Platform/FileDialogService.h"
+
+#include <filesystem>
 
 namespace {
 // The document's own file when it has one, else the meeting's file, else the data folder.
@@ -72,7 +75,7 @@ void ChooseAndLoadChampionship(const std::function<void()>& refresh)
 }
 
 std::optional<std::string> AskOutputFile(const char* title, const char* filters, const char* defaultSuffix,
-                                         const std::string& folder)
+                                         const std::string& folder, const std::string& proposedName)
 {
     FileDialogRequest request;
     request.title = title;
@@ -80,5 +83,22 @@ std::optional<std::string> AskOutputFile(const char* title, const char* filters,
     request.defaultSuffix = defaultSuffix;
     request.initialDir = folder;
     request.overwritePrompt = true;
+    // A dialog asked to start in a folder that is not there starts in its parent and offers the
+    // folder's name as the file: the output folder is made first.
+    if (!folder.empty() && folder.front() == '/') {
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        if (error)
+            DebugLog("Cannot create the output folder %s: %s", folder.c_str(), error.message().c_str());
+        if (!proposedName.empty())
+            request.fileName = (std::filesystem::path(folder) / (proposedName + "." + defaultSuffix)).string();
+    }
     return ShowSaveFileDialog(request);
+}
+
+std::string DocumentBaseName(const char* fileName)
+{
+    if (!fileName || !*fileName)
+        return {};
+    return std::filesystem::path(fileName).stem().string();
 }

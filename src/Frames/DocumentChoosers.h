@@ -13,7 +13,9 @@ void LoadArchiveFile(const char* fileName, const std::function<void()>& refresh)
 void LoadChampionshipFile(const char* fileName, const std::function<void()>& refresh);
 
 constexpr const char* cWebPageFilters = "Web Page (*.htm; *.html)|*.htm;*.html";
-// The Save dialog of an output file, opening in folder and asking before it overwrites a file;
-// nothing when cancelled.
+// The Save dialog of an output file, opening in folder (made when missing) with proposedName and
+// the default suffix offered, and asking before it overwrites a file; nothing when cancelled.
 std::optional<std::string> AskOutputFile(const char* title, const char* filters, const char* defaultSuffix,
-                                         const std::string& folder);
+                                         const std::string& folder, const std::string& proposedName = {});
+// A document's file name without folder and extension; empty for none.
+std::string DocumentBaseName(const char* fileName);

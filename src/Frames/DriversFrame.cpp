@@ -12,7 +12,6 @@
 #include "Forms/CombineClassesForm.h"
 #include "Forms/DriverPrintFieldSelectForm.h"
 #include "Forms/FinalSequenceEditForm.h"
-#include "Forms/MainForm.h"
 #include "Forms/RaceReorderForm.h"
 #include "Forms/RaceSortForm.h"
 #include "Forms/ResultOutputNotesForm.h"
@@ -26,6 +25,7 @@
 #include "Frames/DriverTotalsFrame.h"
 #include "Frames/DriversScreenRules.h"
 #include "Frames/DriversSubFrame.h"
+#include "Frames/MainWindowServices.h"
 #include "Frames/RaceTableFrame.h"
 #include "Frames/TimesFrame.h"
 #include "Model/Meeting.h"
@@ -137,7 +137,7 @@ TDriversScr::TDriversScr(QWidget* owner) : TKVTBaseScr(owner)
                          [this](int kind, std::vector<ArchiveMember*>& members) { GetMembers(kind, members); });
     m_toolBar->setEnabled(false);
     SetMemberButtons(false, false);
-    if (TMainDlg* main = MainDlg.load())
+    if (MainWindowServices* main = GetMainWindowServices())
         main->AddSaveAllButton(m_saveAllBtn);
 }
 
@@ -171,7 +171,10 @@ void TDriversScr::BuildToolBar(QVBoxLayout* layout)
     separator();
     m_bookBtn = button("BookInBtn", "&Book", "Books the current driver into the meeting", [this] { BookDriver(); });
     m_unbookBtn = new TToolListButton(m_toolBar, "UnbookBtn");
-    m_unbookBtn->setText("&Unbook");
+    // The caption rides on an action, so the button registers no Alt key of its own.
+    auto* unbookAction = new QAction("&Unbook", m_unbookBtn);
+    unbookAction->setObjectName("UnbookBtnAction");
+    m_unbookBtn->setDefaultAction(unbookAction);
     m_unbookBtn->setToolTip("Removes the current driver from the meeting");
     m_unbookBtn->setIcon(SquareIcon(cToolColour));
     m_unbookBtn->setToolButtonStyle(look.style);
@@ -589,7 +592,7 @@ void TDriversScr::SaveAllBtnClick()
     OnGuiThread();
     QWidget* focused = QApplication::focusWidget();
     FocusEditor();
-    if (TMainDlg* main = MainDlg.load())
+    if (MainWindowServices* main = GetMainWindowServices())
         main->SaveAllData();
     if (focused && focused->isEnabled() && focused->isVisible())
         focused->setFocus();

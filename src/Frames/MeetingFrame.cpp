@@ -11,7 +11,6 @@
 #include "Debugging/AssertCheck.h"
 #include "Forms/ClassSelectForm.h"
 #include "Forms/FinalTieBreakForm.h"
-#include "Forms/MainForm.h"
 #include "Forms/TimetableEditForm.h"
 #include "Foundation/Fibre.h"
 #include "Foundation/Helpers.h"
@@ -19,6 +18,7 @@
 #include "Foundation/Region.h"
 #include "Frames/DocumentChoosers.h"
 #include "Frames/GridKeyHandler.h"
+#include "Frames/MainWindowServices.h"
 #include "Frames/MeetingScreenRules.h"
 #include "Model/DriverTieBreak.h"
 #include "Model/Meeting.h"
@@ -103,7 +103,7 @@ void PostSaveState(bool saved)
             }
         });
     }
-    if (TMainDlg* main = MainDlg.load())
+    if (MainWindowServices* main = GetMainWindowServices())
         main->PostUpdateSaveAllButtons();
 }
 
@@ -178,8 +178,8 @@ TMeetingScr::TMeetingScr(QWidget* owner) : TKVTBaseScr(owner)
     m_saveBtn->Initialise(this);
     GreySave();
     m_toolBar->setEnabled(false);
-    if (TMainDlg* main = MainDlg.load()) {
-        main->SetDocumentSaver(TMainDlg::Document::Meeting, [] {
+    if (MainWindowServices* main = GetMainWindowServices()) {
+        main->SetDocumentSaver(MainWindowServices::Document::Meeting, [] {
             if (MeetingScr)
                 MeetingScr->SaveMeeting();
         });
@@ -573,8 +573,8 @@ void TMeetingScr::ConnectHandlers()
             std::string text = CapitaliseWords(ToWindows1252(m_descriptionEdit->text()));
             m_descriptionEdit->setText(Q(text));
             GetMeeting().SetDescription(text.c_str());
-            if (TMainDlg* main = MainDlg.load())
-                main->SetCaptionText(main, GetMeeting().GetDescription());
+            if (MainWindowServices* main = GetMainWindowServices())
+                main->SetWindowCaption(GetMeeting().GetDescription());
         });
     });
 
@@ -759,7 +759,7 @@ void TMeetingScr::ConnectHandlers()
         auto inGrid = [](TKVTStringGrid* grid, QWidget* widget) {
             return widget && (widget == grid || grid->isAncestorOf(widget) || widget == grid->ComboBox());
         };
-        TMainDlg* main = MainDlg.load();
+        MainWindowServices* main = GetMainWindowServices();
         if (!main)
             return;
         if (inGrid(m_classesGrid, now) && !inGrid(m_classesGrid, old))
@@ -901,8 +901,8 @@ void TMeetingScr::RefreshAll()
         EnableControls();
     else
         DisableControls();
-    if (TMainDlg* main = MainDlg.load())
-        main->SetCaptionText(main, meeting.GetDescription());
+    if (MainWindowServices* main = GetMainWindowServices())
+        main->SetWindowCaption(meeting.GetDescription());
     {
         QSignalBlocker blocker(m_datePicker);
         m_datePicker->setDisplayFormat(QString::fromStdString(ToQtDateFormat(GetShortDateFormat())));
@@ -1388,7 +1388,8 @@ uint8_t TMeetingScr::ChooseClassForCsvDrivers()
 
 void TMeetingScr::SaveAllBtnClick()
 {
-    ::SaveAllData();
+    if (MainWindowServices* main = GetMainWindowServices())
+        main->SaveAllData();
     RefreshAll();
 }
 

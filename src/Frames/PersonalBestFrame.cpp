@@ -34,6 +34,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cstring>
+#include <exception>
 
 TPersonalBestScr* PersonalBestScr = nullptr;
 
@@ -114,7 +115,6 @@ std::string FastestLapText(const BasicResult& result)
 TPersonalBestScr::TPersonalBestScr(QWidget* owner) : TKVTBaseScr(owner)
 {
     setObjectName("PersonalBestScr");
-    m_webFolder = GetHomeFolder() + "Race Data/Web";
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(4, 4, 4, 4);
 
@@ -364,6 +364,21 @@ void TPersonalBestScr::SaveStore()
     GetPersonalBestManager().Save(Settings::Get().GetPersonalBestFile());
 }
 
+void TPersonalBestScr::SaveStoreThen(const std::function<void()>& update)
+{
+    // The change is in memory whether or not the file was written: the grids show it, then a
+    // failed save is reported (the next successful save writes it).
+    std::exception_ptr failure;
+    try {
+        SaveStore();
+    } catch (KVTException&) {
+        failure = std::current_exception();
+    }
+    update();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 bool TPersonalBestScr::AskSure(const std::string& text)
 {
     return ShowMessageBox({text + "\n\n" + cCannotBeUndone, "Are You Sure?", MessageBoxIcon::Question,
@@ -393,8 +408,7 @@ void TPersonalBestScr::AddResultsBtnClick()
     TrackInfo track{};
     Settings::Get().GetTrack(meeting.GetTrackNumber(), track);
     GetPersonalBestManager().AddMeetingResults(GetArchive(), meeting, track.countFinalsForPbs != 0);
-    SaveStore();
-    Refresh();
+    SaveStoreThen([this] { Refresh(); });
     ShowMessageBox(
         {"Results added from current meeting", "Success", MessageBoxIcon::Information, MessageBoxButtons::Ok, IDOK});
 }
@@ -408,8 +422,7 @@ void TPersonalBestScr::DeleteClassBtnClick()
     if (!AskSure("This will delete all Personal Best times for '" + m_classGrid->Cell(0, row) + "'"))
         return;
     GetPersonalBestManager().DeleteClass(static_cast<uint16_t>(m_classGrid->Data().Object(0, row)));
-    SaveStore();
-    Refresh();
+    SaveStoreThen([this] { Refresh(); });
 }
 
 void TPersonalBestScr::DeleteMeetingBtnClick()
@@ -421,8 +434,7 @@ void TPersonalBestScr::DeleteMeetingBtnClick()
     if (!AskSure("This will delete all Personal Best times for '" + m_meetingGrid->Cell(1, row) + "'"))
         return;
     GetPersonalBestManager().DeleteMeeting(static_cast<uint16_t>(m_meetingGrid->Data().Object(0, row)));
-    SaveStore();
-    Refresh();
+    SaveStoreThen([this] { Refresh(); });
 }
 
 void TPersonalBestScr::DeleteResultBtnClick()
@@ -434,8 +446,7 @@ void TPersonalBestScr::DeleteResultBtnClick()
     if (!AskSure("This will delete the selected result."))
         return;
     GetPersonalBestManager().DeleteResult(static_cast<uint32_t>(m_driverResultGrid->Data().Object(0, row)));
-    SaveStore();
-    RemoveCurrentRow(m_driverResultGrid);
+    SaveStoreThen([this] { RemoveCurrentRow(m_driverResultGrid); });
 }
 
 void TPersonalBestScr::DeleteDriverBtnClick()
@@ -450,9 +461,10 @@ void TPersonalBestScr::DeleteDriverBtnClick()
     GetPersonalBestManager().DeleteDriverResults(driver.c_str(),
                                                  static_cast<uint8_t>(m_trackCombo->currentData().toInt()),
                                                  static_cast<uint16_t>(m_classCombo->currentData().toInt()));
-    SaveStore();
-    RemoveCurrentRow(m_bestResultGrid);
-    FillDriverResults(m_bestResultGrid->Row());
+    SaveStoreThen([this] {
+        RemoveCurrentRow(m_bestResultGrid);
+        FillDriverResults(m_bestResultGrid->Row());
+    });
 }
 
 void TPersonalBestScr::MergeDriversBtnClick()
@@ -460,8 +472,7 @@ void TPersonalBestScr::MergeDriversBtnClick()
     AssertGuiThread();
     if (ExecModal(*m_mergeDriversDlg) != mrOk)
         return;
-    SaveStore();
-    Refresh();
+    SaveStoreThen([this] { Refresh(); });
 }
 
 void TPersonalBestScr::MergeClassesBtnClick()
@@ -469,8 +480,7 @@ void TPersonalBestScr::MergeClassesBtnClick()
     AssertGuiThread();
     if (ExecModal(*m_mergeClassDlg) != mrOk)
         return;
-    SaveStore();
-    Refresh();
+    SaveStoreThen([this] { Refresh(); });
 }
 
 void TPersonalBestScr::PrintBtnClick()
@@ -488,6 +498,7 @@ void TPersonalBestScr::BroadcastBtnClick()
 void TPersonalBestScr::SaveAsHtmlBtnClick()
 {
     AssertGuiThread();
-    if (auto path = AskOutputFile("Save As Web", cWebPageFilters, "htm", m_webFolder))
+    if (auto path = AskOutputFile("Save As Web", cWebPageFilters, "htm", Settings::Get().GetWebFolder(),
+                                  DocumentBaseName(Settings::Get().GetPersonalBestFile())))
         GetPersonalBestManager().Output(OutputDestination(eHtmlFileOutput, path->c_str(), 1));
 }

@@ -6,6 +6,7 @@
 // another thread adds meanwhile show at the next refresh.
 #include "Frames/KVTBaseScr.h"
 
+#include <functional>
 #include <string>
 
 class QComboBox;
@@ -44,6 +45,8 @@ public:
 
 private:
     void SaveStore();
+    // Saves, runs the grid update whatever the save did, then raises the save's failure.
+    void SaveStoreThen(const std::function<void()>& update);
     bool AskSure(const std::string& text);
     // Removes the current row of a results grid, or empties it when it is the only one.
     void RemoveCurrentRow(TKVTStringGrid* grid);
@@ -59,7 +62,6 @@ private:
     TKVTStringGrid* m_meetingGrid = nullptr;
     TMergePersonalBestClassDlg* m_mergeClassDlg = nullptr;
     TMergePersonalBestDriversDlg* m_mergeDriversDlg = nullptr;
-    std::string m_webFolder;
 };
 
 extern TPersonalBestScr* PersonalBestScr;

@@ -13,12 +13,12 @@
 #include "Debugging/DebugLog.h"
 #include "Debugging/Mutex.h"
 #include "Forms/LiveTransponderAssignForm.h"
-#include "Forms/MainForm.h"
 #include "Forms/RaceControlForms.h"
 #include "Foundation/Fibre.h"
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTException.h"
 #include "Foundation/RaceGap.h"
+#include "Frames/MainWindowServices.h"
 #include "Model/Meeting.h"
 #include "Model/RaceTableEntry.h"
 #include "Model/Settings.h"
@@ -245,7 +245,7 @@ QString ModelText(const std::string& modelText)
 
 void SetHint(const std::string& text)
 {
-    if (TMainDlg* main = MainDlg.load())
+    if (MainWindowServices* main = GetMainWindowServices())
         main->SetHintText(text);
 }
 } // namespace
@@ -428,7 +428,7 @@ TRaceScr::TRaceScr(QWidget* owner, const Dependencies& dependencies)
     m_assignDlg = new TLiveTransponderAssignDlg(this);
 
     m_toolBar->setEnabled(false);
-    if (TMainDlg* main = MainDlg.load())
+    if (MainWindowServices* main = GetMainWindowServices())
         main->AddSaveAllButton(m_saveAllBtn);
     DisplayManager& displays = m_deps.displays ? *m_deps.displays : DisplayManager::Get();
     displays.SetRaceScreenSink(std::make_shared<RaceScreenSink>(m_link));
@@ -1057,7 +1057,7 @@ void TRaceScr::ResetScreen()
 
 void TRaceScr::SetStatus(const std::string& text)
 {
-    if (TMainDlg* main = MainDlg.load())
+    if (MainWindowServices* main = GetMainWindowServices())
         main->SetStatusText(text);
     else
         StatusMessageHook::Post(text);
@@ -1076,6 +1076,9 @@ void TRaceScr::StartBtnClick()
 
 void TRaceScr::StopBtnClick()
 {
+    // The race the question is about: it may end while the question is open, and the answer
+    // must not stop the next race's countdown.
+    const uint32_t race = Timer().GetRaceSerial();
     try {
         Timer().RequestStop(false);
     } catch (KVTException& e) {
@@ -1087,7 +1090,7 @@ void TRaceScr::StopBtnClick()
                             MessageBoxButtons::YesNo, IDNO}) != IDYES)
             return;
         try {
-            Timer().RequestStop(true);
+            Timer().StopRace(race);
         } catch (KVTException& forced) {
             forced.Show();
         }
@@ -1146,7 +1149,8 @@ void TRaceScr::SetRaceBtnClick()
 
 void TRaceScr::SaveAllBtnClick()
 {
-    ::SaveAllData();
+    if (MainWindowServices* main = GetMainWindowServices())
+        main->SaveAllData();
 }
 
 void TRaceScr::AssignTransponderBtnClick()

@@ -14,6 +14,7 @@
 #include "Foundation/Region.h"
 #include "Frames/DocumentChoosers.h"
 #include "Model/Meeting.h"
+#include "Model/Settings.h"
 #include "Platform/DataFolder.h"
 #include "ResultsOutput/MeetingPublisher.h"
 
@@ -87,7 +88,6 @@ bool RunOnPublisher(const ResultsOutputCall& call, const OutputDestination& dest
 TResultsScr::TResultsScr(QWidget* owner) : TKVTBaseScr(owner)
 {
     setObjectName("ResultsScr");
-    m_webFolder = GetHomeFolder() + "Race Data/Web";
     m_services.output = RunOnPublisher;
     m_services.saveWebResults = [](const char* index, bool classTables, bool formulaTables) {
         return GetMeetingPublisher().SaveWebResults(index, classTables, formulaTables);
@@ -326,21 +326,24 @@ void TResultsScr::BroadcastBtnClick()
 void TResultsScr::HTMLBtnClick()
 {
     AssertGuiThread();
-    if (auto path = AskOutputFile("Save As Web", cWebPageFilters, "htm", m_webFolder))
+    if (auto path = AskOutputFile("Save As Web", cWebPageFilters, "htm", Settings::Get().GetWebFolder(),
+                                  DocumentBaseName(GetMeeting().GetFileName())))
         OutputSelection(OutputDestination(eHtmlFileOutput, path->c_str(), 1));
 }
 
 void TResultsScr::CSVButtonClick()
 {
     AssertGuiThread();
-    if (auto path = AskOutputFile("Save As CSV", "CSV (*.csv)|*.csv|BRCA (*.brca)|*.brca", "csv", m_webFolder))
+    if (auto path = AskOutputFile("Save As CSV", "CSV (*.csv)|*.csv|BRCA (*.brca)|*.brca", "csv",
+                                  Settings::Get().GetWebFolder(), DocumentBaseName(GetMeeting().GetFileName())))
         OutputSelection(OutputDestination(eCsvFileOutput, path->c_str(), 1));
 }
 
 void TResultsScr::SaveAllHtmlBtnClick()
 {
     AssertGuiThread();
-    auto path = AskOutputFile("Enter Index File Name", cWebPageFilters, "htm", m_webFolder);
+    auto path = AskOutputFile("Enter Index File Name", cWebPageFilters, "htm", Settings::Get().GetWebFolder(),
+                              DocumentBaseName(GetMeeting().GetFileName()));
     if (!path)
         return;
     try {

@@ -72,7 +72,6 @@ private:
     QCheckBox* m_lapTimesCheck = nullptr;
     QCheckBox* m_graphsCheck = nullptr;
     TPrintChampTablesDlg* m_ownTablesDlg = nullptr;
-    std::string m_webFolder;
     bool m_shownBefore = false;
     Services m_services;
 };

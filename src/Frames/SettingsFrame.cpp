@@ -7,11 +7,11 @@
 #include "Components/TextCodec.h"
 #include "Debugging/AssertCheck.h"
 #include "Forms/LoanTransponderForm.h"
-#include "Forms/MainForm.h"
 #include "Forms/TestAMBForm.h"
 #include "Foundation/Fibre.h"
 #include "Foundation/KVTException.h"
 #include "Foundation/Region.h"
+#include "Frames/MainWindowServices.h"
 #include "Frames/SettingsRules.h"
 #include "HardwareIO/ComPortMap.h"
 #include "HardwareIO/CommControl.h"
@@ -23,6 +23,7 @@
 #include "PersonalBests/PersonalBestManager.h"
 #include "Platform/FileDialogService.h"
 #include "Platform/MessageBoxService.h"
+#include "Platform/PrinterInfo.h"
 #include "Timing/AudioOut.h"
 #include "Timing/HeatBoard.h"
 #include "Timing/LightsControl.h"
@@ -37,7 +38,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -772,9 +772,11 @@ void TSettingsScr::FillLapCounting()
 void TSettingsScr::FillPrinters()
 {
     m_printerBox->clear();
-    const QString wanted = FromWindows1252(Settings::Get().GetPrinterName());
-    for (const QString& name : QPrinterInfo::availablePrinterNames())
-        m_printerBox->addItem(name);
+    for (const std::string& name : GetSystemPrinterNames())
+        m_printerBox->addItem(FromWindows1252(name));
+    m_printerBox->addItem(cPrintToPdfName);
+    // With none chosen the box shows the printer the jobs go to: the system's default.
+    const QString wanted = FromWindows1252(ChoosePrinter(Settings::Get().GetPrinterName()));
     m_printerBox->setCurrentIndex(m_printerBox->findText(wanted, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
@@ -1079,7 +1081,7 @@ void TSettingsScr::RegionBoxChange()
 {
     CheckGuiThread();
     Settings::Get().SetRegion(m_regionBox->currentIndex());
-    if (TMainDlg* main = MainDlg.load())
+    if (MainWindowServices* main = GetMainWindowServices())
         main->UpdateRegionTexts();
 }
 

@@ -5,14 +5,14 @@
 #include "Debugging/Mutex.h"
 #include "Debugging/ThreadDatabase.h"
 #include "Foundation/KVTException.h"
-#include "Platform/PlatformTime.h"
 #include "Platform/SerialDevice.h"
 
 namespace {
-// The longest the receive thread holds the mutex waiting for bytes; writers wait at most this.
-constexpr int cReadWaitMs = 10;
-// Bound on each wait for the receive-enabled event, so a stop request is seen promptly.
-constexpr uint32_t cEnableWaitMs = 50;
+// Bound on each wait for input (real time), so a shutdown request, which raises no wake
+// signal, is seen.
+constexpr int cWaitMs = 250;
+// After a failed read (a vanished USB-serial adapter hangs up at once, again and again).
+constexpr int cReadErrorPauseMs = 50;
 } // namespace
 
 CommControl::CommControl(ComPortMap& portMap, ModemLines& modemLines)
@@ -26,6 +26,7 @@ CommControl::CommControl(ComPortMap& portMap, ModemLines& modemLines)
 CommControl::~CommControl()
 {
     m_stopThread = true;
+    m_wake.Raise();
     if (m_thread)
         m_thread->Join();
     for (int& handle : m_handles) {
@@ -68,8 +69,16 @@ void CommControl::SelectReceivingPort(uint8_t port)
 {
     if (!AssertCheck(!m_connected, "!connected", __FILE__, __LINE__, ""))
         return;
-    if (m_thread)
+    if (m_thread) {
         m_receivingPort = port;
+        NoteReceiveChange();
+    }
+}
+
+void CommControl::NoteReceiveChange()
+{
+    ++m_receiveGeneration;
+    m_wake.Raise();
 }
 
 void CommControl::OpenComPort(uint8_t port)
@@ -81,11 +90,16 @@ void CommControl::OpenComPort(uint8_t port)
         return;
     CloseCharacterDevice(m_handles[index]);
     m_handles[index] = -1;
+    NoteReceiveChange();
     std::string path = m_portMap.GetDevicePath(port);
     int error = 0;
     int fd = OpenCharacterDevice(path.c_str(), true, &error);
     if (fd < 0) {
-        DebugLog("### OpenComPort. Could not open COM%i (%s), error %i", port, path.c_str(), error);
+        bool refused = IsPermissionError(error);
+        DebugLog("### OpenComPort. Could not open COM%i (%s): %s (error %i)%s", port, path.c_str(),
+                 GetSystemErrorText(error).c_str(), error, refused ? "; add your user to the dialout group" : "");
+        if (refused)
+            throw InvalidPortException(port, "You may not open " + path + ": add your user to the dialout group.");
         throw InvalidPortException(port);
     }
     // A device that cannot carry "9600,N,8,1" is no serial port for our devices.
@@ -98,6 +112,7 @@ void CommControl::OpenComPort(uint8_t port)
     m_modemLines.Change(fd, ModemLine::Dtr, false);
     m_modemLines.Change(fd, ModemLine::Rts, false);
     m_handles[index] = fd;
+    NoteReceiveChange();
 }
 
 void CommControl::Close(uint8_t port)
@@ -112,6 +127,7 @@ void CommControl::Close(uint8_t port)
     if (m_openCounts[index] == 0) {
         CloseCharacterDevice(m_handles[index]);
         m_handles[index] = -1;
+        NoteReceiveChange();
     }
 }
 
@@ -121,9 +137,9 @@ void CommControl::CloseDecoderPort()
     if (!AssertCheck(!m_connected, "!connected", __FILE__, __LINE__, ""))
         return;
     m_receiving = false;
-    m_receiveEnabled.Reset();
     Close(m_receivingPort);
     m_receivingPort = 0;
+    NoteReceiveChange();
 }
 
 bool CommControl::IsPortPresent(uint8_t port)
@@ -138,7 +154,7 @@ bool CommControl::StartReceiving()
     MutexLock lock(m_pMutex);
     if (m_receivingPort != 0 && !m_receiving) {
         m_receiving = true;
-        m_receiveEnabled.Set();
+        NoteReceiveChange();
     }
     return m_receivingPort != 0;
 }
@@ -255,21 +271,39 @@ void CommControl::ReadComm()
 {
     uint8_t buffer[cMaxReadBytes + 1];
     while (!m_stopThread && !IsShutdownRequested()) {
-        if (!m_receiveEnabled.Wait(cEnableWaitMs))
+        // Cleared before the state is read: a change made after this still ends the wait below.
+        m_wake.Clear();
+        int fd;
+        uint64_t generation;
+        {
+            MutexLock lock(m_pMutex);
+            fd = m_receiving && IsValidPort(m_receivingPort) ? m_handles[m_receivingPort - 1] : -1;
+            generation = m_receiveGeneration;
+        }
+        // Waits on the device itself, without the mutex: writers and line changes go on meanwhile,
+        // and bytes are read the moment they arrive.
+        if (WaitForInput(fd, m_wake, cWaitMs) != DeviceWait::Input)
             continue;
+        // Taken before the callback is copied, so SetReceiveCallback cannot return between the
+        // copy and its delivery.
+        std::unique_lock<std::recursive_mutex> delivering(m_deliveryMutex);
         int got = 0;
         PortDataCallback callback;
         {
             MutexLock lock(m_pMutex);
-            int fd = IsValidPort(m_receivingPort) ? m_handles[m_receivingPort - 1] : -1;
-            if (fd >= 0) {
-                int error = 0;
-                got = ReadCharacterDevice(fd, buffer, cMaxReadBytes, cReadWaitMs, &error);
-                if (got > 0)
-                    callback = m_callback;
-            }
+            // The descriptor may have been closed, even reused, while the thread waited on it.
+            if (generation != m_receiveGeneration)
+                continue;
+            int error = 0;
+            got = ReadCharacterDevice(fd, buffer, cMaxReadBytes, 0, &error);
+            if (got > 0)
+                callback = m_callback;
         }
-        std::lock_guard<std::recursive_mutex> delivering(m_deliveryMutex);
+        if (got < 0) {
+            delivering.unlock();
+            WaitForInput(-1, m_wake, cReadErrorPauseMs);
+            continue;
+        }
         if (got > 0 && callback) {
             buffer[got] = 0;
             DebugLog("### ReadComm. Read %s", reinterpret_cast<const char*>(buffer));
@@ -278,6 +312,5 @@ void CommControl::ReadComm()
             } catch (KVTException&) {
             }
         }
-        PauseMs(1);
     }
 }

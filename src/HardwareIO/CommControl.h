@@ -9,7 +9,8 @@
 // Threads: the port's users (the timing-hardware controller, heat board, start lights) open,
 // close, write and switch lines from their own threads; "CommControlThread" reads the receiving
 // port. "CommControlMutex" guards the handles, open counts, receiving port, flags and callback;
-// the thread holds it for one bounded read only and delivers after releasing it, under
+// the thread waits on the device without it (every change of the receiving port or its handle
+// wakes that wait), holds it for one read that does not block and delivers after releasing it, under
 // m_deliveryMutex, so the receiver may take its own locks. SetReceiveCallback returns only once
 // no delivery to the old callback is running.
 #include <atomic>
@@ -18,9 +19,9 @@
 
 #include "HardwareIO/ComPortMap.h"
 #include "HardwareIO/IOPort.h"
-#include "HardwareIO/PortEvent.h"
 #include "Platform/ModemLines.h"
 #include "Platform/PlatformThread.h"
+#include "Platform/SerialDevice.h"
 
 class Mutex;
 
@@ -40,7 +41,8 @@ public:
 
     void SetReceiveCallback(PortDataCallback callback);
     // Opens the port for one more user; outputOnly false also makes it the receiving port.
-    // Raises InvalidPortException when the port is outside 1 to 9 or cannot be opened.
+    // Raises InvalidPortException when the port is outside 1 to 9 or cannot be opened; its text
+    // names the device and the "dialout" group when the user may not open it.
     void Open(uint8_t port, bool outputOnly);
     void Close(uint8_t port);
     void CloseDecoderPort();
@@ -66,6 +68,8 @@ private:
     void OpenComPort(uint8_t port);
     bool StartReceiving();
     bool ChangeLine(uint8_t port, ModemLine line, bool raise);
+    // The receiving port, its handle or the receiving flag changed: the thread looks again.
+    void NoteReceiveChange();
     void ReadComm();
     static bool IsValidPort(uint8_t port) { return port >= 1 && port <= cMaxComPort; }
 
@@ -76,7 +80,8 @@ private:
     uint8_t m_receivingPort = 0;
     bool m_connected = false;
     bool m_receiving = false;
-    PortEvent m_receiveEnabled{true};
+    uint64_t m_receiveGeneration = 0;
+    WakeSignal m_wake;
     PortDataCallback m_callback;
     // Held while a delivery runs (outside m_pMutex, so the receiver may take its own locks).
     std::recursive_mutex m_deliveryMutex;

@@ -3,18 +3,31 @@
 #include "Debugging/DebugLog.h"
 #include "Debugging/ThreadDatabase.h"
 #include "Foundation/KVTException.h"
-#include "Platform/DeviceChangeSocket.h"
+#include "Platform/Clock.h"
 
 namespace {
-constexpr int cWaitMs = 100;
+// Bound on each wait, so a shutdown request (which raises no wake signal) is seen.
+constexpr int cWaitMs = 250;
 // Notifications that follow within this time belong to the same plug-in or removal.
 constexpr int cBurstMs = 200;
+
+std::unique_ptr<DeviceEventSource> OpenSource(int socketForTesting)
+{
+    if (socketForTesting >= 0)
+        return MakeDatagramEventSource(socketForTesting);
+    return GetSystemDeviceDirectory().Monitor();
+}
 } // namespace
 
 DeviceChangeMonitor::DeviceChangeMonitor(Handler handler, int socketForTesting)
-    : m_handler(std::move(handler)), m_socket(socketForTesting >= 0 ? socketForTesting : OpenDeviceChangeSocket())
+    : DeviceChangeMonitor(std::move(handler), OpenSource(socketForTesting))
 {
-    if (m_socket < 0) {
+}
+
+DeviceChangeMonitor::DeviceChangeMonitor(Handler handler, std::unique_ptr<DeviceEventSource> source)
+    : m_handler(std::move(handler)), m_source(std::move(source))
+{
+    if (!m_source) {
         DebugLog("### DeviceChangeMonitor. Device notifications are not available");
         return;
     }
@@ -24,17 +37,31 @@ DeviceChangeMonitor::DeviceChangeMonitor(Handler handler, int socketForTesting)
 DeviceChangeMonitor::~DeviceChangeMonitor()
 {
     m_stop = true;
+    m_wake.Raise();
     if (m_thread)
         m_thread->Join();
-    CloseDeviceChangeSocket(m_socket);
+}
+
+bool DeviceChangeMonitor::WaitForChange(int timeoutMs)
+{
+    // Real time: the kernel's poll does not follow a test's clock.
+    uint64_t end = Clock::System().GetNowMs() + static_cast<uint64_t>(timeoutMs);
+    while (!m_stop) {
+        if (m_source->Receive() != DeviceChangeKind::None)
+            return true;
+        uint64_t now = Clock::System().GetNowMs();
+        if (now >= end || WaitForInput(m_source->GetFd(), m_wake, static_cast<int>(end - now)) != DeviceWait::Input)
+            return false;
+    }
+    return false;
 }
 
 void DeviceChangeMonitor::Run()
 {
     while (!m_stop && !IsShutdownRequested()) {
-        if (ReadDeviceChange(m_socket, cWaitMs) == DeviceChangeKind::None)
+        if (!WaitForChange(cWaitMs))
             continue;
-        while (!m_stop && ReadDeviceChange(m_socket, cBurstMs) != DeviceChangeKind::None) {
+        while (WaitForChange(cBurstMs)) {
         }
         if (m_stop || !m_handler)
             continue;

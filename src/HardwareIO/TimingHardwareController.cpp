@@ -56,7 +56,9 @@ TimingHardwareController::TimingHardwareController(const Dependencies& dependenc
     };
     try {
         m_commControl.SetReceiveCallback(received);
-        m_pUsb = std::make_unique<USBControl>(received, dependencies.usbRoots);
+        // A decoder whose open was refused at arrival may open later, on the port's own thread.
+        m_pUsb = std::make_unique<USBControl>(received, dependencies.usbRoots,
+                                              [this] { ReportUsbChange(USBControl::eDeviceFound); });
         m_pTcpIp = std::make_unique<CTcpIpClient>();
         m_pAmb20 = std::make_unique<AMB20Interface>(nullptr);
         m_pAmbRc = std::make_unique<AMBrcInterface>(nullptr);
@@ -275,9 +277,27 @@ bool TimingHardwareController::IsFree()
     return m_currentState == TimingHardwareControllerState_None;
 }
 
+void TimingHardwareController::Shutdown()
+{
+    MutexLock lock(m_pMutex);
+    if (m_currentState == TimingHardwareControllerState_Started && m_pCurrentHardware)
+        m_pCurrentHardware->Disconnect();
+    m_currentState = TimingHardwareControllerState_None;
+    m_currentClient = TimingHardwareControllerClient_None;
+    m_pfHitOccurred = nullptr;
+    if (m_pTcpIp->IsConnected())
+        m_pTcpIp->Disconnect(false);
+    if (m_pCurrentHardware || m_pCurrentPort)
+        CloseHardware();
+}
+
 void TimingHardwareController::CheckUsbDevice()
 {
-    int change = m_pUsb->CheckDevice();
+    ReportUsbChange(m_pUsb->CheckDevice());
+}
+
+void TimingHardwareController::ReportUsbChange(int change)
+{
     MutexLock lock(m_pMutex);
     if (m_currentState != TimingHardwareControllerState_Started)
         return;

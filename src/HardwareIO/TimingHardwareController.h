@@ -104,6 +104,9 @@ public:
     void Stop(uint8_t client);
     void Disconnect(uint8_t client);
     bool IsFree();
+    // At close: a client still holding the hardware is let go and the decoder's link and port
+    // are closed, so no port thread delivers passings while the program ends.
+    void Shutdown();
     // On device-change notifications, on the GUI thread.
     void CheckUsbDevice();
     void DumpEventLog(FILE* reportFile);
@@ -129,6 +132,8 @@ public:
 private:
     void ApplySettings(const Settings& settings);
     void CheckConfigured();
+    // A decoder found or lost during a race: the status line, the alarm, the decoder's clock.
+    void ReportUsbChange(int change);
     void OpenHardware(uint8_t decoderType, uint8_t portCode);
     void OpenPort(uint8_t portCode);
     void CloseHardware();

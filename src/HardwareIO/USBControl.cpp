@@ -7,16 +7,37 @@
 #include "Debugging/Mutex.h"
 #include "Debugging/ThreadDatabase.h"
 #include "Foundation/KVTException.h"
-#include "Platform/PlatformTime.h"
-#include "Platform/SerialDevice.h"
+#include "Platform/Clock.h"
 
 namespace {
-constexpr int cReadWaitMs = 10;
-constexpr uint32_t cEnableWaitMs = 50;
+constexpr uint8_t cNoUsbPort = 45;
+// Bounds on the thread's waits (real time), so a shutdown request, which raises no wake signal,
+// and the retry steps on the installed clock are seen.
+constexpr int cIdleWaitMs = 250;
+constexpr int cRetryWaitMs = 50;
+// After a failed read (a vanished decoder hangs up at once, again and again) until CheckDevice
+// closes the device.
+constexpr int cReadErrorPauseMs = 50;
 } // namespace
 
-USBControl::USBControl(PortDataCallback callback, UsbDeviceRoots roots)
-    : m_pMutex(NewMutex("USBControlMutex", true)), m_callback(std::move(callback)), m_roots(std::move(roots))
+USBControl::USBControl(PortDataCallback callback, UsbDeviceRoots roots, ArrivalHook onLateArrival)
+    : USBControl(std::move(callback), roots.IsSystem() ? nullptr : MakeSysfsDeviceDirectory(roots), nullptr,
+                 std::move(onLateArrival))
+{
+}
+
+USBControl::USBControl(PortDataCallback callback, DeviceDirectory& directory, ArrivalHook onLateArrival)
+    : USBControl(std::move(callback), nullptr, &directory, std::move(onLateArrival))
+{
+}
+
+USBControl::USBControl(PortDataCallback callback, std::unique_ptr<DeviceDirectory> owned, DeviceDirectory* directory,
+                       ArrivalHook onLateArrival)
+    : m_ownedDirectory(std::move(owned)), m_directory(directory          ? *directory
+                                                      : m_ownedDirectory ? *m_ownedDirectory
+                                                                         : GetSystemDeviceDirectory()),
+      m_pMutex(NewMutex("USBControlMutex", true)), m_callback(std::move(callback)),
+      m_onLateArrival(std::move(onLateArrival))
 {
     m_thread = CreateNamedThread("USBControlThread", [this] { MonitorPort(); });
 }
@@ -24,6 +45,7 @@ USBControl::USBControl(PortDataCallback callback, UsbDeviceRoots roots)
 USBControl::~USBControl()
 {
     m_stopThread = true;
+    m_wake.Raise();
     if (m_thread)
         m_thread->Join();
     CloseCharacterDevice(m_hDevice);
@@ -42,6 +64,7 @@ void USBControl::Close()
     if (!AssertCheck(!m_connected, "!connected", __FILE__, __LINE__, ""))
         return;
     m_enabled = false;
+    m_retrying = false;
     CloseDevice();
 }
 
@@ -60,28 +83,17 @@ int USBControl::FindDevice()
 {
     MutexLock lock(m_pMutex);
     bool wasOpen = m_hDevice >= 0;
-    std::string path = FindUsbCharacterDevice(m_roots, cDecoderDescription);
+    std::string path = FindUsbCharacterDevice(m_directory, cDecoderDescription);
+    if (path.empty())
+        m_openFailure.clear();
     // Linux may give a decoder that came back between two checks a new node name: the old
     // descriptor is dead then, so a different node counts as a new arrival.
     if (wasOpen && !path.empty() && path != m_devicePath) {
         CloseDevice();
         wasOpen = false;
     }
-    if (!path.empty() && !wasOpen) {
-        int fd = OpenCharacterDevice(path.c_str(), false, nullptr);
-        if (fd < 0)
-            return eNoChange;
-        if (::isatty(fd))
-            MakeTerminalRaw(fd);
-        m_hDevice = fd;
-        m_devicePath = path;
-        // A decoder that came back during a race is read again without a new Connect.
-        if (m_connected && !m_receiving) {
-            m_receiving = true;
-            m_receiveEnabled.Set();
-        }
-        return eDeviceFound;
-    }
+    if (!path.empty() && !wasOpen)
+        return OpenDevice(path) ? eDeviceFound : eNoChange;
     if (path.empty() && wasOpen) {
         CloseDevice();
         return eDeviceLost;
@@ -89,16 +101,65 @@ int USBControl::FindDevice()
     return eNoChange;
 }
 
+bool USBControl::OpenDevice(const std::string& path)
+{
+    MutexLock lock(m_pMutex);
+    int error = 0;
+    int fd = m_directory.Open(path, &error);
+    if (fd < 0) {
+        std::string reason = GetSystemErrorText(error);
+        if (!IsPermissionError(error)) {
+            m_openFailure.clear();
+            DebugLog("### USB. Could not open %s: %s (error %i)", path.c_str(), reason.c_str(), error);
+            return false;
+        }
+        m_openFailure = "You may not open " + path + ": add your user to the dialout group.";
+        if (!m_retrying) {
+            // udev may still be giving the node its group: try again for a while before giving up.
+            uint64_t now = Clock::Get().GetNowMs();
+            m_retrying = true;
+            m_retryEndMs = now + cPermissionRetryMs;
+            m_nextRetryMs = now + cRetryStepMs;
+            DebugLog("### USB. Could not open %s: %s (error %i); add your user to the dialout group. Trying again "
+                     "for %u s",
+                     path.c_str(), reason.c_str(), error, cPermissionRetryMs / 1000);
+            m_eventLog.Add("Open refused: %s", path.c_str());
+            m_wake.Raise();
+        }
+        return false;
+    }
+    if (::isatty(fd))
+        MakeTerminalRaw(fd);
+    m_hDevice = fd;
+    m_devicePath = path;
+    m_retrying = false;
+    m_openFailure.clear();
+    ++m_deviceGeneration;
+    m_wake.Raise();
+    // A decoder that came back during a race is read again without a new Connect.
+    if (m_connected)
+        SetReceiving(true);
+    return true;
+}
+
 void USBControl::CloseDevice()
 {
     MutexLock lock(m_pMutex);
-    if (m_receiving) {
-        m_receiving = false;
-        m_receiveEnabled.Reset();
-    }
+    SetReceiving(false);
     CloseCharacterDevice(m_hDevice);
     m_hDevice = -1;
     m_devicePath.clear();
+    ++m_deviceGeneration;
+    m_wake.Raise();
+}
+
+void USBControl::SetReceiving(bool receiving)
+{
+    MutexLock lock(m_pMutex);
+    if (m_receiving == receiving)
+        return;
+    m_receiving = receiving;
+    m_wake.Raise();
 }
 
 bool USBControl::StartReceiving()
@@ -106,10 +167,8 @@ bool USBControl::StartReceiving()
     MutexLock lock(m_pMutex);
     if (m_hDevice < 0)
         FindDevice();
-    if (m_hDevice >= 0 && !m_receiving) {
-        m_receiving = true;
-        m_receiveEnabled.Set();
-    }
+    if (m_hDevice >= 0)
+        SetReceiving(true);
     return m_hDevice >= 0;
 }
 
@@ -119,9 +178,12 @@ bool USBControl::Connect(bool /*raiseRts*/)
     if (!AssertCheck(!m_connected, "!connected", __FILE__, __LINE__, ""))
         return false;
     m_connected = StartReceiving();
-    if (!m_connected)
-        throw KVTException(45);
-    return true;
+    if (m_connected)
+        return true;
+    if (!m_openFailure.empty())
+        throw CustomException(cNoUsbPort,
+                              (std::string(GetExceptionTableText(cNoUsbPort)) + " " + m_openFailure).c_str());
+    throw KVTException(cNoUsbPort);
 }
 
 void USBControl::Disconnect(bool /*dropRts*/)
@@ -162,23 +224,71 @@ bool USBControl::IsEnabled()
     return m_enabled;
 }
 
+bool USBControl::IsRetryingOpen()
+{
+    MutexLock lock(m_pMutex);
+    return m_retrying;
+}
+
+bool USBControl::RetryOpen()
+{
+    MutexLock lock(m_pMutex);
+    uint64_t now = Clock::Get().GetNowMs();
+    if (!m_retrying || now < m_nextRetryMs)
+        return false;
+    if (!m_enabled || m_hDevice >= 0) {
+        m_retrying = false;
+        return false;
+    }
+    if (now >= m_retryEndMs) {
+        m_retrying = false;
+        DebugLog("### USB. Gave up opening the decoder after %u s; the next device change tries again",
+                 cPermissionRetryMs / 1000);
+        m_eventLog.Add("Open retries given up");
+        return false;
+    }
+    m_nextRetryMs = now + cRetryStepMs;
+    return FindDevice() == eDeviceFound;
+}
+
 void USBControl::MonitorPort()
 {
     uint8_t buffer[cMaxReadBytes + 1];
     while (!m_stopThread && !IsShutdownRequested()) {
-        if (!m_receiveEnabled.Wait(cEnableWaitMs))
+        // Cleared before the state is read: a change made after this still ends the wait below.
+        m_wake.Clear();
+        int fd;
+        uint64_t generation;
+        bool retrying;
+        {
+            MutexLock lock(m_pMutex);
+            fd = m_receiving ? m_hDevice : -1;
+            generation = m_deviceGeneration;
+            retrying = m_retrying;
+        }
+        if (retrying && RetryOpen()) {
+            if (m_onLateArrival) {
+                try {
+                    m_onLateArrival();
+                } catch (KVTException&) {
+                }
+            }
+            continue;
+        }
+        if (WaitForInput(fd, m_wake, retrying ? cRetryWaitMs : cIdleWaitMs) != DeviceWait::Input)
             continue;
         int got = 0;
         {
             MutexLock lock(m_pMutex);
-            if (m_hDevice < 0) {
-                m_eventLog.Add("MonitorPort; hDevice is NULL");
-            } else {
-                int error = 0;
-                got = ReadCharacterDevice(m_hDevice, buffer, cMaxReadBytes, cReadWaitMs, &error);
-            }
+            // The descriptor may have been closed, even reused, while the thread waited on it.
+            if (generation != m_deviceGeneration || !m_receiving)
+                continue;
+            int error = 0;
+            got = ReadCharacterDevice(fd, buffer, cMaxReadBytes, 0, &error);
         }
-        if (got > 0 && m_callback) {
+        if (got < 0) {
+            WaitForInput(-1, m_wake, cReadErrorPauseMs);
+        } else if (got > 0 && m_callback) {
             buffer[got] = 0;
             DebugLog("### USB::MonitorPort. Read '%s'", reinterpret_cast<const char*>(buffer));
             try {
@@ -186,6 +296,5 @@ void USBControl::MonitorPort()
             } catch (KVTException&) {
             }
         }
-        PauseMs(1);
     }
 }

@@ -39,6 +39,7 @@ Driver::Driver(int16_t memberNo, bool paid, uint8_t race, uint8_t carNo, uint32_
     // temporary driver (a screen's or the CSV import's, before booking) must not silence the
     // meeting's other drivers, or a refused booking would leave later edits unsaved.
     m_constructing = true;
+    AttachResults();
     Reset();
     for (auto& result : m_results)
         result.SetNotify(true);
@@ -52,9 +53,18 @@ Driver::Driver(int16_t memberNo, bool paid, uint8_t race, uint8_t carNo, uint32_
 
 Driver::Driver(const Driver& other)
 {
+    AttachResults();
     *this = other;
     m_constructing = false;
     RaceResult::SetChangeHook(&Driver::ForwardResultChange);
+}
+
+void Driver::AttachResults()
+{
+    for (auto& result : m_results) {
+        result.SetOwnerStamp(&m_latestResultStamp.value);
+        m_latestResultStamp.value = std::max(m_latestResultStamp.value, result.GetChangeStamp());
+    }
 }
 
 void Driver::Reset()

@@ -90,6 +90,8 @@ public:
         return m_results[round];
     }
     uint8_t GetTieMark(uint8_t round) const;
+    // The latest change stamp of any of the driver's results (RaceResult::GetChangeStamp).
+    uint64_t GetLatestResultStamp() const { return m_latestResultStamp.value; }
 
     // Archive look-ups; a member missing from the archive raises UnknownMemberException.
     const char* GetName() const;
@@ -180,6 +182,17 @@ public:
     void NotifyLoaded() const;
 
 private:
+    // The results' latest stamp belongs to these results: a copied driver's results take new
+    // stamps of their own, so the copy never takes the other's.
+    struct LatestStamp
+    {
+        LatestStamp() = default;
+        LatestStamp(const LatestStamp&) {}
+        LatestStamp& operator=(const LatestStamp&) { return *this; }
+        uint64_t value = 0;
+    };
+
+    void AttachResults();
     void TestNotLocked() const;
     static void CheckRound(uint8_t round)
     {
@@ -195,6 +208,7 @@ private:
     uint8_t m_carNo = cNoSlot;
     uint8_t m_reserved1 = 0;
     uint8_t m_reserved2 = 0;
+    LatestStamp m_latestResultStamp;
     RaceResult m_results[cMaxNoOfMeetingRounds];
     bool m_excludeFromFinals = false;
     uint32_t m_meetingTransponder = 0;

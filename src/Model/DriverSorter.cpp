@@ -92,7 +92,45 @@ void RaiseIf(const std::exception_ptr& error)
 
 } // namespace
 
+RankingCache::Settings DriverSorter::GetCacheSettings() const
+{
+    RankingCache::Settings s;
+    s.sortType = m_sortType;
+    s.tieBreak1 = m_tieBreak1;
+    s.tieBreak2 = m_tieBreak2;
+    s.includeDriversWithoutResults = m_includeDriversWithoutResults;
+    s.noResultGetsLastPoints = m_noResultGetsLastPoints;
+    s.updateImproved = m_updateImproved;
+    s.firstRound = m_firstRound;
+    s.lastRound = m_lastRound;
+    s.stageFirstRound = m_stageFirstRound;
+    s.countRounds = m_countRounds;
+    s.consecLapCount = m_consecLapCnt;
+    s.pointsMode = m_pointsMode;
+    s.query = m_pfQueryPointsForPos;
+    s.compare = m_pfComparePoints;
+    return s;
+}
+
 void DriverSorter::Sort(std::vector<Driver*>& out)
+{
+    RankingCache::Settings settings;
+    if (m_cache && out.empty())
+        settings = GetCacheSettings();
+    if (!m_cache || !out.empty() || !RankingCache::CanKeep(settings) ||
+        std::find(m_drivers.begin(), m_drivers.end(), nullptr) != m_drivers.end()) {
+        SortNow(out);
+        return;
+    }
+    RankingCache::Probe probe;
+    m_cache->Find(settings, m_drivers, probe);
+    if (m_cache->Replay(settings, m_drivers, probe, out))
+        return;
+    SortNow(out);
+    m_cache->Keep(settings, m_drivers, std::move(probe), out);
+}
+
+void DriverSorter::SortNow(std::vector<Driver*>& out)
 {
     if (m_sortType == eSortOnBestConsecLaps)
         ComputeConsecLapsTimes();

@@ -16,6 +16,7 @@
 // tie-breaks (in the rules' points orders) exactly as reading the results again would give them.
 #include "Model/Driver.h"
 #include "Model/DriverFilter.h"
+#include "Model/RankingCache.h"
 #include "Model/RoundPoints.h"
 
 #include <cstdint>
@@ -51,11 +52,15 @@ public:
     void ApplyFilter(const DriverFilter& filter);
     // Appends the ranked drivers to the list, which callers pass empty.
     void Sort(std::vector<Driver*>& out);
+    // Rankings this sorter makes are kept in the cache and replayed from it while still valid.
+    void SetCache(RankingCache* cache) { m_cache = cache; }
 
     const std::vector<Driver*>& GetDrivers() const { return m_drivers; }
 
 private:
     struct Entry;
+    void SortNow(std::vector<Driver*>& out);
+    RankingCache::Settings GetCacheSettings() const;
     void InsertDriver(std::vector<Driver*>& out, Driver* driver);
     bool CanRankByFigures() const;
     bool IsTieBreakFree(uint8_t tieBreak) const;
@@ -103,6 +108,7 @@ private:
     size_t m_keyStride = 0;
     QueryPointsForPosFunction m_pfQueryPointsForPos = nullptr;
     ComparePointsFunction m_pfComparePoints = nullptr;
+    RankingCache* m_cache = nullptr;
 };
 
 // The printable field that shows the value a sort type orders by; 0 for none.

@@ -17,10 +17,8 @@
 
 namespace {
 
-constexpr uint8_t cFileNameTooLongCode = 21;
 constexpr uint8_t cRaceRunningCode = 28;
 constexpr uint8_t cFinalsSortedCode = 29;
-constexpr size_t cMaxPathLength = 1024;
 constexpr const char* cRoundsBelowCurrent = "number of rounds,\nbecause this is less than the current round number";
 
 // Shared by every meeting object, as the screens install them once.
@@ -93,6 +91,8 @@ void Meeting::OnDriverChanged(uint8_t what)
 void Meeting::Reset(bool keepFiles)
 {
     EnableSaveStateHook(false);
+    // Nothing kept can be asked for again: the drivers are all new.
+    GetRankingCache().Clear();
     if (!keepFiles) {
         SetArchiveFile("");
         SetChampionshipFile("");
@@ -218,8 +218,7 @@ void Meeting::SetFileName(const char* name)
 {
     if (!name || std::strcmp(name, m_fileName) == 0)
         return;
-    if (std::strlen(name) > cMaxPathLength)
-        throw KVTException(cFileNameTooLongCode);
+    RefuseLongFileName(name);
     MutexLock lock(m_fileMutex);
     SafeStringCopy(m_fileName, name, sizeof(m_fileName));
 }
@@ -324,8 +323,7 @@ void Meeting::SetMeetingCode(const char* text)
 
 void Meeting::StoreFilePath(char* target, const char* path)
 {
-    if (std::strlen(path) > cMaxPathLength)
-        throw KVTException(cFileNameTooLongCode);
+    RefuseLongFileName(path);
     SafeStringCopy(target, path, cFileNameSize);
     SetModified();
 }

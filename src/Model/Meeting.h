@@ -431,6 +431,11 @@ public:
     // One list per class group (combined) or class, in running order. Mode 0: every list;
     // 1: " (Incomplete)" after an incomplete one's title; 2: incomplete ones left out.
     void GetRoundStandingsLists(uint8_t roundType, uint8_t round, uint8_t mode, std::vector<DriverList>& lists);
+    // Rankings on results are kept between calls (per thread) and replayed while nothing they
+    // read has changed; off, every ranking sorts again.
+    void SetRankingCacheEnabled(bool enabled) { m_rankingCacheEnabled = enabled; }
+    // The rankings this thread keeps.
+    static RankingCache& GetRankingCache();
     // One list per race of the current round type's listing, in car-slot order.
     void GetRaceListingLists(std::vector<DriverListForRace>& lists);
     bool NeedsClassColumn(const DriverList& list, uint8_t race) const;
@@ -545,6 +550,7 @@ private:
     BasicRaceSequencer m_basicSequencer{*this};
     DetailedRaceSequencer m_detailedSequencer{*this};
     IRaceSequencer* m_pFinalSequencer = &m_basicSequencer;
+    bool m_rankingCacheEnabled = true;
 };
 
 // The program's one meeting, built on first use.

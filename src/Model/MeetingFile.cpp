@@ -145,6 +145,8 @@ void Meeting::SaveAs(const char* fileName)
     MutexLock lock(m_fileMutex);
     switch (GetFileKind(fileName)) {
     case FileKind::eMeeting:
+        // The name is kept once written: one it cannot keep is refused before the file is made.
+        RefuseLongFileName(fileName);
         WriteMeetingFile(fileName);
         SetFileName(fileName);
         SetSaved();

@@ -302,7 +302,15 @@ void Meeting::GetSortedCandidates(std::vector<Driver*> candidates, uint8_t resul
     if (inFinals && finalType)
         filter.excludeDriversWithoutRace = 1;
     sorter.ApplyFilter(filter);
+    if (m_rankingCacheEnabled)
+        sorter.SetCache(&GetRankingCache());
     sorter.Sort(drivers);
+}
+
+RankingCache& Meeting::GetRankingCache()
+{
+    thread_local RankingCache cache;
+    return cache;
 }
 
 void Meeting::GetSortedDrivers(uint8_t resultType, std::vector<Driver*>& drivers, uint8_t race, uint8_t round,

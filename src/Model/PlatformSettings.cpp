@@ -65,7 +65,7 @@ PlatformSettings::~PlatformSettings()
 
 std::string PlatformSettings::GetFileName()
 {
-    return std::string(ApplicationInfo::Get().GetDirectory()) + "Platform.ini";
+    return std::string(ApplicationInfo::Get().GetConfigDirectory()) + "Platform.ini";
 }
 
 std::string PlatformSettings::GetDefaultComPortPath(uint8_t port)
@@ -119,6 +119,10 @@ bool PlatformSettings::SetResultsServiceHost(const std::string& host)
 bool PlatformSettings::Load(const std::string& path)
 {
     SetDefaults();
+    if (IsMissingFile(path)) {
+        DebugLog("Platform.ini not found: default ports, no results-service host");
+        return false;
+    }
     std::string content;
     try {
         BinaryReader reader = BinaryReader::FromFile(path, eSettingsFile, cMaxFileSize + 1);

@@ -12,6 +12,8 @@ namespace {
 
 // Installed by every driver construction, read by whichever thread changes a result.
 std::atomic<RaceResult::ChangeHook> g_changeHook{nullptr};
+// Results change on the GUI thread and on the race timer's.
+std::atomic<uint64_t> g_changeCount{0};
 
 bool IsBlank(char c)
 {
@@ -69,6 +71,58 @@ bool ParseFinishingTime(const char* text, uint32_t limit, uint32_t& hundredths)
 
 } // namespace
 
+RaceResult::RaceResult(const RaceResult& other)
+    : CDetailedResult(other), m_notify(other.m_notify), m_modified(other.m_modified), m_original(other.m_original)
+{
+    Touch();
+}
+
+RaceResult& RaceResult::operator=(const RaceResult& other)
+{
+    CDetailedResult::operator=(other);
+    m_notify = other.m_notify;
+    m_modified = other.m_modified;
+    m_original = other.m_original;
+    Touch();
+    return *this;
+}
+
+void RaceResult::Touch()
+{
+    m_changeStamp = g_changeCount.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (m_ownerStamp)
+        *m_ownerStamp = m_changeStamp;
+}
+
+uint64_t RaceResult::GetChangeCount()
+{
+    return g_changeCount.load(std::memory_order_relaxed);
+}
+
+void RaceResult::SetValues(uint32_t time, uint16_t laps, uint32_t fastestLap)
+{
+    BasicResult::SetValues(time, laps, fastestLap);
+    Touch();
+}
+
+void RaceResult::AddLap(uint32_t lapTime, bool counted)
+{
+    CDetailedResult::AddLap(lapTime, counted);
+    Touch();
+}
+
+void RaceResult::SetLapCounted(uint16_t lapNo, bool counted)
+{
+    CDetailedResult::SetLapCounted(lapNo, counted);
+    Touch();
+}
+
+void RaceResult::ProjectToRaceLength(float averageLap, uint32_t raceLength, uint32_t fastestLap)
+{
+    BasicResult::ProjectToRaceLength(averageLap, raceLength, fastestLap);
+    Touch();
+}
+
 void RaceResult::SetChangeHook(ChangeHook hook)
 {
     g_changeHook.store(hook, std::memory_order_relaxed);
@@ -111,6 +165,7 @@ std::string RaceResult::ToString() const
 
 bool RaceResult::SetLaps(uint16_t laps)
 {
+    Touch();
     if (!CDetailedResult::SetLaps(laps))
         return false;
     m_modified = true;
@@ -120,6 +175,7 @@ bool RaceResult::SetLaps(uint16_t laps)
 
 bool RaceResult::SetTime(uint32_t time)
 {
+    Touch();
     if (!CDetailedResult::SetTime(time))
         return false;
     m_modified = true;
@@ -129,6 +185,7 @@ bool RaceResult::SetTime(uint32_t time)
 
 bool RaceResult::SetFastestLap(uint32_t fastestLap)
 {
+    Touch();
     if (!CDetailedResult::SetFastestLap(fastestLap))
         return false;
     m_modified = true;
@@ -138,6 +195,7 @@ bool RaceResult::SetFastestLap(uint32_t fastestLap)
 
 void RaceResult::AddTime(uint32_t n)
 {
+    Touch();
     CDetailedResult::AddTime(n);
     m_modified = true;
     Notify();
@@ -145,6 +203,7 @@ void RaceResult::AddTime(uint32_t n)
 
 void RaceResult::AddLaps(uint16_t n)
 {
+    Touch();
     CDetailedResult::AddLaps(n);
     m_modified = true;
     Notify();
@@ -152,6 +211,7 @@ void RaceResult::AddLaps(uint16_t n)
 
 void RaceResult::SubtractLaps(uint16_t n)
 {
+    Touch();
     CDetailedResult::SubtractLaps(n);
     m_modified = true;
     Notify();
@@ -159,6 +219,7 @@ void RaceResult::SubtractLaps(uint16_t n)
 
 void RaceResult::Clear()
 {
+    Touch();
     if (CDetailedResult::IsEmpty() && !m_modified)
         return;
     CDetailedResult::Clear();
@@ -168,6 +229,7 @@ void RaceResult::Clear()
 
 void RaceResult::SetLapTimes(const LapTimeList& lapTimes)
 {
+    Touch();
     CDetailedResult::SetLapTimes(lapTimes);
     m_modified = true;
     Notify();
@@ -175,6 +237,7 @@ void RaceResult::SetLapTimes(const LapTimeList& lapTimes)
 
 void RaceResult::Set(uint32_t time, uint16_t laps, uint32_t fastestLap, const LapTimeList& lapTimes)
 {
+    Touch();
     CDetailedResult::Set(time, laps, fastestLap, lapTimes);
     m_original.Set(time, laps, fastestLap, lapTimes);
     SetModified(false);
@@ -183,6 +246,7 @@ void RaceResult::Set(uint32_t time, uint16_t laps, uint32_t fastestLap, const La
 
 void RaceResult::RestoreOriginal()
 {
+    Touch();
     CDetailedResult::Set(m_original.GetTime(), m_original.GetLaps(), m_original.GetFastestLap(),
                          m_original.GetLapTimes());
     SetModified(false);
@@ -191,6 +255,7 @@ void RaceResult::RestoreOriginal()
 
 void RaceResult::SetModified(bool modified)
 {
+    Touch();
     if (modified == m_modified)
         return;
     m_modified = modified;
@@ -199,6 +264,7 @@ void RaceResult::SetModified(bool modified)
 
 bool RaceResult::RemoveFastestLap()
 {
+    Touch();
     if (!CDetailedResult::RemoveFastestLap())
         return false;
     m_modified = true;
@@ -216,6 +282,7 @@ bool RaceResult::SetTimeFromText(const char* text)
 
 void RaceResult::TakeResultOf(const RaceResult& other)
 {
+    Touch();
     m_time = other.m_time;
     m_laps = other.m_laps;
     m_fastestLap = other.m_fastestLap;
@@ -248,6 +315,7 @@ void RaceResult::Save(BinaryWriter& writer) const
 
 uint32_t RaceResult::Load(BinaryReader& reader)
 {
+    Touch();
     BlockReader block(reader, false);
     uint16_t lapCount = 0;
     if (ReadHead(block, lapCount)) {

@@ -16,7 +16,10 @@ public:
     // The highest finishing time that may be typed: 86520.00 seconds.
     static constexpr uint32_t cMaxTypedFinishingTime = 8652000;
 
-    RaceResult() = default;
+    // Every construction, copy and change takes a new change stamp (below).
+    RaceResult() { Touch(); }
+    RaceResult(const RaceResult& other);
+    RaceResult& operator=(const RaceResult& other);
 
     // The base text, then "c" when corrected.
     void Format(char* text) const override;
@@ -56,6 +59,20 @@ public:
         return 13 + 5 * static_cast<uint32_t>(m_lapTimes.size()) + m_original.GetSaveSize();
     }
 
+    // The plain base setters, here so that a change through them takes a new stamp too.
+    void SetValues(uint32_t time, uint16_t laps, uint32_t fastestLap);
+    void AddLap(uint32_t lapTime, bool counted);
+    void SetLapCounted(uint16_t lapNo, bool counted);
+    void ProjectToRaceLength(float averageLap, uint32_t raceLength, uint32_t fastestLap);
+
+    // Results are changed in place through many paths, some of them quiet (loading, the race
+    // timer's store): each construction and change takes the next value of one process-wide
+    // count, so that a ranking kept from before can tell whether any result it read changed.
+    uint64_t GetChangeStamp() const { return m_changeStamp; }
+    static uint64_t GetChangeCount();
+    // Where the owner (a driver) keeps the latest stamp of all its results; never copied.
+    void SetOwnerStamp(uint64_t* latest) { m_ownerStamp = latest; }
+
     void Notify() const;
     void NotifyLoaded() const;
     static void SetChangeHook(ChangeHook hook);
@@ -66,6 +83,10 @@ public:
     void TakeResultOf(const RaceResult& other);
 
 private:
+    void Touch();
+
+    uint64_t m_changeStamp = 0;
+    uint64_t* m_ownerStamp = nullptr;
     bool m_notify = false;
     bool m_modified = false;
     CDetailedResult m_original;

@@ -5,6 +5,8 @@
 #include "Foundation/KVTException.h"
 #include "Model/Meeting.h"
 
+#include <algorithm>
+
 RaceResultPredictor& RaceResultPredictor::Get()
 {
     static RaceResultPredictor predictor;
@@ -33,7 +35,9 @@ void RaceResultPredictor::LoadClass(uint8_t classIndex)
     if (classIndex >= cClassCount)
         throw InvalidValueException("class", classIndex + 1);
     std::vector<BasicResult>& list = m_previousResults[classIndex];
+    std::vector<int16_t>& members = m_previousMembers[classIndex];
     list.clear();
+    members.clear();
 
     Meeting& meeting = GetMeeting();
     uint8_t resultType = 0;
@@ -75,6 +79,7 @@ void RaceResultPredictor::LoadClass(uint8_t classIndex)
             continue;
         driver->SetPredictorPos(position++);
         AddResult(list, driver->GetBestRaceResult(m_compareType, first, last, consecLaps));
+        members.push_back(driver->GetMemberNo());
     }
 }
 
@@ -121,5 +126,10 @@ void RaceResultPredictor::SetPredictedPosition(IPredictorCar* car)
             position = i;
             break;
         }
+    // A car whose own earlier result is in the list is one of its entries: behind all of them
+    // it is last of the class, not one further.
+    const std::vector<int16_t>& members = m_previousMembers[classIndex];
+    if (position > 0 && std::find(members.begin(), members.end(), car->GetMemberNo()) != members.end())
+        position = std::min(position, list.size() - 1);
     car->SetPredictedPosition(static_cast<int16_t>(position));
 }

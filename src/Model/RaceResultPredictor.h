@@ -65,4 +65,6 @@ private:
     uint8_t m_compareType = 0;
     std::atomic<uint32_t> m_predictedRaceTime{0};
     std::vector<BasicResult> m_previousResults[cClassCount];
+    // The member of each entry of the lists above: a car's own earlier result is one of them.
+    std::vector<int16_t> m_previousMembers[cClassCount];
 };

@@ -79,7 +79,7 @@ void RoundPoints::SortInRulesOrder(bool fewerAhead)
         return;
     auto [low, high] = std::minmax_element(m_unsortedPoints.begin(), m_unsortedPoints.end());
     uint16_t first = *low;
-    if (*high - first >= cCountedRange) {
+    if (static_cast<size_t>(*high - first) >= cCountedRange) {
         m_sortedPoints = m_unsortedPoints;
         if (fewerAhead)
             std::sort(m_sortedPoints.begin(), m_sortedPoints.end());

@@ -8,11 +8,12 @@
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTException.h"
 #include "Foundation/Region.h"
+#include "Platform/AtomicFile.h"
 #include "Platform/DataFolder.h"
+#include "Platform/PrinterInfo.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
@@ -31,42 +32,6 @@ constexpr size_t cMaxTextLength = cTextSize - 1;
 std::string DefaultDataFolder()
 {
     return GetHomeFolder() + "Race Data/";
-}
-
-// The word after "Default" in a CUPS lpoptions file, up to a blank or an instance's '/'.
-std::string ReadLpoptionsDefault(const std::string& path)
-{
-    FILE* file = std::fopen(path.c_str(), "r");
-    if (!file)
-        return {};
-    std::string name;
-    char line[1024];
-    while (std::fgets(line, sizeof(line), file)) {
-        if (std::strncmp(line, "Default ", 8) != 0)
-            continue;
-        const char* p = line + 8;
-        while (*p == ' ')
-            ++p;
-        size_t n = std::strcspn(p, " /\t\r\n");
-        name.assign(p, n);
-        break;
-    }
-    std::fclose(file);
-    return name;
-}
-
-// The user's default printer, as CUPS clients find it: LPDEST, PRINTER, then lpoptions.
-std::string GetSystemDefaultPrinter()
-{
-    for (const char* variable : {"LPDEST", "PRINTER"}) {
-        const char* value = std::getenv(variable);
-        if (value && *value)
-            return value;
-    }
-    std::string name = ReadLpoptionsDefault(GetHomeFolder() + ".cups/lpoptions");
-    if (name.empty())
-        name = ReadLpoptionsDefault("/etc/cups/lpoptions");
-    return name;
 }
 
 const char* const cRulesTypeNames[RulesType_Count] = {"BRCA On-Road", "ROAR", "BRCA Off-Road", "BRCA RallyX"};
@@ -143,7 +108,7 @@ void Settings::SetDefaults()
     std::filesystem::create_directories(dataFolder, error);
     if (error)
         DebugLog("Settings: cannot create the data folder %s: %s", dataFolder.c_str(), error.message().c_str());
-    const std::string printer = GetSystemDefaultPrinter();
+    const std::string printer = GetSystemDefaultPrinterName();
 
     MutexLock lock(m_pMutex);
     std::memset(m_record, 0, sizeof(m_record));
@@ -198,7 +163,7 @@ void Settings::SetDefaults()
 
 std::string Settings::GetFileName()
 {
-    return std::string(ApplicationInfo::Get().GetDirectory()) + "Zorvel.ini";
+    return std::string(ApplicationInfo::Get().GetConfigDirectory()) + "Zorvel.ini";
 }
 
 void Settings::Load()
@@ -209,13 +174,13 @@ void Settings::Load()
 bool Settings::LoadAtStart(const std::string& path, std::string& report)
 {
     report.clear();
+    if (IsMissingFile(path))
+        return false;
     try {
         Load(path);
         return true;
     } catch (KVTException& e) {
-        struct stat st;
-        if (::lstat(path.c_str(), &st) == 0 || errno != ENOENT)
-            report = e.GetMessage();
+        report = e.GetMessage();
         return false;
     }
 }

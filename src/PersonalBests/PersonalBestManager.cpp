@@ -203,12 +203,12 @@ void CPersonalBestManager::AddMeetingResults(Archive& archive, Meeting& meeting,
         const Driver& driver = meeting.GetDriverAt(i);
         const ArchiveMember& member = archive.GetMember(static_cast<uint16_t>(driver.GetMemberNo()));
         const RaceResult& best = driver.GetBestRaceResult(cLapsAndTime, first, last, 0);
-        if (best.HasNoLaps())
-            continue;
         PendingResult result;
         result.className = archive.GetClassName(member.GetClass());
         result.driverName = member.GetName();
-        result.result.SetValues(best.GetTime(), best.GetLaps(), best.GetFastestLap());
+        result.hasLaps = !best.HasNoLaps();
+        if (result.hasLaps)
+            result.result.SetValues(best.GetTime(), best.GetLaps(), best.GetFastestLap());
         pending.push_back(std::move(result));
     }
     const uint8_t track = meeting.GetTrackNumber();
@@ -216,8 +216,12 @@ void CPersonalBestManager::AddMeetingResults(Archive& archive, Meeting& meeting,
     MutexLock lock(m_mutex);
     uint16_t meetingId = GetOrAddMeeting(meeting);
     DeleteMeetingResults(meetingId);
-    for (const PendingResult& result : pending)
-        AddResult(track, meetingId, GetOrAddClass(result.className.c_str()), result.driverName.c_str(), result.result);
+    for (const PendingResult& result : pending) {
+        // Every booked driver's class is filed, in booking order, before the laps are looked at.
+        const uint16_t classId = GetOrAddClass(result.className.c_str());
+        if (result.hasLaps)
+            AddResult(track, meetingId, classId, result.driverName.c_str(), result.result);
+    }
 }
 
 bool CPersonalBestManager::Output(const OutputDestination& destination)

@@ -87,6 +87,7 @@ private:
         std::string className;
         std::string driverName;
         BasicResult result;
+        bool hasLaps = false; // the class is filed even when the driver has no result
     };
     void ClearUnlocked();
     void DropDanglingResults();

@@ -116,6 +116,12 @@ std::string GetTemporaryFilePath(const std::string& path)
     return (target.empty() ? path : target) + ".tmp";
 }
 
+bool IsMissingFile(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
 void RemoveStaleTemporaryFile(const std::string& path)
 {
     const std::string tempPath = GetTemporaryFilePath(path);

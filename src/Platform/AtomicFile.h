@@ -45,6 +45,9 @@ bool WriteFileAtomically(const std::string& path, const void* data, size_t size)
 // itself when it is no link or names nothing; empty when the links loop.
 std::string ResolveFileLinks(const std::string& path);
 
+// True when nothing at all is at path: a first start has no settings yet, which is no fault.
+bool IsMissingFile(const std::string& path);
+
 // The temporary file that a save of path uses: "<target>.tmp".
 std::string GetTemporaryFilePath(const std::string& path);
 

@@ -1,7 +1,11 @@
 #include "Platform/DataFolder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,9 +24,17 @@ bool MakeFolders(const std::string& folder)
     for (size_t i = 0; i < folder.size(); ++i) {
         partial += folder[i];
         if ((folder[i] == '/' && i > 0) || i + 1 == folder.size()) {
-            if (::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST)
+            if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
                 return false;
         }
+    }
+    // A file of that name is no folder.
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
     }
     return true;
 }
@@ -38,16 +50,153 @@ std::string GetHomeFolder()
     return "/tmp/";
 }
 
-std::string GetUserDataFolder()
+namespace {
+// An XDG base folder: the variable when it names an absolute path, else the default under home.
+std::string XdgFolder(const char* variable, const char* homeDefault)
 {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    std::string base = (xdg && *xdg) ? WithSlash(xdg) : GetHomeFolder() + ".local/share/";
-    return base + "Zorvel/";
+    const char* value = std::getenv(variable);
+    if (value && value[0] == '/')
+        return WithSlash(value);
+    return GetHomeFolder() + homeDefault;
 }
 
-bool EnsureUserDataFolder()
+bool Exists(const std::string& path)
 {
-    return MakeFolders(GetUserDataFolder());
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool IsStateFile(const std::string& name)
+{
+    auto endsWith = [&](const char* tail) {
+        size_t length = std::strlen(tail);
+        return name.size() > length && name.compare(name.size() - length, length, tail) == 0;
+    };
+    return name == "Zorvel_debug.txt" || (name.rfind("dump.", 0) == 0 && endsWith(".dmp"));
+}
+
+// A copy for when no hard link can be made (another file system): written beside the target,
+// synced, then given the target's name only if that is still free.
+bool CopyWithoutReplacing(const std::string& from, const std::string& to, std::string& error)
+{
+    const std::string temp = to + ".moving";
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) {
+        error = std::strerror(errno);
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = ::read(in, buffer, sizeof(buffer));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < got;) {
+            ssize_t put = ::write(out, buffer + done, static_cast<size_t>(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            ok = put > 0;
+            done += put > 0 ? put : 0;
+        }
+        if (!ok)
+            break;
+    }
+    if (!ok)
+        error = std::strerror(errno);
+    ok = ok && ::fsync(out) == 0;
+    ok = (::close(out) == 0) && ok;
+    ::close(in);
+    if (ok && ::link(temp.c_str(), to.c_str()) != 0) {
+        error = std::strerror(errno);
+        ok = false;
+    }
+    ::unlink(temp.c_str());
+    return ok;
+}
+} // namespace
+
+std::string GetConfigFolder()
+{
+    return XdgFolder("XDG_CONFIG_HOME", ".config/") + "Zorvel/";
+}
+
+std::string GetStateFolder()
+{
+    return XdgFolder("XDG_STATE_HOME", ".local/state/") + "Zorvel/";
+}
+
+std::string GetUserDataFolder()
+{
+    return XdgFolder("XDG_DATA_HOME", ".local/share/") + "Zorvel/";
+}
+
+bool EnsureUserFolders()
+{
+    bool config = MakeFolders(GetConfigFolder());
+    return MakeFolders(GetStateFolder()) && config;
+}
+
+FolderMoveResult MoveOldDataFiles(const std::string& oldFolder, const std::string& configFolder,
+                                  const std::string& stateFolder)
+{
+    FolderMoveResult result;
+    DIR* folder = ::opendir(oldFolder.c_str());
+    if (!folder)
+        return result;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(folder)) {
+        std::string name = entry->d_name;
+        if (name == "Zorvel.ini" || name == "Platform.ini" || IsStateFile(name))
+            names.push_back(name);
+    }
+    ::closedir(folder);
+    std::sort(names.begin(), names.end());
+
+    for (const std::string& name : names) {
+        const std::string from = WithSlash(oldFolder) + name;
+        const std::string toFolder = WithSlash(IsStateFile(name) ? stateFolder : configFolder);
+        const std::string to = toFolder + name;
+        struct stat st;
+        if (::lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (Exists(to)) {
+            result.problems.push_back(name + " stays in " + oldFolder + ": " + toFolder + " has one already");
+            continue;
+        }
+        if (!MakeFolders(toFolder)) {
+            result.problems.push_back(name + " stays in " + oldFolder + ": cannot make " + toFolder + " (" +
+                                      std::strerror(errno) + ")");
+            continue;
+        }
+        // A hard link never replaces a file; the old name goes only once the new one is there.
+        std::string error;
+        bool placed = ::link(from.c_str(), to.c_str()) == 0;
+        if (!placed) {
+            if (errno == EEXIST)
+                error = std::strerror(errno);
+            else
+                placed = CopyWithoutReplacing(from, to, error);
+        }
+        if (!placed) {
+            result.problems.push_back(name + " stays in " + oldFolder + ": " + error);
+            continue;
+        }
+        if (::unlink(from.c_str()) != 0)
+            result.problems.push_back(name + " copied to " + toFolder + " but also left in " + oldFolder + ": " +
+                                      std::strerror(errno));
+        result.moved.push_back(name);
+    }
+    return result;
 }
 
 std::string GetProgramFolder()

@@ -1,11 +1,32 @@
 #pragma once
 #include <string>
+#include <vector>
 
-// The per-user folder that holds what the program writes for itself (settings, debug trace,
-// diagnostic reports): $XDG_DATA_HOME/Zorvel, by default ~/.local/share/Zorvel.
-// Ends with a '/'. Created on demand by EnsureUserDataFolder, never during static start-up.
+// The per-user folders of what the program writes for itself, by the XDG base-directory rules
+// (a variable that is unset, empty or not an absolute path falls back to the default):
+// - configuration: the settings and Platform.ini, $XDG_CONFIG_HOME/Zorvel (~/.config/Zorvel);
+// - state: the debug trace, the diagnostic reports and the lock, $XDG_STATE_HOME/Zorvel
+//   (~/.local/state/Zorvel).
+// Each ends with a '/'. Created on demand by EnsureUserFolders, never during static start-up.
+std::string GetConfigFolder();
+std::string GetStateFolder();
+bool EnsureUserFolders();
+
+// The folder that held all of them before, $XDG_DATA_HOME/Zorvel (~/.local/share/Zorvel); only
+// read, to move its files once.
 std::string GetUserDataFolder();
-bool EnsureUserDataFolder();
+
+// Moves the files of the old folder to where they belong now: the settings files to the
+// configuration folder, the trace and the reports to the state folder. A file whose name is
+// already taken there stays where it is, and a file that cannot be moved stays whole in the
+// old folder; each such case is one line of the result. Running it again moves nothing more.
+struct FolderMoveResult
+{
+    std::vector<std::string> moved;    // file names
+    std::vector<std::string> problems; // one line each, naming the file
+};
+FolderMoveResult MoveOldDataFiles(const std::string& oldFolder, const std::string& configFolder,
+                                  const std::string& stateFolder);
 
 // The user's home folder, ending with '/'; the place of defaults that Windows put on C:\.
 std::string GetHomeFolder();

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -197,4 +198,54 @@ bool IsCharacterDevicePresent(const char* path, const char* sysfsRoot)
     bool known = std::fscanf(file, "%d", &type) == 1;
     std::fclose(file);
     return !(known && type == 0);
+}
+
+WakeSignal::WakeSignal() : m_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+}
+
+WakeSignal::~WakeSignal()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void WakeSignal::Raise()
+{
+    uint64_t one = 1;
+    if (m_fd >= 0 && ::write(m_fd, &one, sizeof one) < 0) {
+        // Full counter: already raised.
+    }
+}
+
+void WakeSignal::Clear()
+{
+    uint64_t count = 0;
+    if (m_fd >= 0 && ::read(m_fd, &count, sizeof count) < 0) {
+        // Not raised.
+    }
+}
+
+DeviceWait WaitForInput(int fd, const WakeSignal& wake, int timeoutMs)
+{
+    struct pollfd waitFor[2] = {{wake.GetFd(), POLLIN, 0}, {fd, POLLIN, 0}};
+    int ready = ::poll(waitFor, fd >= 0 ? 2 : 1, timeoutMs);
+    if (ready <= 0)
+        return DeviceWait::TimedOut; // EINTR included: the caller's loop waits again
+    if (fd >= 0 && waitFor[1].revents != 0)
+        return DeviceWait::Input;
+    return DeviceWait::Woken;
+}
+
+bool IsPermissionError(int errorCode)
+{
+    return errorCode == EACCES || errorCode == EPERM;
+}
+
+std::string GetSystemErrorText(int errorCode)
+{
+    char text[256] = {};
+    // The GNU strerror_r may return a static text instead of filling the buffer.
+    const char* result = ::strerror_r(errorCode, text, sizeof text);
+    return result ? result : "";
 }

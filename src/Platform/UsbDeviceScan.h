@@ -1,16 +1,21 @@
 #pragma once
-// Finds a USB device by the product text it reports, through sysfs, and the character device
-// through which it is read and written. Both roots can be redirected so tests use a fake tree.
+// A device directory read straight from a sysfs tree, without udev, so tests can lay out a fake
+// tree (and a fake /dev) in a scratch folder. It hears of no devices coming and going.
+#include <memory>
 #include <string>
+
+#include "Platform/DeviceDirectory.h"
 
 struct UsbDeviceRoots
 {
     std::string sysfsRoot = "/sys"; // devices are listed under <sysfsRoot>/bus/usb/devices
     std::string devRoot = "/dev";   // a node named DEVNAME=x is <devRoot>/x
+    bool IsSystem() const { return sysfsRoot == "/sys" && devRoot == "/dev"; }
 };
 
-// Looks at the USB devices in name order and takes the first whose "product" text contains
-// description (exact case) and that exposes a character device below it (a tty of a
-// USB-serial bridge, a usbmisc node...); the device's own usbfs node does not count.
-// Returns the node's path, or an empty text when there is none.
+// Enumerates the "usb" subsystem only (<sysfsRoot>/bus/usb/devices); a device's type and node
+// come from its "uevent" file, its subsystem from its "subsystem" link when it has one.
+std::unique_ptr<DeviceDirectory> MakeSysfsDeviceDirectory(const UsbDeviceRoots& roots);
+
+// FindUsbCharacterDevice over the tree at roots.
 std::string FindUsbCharacterDevice(const UsbDeviceRoots& roots, const char* description);

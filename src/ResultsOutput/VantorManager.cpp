@@ -134,10 +134,19 @@ std::string VantorManager::MakeEndpoint(const std::string& host)
 
 void VantorManager::ConfigureEndpoint()
 {
-    const std::string endpoint = MakeEndpoint(m_deps.serviceHost ? m_deps.serviceHost() : std::string());
+    const std::string host = m_deps.serviceHost ? m_deps.serviceHost() : std::string();
+    // Without a host there is no service to name: the library is left unconfigured (its calls fail
+    // before sending), or, once a host was in use, given no endpoint so nothing reaches that host.
+    const std::string endpoint = host.empty() ? std::string() : MakeEndpoint(host);
     MutexLock lock(m_mutex);
     if (m_endpointConfigured && endpoint == m_configuredEndpoint)
         return;
+    if (endpoint.empty() && m_configuredEndpoint.empty()) {
+        if (!m_endpointConfigured)
+            DebugLog("VantorManager::ConfigureEndpoint - no results-service host is set");
+        m_endpointConfigured = true;
+        return;
+    }
     if (m_deps.library.Configure)
         m_deps.library.Configure(endpoint.c_str(), cConnectTimeoutMs, cSendTimeoutMs, cReceiveTimeoutMs);
     m_configuredEndpoint = endpoint;

@@ -129,6 +129,12 @@ void VantorRequestQueue::EmptyQueue()
     m_worker->UnlockQueue();
 }
 
+void VantorRequestQueue::StopQueue()
+{
+    EmptyQueue();
+    m_worker->Stop();
+}
+
 int VantorRequestQueue::GetPendingCount()
 {
     return static_cast<int>(m_worker->GetQueueSize());

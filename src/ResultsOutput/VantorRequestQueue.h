@@ -63,6 +63,9 @@ public:
 
     // Drops every waiting request; the one being sent goes on.
     void EmptyQueue();
+    // At close: drops what waits and ends the worker after the request it is sending. Requests
+    // added later are kept, never sent.
+    void StopQueue();
     // Requests not yet taken by the worker.
     int GetPendingCount();
     // The waiting requests in sending order, for inspection only.

@@ -8,6 +8,7 @@
 #include "Model/Settings.h"
 #include "Platform/DataFolder.h"
 #include "Platform/PlatformTime.h"
+#include "Platform/SoundsFolder.h"
 
 #include <cstdio>
 #include <fstream>
@@ -84,7 +85,7 @@ AudioOut& AudioOut::Get()
 {
     // Never destroyed: posters may still reach it while the program exits.
     static AudioOut* const instance =
-        new AudioOut(Settings::Get(), GetSystemSoundDevice(), GetProgramFolder() + "Sounds/");
+        new AudioOut(Settings::Get(), GetSystemSoundDevice(), FindSoundsFolder(GetProgramFolder()));
     return *instance;
 }
 

@@ -66,11 +66,13 @@ void DisplayManager::Post(DisplayManagerRequest* request)
     delete request;
 }
 
-void DisplayManager::PostLiveRaceSwitched(uint8_t race, uint8_t round, const uint8_t* startOrder)
+void DisplayManager::PostLiveRaceSwitched(uint8_t race, uint8_t round, const uint8_t* startOrder,
+                                          const LiveRaceParameters& parameters)
 {
     auto* request = new DisplayManagerRequest(*this, DisplayManagerRequestType_LiveRaceSwitched);
     request->firstByte = race;
     request->secondByte = round;
+    request->parameters = parameters;
     if (startOrder != nullptr)
         std::memcpy(request->startOrder, startOrder, sizeof(request->startOrder));
     Post(request);
@@ -168,7 +170,7 @@ void DisplayManager::Run(DisplayManagerRequest& request)
         if (!practiceRunning || !(*practiceRunning)()) {
             if (auto display = m_raceDisplay.Get()) {
                 display->OpenConfiguredDisplay();
-                display->LiveRaceSwitched(request.firstByte);
+                display->LiveRaceSwitched(request.firstByte, request.parameters);
             }
         }
         if (auto board = m_heatBoard.Get())

@@ -47,6 +47,15 @@ enum DisplayManagerRequestType : uint8_t
 
 constexpr int cStartOrderSize = 100;
 
+// What the race's outputs need of the meeting's race, copied when the race is loaded: the
+// display threads never read the meeting the GUI thread edits.
+struct LiveRaceParameters
+{
+    uint8_t roundType = 0;
+    uint8_t compareType = 0;
+    uint8_t consecLaps = 0;
+};
+
 // The race screen. Its calls only post work to the GUI thread and return.
 class IRaceScreenSink
 {
@@ -77,7 +86,7 @@ class IRaceDisplaySink
 public:
     virtual ~IRaceDisplaySink() = default;
     virtual void OpenConfiguredDisplay() = 0;
-    virtual void LiveRaceSwitched(uint8_t race) = 0;
+    virtual void LiveRaceSwitched(uint8_t race, const LiveRaceParameters& parameters) = 0;
     virtual void LiveRaceStateOrTimeChanged(RaceDisplayState state, int32_t seconds) = 0;
     virtual void LiveResultsChanged(uint8_t carIndex, uint32_t transponder) = 0;
     virtual void Draw() = 0;
@@ -136,6 +145,8 @@ public:
     uint8_t secondByte = 0;
     // Kind 1: grid position -> car slot, 255 none.
     uint8_t startOrder[cStartOrderSize];
+    // Kind 1.
+    LiveRaceParameters parameters;
     // Seconds (kind 2), transponder (kinds 3 and 7).
     int32_t value = 0;
 };
@@ -153,7 +164,8 @@ public:
     // since posters may still post while the program exits.
     static DisplayManager& Get();
 
-    void PostLiveRaceSwitched(uint8_t race, uint8_t round, const uint8_t* startOrder);
+    void PostLiveRaceSwitched(uint8_t race, uint8_t round, const uint8_t* startOrder,
+                              const LiveRaceParameters& parameters = {});
     void PostRaceStateOrTime(RaceDisplayState state, int32_t seconds);
     void PostLiveResultsChanged(uint8_t carIndex, uint32_t transponder);
     void PostRaceRefresh();

@@ -10,6 +10,7 @@
 #include "Timing/LightsControl.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 // Shared by every entry of the running race; touched only under the lap counter's lock.
@@ -71,6 +72,7 @@ DriverRaceData::DriverRaceData(int16_t memberNo, uint8_t carIndex, uint8_t gridP
     m_memberNo = memberNo;
     m_carIndex = carIndex;
     m_gridPosition = gridPosition;
+    LoadMemberTexts();
     LoadEarlierResult();
 }
 
@@ -148,6 +150,8 @@ void DriverRaceData::Clear()
     m_signalStrength = 0;
     m_startTime = 0;
     m_lastHitTime = 0;
+    m_memberKnown = false;
+    m_driverName[0] = m_carMakeName[0] = m_memberTypeName[0] = 0;
     m_earlierResult.Clear();
     m_predictedResult.Clear();
 }
@@ -427,14 +431,35 @@ void DriverRaceData::CopyScalars(const DriverRaceData& other)
     m_signalStrength = other.m_signalStrength;
     m_startTime = other.m_startTime;
     m_lastHitTime = other.m_lastHitTime;
+    m_memberKnown = other.m_memberKnown;
+    std::memcpy(m_driverName, other.m_driverName, sizeof(m_driverName));
+    std::memcpy(m_carMakeName, other.m_carMakeName, sizeof(m_carMakeName));
+    std::memcpy(m_memberTypeName, other.m_memberTypeName, sizeof(m_memberTypeName));
+}
+
+void DriverRaceData::LoadMemberTexts()
+{
+    m_memberKnown = false;
+    m_driverName[0] = m_carMakeName[0] = m_memberTypeName[0] = 0;
+    Archive& archive = GetArchive();
+    if (m_memberNo == 0 || !archive.MemberExists(static_cast<uint16_t>(m_memberNo)))
+        return;
+    const ArchiveMember& member = archive.GetMember(static_cast<uint16_t>(m_memberNo));
+    m_memberKnown = true;
+    SafeStringCopy(m_driverName, member.GetName(), sizeof(m_driverName));
+    if (member.GetCarMake() != cNone)
+        SafeStringCopy(m_carMakeName, archive.GetCarMake(member.GetCarMake()).GetName(), sizeof(m_carMakeName));
+    if (member.GetMemberType() != cNone)
+        SafeStringCopy(m_memberTypeName, archive.GetMemberType(member.GetMemberType()).GetName(),
+                       sizeof(m_memberTypeName));
 }
 
 void DriverRaceData::GetDriverName(char* text, size_t size) const
 {
     if (!text || !size)
         return;
-    if (m_memberNo != 0 && GetArchive().MemberExists(static_cast<uint16_t>(m_memberNo)))
-        WriteText(text, size, GetArchive().GetMember(static_cast<uint16_t>(m_memberNo)).GetName());
+    if (m_memberKnown)
+        WriteText(text, size, m_driverName);
     else if (m_transponder != 0)
         std::snprintf(text, size, "Transponder %i", static_cast<int>(m_transponder));
     else
@@ -443,22 +468,12 @@ void DriverRaceData::GetDriverName(char* text, size_t size) const
 
 void DriverRaceData::GetCarMakeName(char* text, size_t size) const
 {
-    WriteText(text, size, "");
-    if (!text || !size || m_memberNo == 0 || !GetArchive().MemberExists(static_cast<uint16_t>(m_memberNo)))
-        return;
-    uint8_t carMake = GetArchive().GetMember(static_cast<uint16_t>(m_memberNo)).GetCarMake();
-    if (carMake != cNone)
-        WriteText(text, size, GetArchive().GetCarMake(carMake).GetName());
+    WriteText(text, size, m_memberKnown ? m_carMakeName : "");
 }
 
 void DriverRaceData::GetMemberTypeName(char* text, size_t size) const
 {
-    WriteText(text, size, "");
-    if (!text || !size || m_memberNo == 0 || !GetArchive().MemberExists(static_cast<uint16_t>(m_memberNo)))
-        return;
-    uint8_t memberType = GetArchive().GetMember(static_cast<uint16_t>(m_memberNo)).GetMemberType();
-    if (memberType != cNone)
-        WriteText(text, size, GetArchive().GetMemberType(memberType).GetName());
+    WriteText(text, size, m_memberKnown ? m_memberTypeName : "");
 }
 
 void DriverRaceData::GetCarText(char* text, size_t size) const

@@ -8,6 +8,9 @@
 // The race-wide parameters are held once for every entry of the running race (SetRaceParameters).
 // Threads: entries and parameters are touched only under "LapCounterMutex", itself taken after
 // "RaceTimerMutex"; copies handed out of the lap counter belong to their reader.
+#include "Archive/ArchiveMember.h"
+#include "Archive/CarMake.h"
+#include "Archive/MemberType.h"
 #include "Debugging/EventLog.h"
 #include "Model/DetailedResult.h"
 #include "Model/RaceDuration.h"
@@ -101,6 +104,9 @@ public:
     // For a copy known to hold other's laps and earlier result already: every other field.
     void CopyAllButLapLists(const DriverRaceData& other);
 
+    // Copies the member's name, car make and member type from the archive; done when the entry is
+    // made, so the display threads read copies and never the archive the GUI thread edits.
+    void LoadMemberTexts();
     // Texts into a buffer of size characters; a null buffer gets nothing.
     void GetDriverName(char* text, size_t size) const;
     void GetCarMakeName(char* text, size_t size) const;
@@ -148,6 +154,10 @@ private:
     uint8_t m_signalStrength = 0;
     uint32_t m_startTime = 0;
     uint32_t m_lastHitTime = 0;
+    bool m_memberKnown = false;
+    char m_driverName[ArchiveMember::cNameSize] = {};
+    char m_carMakeName[CarMake::cNameSize] = {};
+    char m_memberTypeName[MemberType::cNameSize] = {};
 };
 
 // The standings order: 1 a ahead, 0 b ahead, 2 level; a missing b is behind.

@@ -422,7 +422,11 @@ void RaceTimer::AnnounceEndOfRace()
 
 void RaceTimer::PostSwitched()
 {
-    m_display.PostLiveRaceSwitched(m_race, m_round, m_startOrder);
+    LiveRaceParameters parameters;
+    parameters.roundType = m_roundType;
+    parameters.compareType = m_compareType;
+    parameters.consecLaps = m_consecLaps;
+    m_display.PostLiveRaceSwitched(m_race, m_round, m_startOrder, parameters);
 }
 
 void RaceTimer::PostState(uint8_t displayState, int32_t seconds)
@@ -462,6 +466,21 @@ void RaceTimer::RequestStop(bool force)
     default:
         break;
     }
+}
+
+uint32_t RaceTimer::GetRaceSerial()
+{
+    MutexLock lock(m_mutex);
+    return m_raceSerial;
+}
+
+void RaceTimer::StopRace(uint32_t raceSerial)
+{
+    MutexLock lock(m_mutex);
+    if (!lock.IsLocked() || raceSerial != m_raceSerial)
+        return;
+    if (m_state == RaceTimerState_RaceInProgress || m_state == RaceTimerState_RaceFinishing)
+        HandleStimulus(RaceTimerStimulus_TimerStopReq);
 }
 
 void RaceTimer::StartCountdown(int32_t seconds)
@@ -996,6 +1015,7 @@ void RaceTimer::SetUpLapCounter()
 
 void RaceTimer::StartRace()
 {
+    ++m_raceSerial;
     if (m_startType == eStartGrid)
         SleepMs(cGridDelayMs + Clock::Get().NextRandom() % cGridDelayRandomMs);
     RestartClock();

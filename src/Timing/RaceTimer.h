@@ -144,6 +144,11 @@ public:
     void RequestStart();
     // Code 7 in a race unless forced.
     void RequestStop(bool force);
+    // Which race is running: changes at every start, so an answer given about one race can be
+    // told from the next.
+    uint32_t GetRaceSerial();
+    // The forced stop of the race of that serial: nothing once that race has ended.
+    void StopRace(uint32_t raceSerial);
     void StartCountdown(int32_t seconds);
     void SelectRace(uint8_t race, uint8_t round);
     void SelectRoundType(uint8_t roundType, uint8_t race, uint8_t round);
@@ -236,6 +241,7 @@ private:
 
     Mutex m_mutex{"RaceTimerMutex", true};
     uint8_t m_state = RaceTimerState_Initial;
+    uint32_t m_raceSerial = 0;
 
     // The run event and the clock thread's wake-ups: "m_clockLock" is a plain lock held only
     // to read or change these, never while anything else is locked inside it.

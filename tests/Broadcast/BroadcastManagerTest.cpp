@@ -53,6 +53,25 @@ TEST_F(BroadcastManagerTest, ConnectingLogsInCreatesTheMeetingAndQueuesItsConfig
     Connect();
     EXPECT_EQ(fake.Endpoints().size(), 2u);
     EXPECT_EQ(fake.Endpoints()[1], "http://other.example.net/writer140/Vantor.Writer.Service.svc 15000 10000 30000");
+
+    // A host taken away leaves no endpoint pointing at the old one.
+    host = "";
+    manager->ConfigureEndpoint();
+    ASSERT_EQ(fake.Endpoints().size(), 3u);
+    EXPECT_EQ(fake.Endpoints()[2], " 15000 10000 30000");
+}
+
+TEST_F(BroadcastManagerTest, WithoutAHostTheLibraryIsNotGivenAnEndpoint)
+{
+    fake.Open();
+    manager.reset();
+    host = "";
+    const size_t before = fake.Endpoints().size();
+    manager = std::make_unique<VantorManager>(Dependencies());
+    manager->ConfigureEndpoint();
+    EXPECT_EQ(fake.Endpoints().size(), before);
+    EXPECT_EQ(trace.Count("ConfigureEndpoint - no results-service host is set"), 1u);
+    EXPECT_EQ(trace.Count("http:///"), 0u);
 }
 
 TEST_F(BroadcastManagerTest, ATokenIsUsedForTwoMoreDaysAndRenewedOnTheThird)

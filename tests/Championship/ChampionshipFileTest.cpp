@@ -2,8 +2,10 @@
 // foreign and damaged files.
 #include "ChampionshipTestSupport.h"
 #include "support/FailingWrites.h"
+#include "support/TempFolder.h"
 
 #include <filesystem>
+#include <functional>
 #include <random>
 
 namespace {
@@ -277,6 +279,48 @@ TEST_F(ChampionshipFileTest, AFailedSaveKeepsTheOldFileAndTheState)
         ADD_FAILURE();
     } catch (KVTException& e) {
         EXPECT_EQ(e.GetTypeCode(), 27);
+    }
+}
+
+// A save to a name longer than a document keeps is refused before anything is written, so the
+// message and the disk agree: no file, and the document keeps its old name.
+TEST_F(ChampionshipFileTest, ASaveToAnOverlongNameWritesNothing)
+{
+    TempFolder folder;
+    std::string deep = folder.Path();
+    while (deep.size() < 1100)
+        deep += std::string(200, 'd') + "/";
+    fs::create_directories(deep);
+    AddMember(1, 0);
+    meeting.AddDriver(Driver(1, false, 255, 255, 0));
+
+    const struct
+    {
+        const char* document;
+        std::string name;
+        std::function<void(const char*)> save;
+        std::function<std::string()> fileName;
+    } saves[] = {
+        {"meeting", deep + "club.kmt", [&](const char* name) { meeting.SaveAs(name); },
+         [&] { return std::string(meeting.GetFileName()); }},
+        {"archive", deep + "club.kar", [](const char* name) { GetArchive().Save(name); },
+         [] { return std::string(GetArchive().GetFileName()); }},
+        {"championship", deep + "club.kch", [&](const char* name) { championship.Save(name); },
+         [&] { return std::string(championship.GetFileName()); }},
+    };
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.document);
+        const std::string before = save.fileName();
+        try {
+            save.save(save.name.c_str());
+            ADD_FAILURE() << "saved";
+        } catch (KVTException& e) {
+            EXPECT_EQ(e.GetTypeCode(), 21);
+            EXPECT_EQ(e.GetMessage(), "Please choose a smaller file name.");
+        }
+        EXPECT_FALSE(fs::exists(save.name));
+        EXPECT_FALSE(fs::exists(save.name + ".tmp"));
+        EXPECT_EQ(save.fileName(), before);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "Debugging/DebugLog.h"
 #include "Foundation/KVTException.h"
@@ -39,6 +40,26 @@ TEST(DebugLog, WholeLinesFromTwoThreadsAndExceptionsAreTraced)
         ++lines;
     }
     EXPECT_EQ(lines, 101);
+    ResetDebugLogForTesting();
+}
+
+TEST(DebugLog, AnEventWithLineBreaksStaysOnOneLine)
+{
+    ReportFolder folder;
+    ResetDebugLogForTesting();
+    DebugLog("Platform.ini not read: %s", "File not found\r\n\r\n/home/a/Platform.ini\n");
+    DebugLog("\nlibrary %s", std::string(600, 'x').c_str());
+    CloseDebugLog();
+
+    std::istringstream text(ReportFolder::Read(folder.Folder().File("Zorvel_debug.txt")));
+    std::string line;
+    std::vector<std::string> events;
+    std::getline(text, line);
+    while (std::getline(text, line))
+        events.push_back(line.substr(line.find("0x") + 13));
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0], "Platform.ini not read: File not found | /home/a/Platform.ini");
+    EXPECT_EQ(events[1], "library " + std::string(600, 'x'));
     ResetDebugLogForTesting();
 }
 

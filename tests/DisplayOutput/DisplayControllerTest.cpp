@@ -79,9 +79,10 @@ TEST_F(DisplayControllerTest, PracticeColumnsFollowTheDisplayWidth)
 
 TEST_F(DisplayControllerTest, AFinalOnASmallDisplayShowsTheLeadersResultInTheGapColumn)
 {
-    race->roundType = eFinalRound;
     race->cars = {MakeCar(0, 0, 101, 10, 2000), MakeCar(0, 1, 102, 9, 2100)};
-    raceController.LiveRaceSwitched(2);
+    LiveRaceParameters final;
+    final.roundType = eFinalRound;
+    raceController.LiveRaceSwitched(2, final);
     EXPECT_EQ(raceController.GetColumnCount(), 4);
 
     ShownFrame frame = displays->LastFrame();
@@ -108,14 +109,21 @@ TEST_F(DisplayControllerTest, ModesFollowTheRoundAndThePhase)
     raceController.LiveRaceSwitched(0);
     EXPECT_EQ(raceController.GetColumnCount(), 7); // heats by laps and time, stopped
     EXPECT_EQ(raceController.GetColumn(5), 29);
-    race->compareType = eSortOnFastestLap;
+    // The race's own parameters, as the switch brought them.
+    LiveRaceParameters fastest;
+    fastest.compareType = eSortOnFastestLap;
+    raceController.LiveRaceSwitched(1, fastest);
     raceController.LiveRaceStateOrTimeChanged(RaceDisplayState_Racing, 1);
     EXPECT_EQ(raceController.GetColumnCount(), 5);
-    race->compareType = eSortOnBestConsecLaps;
+    LiveRaceParameters consecutive;
+    consecutive.compareType = eSortOnBestConsecLaps;
+    consecutive.consecLaps = 4;
+    raceController.LiveRaceSwitched(2, consecutive);
     raceController.LiveRaceFinished();
     EXPECT_EQ(raceController.GetColumn(4), 17);
     EXPECT_EQ(raceController.GetColumn(5), 27);
-    race->compareType = 0;
+    EXPECT_NE(displays->LastFrame().Find("Best4"), nullptr);
+    raceController.LiveRaceSwitched(3);
     raceController.LiveRaceStateOrTimeChanged(RaceDisplayState_Finishing, 2);
     EXPECT_EQ(raceController.GetColumnCount(), 7);
     EXPECT_EQ(raceController.GetLayoutWidth(), 800);
@@ -141,6 +149,27 @@ TEST_F(DisplayControllerTest, TheNextRaceShowsFromSecond30UnlessThisRoundEnds)
     race->nextFails = true;
     raceController.LiveRaceStateOrTimeChanged(RaceDisplayState_Racing, 30);
     EXPECT_EQ(raceController.GetNextUpText(), "");
+}
+
+TEST_F(DisplayControllerTest, TheNextUpTextIsWorkedOutWhereThePosterRunsItAndOnlyForItsRace)
+{
+    std::vector<std::function<void()>> posted;
+    auto* source = new FakeRaceSource;
+    source->nextRace = 6;
+    RaceDisplayController controller(Settings::Get(), std::unique_ptr<RaceDisplaySource>(source), {},
+                                     [&](std::function<void()> work) { posted.push_back(std::move(work)); });
+    controller.LiveRaceSwitched(5);
+    controller.LiveRaceStateOrTimeChanged(RaceDisplayState_Racing, 30);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(controller.GetNextUpText(), "");
+    posted[0]();
+    EXPECT_EQ(controller.GetNextUpText(), "Next Up:  Race 7 - Heat 7");
+
+    // Asked for during one race, run after the next was switched to: dropped.
+    controller.LiveRaceStateOrTimeChanged(RaceDisplayState_Racing, 30);
+    controller.LiveRaceSwitched(6);
+    posted[1]();
+    EXPECT_EQ(controller.GetNextUpText(), "");
 }
 
 TEST_F(DisplayControllerTest, FifteenCarsScaleByTheirNumberAndMoreThanTwentyLikeTwenty)

@@ -120,13 +120,11 @@ TEST_F(DisplayOutputTest, ScaleHasAFloorAndUnknownLayoutsAreIgnored)
 
 TEST_F(DisplayOutputTest, HeadingsTakeTheirWidthColourAndBestLapCounts)
 {
-    meeting.SetCurrentRoundType(eQualifyingRound);
-    meeting.SetQualifyingConsecLaps(5);
     Settings::Get().SetLapCntToAveForBestNLaps(4);
     output.SetDeviceName("Spectator");
     ASSERT_TRUE(output.BeginFrame());
     const uint8_t codes[] = {1, 17, 7, 70};
-    output.StartTable(codes, 4, 17, 0);
+    output.StartTable(codes, 4, 17, 0, 5);
     const DisplayGrid& grid = output.GetGrid();
     EXPECT_STREQ(grid.GetCellText(0, 0), "Pos");
     EXPECT_STREQ(grid.GetCellText(0, 1), "Best5");

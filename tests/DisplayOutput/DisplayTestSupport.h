@@ -168,9 +168,6 @@ public:
     uint8_t nextRound = 1;
     bool nextFails = false;
     uint8_t roundCount = 3;
-    uint8_t roundType = 1;
-    uint8_t compareType = 0;
-    uint8_t consecLaps = 3;
 
     void GetStandings(std::vector<DriverRaceData>& out) override { out = cars; }
     void GetNextRace(uint8_t& race, uint8_t& round) override
@@ -182,9 +179,6 @@ public:
     }
     uint8_t GetCurrentRoundCount() override { return roundCount; }
     std::string GetRaceNameString(uint8_t race) override { return "Heat " + std::to_string(race + 1); }
-    uint8_t GetCurrentRoundType() override { return roundType; }
-    uint8_t GetCurrentCompareType() override { return compareType; }
-    uint8_t GetCurrentConsecLaps() override { return consecLaps; }
 };
 
 // A car with a result: laps, total time and each lap's time (hundredths).

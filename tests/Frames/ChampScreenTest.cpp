@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -110,7 +111,10 @@ TEST_F(ChampScreenTest, ControlsCarryTheirCaptionsHintsAndKeys)
     EXPECT_EQ(save->text(), "Save");
     EXPECT_EQ(save->toolTip(), "Saves the current Championship");
     auto* insert = Find<TToolListButton>(ChampScr, "InsertMemberBtn");
-    EXPECT_EQ(insert->text(), "I&nsert");
+    EXPECT_EQ(insert->defaultAction()->text(), "I&nsert");
+    // Screen buttons take Ctrl keys: a shown "&" would make the button grab an Alt key.
+    for (QToolButton* button : ChampScr->findChildren<QToolButton*>())
+        EXPECT_FALSE(button->text().contains('&')) << button->objectName().toStdString();
     EXPECT_FALSE(insert->isEnabled());
     QStringList saveMenu;
     for (QAction* action : save->menu()->actions())
@@ -214,13 +218,18 @@ TEST_F(ChampScreenTest, NewSaveAndCsvDialogs)
     save->click();
     EXPECT_EQ(m_files.AllShown().size(), 1u);
 
-    // A CSV name typed without an extension gets ".csv"; the dialog starts in the home folder.
+    // A CSV name typed without an extension gets ".csv"; the dialog starts in the web folder,
+    // made when missing, offering the championship's name.
+    const std::string webFolder = Settings::Get().GetWebFolder();
+    std::filesystem::remove_all(webFolder);
     m_files.SetNextPath(m_folder.File("points"));
     ChampScr->findChild<QAction*>("SaveAsCsvMenuItem")->trigger();
     FileDialogRequest csv = m_files.AllShown()[1].request;
     EXPECT_EQ(csv.title, "Save As CSV");
     EXPECT_EQ(csv.filters, "CSV File (*.csv)|*.csv");
-    EXPECT_EQ(csv.initialDir, GetHomeFolder());
+    EXPECT_EQ(csv.initialDir, webFolder);
+    EXPECT_TRUE(std::filesystem::is_directory(webFolder));
+    EXPECT_EQ(csv.fileName, webFolder + "/series.csv");
     ASSERT_EQ(m_output->calls.size(), 1u);
     EXPECT_EQ(m_output->calls[0].type, eCsvFileOutput);
     EXPECT_EQ(m_output->calls[0].fileName, m_folder.File("points.csv"));

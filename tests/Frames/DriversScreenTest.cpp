@@ -97,6 +97,9 @@ TEST_F(DriversScreenTest, ToolButtonsCarryTheirCaptionsAndHints)
             lastX = button->x();
         }
     }
+    // Screen buttons take Ctrl keys: a shown "&" would make the button grab an Alt key.
+    for (QToolButton* button : DriversScr->findChildren<QToolButton*>())
+        EXPECT_FALSE(button->text().contains('&')) << button->objectName().toStdString();
     EXPECT_TRUE(Get<QToolButton>("CopyMemberBtn")->isHidden());
     EXPECT_FALSE(Get<QToolButton>("BookInBtn")->isEnabled());
     EXPECT_TRUE(Get<QToolButton>("ListButton")->isChecked());

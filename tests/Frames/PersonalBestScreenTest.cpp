@@ -142,6 +142,32 @@ TEST_F(PersonalBestScreenTest, AddResultsBrowseAndDelete)
     EXPECT_EQ(track->currentIndex(), 0);
 }
 
+TEST_F(PersonalBestScreenTest, AFailedSaveIsShownAndTheGridsStillFollowTheDelete)
+{
+    QualifyingMeeting(2);
+    GetPersonalBestManager().AddMeetingResults(GetArchive(), GetMeeting(), false);
+    Settings::Get().SetPersonalBestFile(m_folder.File("no such folder/PersonalBests.kpb").c_str());
+    Show();
+    auto* best = Grid("BestResultGrid");
+    Select(best, 1);
+    auto* driver = Grid("DriverResultGrid");
+    Select(driver, 1);
+    m_boxes.Clear();
+    Button("DeleteResultBtn")->click();
+    ASSERT_EQ(Boxes().size(), 2u);
+    EXPECT_NE(Boxes()[1].text.find("no such folder"), std::string::npos) << Boxes()[1].text;
+    EXPECT_EQ(GetPersonalBestManager().GetResultCount(), 1u);
+    EXPECT_EQ(driver->Cell(1, 1), "") << "the deleted result is no longer shown";
+
+    Select(Grid("MeetingGrid"), 1);
+    m_boxes.Clear();
+    Button("DeleteMeetingBtn")->click();
+    EXPECT_EQ(Boxes().size(), 2u);
+    EXPECT_EQ(GetPersonalBestManager().GetMeetingCount(), 0u);
+    EXPECT_EQ(Grid("MeetingGrid")->Cell(1, 1), "");
+    EXPECT_EQ(best->Cell(0, 1), "");
+}
+
 TEST_F(PersonalBestScreenTest, MergeDialogsRefuseEmptyAndEqualChoices)
 {
     QualifyingMeeting(2);

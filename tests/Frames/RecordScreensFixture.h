@@ -70,6 +70,7 @@ protected:
         Championship::InstallHooks();
         GetMeeting().UnlockRunningRace();
         GetArchive().Unlock();
+        GetArchive().Clear(false); // an earlier test's edits would ask to be saved
         GetMeeting().Reset(false);
         GetChampionship().Clear(false);
         GetPersonalBestManager().Clear();
@@ -91,6 +92,7 @@ protected:
         GetMeeting().UnlockRunningRace();
         m_main.reset();
         GetMeeting().Reset(false);
+        GetArchive().Clear(false);
         GetChampionship().Clear(false);
         GetPersonalBestManager().Clear();
         SetRecordsResultsOutput(nullptr);

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
+#include <filesystem>
 
 #include "Forms/PrintChampTablesForm.h"
 #include "Frames/ResultsFrame.h"
@@ -293,6 +294,9 @@ TEST_F(ResultsScreenTest, OutputsGoWhereTheButtonsSay)
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[1].type, eBroadcastOutput);
 
+    // The web folder is made when missing, so the dialog opens in it rather than offering its name.
+    std::filesystem::remove_all(GetHomeFolder() + "Race Data/Web");
+    GetMeeting().SetFileName(m_folder.File("Club Day.kmt").c_str());
     m_files.SetNextPath(m_folder.File("heat.htm"));
     Tool("HTMLBtn")->click();
     ASSERT_EQ(m_files.AllShown().size(), 1u);
@@ -301,6 +305,9 @@ TEST_F(ResultsScreenTest, OutputsGoWhereTheButtonsSay)
     EXPECT_EQ(web.filters, "Web Page (*.htm; *.html)|*.htm;*.html");
     EXPECT_EQ(web.defaultSuffix, "htm");
     EXPECT_EQ(web.initialDir, GetHomeFolder() + "Race Data/Web");
+    EXPECT_TRUE(std::filesystem::is_directory(web.initialDir));
+    EXPECT_EQ(web.fileName, web.initialDir + "/Club Day.htm") << "the meeting's name is offered";
+    GetMeeting().SetFileName("");
     EXPECT_TRUE(web.overwritePrompt);
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[2].type, eHtmlFileOutput);

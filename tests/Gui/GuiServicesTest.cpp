@@ -177,6 +177,11 @@ TEST(FileDialogTest, FiltersAndWindowsStartFoldersAreTranslated)
 {
     EXPECT_EQ(ToQtNameFilters("Meeting Files|*.kmt|Template Files|*.ktp;*.kmt"),
               "Meeting Files (*.kmt);;Template Files (*.ktp *.kmt)");
+    // A description that already names its patterns shows them once.
+    EXPECT_EQ(ToQtNameFilters("Zorvel Archive (*.kar)|*.kar"), "Zorvel Archive (*.kar)");
+    EXPECT_EQ(ToQtNameFilters("Web Page (*.htm; *.html)|*.htm;*.html|CSV (*.csv)|*.csv"),
+              "Web Page (*.htm *.html);;CSV (*.csv)");
+    EXPECT_EQ(ToQtNameFilters("Results (final)|*.txt"), "Results (final) (*.txt)");
     EXPECT_EQ(ToLocalFolder("C:\\Race Data\\Web"), QDir::home().filePath("Race Data/Web"));
     EXPECT_EQ(ToLocalFolder("C:\\"), QDir::home().filePath(""));
     EXPECT_EQ(ToLocalFolder("/srv/races"), "/srv/races");

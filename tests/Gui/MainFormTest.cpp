@@ -380,29 +380,22 @@ TEST_F(MainFormTest, DriversRaceAndResultsFollowTheMeetingState)
     EXPECT_FALSE(Action("ShowDriversScreen")->isEnabled());
 }
 
-TEST_F(MainFormTest, OnlyALowerCaseMeetingExtensionOnTheCommandLineAsksTheMeetingScreenToLoad)
+TEST_F(MainFormTest, AMissingCommandLineFileIsSaidWhateverTheCaseOfItsExtension)
 {
     Settings::Get().Save();
-    struct Case
-    {
-        const char* argument;
-        size_t boxes;
-    } cases[] = {{"x.kmt", 1}, {"x.KMT", 0}, {"x", 0}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.argument);
+    for (const char* argument : {"x.kmt", "x.KMT", "x"}) {
+        SCOPED_TRACE(argument);
         TMainDlg::Dependencies deps;
-        deps.arguments = QStringList{"Zorvel", c.argument};
+        deps.arguments = QStringList{"Zorvel", argument};
         size_t before = m_boxes.Shown().size();
         Create(deps);
         Action("ShowArchiveScreen")->setChecked(true);
         Show();
         auto shown = m_boxes.Shown();
-        ASSERT_EQ(shown.size() - before, c.boxes);
-        if (c.boxes) {
-            // The meeting file does not exist: its load failure is shown and the window stays.
-            EXPECT_NE(shown.back().text.find("x.kmt"), std::string::npos);
-            EXPECT_EQ(shown.back().caption, "Error");
-        }
+        ASSERT_EQ(shown.size() - before, 1u);
+        // The file does not exist: that is shown and the window stays.
+        EXPECT_NE(shown.back().text.find(std::string(argument) + ": there is no such file"), std::string::npos);
+        EXPECT_EQ(shown.back().caption, "Error");
         EXPECT_EQ(m_main->CurrentScreen(), MeetingScr);
         EXPECT_TRUE(m_main->isVisible());
         Destroy();

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "CapturedTrace.h"
 #include "Foundation/KVTException.h"
 #include "HardwareIO/CommControl.h"
 #include "Platform/SerialDevice.h"
@@ -28,6 +35,42 @@ protected:
     RecordingModemLines lines;
     ChunkCollector received{true};
     CommControl comm;
+};
+
+// While it lives, the calling thread may not open the node: its permission bits go, and root,
+// whom bits do not bind, takes the filesystem identity of "nobody" on this thread only.
+class RefusedNode
+{
+public:
+    explicit RefusedNode(std::string path) : m_path(std::move(path))
+    {
+        struct stat info
+        {
+        };
+        ::stat(m_path.c_str(), &info);
+        m_mode = info.st_mode & 07777;
+        ::chmod(m_path.c_str(), 0);
+        if (::geteuid() == 0)
+            m_previousFsuid = ::setfsuid(65534);
+    }
+    ~RefusedNode()
+    {
+        if (m_previousFsuid >= 0)
+            ::setfsuid(static_cast<uid_t>(m_previousFsuid));
+        ::chmod(m_path.c_str(), m_mode);
+    }
+    bool Holds() const
+    {
+        int fd = ::open(m_path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY);
+        if (fd >= 0)
+            ::close(fd);
+        return fd < 0 && errno == EACCES;
+    }
+
+private:
+    std::string m_path;
+    mode_t m_mode = 0600;
+    int m_previousFsuid = -1;
 };
 
 std::string MessageOfOpen(CommControl& comm, uint8_t port, bool outputOnly)
@@ -264,4 +307,38 @@ TEST(CommControlLifetimeTest, DestructionStopsTheReceiveThreadPromptly)
         comm.CloseDecoderPort();
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+}
+
+TEST_F(CommControlTest, APortTheUserMayNotOpenSaysWhyAndTheTraceNamesTheDevice)
+{
+    portMap.SetDevicePath(5, device.SlavePath());
+    comm.Open(5, true); // already held: must survive the failure
+    PseudoTerminal refusedDevice;
+    portMap.SetDevicePath(cPort, refusedDevice.SlavePath());
+    CapturedTrace trace;
+    std::string message;
+    {
+        RefusedNode refused(refusedDevice.SlavePath());
+        if (!refused.Holds())
+            GTEST_SKIP() << "this user cannot be refused a node";
+        message = MessageOfOpen(comm, cPort, false);
+    }
+    EXPECT_EQ(message, "Serial port 3 not found, or already in use. You may not open " + refusedDevice.SlavePath() +
+                           ": add your user to the dialout group.");
+    EXPECT_EQ(comm.GetOpenCount(cPort), 0);
+    EXPECT_EQ(comm.GetReceivingPort(), 0);
+    EXPECT_EQ(comm.GetOpenCount(5), 1);
+    EXPECT_TRUE(comm.SetDtr(5));
+
+    std::string text = trace.Text();
+    EXPECT_NE(text.find("Could not open COM3 (" + refusedDevice.SlavePath() + "): Permission denied (error 13)"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("dialout"), std::string::npos);
+
+    // Once allowed, the same port opens and receives.
+    comm.Open(cPort, false);
+    ASSERT_TRUE(comm.Connect(false));
+    refusedDevice.Write({1, 2});
+    EXPECT_EQ(received.WaitFor(2, 2000), (std::vector<uint8_t>{1, 2}));
 }

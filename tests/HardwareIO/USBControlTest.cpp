@@ -1,13 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
+#include "CapturedTrace.h"
 #include "Foundation/KVTException.h"
 #include "HardwareIO/USBControl.h"
 #include "Platform/UsbDeviceScan.h"
+#include "support/ManualClock.h"
 #include "support/PortTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -61,6 +69,84 @@ public:
 private:
     ScratchFolder m_folder;
 };
+
+// A count that another thread raises and the test waits for.
+class Counter
+{
+public:
+    void Add()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        ++m_count;
+        m_changed.notify_all();
+    }
+    bool WaitFor(int count, int timeoutMs = 3000)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_count >= count; });
+    }
+    int Get()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_count;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    int m_count = 0;
+};
+
+// The devices of a fake sysfs tree, whose opens are refused as they are to a user outside the
+// node's group (root, whom permissions do not bind, cannot be refused by a real node).
+class RefusingDirectory : public DeviceDirectory
+{
+public:
+    explicit RefusingDirectory(const UsbDeviceRoots& roots) : m_tree(MakeSysfsDeviceDirectory(roots)) {}
+    std::vector<DeviceEntry> Enumerate(const std::string& subsystem, const std::string& devType,
+                                       const AttributePatterns& attributes) override
+    {
+        return m_tree->Enumerate(subsystem, devType, attributes);
+    }
+    std::vector<DeviceEntry> EnumerateNodesBelow(const std::string& parentSysPath) override
+    {
+        return m_tree->EnumerateNodesBelow(parentSysPath);
+    }
+    std::unique_ptr<DeviceEventSource> Monitor() override { return nullptr; }
+    int Open(const std::string& devNode, int* errorCode) override
+    {
+        attempts.Add();
+        if (!refuse)
+            return m_tree->Open(devNode, errorCode);
+        *errorCode = EACCES;
+        return -1;
+    }
+
+    std::atomic<bool> refuse{true};
+    Counter attempts;
+
+private:
+    std::unique_ptr<DeviceDirectory> m_tree;
+};
+
+// Waits in real time for a change made by the port's thread that signals nothing.
+template <class Predicate> bool Eventually(Predicate done)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!done() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return done();
+}
+
+std::string MessageOfConnect(USBControl& usb)
+{
+    try {
+        usb.Connect(false);
+    } catch (KVTException& e) {
+        return std::to_string(e.GetTypeCode()) + " " + e.GetMessage();
+    }
+    return "no exception";
+}
 
 std::string DumpLog(USBControl& usb)
 {
@@ -196,4 +282,94 @@ TEST(USBControlTest, CloseWhileConnectedChangesNothingAndAfterDisconnectDisables
     EXPECT_FALSE(usb.IsEnabled());
     tree.Unplug("1-1");
     EXPECT_EQ(usb.CheckDevice(), USBControl::eNoChange);
+}
+
+TEST(USBControlTest, ADecoderRepluggedMidRaceWhoseOpenIsRefusedAtFirstIsReadAgainOncePermissionComes)
+{
+    ManualClock clock;
+    PseudoTerminal decoder;
+    FakeUsbTree tree;
+    tree.AddDevice("1-1", "AMB Decoder", "ttyUSB0", decoder.SlavePath());
+    RefusingDirectory directory(tree.Roots());
+    directory.refuse = false;
+    ChunkCollector received{true};
+    Counter arrivals;
+    CapturedTrace trace;
+    USBControl usb([&](const uint8_t* bytes, int32_t count) { received.Add(bytes, count); }, directory,
+                   [&] { arrivals.Add(); });
+    usb.Enable();
+    ASSERT_TRUE(usb.Connect(false));
+
+    tree.Unplug("1-1");
+    EXPECT_EQ(usb.CheckDevice(), USBControl::eDeviceLost);
+    // Back, but udev has not given the node its group yet.
+    tree.AddDevice("1-1", "AMB Decoder", "ttyUSB0", decoder.SlavePath());
+    directory.refuse = true;
+    EXPECT_EQ(usb.CheckDevice(), USBControl::eNoChange);
+    EXPECT_TRUE(usb.IsRetryingOpen());
+    EXPECT_FALSE(usb.IsDeviceOpen());
+    std::string text = trace.Text();
+    EXPECT_NE(text.find("Could not open " + tree.Dev() +
+                        "/ttyUSB0: Permission denied (error 13); add your user "
+                        "to the dialout group"),
+              std::string::npos)
+        << text;
+
+    int before = directory.attempts.Get();
+    clock.Advance(USBControl::cRetryStepMs);
+    ASSERT_TRUE(directory.attempts.WaitFor(before + 1));
+    EXPECT_FALSE(usb.IsDeviceOpen());
+    directory.refuse = false;
+    clock.Advance(USBControl::cRetryStepMs);
+    ASSERT_TRUE(arrivals.WaitFor(1));
+    EXPECT_TRUE(usb.IsDeviceOpen());
+    EXPECT_FALSE(usb.IsRetryingOpen());
+    // Reported once, by the hook: the next check sees no change.
+    EXPECT_EQ(usb.CheckDevice(), USBControl::eNoChange);
+    decoder.Write({0x01, 'p', '\r', '\n'});
+    EXPECT_EQ(received.WaitFor(4, 2000).size(), 4u);
+    usb.Disconnect(false);
+}
+
+TEST(USBControlTest, AnOpenRefusedThroughoutIsGivenUpAfterTheBoundAndTriedAgainAtTheNextDeviceChange)
+{
+    ManualClock clock;
+    PseudoTerminal decoder;
+    FakeUsbTree tree;
+    tree.AddDevice("1-1", "AMB Decoder", "ttyUSB0", decoder.SlavePath());
+    RefusingDirectory directory(tree.Roots());
+    Counter arrivals;
+    USBControl usb([](const uint8_t*, int32_t) {}, directory, [&] { arrivals.Add(); });
+    usb.Enable();
+    EXPECT_EQ(usb.CheckDevice(), USBControl::eNoChange);
+    ASSERT_TRUE(usb.IsRetryingOpen());
+    const int steps = static_cast<int>(USBControl::cPermissionRetryMs / USBControl::cRetryStepMs);
+    for (int step = 1; step < steps; ++step) {
+        clock.Advance(USBControl::cRetryStepMs);
+        ASSERT_TRUE(directory.attempts.WaitFor(1 + step)) << step;
+    }
+    clock.Advance(USBControl::cRetryStepMs);
+    EXPECT_TRUE(Eventually([&] { return !usb.IsRetryingOpen(); }));
+    EXPECT_EQ(directory.attempts.Get(), steps);
+    EXPECT_FALSE(usb.IsDeviceOpen());
+    EXPECT_EQ(arrivals.Get(), 0);
+
+    // Connect says why rather than blaming the driver; the failure changes nothing.
+    EXPECT_EQ(MessageOfConnect(usb), "45 Could not open the USB port.\nEnsure the correct AMB driver is installed. "
+                                     "You may not open " +
+                                         tree.Dev() + "/ttyUSB0: add your user to the dialout group.");
+    EXPECT_TRUE(usb.IsEnabled());
+
+    // The next device change starts a new round of retries.
+    EXPECT_EQ(usb.CheckDevice(), USBControl::eNoChange);
+    EXPECT_TRUE(usb.IsRetryingOpen());
+    directory.refuse = false;
+    clock.Advance(USBControl::cRetryStepMs);
+    ASSERT_TRUE(arrivals.WaitFor(1));
+    EXPECT_TRUE(usb.IsDeviceOpen());
+
+    // An unplugged decoder leaves no reason behind.
+    usb.Close();
+    tree.Unplug("1-1");
+    EXPECT_EQ(MessageOfConnect(usb), "45 Could not open the USB port.\nEnsure the correct AMB driver is installed.");
 }

@@ -2,6 +2,8 @@
 // the program says at start about the file.
 #include "Model/Settings.h"
 
+#include "Debugging/DebugLog.h"
+#include "Debugging/DiagnosticInfo.h"
 #include "Foundation/KVTException.h"
 #include "support/Bytes.h"
 #include "support/TempFolder.h"
@@ -11,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -87,9 +91,19 @@ TEST(SettingsAtStartTest, AFirstStartIsNoFaultButADamagedFileIs)
     const std::string ini = folder.File("Zorvel.ini");
     std::string report = "stale";
 
+    // Nor is it traced as an exception.
+    const std::string previousFolder = ApplicationInfo::Get().GetDirectory();
+    ApplicationInfo::Get().SetDirectory(folder.Path().c_str());
+    ResetDebugLogForTesting();
     Settings first;
     EXPECT_FALSE(first.LoadAtStart(ini, report));
     EXPECT_EQ(report, "");
+    CloseDebugLog();
+    std::ifstream trace(folder.File("Zorvel_debug.txt"));
+    std::string traced((std::istreambuf_iterator<char>(trace)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(traced.find("EXCEPTION"), std::string::npos) << traced;
+    ResetDebugLogForTesting();
+    ApplicationInfo::Get().SetDirectory(previousFolder.c_str());
     first.SetPrintTopMargin(33);
     first.Save(ini);
 

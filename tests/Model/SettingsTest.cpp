@@ -6,6 +6,7 @@
 #include "Foundation/KVTException.h"
 #include "Foundation/Region.h"
 #include "support/Bytes.h"
+#include "support/FakePrinterInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -35,18 +36,21 @@ public:
         fs::create_directories(s_root + "/app");
         ::setenv("HOME", (s_root + "/home").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (s_root + "/xdg").c_str(), 1);
-        ::unsetenv("LPDEST");
-        ::setenv("PRINTER", "TestPrinter", 1);
+        // The system's default printer is the printer of fresh settings.
+        s_printers = std::make_unique<FakePrinterInfo>(std::vector<std::string>{"Other", "TestPrinter"}, "TestPrinter");
         ApplicationInfo::Get().SetDirectory((s_root + "/app/").c_str());
     }
     void TearDown() override
     {
+        s_printers.reset();
         std::error_code error;
         fs::remove_all(s_root, error);
     }
     static std::string s_root;
+    static std::unique_ptr<FakePrinterInfo> s_printers;
 };
 std::string TempFoldersEnvironment::s_root;
+std::unique_ptr<FakePrinterInfo> TempFoldersEnvironment::s_printers;
 [[maybe_unused]] ::testing::Environment* const g_environment =
     ::testing::AddGlobalTestEnvironment(new TempFoldersEnvironment);
 

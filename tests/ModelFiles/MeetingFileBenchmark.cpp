@@ -7,7 +7,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <string>
+
+extern char** environ;
 
 namespace {
 constexpr uint16_t cDrivers = 1000;
@@ -88,33 +100,165 @@ void BM_LoadMeeting(benchmark::State& state)
 BENCHMARK(BM_LoadMeeting)->Unit(benchmark::kMillisecond);
 
 // Every round's standings lists of qualifying and finals, and each class's heat results.
+size_t ListAllStandings(Meeting& meeting)
+{
+    size_t listed = 0;
+    for (uint8_t round = 0; round < cQualifyingRounds; round++) {
+        std::vector<DriverList> lists;
+        meeting.GetRoundStandingsLists(eQualifyingRound, round, 0, lists);
+        listed += lists.size();
+    }
+    for (uint8_t leg = 0; leg < cFinalRounds; leg++) {
+        std::vector<DriverList> lists;
+        meeting.GetRoundStandingsLists(eFinalRound, leg, 0, lists);
+        listed += lists.size();
+    }
+    for (uint8_t race = 0; race < 20; race++) {
+        for (uint8_t round = 0; round < cQualifyingRounds; round++) {
+            std::vector<Driver*> drivers;
+            meeting.GetSortedDrivers(eResultTypeQualifyingHeat, drivers, race, round, 255, 255);
+            listed += drivers.size();
+        }
+    }
+    return listed;
+}
+
 void BM_AllStandings(benchmark::State& state)
 {
     GetFullMeeting();
     Meeting& meeting = GetMeeting();
-    for (auto _ : state) {
-        size_t listed = 0;
-        for (uint8_t round = 0; round < cQualifyingRounds; round++) {
-            std::vector<DriverList> lists;
-            meeting.GetRoundStandingsLists(eQualifyingRound, round, 0, lists);
-            listed += lists.size();
-        }
-        for (uint8_t leg = 0; leg < cFinalRounds; leg++) {
-            std::vector<DriverList> lists;
-            meeting.GetRoundStandingsLists(eFinalRound, leg, 0, lists);
-            listed += lists.size();
-        }
-        for (uint8_t race = 0; race < 20; race++) {
-            for (uint8_t round = 0; round < cQualifyingRounds; round++) {
-                std::vector<Driver*> drivers;
-                meeting.GetSortedDrivers(eResultTypeQualifyingHeat, drivers, race, round, 255, 255);
-                listed += drivers.size();
-            }
-        }
-        benchmark::DoNotOptimize(listed);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ListAllStandings(meeting));
 }
 BENCHMARK(BM_AllStandings)->Unit(benchmark::kMillisecond);
+
+// As a race day goes: one race's results come in (each time another race and round), then
+// every standing is listed again.
+void BM_AllStandingsAfterRace(benchmark::State& state)
+{
+    GetFullMeeting();
+    Meeting& meeting = GetMeeting();
+    unsigned step = 0;
+    for (auto _ : state) {
+        uint8_t race = static_cast<uint8_t>(step % 20);
+        uint8_t round = static_cast<uint8_t>((step * 7) % (cQualifyingRounds + cFinalRounds));
+        ++step;
+        for (uint16_t m = race + 1; m <= cDrivers; m += 20) {
+            RaceResult& result = meeting.GetDriver(m).GetRaceResult(round);
+            LapTimeList laps = result.GetLapTimes();
+            uint32_t total = 0;
+            for (auto& lap : laps) {
+                lap = CDetailedResultLaptime(lap.GetTime() + (m + step) % 7, 1);
+                total += lap.GetTime();
+            }
+            result.Set(total, cLaps, 2000, laps);
+        }
+        benchmark::DoNotOptimize(ListAllStandings(meeting));
+    }
+}
+BENCHMARK(BM_AllStandingsAfterRace)->Unit(benchmark::kMillisecond);
+double CpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+long MinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// This program run again with "--load-once <file>": the meeting's one load in that process,
+// printed as wall seconds, CPU seconds and minor page faults.
+int LoadOnce(const char* file)
+{
+    std::string folder = file;
+    folder.resize(folder.rfind('/') + 1);
+    ApplicationInfo::Get().SetDirectory(folder.c_str());
+    Meeting& meeting = GetMeeting();
+    long faults = MinorFaults();
+    double cpu = CpuSeconds();
+    auto start = std::chrono::steady_clock::now();
+    meeting.Load(file);
+    std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    std::printf("%.6f %.6f %ld %u\n", wall.count(), CpuSeconds() - cpu, MinorFaults() - faults,
+                static_cast<unsigned>(meeting.GetDriverCount()));
+    return meeting.GetDriverCount() == cDrivers ? 0 : 1;
+}
+
+// The first load of a meeting in a fresh process (nothing of the program's heap warm): each
+// iteration starts this program again to load the meeting once; the time is that load's.
+void BM_FirstLoadInFreshProcess(benchmark::State& state)
+{
+    FullMeeting& full = GetFullMeeting();
+    std::string self(4096, '\0');
+    ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
+    if (length <= 0) {
+        state.SkipWithError("cannot find this program");
+        return;
+    }
+    self.resize(static_cast<size_t>(length));
+    double cpuTotal = 0;
+    double faultTotal = 0;
+    for (auto _ : state) {
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0) {
+            state.SkipWithError("no pipe");
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+        std::string flag = "--load-once";
+        char* argv[] = {self.data(), flag.data(), full.meetingFile.data(), nullptr};
+        pid_t child = 0;
+        int failed = posix_spawn(&child, self.c_str(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeEnds[1]);
+        char text[256] = {};
+        ssize_t got = failed == 0 ? read(pipeEnds[0], text, sizeof(text) - 1) : -1;
+        close(pipeEnds[0]);
+        int status = 0;
+        if (failed == 0)
+            waitpid(child, &status, 0);
+        double wall = 0, cpu = 0;
+        long faults = 0;
+        unsigned drivers = 0;
+        if (failed != 0 || got <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+            std::sscanf(text, "%lf %lf %ld %u", &wall, &cpu, &faults, &drivers) != 4) {
+            state.SkipWithError("the fresh process did not load the meeting");
+            return;
+        }
+        state.SetIterationTime(wall);
+        cpuTotal += cpu;
+        faultTotal += static_cast<double>(faults);
+    }
+    state.counters["cpu_ms"] = benchmark::Counter(cpuTotal * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["faults"] = benchmark::Counter(faultTotal, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_FirstLoadInFreshProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--load-once") == 0)
+        return LoadOnce(argv[2]);
+    // "--write-meeting <file>": the full meeting and its archive, kept for timing from outside.
+    if (argc == 3 && std::strcmp(argv[1], "--write-meeting") == 0) {
+        GetMeeting().SaveAs(GetFullMeeting().meetingFile.c_str());
+        std::string command = "cp '" + GetFullMeeting().meetingFile + "' '" + argv[2] + "' && cp '" +
+                              GetFullMeeting().archiveFile + "' \"$(dirname '" + argv[2] + "')/club.kar\"";
+        return std::system(command.c_str());
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -122,6 +122,11 @@ struct RegionTitles
     const char* finalWord;
 };
 
+void PrintTo(const RegionTitles& titles, std::ostream* out)
+{
+    *out << "region " << titles.region << ": " << titles.finalWord;
+}
+
 class MeetingTitlesTest : public MeetingClassesTest, public ::testing::WithParamInterface<RegionTitles>
 {
 };

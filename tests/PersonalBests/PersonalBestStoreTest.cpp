@@ -75,6 +75,22 @@ TEST_F(PersonalBestStoreTest, OnlyCountedRoundTypesAndDriversWithLapsAdd)
     }
 }
 
+TEST_F(PersonalBestStoreTest, EveryBookedDriversClassIsFiledEvenWithoutLaps)
+{
+    meeting.SetQualifyingRounds(1);
+    // Booking order: member 2 (class 3, no laps) before member 1 (class 0, laps).
+    for (uint16_t m : {2, 1}) {
+        GetArchive().AddMember(ArchiveMember(m, "Racer", m == 2 ? 3 : 0, 255, 50, 255, 255, 0, 0, 0), true);
+        meeting.AddDriver(Driver(static_cast<int16_t>(m), false, 0, 0, 0));
+    }
+    GiveResult(meeting.GetDriver(1), meeting.GetOverallRoundNo(eQualifyingRound, 0), 10, 30000);
+    store.AddMeetingResults(GetArchive(), meeting, false);
+    EXPECT_EQ(store.GetResultCount(), 1u);
+    ASSERT_EQ(store.GetClassCount(), 2u);
+    EXPECT_EQ(std::string(store.GetClassAt(0)->GetName()), std::string(GetArchive().GetClassName(3)));
+    EXPECT_EQ(std::string(store.GetClassAt(1)->GetName()), std::string(GetArchive().GetClassName(0)));
+}
+
 TEST_F(PersonalBestStoreTest, RefusalsAndAnUnknownMemberChangeNothing)
 {
     QualifyingMeeting(2);

@@ -8,7 +8,10 @@
 #include "Model/Settings.h"
 #include "ResultsOutput/PrinterFactory.h"
 #include "support/CommandOutput.h"
+#include "support/FakePrinterInfo.h"
 #include "support/ManualClock.h"
+#include "support/Raised.h"
+#include "support/RecordingFileDialogs.h"
 #include "support/RecordingSurface.h"
 #include "support/TempFolder.h"
 
@@ -193,30 +196,32 @@ TEST_F(PrinterTest, EveryJobLogsItsCopiesAndNameAndNoCopiesPrintsNothing)
     EXPECT_FALSE(std::filesystem::exists(pdf));
 }
 
-TEST_F(PrinterTest, AnEmptyOrUnknownPrinterNameIsRefusedAndLogged)
+TEST_F(PrinterTest, ThePrinterIsTheChosenOneElseTheSystemDefaultElseNoneIsSaid)
 {
     struct Case
     {
-        const char* name;
-        bool pdf;
+        const char* chosen;
+        const char* systemDefault;
+        Raised raised;
         const char* logged;
     };
-    for (const Case& c : {Case{"", true, "StartJob. Can't print; invalid printer name"},
-                          Case{"", false, "StartJob. Can't print; invalid printer name"},
-                          Case{"Zorvel No Such Printer", false, "StartJob. OpenPrinter failed"}}) {
-        Settings::Get().SetPrinterName(c.name);
-        std::string pdf = folder.File("refused.pdf");
-        auto owned = c.pdf ? std::make_unique<Printer>(pdf) : std::make_unique<Printer>();
-        Printer& printer = *owned;
+    const Raised noPrinter{3, cNoPrinterText};
+    const Raised unsuccessful{47, "Printing was unsuccessful."};
+    for (const Case& c : {Case{"", "", noPrinter, "StartJob. Can't print; no printer chosen and no system default"},
+                          Case{"Zorvel No Such Printer", "", unsuccessful, "StartJob. OpenPrinter failed"},
+                          Case{"", "Zorvel No Such Default", unsuccessful, "StartJob. OpenPrinter failed"}}) {
+        SCOPED_TRACE(std::string(c.chosen) + "|" + c.systemDefault);
+        FakePrinterInfo printers({}, c.systemDefault);
+        Settings::Get().SetPrinterName(c.chosen);
+        Printer printer;
         Headings headings = MakeHeadings({"Meeting", "Results"});
-        EXPECT_FALSE(printer.StartJob(headings.lines, nullptr, "", 2, 1)) << c.logged;
+        EXPECT_EQ(RaisedBy([&] { printer.StartJob(headings.lines, nullptr, "", 2, 1); }), c.raised);
         std::vector<std::string> expected = {"StartJob. NoCopies 2. JobName 'Results'", c.logged};
         EXPECT_EQ(LogTexts(printer), expected);
         // Nothing open: the rest of the job draws nothing and fails quietly.
         EXPECT_FALSE(printer.WriteCell(3, "x", false, false, false));
         EXPECT_FALSE(printer.NewPage());
         EXPECT_FALSE(printer.EndJob());
-        EXPECT_FALSE(std::filesystem::exists(pdf));
     }
 }
 
@@ -224,7 +229,7 @@ TEST_F(PrinterTest, AFolderThatCannotTakeTheFileFailsTheStartOfTheDocument)
 {
     Printer printer(folder.File("no-such-folder/job.pdf"));
     QtWarnings warnings;
-    EXPECT_FALSE(printer.StartJob(MakeHeadings({"Meeting", "Results"}).lines, nullptr, "", 1, 1));
+    EXPECT_EQ(CodeOf([&] { printer.StartJob(MakeHeadings({"Meeting", "Results"}).lines, nullptr, "", 1, 1); }), 47);
     EXPECT_TRUE(Contains(LogTexts(printer), "StartJob. StartDoc failed"));
 }
 
@@ -315,6 +320,56 @@ TEST_F(PrinterTest, AScriptedJobPrintsHeadingsCellsChartAndFooterOnThePredictedP
     EXPECT_TRUE(warnings.Messages().empty()) << warnings.Messages().front();
     if (const char* keep = std::getenv("ZORVEL_KEEP_PDF"))
         std::filesystem::copy_file(pdf, keep, std::filesystem::copy_options::overwrite_existing);
+}
+
+TEST_F(PrinterTest, PrintToPdfAsksForTheFileOnTheScreensAndNamesItItselfOnAWorker)
+{
+    // Taken as the system's default: nothing chosen in the settings.
+    FakePrinterInfo printers({"Office"}, cPrintToPdfName);
+    Settings::Get().SetPrinterName("");
+    RecordingFileDialogs files;
+    files.SetNextCancel();
+    {
+        Printer printer;
+        EXPECT_FALSE(printer.StartJob(MakeHeadings({"Meeting", "Results"}).lines, nullptr, "", 1, 1));
+        EXPECT_TRUE(Contains(LogTexts(printer), "StartJob. Print to PDF cancelled"));
+    }
+    ASSERT_EQ(files.AllShown().size(), 1u);
+    const FileDialogRequest asked = files.AllShown()[0].request;
+    EXPECT_TRUE(files.AllShown()[0].save);
+    EXPECT_EQ(asked.title, "Print to PDF");
+    EXPECT_EQ(asked.defaultSuffix, "pdf");
+    EXPECT_TRUE(asked.overwritePrompt);
+    EXPECT_EQ(asked.fileName, (std::filesystem::path(Settings::Get().GetDataFolder()) / "Results.pdf").string());
+
+    const std::string pdf = folder.File("chosen.pdf");
+    files.SetNextPath(pdf);
+    {
+        Printer printer;
+        ASSERT_TRUE(PrintScriptedJob(printer));
+    }
+    ExpectPrintedJob(pdf);
+
+    // The automatic print after a race has nobody to ask: the data folder, the job's name.
+    const std::filesystem::path data = Settings::Get().GetDataFolder();
+    std::filesystem::create_directories(data);
+    std::atomic<int> result{-1};
+    ThreadHandle worker = CreateNamedThread("AutoPrintThread", [&] {
+        Printer printer;
+        result = PrintScriptedJob(printer) ? 1 : 0;
+    });
+    ASSERT_TRUE(worker);
+    worker->Join();
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(files.AllShown().size(), 2u);
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator(data))
+        if (entry.path().extension() == ".pdf") {
+            written.push_back(entry.path().filename().string());
+            std::filesystem::remove(entry.path());
+        }
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].rfind("Race Results ", 0), 0u) << written[0];
 }
 
 TEST_F(PrinterTest, TheSameJobOnAWorkerThreadPrintsTheSameWithoutQtWarnings)

@@ -2,12 +2,16 @@
 // grid and footer read back with poppler. ZORVEL_PUBLISH_PDF=path keeps a copy to look at.
 #include "Components/Printer.h"
 
+#include "Model/DriverPracticeData.h"
 #include "Model/Settings.h"
 #include "ResultsOutput/MeetingPublisher.h"
 #include "ResultsOutput/PrinterFactory.h"
 #include "ResultsOutput/ResultsOutput.h"
 #include "support/CommandOutput.h"
+#include "support/FakePrinterInfo.h"
 #include "support/FreshMeeting.h"
+#include "support/Raised.h"
+#include "support/RecordingFileDialogs.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -80,4 +84,29 @@ TEST_F(PublishedResultTest, RaceResultPrintsHeadingsCellsLapGridAndFooter)
           "3 / 59.50", "Tom Tiger", "3 / 60.50", "Lap", "Car 1", "Car 2", "20.10", "*9.00",
           "Produced by Zorvel 2025 on"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
+
+TEST_F(PublishedResultTest, APublishedResultWithNoPrinterAnywhereSaysSo)
+{
+    FakePrinterInfo printers({}, "");
+    Settings::Get().SetPrinterName("");
+    SetPrinterFactory([] { return std::make_unique<Printer>(); });
+    AddMember(1, "Tom Tiger", 0);
+    meeting.SetQualifyingRounds(1);
+    Book(1, 0, 0);
+    ResultsOutput output(GetMeeting(), GetArchive());
+    MeetingPublisher publisher(GetMeeting(), output);
+    const Raised noPrinter{3, "No printer is set up: choose one in Settings, Printing."};
+    EXPECT_EQ(RaisedBy([&] {
+                  publisher.OutputQualifyingHeat(OutputDestination(ePrinterOutput, nullptr, 1), 0, 0, true, false);
+              }),
+              noPrinter);
+    EXPECT_EQ(RaisedBy([&] { output.OutputPracticeSession(OutputDestination(ePrinterOutput, nullptr, 1), {}); }),
+              noPrinter);
+    // With the system's default taken, the same result prints.
+    printers.Set({"Office"}, cPrintToPdfName);
+    RecordingFileDialogs files;
+    files.SetNextPath(pdf);
+    publisher.OutputQualifyingHeat(OutputDestination(ePrinterOutput, nullptr, 1), 0, 0, true, false);
+    EXPECT_TRUE(std::filesystem::exists(pdf));
 }

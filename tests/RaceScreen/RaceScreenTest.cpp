@@ -472,6 +472,50 @@ TEST_F(RaceScreenTest, StopAsksOnlyDuringARace)
     EXPECT_EQ(screen->DetailsScr()->Text("RaceNoLabel"), "2 of 2");
 }
 
+// Answers Yes after running an action while the box is open.
+class AnswerAfter : public IMessageBoxService
+{
+public:
+    explicit AnswerAfter(std::function<void()> whileOpen) : m_whileOpen(std::move(whileOpen)) {}
+    int Show(const MessageBoxRequest& request) override
+    {
+        shown.push_back(request.text);
+        if (shown.size() == 1)
+            m_whileOpen();
+        return IDYES;
+    }
+    Strings shown;
+
+private:
+    std::function<void()> m_whileOpen;
+};
+
+TEST_F(RaceScreenTest, AStopAnsweredAfterTheRaceEndedLeavesTheNextRaceAlone)
+{
+    Load(2, 2, 0, 1, 0);
+    StartRace();
+    // The race ends while the question is open; the next race's countdown starts.
+    AnswerAfter ending([this] { timer->RequestStop(true); });
+    InstallMessageBoxService(&ending);
+    screen->StopBtnClick();
+    InstallMessageBoxService(&boxes);
+    Drain();
+    EXPECT_EQ(ending.shown, Strings{"Are you sure you want to stop the race?"});
+    EXPECT_EQ(RaceTimerState_CountdownUncon, timer->GetState()) << "the Yes stopped the next countdown";
+    EXPECT_EQ(screen->DetailsScr()->Text("RaceNoLabel"), "2 of 2");
+
+    // Still open when answered: the same race stops.
+    StartRace();
+    AnswerAfter nothing([] {});
+    InstallMessageBoxService(&nothing);
+    screen->StopBtnClick();
+    InstallMessageBoxService(&boxes);
+    Drain();
+    ASSERT_FALSE(nothing.shown.empty());
+    EXPECT_EQ(nothing.shown[0], "Are you sure you want to stop the race?");
+    EXPECT_NE(RaceTimerState_RaceInProgress, timer->GetState());
+}
+
 TEST_F(RaceScreenTest, UnknownTransponderIsAssignedToADriverNotStarted)
 {
     Load(1, 2, 0, 1, 0);

@@ -83,7 +83,11 @@ struct RaceDisplay : IRaceDisplaySink
 {
     explicit RaceDisplay(CallLog& log) : log(log) {}
     void OpenConfiguredDisplay() override { log.Add("rdisplay.open"); }
-    void LiveRaceSwitched(uint8_t race) override { log.Add("rdisplay.switched " + N(race)); }
+    void LiveRaceSwitched(uint8_t race, const LiveRaceParameters& parameters) override
+    {
+        log.Add("rdisplay.switched " + N(race) + " " + N(parameters.roundType) + " " + N(parameters.compareType) + " " +
+                N(parameters.consecLaps));
+    }
     void LiveRaceStateOrTimeChanged(RaceDisplayState state, int32_t seconds) override
     {
         log.Add("rdisplay.state " + N(state) + " " + N(seconds));
@@ -165,7 +169,11 @@ protected:
         uint8_t order[cStartOrderSize];
         std::memset(order, 255, sizeof(order));
         order[0] = 4;
-        manager.PostLiveRaceSwitched(7, 2, order);
+        LiveRaceParameters parameters;
+        parameters.roundType = 2;
+        parameters.compareType = 3;
+        parameters.consecLaps = 5;
+        manager.PostLiveRaceSwitched(7, 2, order, parameters);
         manager.PostRaceStateOrTime(RaceDisplayState_Countdown, 45);
         manager.PostLiveResultsChanged(4, 123456);
         manager.PostRaceRefresh();
@@ -189,7 +197,7 @@ TEST_F(DisplayManagerTest, EveryRequestReachesItsSinksInOrder)
     const std::vector<std::string> expected = {"status.clear",
                                                "screen.switched 7 2 4 255",
                                                "rdisplay.open",
-                                               "rdisplay.switched 7",
+                                               "rdisplay.switched 7 2 3 5",
                                                "board.race 7 2",
                                                "broadcast.switched 7 2",
                                                "screen.state 2 45",

@@ -30,10 +30,10 @@ class SettingsRestartTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // A data folder of its own: other window tests run beside this one.
-        const char* xdg = std::getenv("XDG_DATA_HOME");
+        // A settings folder of its own: other window tests run beside this one.
+        const char* xdg = std::getenv("XDG_CONFIG_HOME");
         m_oldXdg = xdg ? std::optional<std::string>(xdg) : std::nullopt;
-        setenv("XDG_DATA_HOME", m_dataHome.Path().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", m_dataHome.Path().c_str(), 1);
         UseDataFolderAsProgramFolder();
         std::filesystem::remove(PlatformSettings::GetFileName());
         Settings::Get().SetDefaults();
@@ -51,9 +51,9 @@ protected:
         EXPECT_EQ(GetAssertionReportCount(), m_reports);
         ApplicationInfo::Get().SetDirectory("");
         if (m_oldXdg)
-            setenv("XDG_DATA_HOME", m_oldXdg->c_str(), 1);
+            setenv("XDG_CONFIG_HOME", m_oldXdg->c_str(), 1);
         else
-            unsetenv("XDG_DATA_HOME");
+            unsetenv("XDG_CONFIG_HOME");
     }
     void Start()
     {

@@ -26,6 +26,7 @@
 #include "Timing/HeatBoard.h"
 #include "Timing/LightsControl.h"
 #include "Timing/TimingTestSupport.h"
+#include "support/FakePrinterInfo.h"
 #include "support/RecordingFileDialogs.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/ScriptedModalRunner.h"
@@ -162,6 +163,32 @@ TEST_F(SettingsScreenTest, SheetsAndFirstSheetShown)
     EXPECT_EQ(tracks->Cell(0, 0), "Track Name");
     EXPECT_EQ(tracks->Cell(1, 0), "Count Finals for PBs");
     EXPECT_EQ(Get<QLineEdit>("StaggeredStartGapBox")->text(), "1.00s");
+}
+
+TEST_F(SettingsScreenTest, PrinterListEndsWithPrintToPdfAndShowsTheDefaultWhenNoneIsChosen)
+{
+    FakePrinterInfo printers({"Office", "Workshop"}, "Workshop");
+    const std::string saved = Settings::Get().GetPrinterName();
+    Settings::Get().SetPrinterName("");
+    Activate();
+    EXPECT_EQ(Items("PrinterNameBox"), (QStringList{"Office", "Workshop", "Print to PDF"}));
+    EXPECT_EQ(Get<QComboBox>("PrinterNameBox")->currentText(), "Workshop");
+    EXPECT_STREQ(Settings::Get().GetPrinterName(), "") << "showing the default chooses nothing";
+
+    Choose("PrinterNameBox", 2);
+    EXPECT_STREQ(Settings::Get().GetPrinterName(), "Print to PDF");
+    // A chosen printer stays chosen when the system's default changes.
+    printers.Set({"Office"}, "Office");
+    screen->ActivateScreen();
+    EXPECT_EQ(Get<QComboBox>("PrinterNameBox")->currentText(), "Print to PDF");
+
+    // No printer at all: only the PDF entry, nothing selected.
+    printers.Set({}, "");
+    Settings::Get().SetPrinterName("");
+    screen->ActivateScreen();
+    EXPECT_EQ(Items("PrinterNameBox"), (QStringList{"Print to PDF"}));
+    EXPECT_EQ(Get<QComboBox>("PrinterNameBox")->currentIndex(), -1);
+    Settings::Get().SetPrinterName(saved.c_str());
 }
 
 TEST_F(SettingsScreenTest, DecoderChoiceSetsThePortAndTheIpAddressBox)

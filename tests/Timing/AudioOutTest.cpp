@@ -8,6 +8,7 @@
 #include "Debugging/AssertCheck.h"
 #include "Debugging/DebugLog.h"
 #include "Debugging/DiagnosticInfo.h"
+#include "Debugging/ThreadDatabase.h"
 #include "Model/Settings.h"
 #include "Timing/AudioOut.h"
 #include "TimingTestSupport.h"
@@ -48,6 +49,7 @@ class AudioOutTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        ThreadDatabase::GetOrCreate()->ClearForTesting(); // 20 threads a program: count this test's only
         ApplicationInfo::Get().SetDirectory(traceFolder.Path().c_str());
         ResetDebugLogForTesting();
         ResetAssertionReportCountForTesting();

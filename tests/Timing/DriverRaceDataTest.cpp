@@ -142,6 +142,11 @@ struct StartsOnlyCase
     uint32_t firstHit;
 };
 
+void PrintTo(const StartsOnlyCase& c, std::ostream* out)
+{
+    *out << (c.midGrid ? "mid-grid" : "front of grid") << ", first crossing at " << c.firstHit;
+}
+
 class GridStartsOnlyTest : public DriverRaceDataTest, public ::testing::WithParamInterface<StartsOnlyCase>
 {
 };

@@ -9,6 +9,7 @@
 #include "Debugging/AssertCheck.h"
 #include "Debugging/DebugLog.h"
 #include "Debugging/DiagnosticInfo.h"
+#include "Debugging/ThreadDatabase.h"
 #include "HardwareIO/ComPortMap.h"
 #include "HardwareIO/CommControl.h"
 #include "HardwareIO/DevicePortRegistry.h"
@@ -44,6 +45,7 @@ class HeatBoardTest : public ::testing::Test
 protected:
     HeatBoardTest()
     {
+        ThreadDatabase::GetOrCreate()->ClearForTesting(); // 20 threads a program: count this test's only
         ApplicationInfo::Get().SetDirectory(traceFolder.Path().c_str());
         ResetDebugLogForTesting();
         ResetAssertionReportCountForTesting();

@@ -439,6 +439,12 @@ struct CueCase
     const char* sound;
 };
 
+// Named in the test list as text, not as the struct's raw bytes.
+void PrintTo(const CueCase& cue, std::ostream* out)
+{
+    *out << "round type " << int(cue.roundType) << ", lap " << cue.lapTime << " -> " << cue.sound;
+}
+
 class LapCounterCueTest : public LapCounterPassingTest, public ::testing::WithParamInterface<CueCase>
 {
 };

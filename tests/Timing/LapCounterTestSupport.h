@@ -14,6 +14,7 @@
 
 #include "Debugging/AssertCheck.h"
 #include "Debugging/Mutex.h"
+#include "Debugging/ThreadDatabase.h"
 #include "Model/RaceResultPredictor.h"
 #include "Platform/PlatformTime.h"
 #include "RaceMeeting.h"
@@ -105,6 +106,7 @@ protected:
     void SetUp() override
     {
         RaceMeetingTest::SetUp();
+        ThreadDatabase::GetOrCreate()->ClearForTesting(); // 20 threads a program: count this test's only
         ResetAssertionReportCountForTesting();
         for (int image = 0; image < AudioOut::cNoOfSounds; ++image)
             std::ofstream(sounds.File(AudioOut::GetFileName(image)), std::ios::binary) << SilentWave();

@@ -8,6 +8,10 @@
 #include <condition_variable>
 #include <thread>
 
+#include "DisplayOutput/DisplayRefresher.h"
+#include "DisplayOutput/DisplayTestSupport.h"
+#include "DisplayOutput/PracticeDisplayController.h"
+#include "DisplayOutput/RaceDisplayController.h"
 #include "LapCounterTestSupport.h"
 #include "RaceScript.h"
 
@@ -108,5 +112,68 @@ TEST_F(LapCounterThreadsTest, PassingsFromThePortClockAndDisplayThreadsTogether)
     EXPECT_EQ(standings[0].GetCarIndex(), 0);
     EXPECT_GT(clockRounds, 0);
     EXPECT_GT(displayRounds, 0);
+}
+
+// The spectator display's race page over this lap counter; the meeting's next race is not asked.
+class CounterRaceSource : public RaceDisplaySource
+{
+public:
+    explicit CounterRaceSource(LapCounter& counter) : m_counter(counter) {}
+    void GetStandings(std::vector<DriverRaceData>& cars) override { m_counter.GetStandings(cars); }
+    void GetNextRace(uint8_t&, uint8_t&) override { throw KVTException(77); }
+    uint8_t GetCurrentRoundCount() override { return 0; }
+    std::string GetRaceNameString(uint8_t) override { return {}; }
+
+private:
+    LapCounter& m_counter;
+};
+
+TEST_F(LapCounterThreadsTest, MembersEditedWhileTheRefresherDrawsAndPassingsArriveLeaveTheRaceItsNames)
+{
+    constexpr int cCars = 4;
+    constexpr int cLaps = 12;
+    BookRace(cCars);
+    InstalledDisplays installed;
+    installed.displays->Add("Big", 1280, 1024);
+    settings.SetRaceDisplayDevice("Big");
+    SetUpRace(eStartRolling, Seconds(600), 1);
+    std::atomic<size_t> seen{0};
+    counter->Connect();
+    counter->Start([&](const DriverRaceData&) { ++seen; });
+
+    PracticeDisplayController practice(settings, nullptr);
+    RaceDisplayController race(settings, std::make_unique<CounterRaceSource>(*counter));
+    race.LiveRaceSwitched(0);
+    DisplayRefresher refresher(practice, race);
+    refresher.Start();
+
+    for (int lap = 0; lap <= cLaps; ++lap)
+        for (int car = 1; car <= cCars; ++car)
+            rig.simulator->SendPassing(
+                {static_cast<int32_t>(Transponder(car)), static_cast<uint32_t>(lap * 3000 + car * 10), 50, 3});
+    // This thread is the GUI's: it renames members and moves the refresher on while passings count.
+    const size_t expected = static_cast<size_t>((cLaps + 1) * cCars);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    uint32_t edits = 0;
+    while ((seen < expected || refresher.GetRounds() < 3) && std::chrono::steady_clock::now() < deadline) {
+        for (uint16_t member = 1; member <= cCars; ++member) {
+            ArchiveMember& edited = GetArchive().GetMember(member);
+            edited.SetName(("Renamed " + std::to_string(++edits)).c_str());
+            edited.SetCarMake(static_cast<uint8_t>(edits % 2));
+        }
+        clock.Advance(DisplayRefresher::cRefreshIntervalMs);
+        std::this_thread::yield();
+    }
+    refresher.Stop();
+    EXPECT_EQ(seen, expected);
+    EXPECT_GE(refresher.GetRounds(), 3u);
+    race.Draw();
+    EXPECT_NE(installed.displays->LastFrame().Find("Driver 1"), nullptr);
+    for (const DriverRaceData& entry : Standings()) {
+        char name[32];
+        entry.GetDriverName(name, sizeof(name));
+        EXPECT_EQ(std::string(name), "Driver " + std::to_string(entry.GetMemberNo()));
+    }
+    settings.SetRaceDisplayDevice("");
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "Debugging/AssertCheck.h"
+#include "Debugging/ThreadDatabase.h"
 #include "HardwareIO/ComPortMap.h"
 #include "HardwareIO/CommControl.h"
 #include "HardwareIO/DevicePortRegistry.h"
@@ -34,6 +35,7 @@ class LightsControlTest : public ::testing::Test
 protected:
     LightsControlTest()
     {
+        ThreadDatabase::GetOrCreate()->ClearForTesting(); // 20 threads a program: count this test's only
         ResetAssertionReportCountForTesting();
         map.SetDevicePath(2, device.SlavePath());
         map.SetDevicePath(3, folder.File("no-such-device"));

@@ -88,6 +88,14 @@ TEST_F(RaceResultPredictorTest, PredictedPositionIsTheFirstEarlierResultTheProje
     slow.GetPredictedPositionText(text, sizeof(text));
     EXPECT_STREQ(text, "P13");
 
+    // A ranked driver behind every entry, its own earlier result included, is last of the 12.
+    DriverRaceData rankedSlow = Car(5, 5, 20000);
+    predictor.Predict(&rankedSlow, &rankedSlow);
+    EXPECT_EQ(rankedSlow.GetPredictedPosition(), 11);
+    DriverRaceData rankedBetween = Car(5, 5, 15220); // 10 laps in 30440: behind member 4
+    predictor.Predict(&rankedBetween, &rankedBetween);
+    EXPECT_EQ(rankedBetween.GetPredictedPosition(), 4);
+
     DriverRaceData fast = Car(13, 5, 14000); // 28 s laps: 11 laps
     predictor.Predict(&fast, &fast);
     EXPECT_EQ(fast.GetPredictedPosition(), 0);

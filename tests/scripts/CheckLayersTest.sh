@@ -60,6 +60,17 @@ echo '#include "Frames/Screen.h"' >"$work/tree/src/Components/Grid.cpp"
 expect_fail "a control includes a screen" \
     'src/Components/Grid.cpp:1: includes "Frames/Screen.h": Frames is above Components'
 
+# The screens reach the main window only through its services, however the include is spelt.
+make_tree
+mkdir -p "$work/tree/src/Frames"
+echo '#include "Forms/Dialog.h"' >"$work/tree/src/Frames/Screen.cpp"
+expect_pass "a screen opens a dialog form"
+echo '#include "Forms/MainForm.h"' >>"$work/tree/src/Frames/Screen.cpp"
+expect_fail "a screen includes the main window" \
+    'src/Frames/Screen.cpp:2: includes "Forms/MainForm.h", which Frames may not include'
+echo '#include "../Forms/MainForm.h"' >"$work/tree/src/Frames/Screen.cpp"
+expect_fail "a screen includes the main window by a relative path" "which Frames may not include"
+
 make_tree
 echo '#include "Foundation/Helpers.h"' >>"$work/tree/src/Debugging/Log.h"
 expect_fail "lower folder includes a higher one" \

@@ -50,6 +50,8 @@ struct ScratchFolders
         std::string base = root.empty() ? std::string(cMissingFolder) : root;
         ::setenv("HOME", (base + "/home").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (base + "/data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
+        ::setenv("XDG_STATE_HOME", (base + "/state").c_str(), 1);
         ApplicationInfo::Get().SetDirectory((base + "/program/").c_str());
     }
     ~ScratchFolders()

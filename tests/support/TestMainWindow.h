@@ -14,16 +14,16 @@
 // (each window starts its own queue threads and the registry keeps only 20).
 inline void UseDataFolderAsProgramFolder()
 {
-    EnsureUserDataFolder();
-    ApplicationInfo::Get().SetDirectory(GetUserDataFolder().c_str());
+    EnsureUserFolders();
+    ApplicationInfo::Get().SetDirectories(GetConfigFolder().c_str(), GetStateFolder().c_str());
     ThreadDatabase::GetOrCreate()->ClearForTesting();
 }
 
 // Both settings files of the data folder removed: the window starts on its defaults.
 inline void RemoveSettingsFiles()
 {
-    std::filesystem::remove(GetUserDataFolder() + "Zorvel.ini");
-    std::filesystem::remove(GetUserDataFolder() + "Platform.ini");
+    std::filesystem::remove(GetConfigFolder() + "Zorvel.ini");
+    std::filesystem::remove(GetConfigFolder() + "Platform.ini");
 }
 
 // The test's GUI runner, no outputs, no thread suspension at close, no device listening unless a
@@ -33,6 +33,7 @@ inline TMainDlg::Dependencies TestWindowDependencies(TMainDlg::Dependencies deps
     deps.useQtGuiRunner = false;
     deps.startOutputs = false;
     deps.suspendThreadsAtClose = false;
+    deps.desktopServices = false;
     if (deps.deviceChangeSocketForTesting < 0)
         deps.listenForDevices = false;
     if (!deps.arguments)

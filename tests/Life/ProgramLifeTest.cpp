@@ -1,0 +1,614 @@
+// The program's life on the desktop: the command line, one copy at a time, the termination
+// signals, the display kept on, the session's end and the order of the close.
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <QThread>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <sys/time.h>
+#include <utime.h>
+
+#include "Archive/Archive.h"
+#include "Components/CommandLine.h"
+#include "Components/ScreenSaverInhibitor.h"
+#include "Components/SingleInstance.h"
+#include "Components/TerminationSignals.h"
+#include "Debugging/AssertCheck.h"
+#include "Forms/MainForm.h"
+#include "Frames/ArchiveFrame.h"
+#include "Frames/KVTBaseScr.h"
+#include "Frames/MeetingFrame.h"
+#include "HardwareIO/TimingHardwareController.h"
+#include "Model/Meeting.h"
+#include "Model/Settings.h"
+#include "Platform/DataFolder.h"
+#include "Timing/PracticeTimer.h"
+#include "support/ScriptedMessageBox.h"
+#include "support/ScriptedModalRunner.h"
+#include "support/TempFolder.h"
+#include "support/TestGuiRunner.h"
+#include "support/TestMainWindow.h"
+
+namespace {
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+} // namespace
+
+// ---- Command line ---------------------------------------------------------------------------
+
+TEST(CommandLineTest, OptionsFilesAndMistakes)
+{
+    using Action = CommandLineRequest::Action;
+    struct Case
+    {
+        QStringList arguments;
+        Action action;
+        QString file;
+        QString textHas;
+    } cases[] = {
+        {{"Zorvel"}, Action::Run, "", ""},
+        {{"Zorvel", "CLUB2.KAR"}, Action::Run, "CLUB2.KAR", ""},
+        {{"Zorvel", "--", "-odd.kmt"}, Action::Run, "-odd.kmt", ""},
+        {{"Zorvel", "--help"}, Action::Help, "", "--version"},
+        {{"Zorvel", "-h"}, Action::Help, "", "[file]"},
+        {{"Zorvel", "--version"}, Action::Version, "", "Zorvel "},
+        {{"Zorvel", "-v", "x.kmt"}, Action::Version, "", "Zorvel "},
+        {{"Zorvel", "--nonsense"}, Action::Error, "", "nonsense"},
+        {{"Zorvel", "a.kmt", "b.kar"}, Action::Error, "", "one file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        CommandLineRequest request = ParseCommandLine(c.arguments);
+        EXPECT_EQ(request.action, c.action);
+        EXPECT_EQ(request.file, c.file);
+        EXPECT_TRUE(request.text.contains(c.textHas)) << request.text.toStdString();
+    }
+    EXPECT_TRUE(
+        ParseCommandLine({"Zorvel", "--version"}).text.contains(Q(ApplicationInfo::Get().GetVersionString(false))));
+}
+
+TEST(CommandLineTest, TheExtensionChoosesTheKindWithoutRegardToCase)
+{
+    struct Case
+    {
+        const char* path;
+        CommandLineFileKind kind;
+    } cases[] = {
+        {"club.kmt", CommandLineFileKind::Meeting},     {"/x/CLUB.KTP", CommandLineFileKind::Meeting},
+        {"CLUB2.KAR", CommandLineFileKind::Archive},    {"a.b/Champ.Kch", CommandLineFileKind::Championship},
+        {"club.kar.bak", CommandLineFileKind::Unknown}, {"kar", CommandLineFileKind::Unknown},
+        {"notes.txt", CommandLineFileKind::Unknown},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CommandLineFileKindOf(c.path), c.kind) << c.path;
+}
+
+// ---- One copy at a time ---------------------------------------------------------------------
+
+TEST(SingleInstanceTest, ASecondCopyIsRefusedUntilTheFirstEnds)
+{
+    TempFolder folder;
+    auto first = std::make_unique<SingleInstance>(Q(folder.Path()));
+    ASSERT_EQ(first->TryLock(), SingleInstance::Outcome::Locked);
+    {
+        SingleInstance second(Q(folder.Path()));
+        EXPECT_EQ(second.TryLock(), SingleInstance::Outcome::HeldByOther);
+    }
+    // A lock held for hours is not taken for stale by its age.
+    const std::string lock = folder.File(SingleInstance::cLockName);
+    struct timeval old[2] = {{::time(nullptr) - 7200, 0}, {::time(nullptr) - 7200, 0}};
+    ASSERT_EQ(::utimes(lock.c_str(), old), 0);
+    {
+        SingleInstance second(Q(folder.Path()));
+        EXPECT_EQ(second.TryLock(), SingleInstance::Outcome::HeldByOther);
+    }
+    first.reset();
+    SingleInstance third(Q(folder.Path()));
+    EXPECT_EQ(third.TryLock(), SingleInstance::Outcome::Locked);
+}
+
+TEST(SingleInstanceTest, TheRunningCopyIsAskedToComeToTheFront)
+{
+    TempFolder folder;
+    SingleInstance first(Q(folder.Path()));
+    ASSERT_EQ(first.TryLock(), SingleInstance::Outcome::Locked);
+    int raised = 0;
+    ASSERT_TRUE(first.ListenForOtherCopies([&] { ++raised; })) << first.Error().toStdString();
+
+    // The asking copy blocks while it writes, so it runs on a thread of its own.
+    SingleInstance second(Q(folder.Path()));
+    EXPECT_EQ(second.TryLock(), SingleInstance::Outcome::HeldByOther);
+    bool asked = false;
+    std::unique_ptr<QThread> asker(QThread::create([&] { asked = second.AskRunningCopyToRaise(5000); }));
+    asker->start();
+    QTRY_COMPARE_WITH_TIMEOUT(raised, 1, 5000);
+    ASSERT_TRUE(asker->wait(5000));
+    EXPECT_TRUE(asked);
+}
+
+TEST(SingleInstanceTest, AFolderThatCannotHoldTheLockIsSaid)
+{
+    SingleInstance instance("/nonexistent/zorvel/");
+    EXPECT_EQ(instance.TryLock(), SingleInstance::Outcome::Failed);
+    EXPECT_TRUE(instance.Error().contains("Zorvel.lock"));
+}
+
+// ---- Termination signals --------------------------------------------------------------------
+
+TEST(TerminationSignalsTest, EachSignalReachesTheGuiThreadAndTheOldHandlerReturns)
+{
+    std::vector<int> received;
+    {
+        TerminationSignals terminationSignals([&](int number) { received.push_back(number); });
+        ASSERT_TRUE(terminationSignals.IsInstalled());
+        for (int number : {SIGTERM, SIGHUP, SIGINT}) {
+            size_t before = received.size();
+            ASSERT_EQ(::raise(number), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(received.size(), before + 1, 5000);
+            EXPECT_EQ(received.back(), number);
+        }
+    }
+    struct sigaction current = {};
+    ::sigaction(SIGTERM, nullptr, &current);
+    EXPECT_EQ(current.sa_handler, SIG_DFL);
+}
+
+// ---- The display kept on --------------------------------------------------------------------
+
+namespace {
+// The desktop's screen-saver service on a private session bus: records the calls and answers
+// Inhibit with a cookie.
+class FakeScreenSaver : public QDBusVirtualObject
+{
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.interface() != "org.freedesktop.ScreenSaver")
+            return false;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        QString call = message.member();
+        for (const QVariant& argument : message.arguments())
+            call += " " + argument.toString();
+        m_calls.push_back(call);
+        if (message.member() == "Inhibit")
+            connection.send(message.createReply(QVariant::fromValue(uint(42))));
+        else
+            connection.send(message.createReply());
+        return true;
+    }
+    QStringList Calls()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_calls;
+    }
+
+private:
+    std::mutex m_mutex;
+    QStringList m_calls;
+};
+
+class PrivateBus
+{
+public:
+    PrivateBus()
+    {
+        m_daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+        if (!m_daemon.waitForStarted(5000))
+            return;
+        while (!m_daemon.canReadLine() && m_daemon.waitForReadyRead(5000)) {
+        }
+        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    }
+    ~PrivateBus()
+    {
+        m_daemon.terminate();
+        m_daemon.waitForFinished(5000);
+    }
+    QString Address() const { return m_address; }
+
+private:
+    QProcess m_daemon;
+    QString m_address;
+};
+} // namespace
+
+TEST(ScreenSaverInhibitorTest, InhibitsAndReleasesWithTheServicesCookie)
+{
+    PrivateBus bus;
+    ASSERT_FALSE(bus.Address().isEmpty()) << "dbus-daemon did not start";
+    // The service answers on a thread of its own: the inhibitor's calls block this one.
+    QThread serviceThread;
+    serviceThread.start();
+    FakeScreenSaver service;
+    service.moveToThread(&serviceThread);
+    QDBusConnection serviceBus = QDBusConnection::connectToBus(bus.Address(), "screensaver-service");
+    ASSERT_TRUE(serviceBus.registerVirtualObject(ScreenSaverInhibitor::cPath, &service));
+    ASSERT_TRUE(serviceBus.registerService(ScreenSaverInhibitor::cService));
+
+    {
+        ScreenSaverInhibitor inhibitor(QDBusConnection::connectToBus(bus.Address(), "program"));
+        QString error;
+        ASSERT_TRUE(inhibitor.Inhibit("Running a race meeting", error)) << error.toStdString();
+        EXPECT_TRUE(inhibitor.IsInhibiting());
+        EXPECT_EQ(service.Calls(), QStringList{"Inhibit Zorvel Running a race meeting"});
+        inhibitor.Release();
+        EXPECT_EQ(service.Calls(), (QStringList{"Inhibit Zorvel Running a race meeting", "UnInhibit 42"}));
+        // Released once only, also when the inhibitor goes.
+    }
+    EXPECT_EQ(service.Calls().size(), 2);
+
+    serviceBus.unregisterObject(ScreenSaverInhibitor::cPath);
+    QDBusConnection::disconnectFromBus("screensaver-service");
+    QDBusConnection::disconnectFromBus("program");
+    serviceThread.quit();
+    serviceThread.wait();
+}
+
+TEST(ScreenSaverInhibitorTest, WithoutTheServiceTheReasonIsGiven)
+{
+    PrivateBus bus;
+    ASSERT_FALSE(bus.Address().isEmpty()) << "dbus-daemon did not start";
+    {
+        ScreenSaverInhibitor inhibitor(QDBusConnection::connectToBus(bus.Address(), "lonely"));
+        QString error;
+        EXPECT_FALSE(inhibitor.Inhibit("Running a race meeting", error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_FALSE(inhibitor.IsInhibiting());
+    }
+    QDBusConnection::disconnectFromBus("lonely");
+    ScreenSaverInhibitor noBus(QDBusConnection("not connected"));
+    QString error;
+    EXPECT_FALSE(noBus.Inhibit("x", error));
+    EXPECT_EQ(error, "no session bus");
+}
+
+// ---- The main window's start and close ------------------------------------------------------
+
+class WindowLifeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UseDataFolderAsProgramFolder();
+        RemoveSettingsFiles();
+        Settings::Get().SetDefaults();
+        m_reports = GetAssertionReportCount();
+    }
+    void TearDown() override
+    {
+        Destroy();
+        EXPECT_EQ(GetAssertionReportCount(), m_reports);
+    }
+    void Start(TMainDlg::Dependencies deps = {}, bool outputs = false)
+    {
+        deps = TestWindowDependencies(std::move(deps));
+        deps.startOutputs = outputs;
+        m_main = std::make_unique<TMainDlg>(deps);
+        m_main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        Drain();
+    }
+    void Drain() { m_gui.Pump(100000, std::chrono::milliseconds(150)); }
+    void Destroy()
+    {
+        if (!m_main)
+            return;
+        Drain();
+        m_main.reset();
+        GetMeeting().Reset(false);
+        GetArchive().Reset(false);
+    }
+
+    ScriptedMessageBox m_boxes;
+    ScriptedModalRunner m_dialogs;
+    TestGuiRunner m_gui;
+    std::unique_ptr<TMainDlg> m_main;
+    int m_reports = 0;
+};
+
+TEST_F(WindowLifeTest, AnArchiveFromAWindowsMachineLoadsByItsCapitalExtension)
+{
+    TempFolder folder;
+    const std::string path = folder.File("CLUB2.KAR");
+    {
+        Archive archive;
+        archive.SaveToFile(path.c_str());
+    }
+    TMainDlg::Dependencies deps;
+    deps.arguments = QStringList{"Zorvel", Q(path)};
+    Start(deps);
+    EXPECT_TRUE(m_boxes.Shown().empty());
+    EXPECT_EQ(m_main->CurrentScreen(), ArchiveScr);
+    EXPECT_TRUE(m_main->ScreenAction("ShowArchiveScreen")->isChecked());
+    EXPECT_TRUE(GetArchive().IsLoaded());
+    EXPECT_STREQ(GetArchive().GetFileName(), path.c_str());
+}
+
+TEST_F(WindowLifeTest, AFileThatCannotBeOpenedIsSaidAndTheWindowStays)
+{
+    TempFolder folder;
+    std::ofstream(folder.File("notes.txt")) << "x";
+    std::filesystem::create_directory(folder.File("folder.kmt"));
+    struct Case
+    {
+        std::string path;
+        const char* says;
+    } cases[] = {
+        {folder.File("missing.kmt"), "no such file"},
+        {folder.File("MISSING.KCH"), "no such file"},
+        {folder.File("notes.txt"), "opens meetings (.kmt, .ktp), archives (.kar) and championships (.kch)"},
+        {folder.File("folder.kmt"), "is a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        m_boxes.Clear();
+        TMainDlg::Dependencies deps;
+        deps.arguments = QStringList{"Zorvel", Q(c.path)};
+        Start(deps);
+        auto shown = m_boxes.Shown();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].text.find(c.path), std::string::npos) << shown[0].text;
+        EXPECT_NE(shown[0].text.find(c.says), std::string::npos) << shown[0].text;
+        EXPECT_EQ(shown[0].caption, "Error");
+        EXPECT_EQ(m_main->CurrentScreen(), MeetingScr);
+        EXPECT_TRUE(m_main->isVisible());
+        EXPECT_FALSE(GetMeeting().IsLoaded());
+        Destroy();
+    }
+}
+
+TEST_F(WindowLifeTest, SessionEndAsksTheCloseQuestionsAndMayCancelTheLogout)
+{
+    Start();
+    bool allow = false;
+    int asked = 0;
+    m_main->AddCloseQueryHook([&] {
+        ++asked;
+        return allow;
+    });
+    // Refused: the logout is cancelled and the window stays.
+    EXPECT_FALSE(m_main->SessionEndQuery(true));
+    EXPECT_EQ(asked, 1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_main->isVisible());
+    EXPECT_FALSE(std::filesystem::exists(Settings::GetFileName()));
+
+    // Agreed: the window closes the normal way, without asking again, and the settings are written.
+    allow = true;
+    EXPECT_TRUE(m_main->SessionEndQuery(true));
+    EXPECT_EQ(asked, 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_main->isVisible(), 5000);
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(std::filesystem::exists(Settings::GetFileName()));
+}
+
+TEST_F(WindowLifeTest, SessionEndWithoutQuestionsStillWritesTheSettings)
+{
+    Start();
+    int asked = 0;
+    m_main->AddCloseQueryHook([&] {
+        ++asked;
+        return true;
+    });
+    EXPECT_TRUE(m_main->SessionEndQuery(false));
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(std::filesystem::exists(Settings::GetFileName()));
+}
+
+TEST_F(WindowLifeTest, ASignalDuringTheCloseQuestionsDoesNotCloseTwice)
+{
+    Start();
+    int asked = 0;
+    m_main->AddCloseQueryHook([&] {
+        ++asked;
+        // A second close and a session end arrive while the first one's question is open.
+        m_main->close();
+        EXPECT_TRUE(m_main->SessionEndQuery(true));
+        return true;
+    });
+    EXPECT_TRUE(m_main->close());
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(m_main->isVisible());
+}
+
+TEST_F(WindowLifeTest, TheCloseStopsTheBackgroundWorkInOrder)
+{
+    std::vector<std::string> steps;
+    TMainDlg::Dependencies deps;
+    deps.closeStepObserver = [&](const char* step) { steps.push_back(step); };
+    Start(deps, true);
+    EXPECT_TRUE(m_main->close());
+    // Passings stop first, then what they feed, the results-service queue once nothing adds to
+    // it, and the timing hardware's link last.
+    EXPECT_EQ(steps, (std::vector<std::string>{"practice timer", "race clock", "display manager", "track-side outputs",
+                                               "results-service queue", "timing hardware"}));
+    EXPECT_FALSE(PracticeTimer::Get().IsRunning());
+    EXPECT_TRUE(TimingHardwareController::Get().IsFree());
+    EXPECT_EQ(TimingHardwareController::Get().GetCurrentPort(), nullptr);
+    // Destroying the window does not stop anything a second time.
+    Destroy();
+    EXPECT_EQ(steps.size(), 6u);
+}
+
+// ---- The real program on a virtual display --------------------------------------------------
+
+namespace {
+class RealProgram
+{
+public:
+    explicit RealProgram(const QProcessEnvironment& environment, const QStringList& arguments = {})
+    {
+        m_process.setProcessEnvironment(environment);
+        m_process.start(ZORVEL_PROGRAM, arguments);
+    }
+    ~RealProgram()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    QProcess& Process() { return m_process; }
+    // Waits for the standard error to hold `text`.
+    bool WaitForError(const QString& text, int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!m_error.contains(text) && timer.elapsed() < timeoutMs) {
+            m_process.waitForReadyRead(100);
+            m_error += QString::fromLocal8Bit(m_process.readAllStandardError());
+        }
+        return m_error.contains(text);
+    }
+
+private:
+    QProcess m_process;
+    QString m_error;
+};
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool WaitForFileText(const std::string& path, const std::string& text, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        if (ReadFile(path).find(text) != std::string::npos)
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+} // namespace
+
+TEST(RealProgramTest, WithoutADisplayOnlyTheCommandLineIsAnswered)
+{
+    TempFolder root;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(name);
+    environment.insert("HOME", Q(root.Path()));
+    environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+    struct Case
+    {
+        QStringList arguments;
+        int exitCode;
+        const char* out;
+        const char* error;
+    } cases[] = {
+        {{"--help"}, 0, "--version", ""},
+        {{"--version"}, 0, "Zorvel 2", ""},
+        {{"x.kmt"}, 1, "", "needs a graphical desktop"},
+        {{"--bad"}, 1, "", "bad"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(ZORVEL_PROGRAM, c.arguments);
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), c.exitCode);
+        const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+        const QString error = QString::fromLocal8Bit(process.readAllStandardError());
+        EXPECT_TRUE(out.contains(c.out)) << out.toStdString();
+        EXPECT_TRUE(error.contains(c.error)) << error.toStdString();
+        // An end user is not sent to a developer's platform switch.
+        EXPECT_FALSE(error.contains("offscreen")) << error.toStdString();
+    }
+}
+
+TEST(RealProgramTest, OneCopyAtATimeAndSigtermClosesWithTheSettingsWritten)
+{
+    TempFolder root;
+    // A virtual X server that picks a free display and says which.
+    QProcess xserver;
+    xserver.start("sh", {"-c", "exec Xvfb -displayfd 1 -screen 0 1280x800x24 -nolisten tcp"});
+    ASSERT_TRUE(xserver.waitForStarted(5000)) << "Xvfb did not start";
+    QString display;
+    while (!display.endsWith('\n') && xserver.waitForReadyRead(10000))
+        display += QString::fromLatin1(xserver.readAllStandardOutput());
+    ASSERT_FALSE(display.trimmed().isEmpty()) << "Xvfb gave no display";
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("QT_QPA_PLATFORM");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.insert("DISPLAY", ":" + display.trimmed());
+    environment.insert("HOME", Q(root.Path() + "home"));
+    environment.insert("XDG_CONFIG_HOME", Q(root.Path() + "config"));
+    environment.insert("XDG_STATE_HOME", Q(root.Path() + "state"));
+    environment.insert("XDG_DATA_HOME", Q(root.Path() + "data"));
+    environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+    const std::string config = root.Path() + "config/Zorvel/";
+    const std::string state = root.Path() + "state/Zorvel/";
+    const std::string trace = state + "Zorvel_debug.txt";
+
+    // Settings in place (no region question) and an archive from a Windows machine to open.
+    std::filesystem::create_directories(config);
+    const std::string previous = ApplicationInfo::Get().GetConfigDirectory();
+    ApplicationInfo::Get().SetDirectories(config.c_str(), ApplicationInfo::Get().GetDirectory());
+    Settings::Get().SetDefaults();
+    Settings::Get().Save();
+    ApplicationInfo::Get().SetDirectories(previous.c_str(), ApplicationInfo::Get().GetDirectory());
+    const auto written = std::filesystem::last_write_time(config + "Zorvel.ini");
+    const std::string archive = root.Path() + "CLUB2.KAR";
+    {
+        Archive club;
+        club.SaveToFile(archive.c_str());
+    }
+
+    RealProgram first(environment, {Q(archive)});
+    ASSERT_TRUE(first.Process().waitForStarted(10000));
+    ASSERT_TRUE(WaitForFileText(trace, "Arg 1 is " + archive, 60000)) << ReadFile(trace);
+    QThread::msleep(500);
+
+    {
+        RealProgram second(environment);
+        EXPECT_TRUE(second.WaitForError("Zorvel is already running", 60000));
+        // The first copy's trace was not started anew by the second.
+        EXPECT_NE(ReadFile(trace).find("Arg 1 is " + archive), std::string::npos);
+    }
+    EXPECT_EQ(first.Process().state(), QProcess::Running);
+
+    QElapsedTimer closing;
+    closing.start();
+    ASSERT_EQ(::kill(static_cast<pid_t>(first.Process().processId()), SIGTERM), 0);
+    ASSERT_TRUE(first.Process().waitForFinished(20000));
+    std::printf("The program ended %lld ms after SIGTERM\n", static_cast<long long>(closing.elapsed()));
+    EXPECT_EQ(first.Process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.Process().exitCode(), 0);
+
+    const std::string text = ReadFile(trace);
+    EXPECT_NE(text.find("Signal 15: closing the window"), std::string::npos) << text;
+    EXPECT_NE(text.find("TMainDlg::FormClose - Complete"), std::string::npos) << text;
+    // The archive opened without an error (a first start's missing files are traced before).
+    EXPECT_EQ(text.find("EXCEPTION", text.find("Arg 1 is " + archive)), std::string::npos) << text;
+    EXPECT_GT(std::filesystem::last_write_time(config + "Zorvel.ini"), written);
+    EXPECT_TRUE(std::filesystem::exists(config + "Platform.ini"));
+    for (const auto& entry : std::filesystem::directory_iterator(state))
+        EXPECT_NE(entry.path().extension(), ".dmp") << "a diagnostic report was written: " << entry.path();
+
+    xserver.terminate();
+    xserver.waitForFinished(5000);
+}
