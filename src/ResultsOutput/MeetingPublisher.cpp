@@ -10,6 +10,7 @@
 #include "Platform/Text.h"
 #include "ResultsOutput/ResultsOutput.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -382,10 +383,20 @@ bool MeetingPublisher::WriteAllRaces(const OutputDestination& destination, uint8
         for (uint8_t race = 0; race < races; ++race) {
             DriverListForRace list(race, m_meeting.GetOverallRoundNo(roundType, round));
             const bool raceList = unrunAsRaceList && !m_meeting.HasRaceResults(roundType, race, round);
-            SortedRaceDrivers(raceList ? uint8_t{eResultTypeCarSlot} : resultType, race, round, list.GetDrivers());
-            // As in the race listing; a result adds the column by itself.
-            if (raceList && m_meeting.NeedsClassColumn(list, race))
-                AddPrintField(list.GetPrintFields(), cClassPrintField);
+            // The result type picks the race's drivers: after the finals sort a heat's drivers are
+            // found by their heat race, not by the race table, which then holds the finals.
+            SortedRaceDrivers(resultType, race, round, list.GetDrivers());
+            if (raceList) {
+                const bool heat = m_meeting.IsHeatRoundAfterFinalsSort(roundType);
+                std::stable_sort(
+                    list.GetDrivers().begin(), list.GetDrivers().end(), [heat](const Driver* a, const Driver* b) {
+                        return (heat ? a->GetHeatSlot() : a->GetCarNo()) < (heat ? b->GetHeatSlot() : b->GetCarNo());
+                    });
+                // As in the race listing; a result adds the column by itself. The race table's
+                // class group is the heat's only before the finals sort.
+                if (m_meeting.NeedsClassColumn(list, heat ? uint8_t{cNone} : race))
+                    AddPrintField(list.GetPrintFields(), cClassPrintField);
+            }
             TitleRaceList(list);
             lists.push_back(std::move(list));
         }
@@ -395,16 +406,29 @@ bool MeetingPublisher::WriteAllRaces(const OutputDestination& destination, uint8
 
 bool MeetingPublisher::OutputAllPracticeHeats(const OutputDestination& destination, bool pageBreaks)
 {
+    return WriteAllPracticeHeats(destination, pageBreaks, false);
+}
+
+bool MeetingPublisher::WriteAllPracticeHeats(const OutputDestination& destination, bool pageBreaks,
+                                             bool unrunAsRaceList)
+{
     ResultsOutput::Session session(m_output);
     TestLoaded();
     if (m_meeting.GetPracticeRounds() == 0)
         throw KVTException(cNoPracticeRoundsCode);
     if (m_meeting.GetHeatCount() == 0)
         throw KVTException(cNoRacesCode);
-    return WriteAllRaces(destination, ePracticeRound, eResultTypePracticeHeat, pageBreaks, cNoLapChart);
+    return WriteAllRaces(destination, ePracticeRound, eResultTypePracticeHeat, pageBreaks, cNoLapChart,
+                         unrunAsRaceList);
 }
 
 bool MeetingPublisher::OutputAllQualifyingHeats(const OutputDestination& destination, bool pageBreaks, bool lapChart)
+{
+    return WriteAllQualifyingHeats(destination, pageBreaks, lapChart, false);
+}
+
+bool MeetingPublisher::WriteAllQualifyingHeats(const OutputDestination& destination, bool pageBreaks, bool lapChart,
+                                               bool unrunAsRaceList)
 {
     ResultsOutput::Session session(m_output);
     TestLoaded();
@@ -413,7 +437,7 @@ bool MeetingPublisher::OutputAllQualifyingHeats(const OutputDestination& destina
     if (m_meeting.CountHeatRaces() == 0)
         throw InvalidRaceException(0);
     return WriteAllRaces(destination, eQualifyingRound, eResultTypeQualifyingHeat, pageBreaks,
-                         lapChart ? Settings::Get().GetQualifyingGraphType() : cNoLapChart);
+                         lapChart ? Settings::Get().GetQualifyingGraphType() : cNoLapChart, unrunAsRaceList);
 }
 
 bool MeetingPublisher::OutputAllFinals(const OutputDestination& destination, bool pageBreaks, bool lapChart)
@@ -607,19 +631,19 @@ bool MeetingPublisher::SaveWebResults(const char* indexFileName, bool classTable
     // The finals sections wait for the finals sort: before it the race table holds the heats.
     bool finalsSorted = m_meeting.GetCurrentRoundType() == eFinalRound;
     if (m_meeting.GetPracticeRounds() > 0) {
-        if (!OutputAllPracticeHeats(section("Practice Heats", "_PracticeHeats."), true))
+        // A race not yet run is listed with its drivers, not as a result in which all are level.
+        if (!WriteAllPracticeHeats(section("Practice Heats", "_PracticeHeats."), true, true))
             return false;
         WritePracticeRoundResults(m_output, section("Practice Overall", "_PracticeOverall."),
                                   static_cast<uint8_t>(m_meeting.GetPracticeRounds() - 1), 0);
     }
     if (m_meeting.GetQualifyingRounds() > 0) {
-        if (!OutputAllQualifyingHeats(section("Heats", "_Heats."), true, false))
+        if (!WriteAllQualifyingHeats(section("Heats", "_Heats."), true, false, true))
             return false;
         WriteQualifyingRoundResults(m_output, section("Qualifying", "_QualifyingOverall."),
                                     static_cast<uint8_t>(m_meeting.GetQualifyingRounds() - 1), 0);
     }
     if (m_meeting.GetFinalRounds() > 0 && finalsSorted) {
-        // A final not yet run is listed with its drivers, not as a result in which all are level.
         if (!WriteAllFinals(section("Finals", "_Finals."), true, false, true))
             return false;
         if (m_meeting.GetFinalRounds() > 1)

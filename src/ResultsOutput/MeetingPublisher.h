@@ -94,6 +94,9 @@ private:
     // list, rather than ranked as a result in which every driver is level.
     bool WriteAllRaces(const OutputDestination& destination, uint8_t roundType, uint8_t resultType, bool lapTimes,
                        uint8_t chart, bool unrunAsRaceList = false);
+    bool WriteAllPracticeHeats(const OutputDestination& destination, bool pageBreaks, bool unrunAsRaceList);
+    bool WriteAllQualifyingHeats(const OutputDestination& destination, bool pageBreaks, bool lapChart,
+                                 bool unrunAsRaceList);
     bool WriteAllFinals(const OutputDestination& destination, bool pageBreaks, bool lapChart, bool unrunAsRaceList);
 
     Meeting& m_meeting;

@@ -265,14 +265,17 @@ void ResultsOutput::WriteHeaderRow(const ListPrintOptions& options)
 void ResultsOutput::WriteDriverTable(const std::vector<Driver*>& drivers, const ListPrintOptions& options, uint8_t mode)
 {
     int rows = 0;
+    auto slotOf = [&options](const Driver* driver) {
+        return options.heatSlots ? driver->GetHeatSlot() : driver->GetCarNo();
+    };
     if (mode == 2) {
         int nextCar = 1;
         for (const Driver* driver : drivers) {
             if (!driver)
                 continue;
             ++rows;
-            if (driver->GetCarNo() != Driver::cNoSlot) {
-                int car = driver->GetCarNo() + 1;
+            if (slotOf(driver) != Driver::cNoSlot) {
+                int car = slotOf(driver) + 1;
                 if (car > nextCar)
                     rows += car - nextCar;
                 nextCar = std::max(nextCar, car + 1);
@@ -290,8 +293,8 @@ void ResultsOutput::WriteDriverTable(const std::vector<Driver*>& drivers, const 
     int nextCar = 1;
     for (size_t i = 0; i < drivers.size(); ++i) {
         const Driver* driver = drivers[i];
-        if (mode == 2 && driver && driver->GetCarNo() != Driver::cNoSlot) {
-            int car = driver->GetCarNo() + 1;
+        if (mode == 2 && driver && slotOf(driver) != Driver::cNoSlot) {
+            int car = slotOf(driver) + 1;
             for (; nextCar < car; ++nextCar) {
                 m_current->StartRow(0);
                 const NumberText car(nextCar);
@@ -377,8 +380,8 @@ bool ResultsOutput::WriteResultCell(uint8_t field, const Driver& driver, const L
     switch (field) {
     case fCar:
     case fCar2: {
-        bool gridPos = last != cNoRound && m_meeting.GetCurrentRoundType() == eFinalRound &&
-                       IsHeatRoundType(m_meeting.GetRoundType(last));
+        bool gridPos = options.heatSlots || (last != cNoRound && m_meeting.GetCurrentRoundType() == eFinalRound &&
+                                             IsHeatRoundType(m_meeting.GetRoundType(last)));
         Cell(field, gridPos ? driver.GetFinalGridPosText() : driver.GetCarNoText());
         return true;
     }

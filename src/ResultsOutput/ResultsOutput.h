@@ -44,6 +44,9 @@ struct ListPrintOptions
     std::string title;
     std::string subTitle;
     uint8_t rule = 0; // a rule under the header row and under each row
+    // Cars are the drivers' heat slots: a heat listed after the finals sort, when their car
+    // numbers are those of the finals.
+    bool heatSlots = false;
 };
 
 // A section of the web export: the page's file name (relative to the index) and its link text.
@@ -167,7 +170,7 @@ private:
     bool RunRaceResults(const OutputDestination& destination, const RaceDriverLists& lists, bool lapTimes,
                         uint8_t lapChartKind, bool unrunAsRaceList);
     // A race's drivers under its title, by car number with the free numbers shown.
-    void WriteRaceListTable(const DriverList& list);
+    void WriteRaceListTable(const DriverList& list, bool heatSlots = false);
 
     Meeting& m_meeting;
     Archive& m_archive;

@@ -61,9 +61,10 @@ void ResultsOutput::OutputRaceListing(const OutputDestination& destination, cons
         throw KVTException(cPrintingUnsuccessfulCode);
 }
 
-void ResultsOutput::WriteRaceListTable(const DriverList& list)
+void ResultsOutput::WriteRaceListTable(const DriverList& list, bool heatSlots)
 {
     ListPrintOptions options;
+    options.heatSlots = heatSlots;
     AddPrintField(options.fields, 3);
     AddPrintField(options.fields, 2);
     AddSettingsColumns(options.fields, false, true);
@@ -253,9 +254,10 @@ bool ResultsOutput::RunRaceResults(const OutputDestination& destination, const R
         return false;
     for (size_t i = 0; i < lists.size(); ++i) {
         const DriverListForRace& list = *lists[i];
-        if (unrunAsRaceList && !m_meeting.HasRaceResults(m_meeting.GetRoundType(list.GetRound()), list.GetRace(),
-                                                         m_meeting.GetRoundNo(list.GetRound())))
-            WriteRaceListTable(list);
+        const uint8_t roundType = m_meeting.GetRoundType(list.GetRound());
+        if (unrunAsRaceList &&
+            !m_meeting.HasRaceResults(roundType, list.GetRace(), m_meeting.GetRoundNo(list.GetRound())))
+            WriteRaceListTable(list, m_meeting.IsHeatRoundAfterFinalsSort(roundType));
         else
             WriteRaceResultBody(list, list.GetRace(), list.GetRound(), lapChartKind, lapTimes, false, nullptr);
         if (lapTimes && i + 1 < lists.size())

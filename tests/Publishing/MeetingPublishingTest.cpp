@@ -200,21 +200,16 @@ TEST_F(MeetingPublishingTest, WebExportWritesEachSectionThenTheIndex)
     EXPECT_NE(finals, std::string::npos);
 }
 
-// After the finals sort, a final not yet run is listed with its drivers by car number, not as a
-// result in which every driver is level; a final that has run stays a result.
-TEST_F(MeetingPublishingTest, WebExportListsAFinalNotYetRunAsItsRaceList)
+// A page of two races of which only the first has run: the first stays a result (with its lap
+// times), the second, its last table, lists its drivers by car number, not as a result in which
+// every driver is level.
+namespace {
+void ExpectResultThenRaceList(const std::string& page, const char* firstDriver, const char* secondDriver)
 {
-    Finals(1);
-    RunRace(0, 0);
-    RunRace(1, 0);
-    RunRace(0, meeting.GetOverallRoundNo(eFinalRound, 0));
-    TempFolder folder;
-    ASSERT_TRUE(publisher.SaveWebResults(folder.File("res.htm").c_str(), false, false));
-    std::string page = ReadFile(folder.File("res_Finals.htm"));
-    size_t second = page.find("<table", page.find("<table") + 1);
-    ASSERT_NE(second, std::string::npos) << page;
-    std::string run = page.substr(0, second);
-    std::string notRun = page.substr(second);
+    size_t last = page.rfind("<table");
+    ASSERT_NE(last, std::string::npos) << page;
+    std::string run = page.substr(0, last);
+    std::string notRun = page.substr(last);
     EXPECT_NE(run.find(">Result<"), std::string::npos);
     EXPECT_NE(run.find("> 3 / 31.00<"), std::string::npos);
     EXPECT_EQ(notRun.find(">Result<"), std::string::npos);
@@ -222,12 +217,55 @@ TEST_F(MeetingPublishingTest, WebExportListsAFinalNotYetRunAsItsRaceList)
     EXPECT_EQ(notRun.find("=1"), std::string::npos);
     size_t car = notRun.find(">Car<");
     size_t name = notRun.find(">Name<");
-    size_t driver3 = notRun.find(">Driver 3<");
-    size_t driver4 = notRun.find(">Driver 4<");
+    size_t first = notRun.find(firstDriver);
+    size_t then = notRun.find(secondDriver);
     ASSERT_NE(car, std::string::npos);
     EXPECT_LT(car, name);
-    EXPECT_LT(name, driver3);
-    EXPECT_LT(driver3, driver4);
+    EXPECT_LT(name, first);
+    EXPECT_LT(first, then) << notRun;
+}
+} // namespace
+
+TEST_F(MeetingPublishingTest, WebExportListsARaceNotYetRunAsItsRaceList)
+{
+    // Mid-meeting: the second heat of each practice and qualifying round has not run.
+    TwoHeats();
+    meeting.SetPracticeRounds(1);
+    meeting.SetQualifyingRounds(1);
+    RunRace(0, 0);
+    RunRace(0, 1);
+    TempFolder folder;
+    ASSERT_TRUE(publisher.SaveWebResults(folder.File("res.htm").c_str(), false, false));
+    ExpectResultThenRaceList(ReadFile(folder.File("res_PracticeHeats.htm")), ">Driver 3<", ">Driver 4<");
+    ExpectResultThenRaceList(ReadFile(folder.File("res_Heats.htm")), ">Driver 3<", ">Driver 4<");
+
+    // Printing all heats still prints each as a result.
+    std::string printed = folder.File("all.htm");
+    ASSERT_TRUE(
+        publisher.OutputAllQualifyingHeats(OutputDestination(eHtmlFileOutput, printed.c_str(), 1), false, false));
+    EXPECT_NE(ReadFile(printed).find("0 / 0.00"), std::string::npos);
+}
+
+TEST_F(MeetingPublishingTest, WebExportAfterTheFinalsSortListsRacesNotYetRunAsTheirRaceLists)
+{
+    Finals(1);
+    // Heat 2 ran its cars the other way round from the B final, and never ran at all.
+    meeting.GetDriver(3).SetHeatSlot(1);
+    meeting.GetDriver(4).SetHeatSlot(0);
+    RunRace(0, 0);
+    RunRace(0, meeting.GetOverallRoundNo(eFinalRound, 0));
+    TempFolder folder;
+    ASSERT_TRUE(publisher.SaveWebResults(folder.File("res.htm").c_str(), false, false));
+    ExpectResultThenRaceList(ReadFile(folder.File("res_Finals.htm")), ">Driver 3<", ">Driver 4<");
+    // The heat is listed by its own car numbers, not by those of the finals.
+    std::string heats = ReadFile(folder.File("res_Heats.htm"));
+    ExpectResultThenRaceList(heats, ">Driver 4<", ">Driver 3<");
+    std::string notRun = heats.substr(heats.rfind("<table"));
+    size_t car1 = notRun.find(">1</font>");
+    size_t car2 = notRun.find(">2</font>");
+    EXPECT_LT(car1, notRun.find(">Driver 4<"));
+    EXPECT_LT(notRun.find(">Driver 4<"), car2);
+    EXPECT_LT(car2, notRun.find(">Driver 3<"));
 
     // Printing all finals still prints each as a result.
     std::string printed = folder.File("all.htm");

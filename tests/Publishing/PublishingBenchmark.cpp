@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -64,9 +65,12 @@ struct FullMeeting
         }
     }
 
+    // ZORVEL_PUBLISH_PAGES names a folder that keeps the pages, to compare two builds' bytes.
     std::string Page(OutputType type, uint8_t round) const
     {
-        return folder.File("standing" + std::to_string(round) + (type == eHtmlFileOutput ? ".htm" : ".csv"));
+        const char* keep = std::getenv("ZORVEL_PUBLISH_PAGES");
+        std::string name = "standing" + std::to_string(round) + (type == eHtmlFileOutput ? ".htm" : ".csv");
+        return keep && *keep ? std::string(keep) + "/" + name : folder.File(name);
     }
 
     // The bytes of every page, counted after a run.
