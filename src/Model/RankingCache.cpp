@@ -80,7 +80,9 @@ void RankingCache::Find(const Settings& settings, const std::vector<Driver*>& dr
     probe.inputs.resize(drivers.size());
     for (size_t i = 0; i < drivers.size(); ++i) {
         const Driver* driver = drivers[i];
-        probe.inputs[i] = DriverInputs{driver->GetRace(), driver->GetCarNo(), driver->GetFinalRank(),
+        // Only the finals' ranking reads the final rank (the race table's, through the meeting).
+        uint8_t finalRank = settings.sortType == eSortOnFinalRankThenPoints ? driver->GetFinalRank() : 0;
+        probe.inputs[i] = DriverInputs{driver->GetRace(), driver->GetCarNo(), finalRank,
                                        driver->GetRoundPointsRecord().GetCompareFunction()};
     }
 }

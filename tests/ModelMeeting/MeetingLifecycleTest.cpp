@@ -3,6 +3,7 @@
 #include "support/ManualClock.h"
 
 #include <cstring>
+#include <memory>
 
 TEST_F(MeetingTest, ResetGivesTheDefaultsAndAnUnloadedMeeting)
 {
@@ -70,14 +71,16 @@ TEST_F(MeetingTest, ResetDateIsTheClocksLocalDate)
 
 TEST_F(MeetingTest, NewMeetingIsModifiedAndTellsEveryObserverOnce)
 {
-    int first = 0;
-    int second = 0;
-    meeting.AddObserver([&] { ++first; });
-    meeting.AddObserver([&] { ++second; });
+    // Observers are never removed: the counts live as long as the program's meeting does, or
+    // every later test's notification would write into a finished test's stack.
+    auto first = std::make_shared<int>(0);
+    auto second = std::make_shared<int>(0);
+    meeting.AddObserver([first] { ++*first; });
+    meeting.AddObserver([second] { ++*second; });
     meeting.NewMeeting(true);
     EXPECT_TRUE(meeting.IsModified());
-    EXPECT_EQ(first, 1);
-    EXPECT_EQ(second, 1);
+    EXPECT_EQ(*first, 1);
+    EXPECT_EQ(*second, 1);
     // Reset hears "saved" (1), then the step to modified hears 0; the meeting was modified, so
     // the screen was asked to save first.
     EXPECT_EQ(askToSave, 1);
