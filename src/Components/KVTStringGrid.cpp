@@ -1,5 +1,6 @@
 #include "Components/KVTStringGrid.h"
 
+#include "Components/ControlHelpers.h"
 #include "Components/TextCodec.h"
 
 #include <QAbstractButton>
@@ -177,16 +178,18 @@ QModelIndex TKVTStringGrid::IndexOf(int col, int row) const
 
 void TKVTStringGrid::ApplySizes()
 {
-    // A column's section holds its cell and one grid line, so a cell is as wide as its column.
+    // A column's section holds its cell and one grid line, so a cell is as wide as its column;
+    // the data keeps the widths as drawn for the dialog font, the view shows them scaled.
     for (int col = HeaderCols(); col < m_data.ColCount(); ++col)
-        horizontalHeader()->resizeSection(col - HeaderCols(), m_data.ColWidth(col) + 1);
-    verticalHeader()->setDefaultSectionSize(m_data.DefaultRowHeight() + 1);
+        horizontalHeader()->resizeSection(col - HeaderCols(), ScaleX(m_data.ColWidth(col)) + 1);
+    const int rowHeight = ScaleY(m_data.DefaultRowHeight()) + 1;
+    verticalHeader()->setDefaultSectionSize(rowHeight);
     horizontalHeader()->setVisible(HeaderRows() > 0);
     verticalHeader()->setVisible(HeaderCols() > 0);
     if (HeaderCols() > 0)
-        verticalHeader()->setFixedWidth(m_data.ColWidth(0) + 1);
+        verticalHeader()->setFixedWidth(ScaleX(m_data.ColWidth(0)) + 1);
     if (HeaderRows() > 0)
-        horizontalHeader()->setFixedHeight(m_data.DefaultRowHeight() + 1);
+        horizontalHeader()->setFixedHeight(rowHeight);
 }
 
 void TKVTStringGrid::Refresh()
