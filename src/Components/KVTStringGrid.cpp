@@ -310,9 +310,11 @@ void TKVTStringGrid::Enable()
     m_data.Enable();
     setEnabled(true);
     QModelIndex index = currentIndex();
+    // After a load the current cell may have moved under an editor still open on another cell:
+    // Qt then refuses a second one, and the public edit() reports that on stderr.
     if (m_data.AlwaysShowEditor() && m_data.Editing() && index.isValid() &&
         (m_model->flags(index) & Qt::ItemIsEditable))
-        edit(index);
+        edit(index, QAbstractItemView::AllEditTriggers, nullptr);
     Redraw();
 }
 
@@ -523,7 +525,7 @@ void TKVTStringGrid::SelectCell(int col, int row)
         QModelIndex index = IndexOf(col, row);
         if (m_data.AlwaysShowEditor() && m_data.Editing() && m_data.IsEnabled() && index.isValid() &&
             (m_model->flags(index) & Qt::ItemIsEditable) && state() != QAbstractItemView::EditingState)
-            edit(index);
+            edit(index, QAbstractItemView::AllEditTriggers, nullptr);
     }
     Redraw();
 }

@@ -403,3 +403,37 @@ TEST_F(GridViewTest, AGridThatAlwaysShowsItsEditorOpensItOnTheCellItMovesTo)
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->text(), "12");
 }
+
+namespace {
+std::vector<std::string>* g_warnings = nullptr;
+void RecordWarning(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    if (g_warnings)
+        g_warnings->push_back(text.toStdString());
+}
+} // namespace
+
+// Enabling after a load, the current cell can have moved under an editor still open elsewhere.
+TEST_F(GridViewTest, EnablingWithAnEditorOpenOnAnotherCellAsksQtForNoSecondOne)
+{
+    m_grid->SetColCount(3);
+    m_grid->SetRowCount(4);
+    m_host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_host));
+    m_grid->SetAlwaysShowEditor(true);
+    m_grid->setFocus();
+    m_grid->SetCurrentCell(2, 1);
+    ASSERT_TRUE(m_grid->DrawState().editorShown);
+    {
+        QSignalBlocker blocker(m_grid->selectionModel());
+        m_grid->selectionModel()->setCurrentIndex(m_grid->IndexOf(1, 3), QItemSelectionModel::NoUpdate);
+    }
+    std::vector<std::string> warnings;
+    g_warnings = &warnings;
+    QtMessageHandler previous = qInstallMessageHandler(&RecordWarning);
+    m_grid->Enable();
+    qInstallMessageHandler(previous);
+    g_warnings = nullptr;
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    EXPECT_TRUE(m_grid->DrawState().editorShown);
+}
