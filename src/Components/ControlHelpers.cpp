@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -20,6 +21,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -106,6 +109,55 @@ ExitFilter* FindExitFilter(QWidget* control)
 }
 } // namespace
 
+namespace {
+// The 8-point dialog font at 96 dots per inch: the average advance of the 52 letters and the
+// line height.
+constexpr double cDialogFontCharWidth = 5.5;
+constexpr double cDialogFontLineHeight = 13.0;
+
+struct LayoutScale
+{
+    QString fontKey;
+    double x = 1.0;
+    double y = 1.0;
+};
+
+const LayoutScale& CurrentLayoutScale()
+{
+    static LayoutScale scale;
+    QFont font = QApplication::font();
+    if (scale.fontKey != font.key()) {
+        QFontMetricsF metrics(font);
+        const double charWidth =
+            metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 52.0;
+        scale.fontKey = font.key();
+        scale.x = std::max(1.0, charWidth / cDialogFontCharWidth);
+        scale.y = std::max(1.0, metrics.height() / cDialogFontLineHeight);
+    }
+    return scale;
+}
+} // namespace
+
+double LayoutScaleX()
+{
+    return CurrentLayoutScale().x;
+}
+
+double LayoutScaleY()
+{
+    return CurrentLayoutScale().y;
+}
+
+int ScaleX(int width)
+{
+    return static_cast<int>(std::lround(width * LayoutScaleX()));
+}
+
+int ScaleY(int height)
+{
+    return static_cast<int>(std::lround(height * LayoutScaleY()));
+}
+
 void EnableControl(QWidget* control)
 {
     if (!control)
@@ -187,7 +239,7 @@ void FitGridWidth(TKVTStringGrid* grid)
         return;
     int width = 4;
     for (int col = 0; col < grid->ColCount(); ++col)
-        width += grid->ColWidth(col) + 1;
+        width += ScaleX(grid->ColWidth(col)) + 1;
     grid->resize(width, grid->height());
 }
 
@@ -195,7 +247,7 @@ void FitGridHeight(TKVTStringGrid* grid, int bottomLimit)
 {
     if (!grid || bottomLimit <= 0)
         return;
-    int step = grid->DefaultRowHeight() + 1;
+    int step = ScaleY(grid->DefaultRowHeight()) + 1;
     auto rowsHidden = [&] { return grid->height() - 4 < grid->RowCount() * step; };
     while (rowsHidden() && grid->y() + grid->height() + step + 5 < bottomLimit &&
            grid->height() < grid->maximumHeight())
@@ -236,13 +288,9 @@ void ShowSaveButtonState(TToolListButton* button, QAction* menuItem, bool saved,
     if (saved) {
         button->Grey();
         button->setIcon(SquareIcon(QColor(190, 190, 190)));
-        QPalette palette = button->palette();
-        palette.setColor(QPalette::ButtonText, Qt::transparent);
-        button->setPalette(palette);
     } else {
         button->Ungrey();
         button->setIcon(SquareIcon(toolColour));
-        button->setPalette(QPalette());
     }
 }
 

@@ -17,6 +17,14 @@ class QWidget;
 class TKVTStringGrid;
 class TToolListButton;
 
+// The screens' pixel sizes were drawn for the 8-point Windows dialog font; the program's font is
+// usually larger. Widths scale by the ratio of the average character widths, heights by the
+// ratio of the line heights (never below 1), so every caption fits and proportions stay.
+double LayoutScaleX();
+double LayoutScaleY();
+int ScaleX(int width);
+int ScaleY(int height);
+
 // Enabled with the window colour / disabled with the button-face colour.
 void EnableControl(QWidget* control);
 void DisableControl(QWidget* control);
@@ -40,7 +48,7 @@ void SelectGridRect(TKVTStringGrid* grid, int left, int top, int right, int bott
 // Selects the last row (whole with row select, else its first non-fixed cell) and scrolls it
 // into view as the bottom row.
 void SelectLastGridRow(TKVTStringGrid* grid);
-// Width = 4 + the sum over the columns of (column width + 1).
+// Width = 4 + the sum over the columns of (scaled column width + 1).
 void FitGridWidth(TKVTStringGrid* grid);
 // Grows the grid by whole rows while rows are out of view and it fits above bottomLimit, then
 // shrinks it while it overruns the limit; nothing for a limit of 0 or below.

@@ -1,5 +1,6 @@
 #include "Components/KVTStringGrid.h"
 
+#include "Components/ControlHelpers.h"
 #include "Components/TextCodec.h"
 
 #include <QAbstractButton>
@@ -177,16 +178,18 @@ QModelIndex TKVTStringGrid::IndexOf(int col, int row) const
 
 void TKVTStringGrid::ApplySizes()
 {
-    // A column's section holds its cell and one grid line, so a cell is as wide as its column.
+    // A column's section holds its cell and one grid line, so a cell is as wide as its column;
+    // the data keeps the widths as drawn for the dialog font, the view shows them scaled.
     for (int col = HeaderCols(); col < m_data.ColCount(); ++col)
-        horizontalHeader()->resizeSection(col - HeaderCols(), m_data.ColWidth(col) + 1);
-    verticalHeader()->setDefaultSectionSize(m_data.DefaultRowHeight() + 1);
+        horizontalHeader()->resizeSection(col - HeaderCols(), ScaleX(m_data.ColWidth(col)) + 1);
+    const int rowHeight = ScaleY(m_data.DefaultRowHeight()) + 1;
+    verticalHeader()->setDefaultSectionSize(rowHeight);
     horizontalHeader()->setVisible(HeaderRows() > 0);
     verticalHeader()->setVisible(HeaderCols() > 0);
     if (HeaderCols() > 0)
-        verticalHeader()->setFixedWidth(m_data.ColWidth(0) + 1);
+        verticalHeader()->setFixedWidth(ScaleX(m_data.ColWidth(0)) + 1);
     if (HeaderRows() > 0)
-        horizontalHeader()->setFixedHeight(m_data.DefaultRowHeight() + 1);
+        horizontalHeader()->setFixedHeight(rowHeight);
 }
 
 void TKVTStringGrid::Refresh()
@@ -307,9 +310,11 @@ void TKVTStringGrid::Enable()
     m_data.Enable();
     setEnabled(true);
     QModelIndex index = currentIndex();
+    // After a load the current cell may have moved under an editor still open on another cell:
+    // Qt then refuses a second one, and the public edit() reports that on stderr.
     if (m_data.AlwaysShowEditor() && m_data.Editing() && index.isValid() &&
         (m_model->flags(index) & Qt::ItemIsEditable))
-        edit(index);
+        edit(index, QAbstractItemView::AllEditTriggers, nullptr);
     Redraw();
 }
 
@@ -520,7 +525,7 @@ void TKVTStringGrid::SelectCell(int col, int row)
         QModelIndex index = IndexOf(col, row);
         if (m_data.AlwaysShowEditor() && m_data.Editing() && m_data.IsEnabled() && index.isValid() &&
             (m_model->flags(index) & Qt::ItemIsEditable) && state() != QAbstractItemView::EditingState)
-            edit(index);
+            edit(index, QAbstractItemView::AllEditTriggers, nullptr);
     }
     Redraw();
 }

@@ -7,11 +7,25 @@
 KvtGridData::KvtGridData(int colCount, int rowCount, int fixedCols, int fixedRows)
     : m_colCount(std::max(colCount, 1)), m_rowCount(std::max(rowCount, 1)),
       m_fixedCols(std::clamp(fixedCols, 0, m_colCount - 1)), m_fixedRows(std::clamp(fixedRows, 0, m_rowCount - 1)),
-      m_col(m_fixedCols), m_row(m_fixedRows), m_cellData(static_cast<size_t>(cMaxNoCustomCols) * cMaxNoCustomRows),
-      m_colData(cMaxNoCustomCols)
+      m_col(m_fixedCols), m_row(m_fixedRows), m_colData(cMaxNoCustomCols)
 {
     Resize();
     SetCurrent(m_fixedCols, m_fixedRows);
+}
+
+TStringGridCellData& KvtGridData::Data(int col, int row)
+{
+    if (row >= CellDataRows())
+        m_cellData.resize(static_cast<size_t>(row + 1) * cMaxNoCustomCols);
+    return m_cellData[static_cast<size_t>(row) * cMaxNoCustomCols + col];
+}
+
+const TStringGridCellData& KvtGridData::Peek(int col, int row) const
+{
+    static const TStringGridCellData empty;
+    if (row >= CellDataRows())
+        return empty;
+    return m_cellData[static_cast<size_t>(row) * cMaxNoCustomCols + col];
 }
 
 void KvtGridData::Resize()
@@ -141,7 +155,7 @@ void KvtGridData::Disable()
 
 bool KvtGridData::SetFontColor(int col, int row, TColor colour)
 {
-    if (!InCustomRange(col, row) || Data(col, row).fontColour == colour)
+    if (!InCustomRange(col, row) || Peek(col, row).fontColour == colour)
         return false;
     Data(col, row).fontColour = colour;
     return true;
@@ -151,14 +165,14 @@ TColor KvtGridData::GetFontColor(int col, int row) const
 {
     if (!m_enabled && DisabledBehaviourActive)
         return DisabledFontColor;
-    if (!InCustomRange(col, row) || Data(col, row).fontColour == clNone)
+    if (!InCustomRange(col, row) || Peek(col, row).fontColour == clNone)
         return m_normalFontColor;
-    return Data(col, row).fontColour;
+    return Peek(col, row).fontColour;
 }
 
 bool KvtGridData::SetBackColor(int col, int row, TColor colour)
 {
-    if (!InCustomRange(col, row) || Data(col, row).backColour == colour)
+    if (!InCustomRange(col, row) || Peek(col, row).backColour == colour)
         return false;
     Data(col, row).backColour = colour;
     return true;
@@ -166,14 +180,14 @@ bool KvtGridData::SetBackColor(int col, int row, TColor colour)
 
 TColor KvtGridData::GetBackColor(int col, int row) const
 {
-    if (!InCustomRange(col, row) || Data(col, row).backColour == clNone)
+    if (!InCustomRange(col, row) || Peek(col, row).backColour == clNone)
         return m_color;
-    return Data(col, row).backColour;
+    return Peek(col, row).backColour;
 }
 
 bool KvtGridData::SetFontBold(int col, int row, bool bold)
 {
-    if (!InCustomRange(col, row) || Data(col, row).bold == bold)
+    if (!InCustomRange(col, row) || Peek(col, row).bold == bold)
         return false;
     Data(col, row).bold = bold;
     return true;
@@ -181,7 +195,7 @@ bool KvtGridData::SetFontBold(int col, int row, bool bold)
 
 bool KvtGridData::GetFontBold(int col, int row) const
 {
-    return InCustomRange(col, row) && Data(col, row).bold;
+    return InCustomRange(col, row) && Peek(col, row).bold;
 }
 
 bool KvtGridData::SetRowFontColor(int row, TColor colour)
@@ -224,8 +238,7 @@ void KvtGridData::ClearCustomCols()
 
 void KvtGridData::ClearCustomCells()
 {
-    for (auto& cell : m_cellData)
-        cell.Reset();
+    std::vector<TStringGridCellData>().swap(m_cellData);
 }
 
 bool KvtGridData::SetBarchart(int col, int row, TColor colour, int percent)
@@ -243,13 +256,14 @@ bool KvtGridData::RemoveBarchart(int col, int row)
 {
     if (!InCustomRange(col, row))
         return false;
-    Data(col, row).barShown = false;
+    if (Peek(col, row).barShown)
+        Data(col, row).barShown = false;
     return true;
 }
 
 bool KvtGridData::SetWatermark(int col, int row, const std::string& text)
 {
-    if (!InCustomRange(col, row) || Data(col, row).watermark == text)
+    if (!InCustomRange(col, row) || Peek(col, row).watermark == text)
         return false;
     Data(col, row).watermark = text;
     return true;
@@ -257,12 +271,12 @@ bool KvtGridData::SetWatermark(int col, int row, const std::string& text)
 
 std::string KvtGridData::GetWatermark(int col, int row) const
 {
-    return InCustomRange(col, row) ? Data(col, row).watermark : std::string();
+    return InCustomRange(col, row) ? Peek(col, row).watermark : std::string();
 }
 
 const TStringGridCellData* KvtGridData::CellData(int col, int row) const
 {
-    return InCustomRange(col, row) ? &Data(col, row) : nullptr;
+    return InCustomRange(col, row) ? &Peek(col, row) : nullptr;
 }
 
 const TStringGridColData* KvtGridData::ColData(int col) const
@@ -323,7 +337,8 @@ void KvtGridData::SelectComboItemWithItemData(int col, int row, int32_t itemData
     const auto& column = m_colData[static_cast<size_t>(col)];
     auto found = std::find(column.itemData.begin(), column.itemData.end(), itemData);
     if (found == column.itemData.end()) {
-        Data(col, row).comboIndex = -1;
+        if (Peek(col, row).comboIndex != -1)
+            Data(col, row).comboIndex = -1;
         SetCell(col, row, "");
         return;
     }
@@ -335,7 +350,7 @@ int32_t KvtGridData::GetComboSelectedItemData(int col, int row, int32_t defaultV
     if (!CheckComboColumn(col, row, m_colData) || row < 0)
         return defaultValue;
     const auto& column = m_colData[static_cast<size_t>(col)];
-    int32_t index = Data(col, row).comboIndex;
+    int32_t index = Peek(col, row).comboIndex;
     if (index < 0 || static_cast<size_t>(index) >= column.itemData.size())
         return defaultValue;
     return column.itemData[static_cast<size_t>(index)];
@@ -343,7 +358,7 @@ int32_t KvtGridData::GetComboSelectedItemData(int col, int row, int32_t defaultV
 
 int32_t KvtGridData::GetComboIndex(int col, int row) const
 {
-    return InCustomRange(col, row) ? Data(col, row).comboIndex : -1;
+    return InCustomRange(col, row) ? Peek(col, row).comboIndex : -1;
 }
 
 void KvtGridData::ChooseComboItem(int col, int row, int index)
@@ -377,13 +392,17 @@ void KvtGridData::DeleteRow(int row)
     if (row < m_fixedRows || row >= m_rowCount || m_rowCount <= 1)
         return;
     int last = std::min(m_rowCount - 1, cMaxNoCustomRows - 1);
-    if (row <= last) {
-        for (int r = row + 1; r <= last; ++r) {
+    // Rows past the allocated ones read as defaults: shifting them up resets the last allocated.
+    int held = CellDataRows();
+    if (row <= last && row < held) {
+        for (int r = row + 1; r <= std::min(last, held); ++r) {
             for (int col = 0; col < cMaxNoCustomCols; ++col)
-                Data(col, r - 1) = Data(col, r);
+                Data(col, r - 1) = Peek(col, r);
         }
-        for (int col = 0; col < cMaxNoCustomCols; ++col)
-            Data(col, last).Reset();
+        if (last < held) {
+            for (int col = 0; col < cMaxNoCustomCols; ++col)
+                Data(col, last).Reset();
+        }
     }
     ClearRow(row);
     m_texts.erase(m_texts.begin() + row);
@@ -411,6 +430,9 @@ void KvtGridData::SwapCustomRowData(int rowA, int rowB)
 {
     if (rowA < 0 || rowA >= cMaxNoCustomRows || rowB < 0 || rowB >= cMaxNoCustomRows)
         return;
+    if (std::min(rowA, rowB) >= CellDataRows())
+        return;
+    Data(0, std::max(rowA, rowB)); // allocated before references into the cells are taken
     for (int col = 0; col < cMaxNoCustomCols; ++col)
         std::swap(Data(col, rowA), Data(col, rowB));
 }

@@ -1,9 +1,8 @@
 #pragma once
 // What a TKVTStringGrid holds, without any drawing: texts and attached objects in the grid's
 // own coordinates (fixed heading rows and columns included, row 0 = the heading row), the
-// per-cell and per-column look of the first 64 x 128 cells, the selection, the current cell
-// and the sort-click state. The Qt view draws from it; the rules live here so they are tested
-// without widgets.
+// per-cell and per-column look of the first 64 x 128 cells (held only for rows that use it), the selection, the current
+// cell and the sort-click state. The Qt view draws from it; the rules live here so they are tested without widgets.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -214,14 +213,11 @@ private:
         return col >= 0 && col < cMaxNoCustomCols && row >= 0 && row < cMaxNoCustomRows;
     }
     bool InGrid(int col, int row) const { return col >= 0 && col < m_colCount && row >= 0 && row < m_rowCount; }
-    TStringGridCellData& Data(int col, int row)
-    {
-        return m_cellData[static_cast<size_t>(row) * cMaxNoCustomCols + col];
-    }
-    const TStringGridCellData& Data(int col, int row) const
-    {
-        return m_cellData[static_cast<size_t>(row) * cMaxNoCustomCols + col];
-    }
+    // The cell data of a row is allocated when a cell of it first takes a look of its own;
+    // until then the row reads as defaults.
+    int CellDataRows() const { return static_cast<int>(m_cellData.size() / cMaxNoCustomCols); }
+    TStringGridCellData& Data(int col, int row);
+    const TStringGridCellData& Peek(int col, int row) const;
     void Resize();
 
     int m_colCount;

@@ -2,7 +2,8 @@
 // A tool button with a drop-down menu whose main part can be greyed while its arrow keeps
 // working (the Save buttons: Save looks disabled with nothing to save, the arrow still offers
 // Save As). Greying swaps the image, lays a disabled copy of the caption over the button and
-// detaches the click handler; the button itself stays enabled.
+// detaches the click handler; the button itself stays enabled and stops drawing its own caption.
+// The grey caption follows the button through every layout move and resize.
 #include <QToolButton>
 #include <functional>
 
@@ -36,6 +37,8 @@ public:
     QLabel* CaptionLabel() const { return m_label; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
@@ -44,6 +47,8 @@ private:
     void RaiseButton();
     void MenuPopup();
     void PlaceLabel(int offset);
+    void WatchGeometry();
+    void ShowLabel();
 
     std::function<void()> m_onClick;
     std::function<void()> m_storedOnClick;
@@ -51,4 +56,5 @@ private:
     QWidget* m_host = nullptr;
     int m_imageIndex = -1;
     bool m_greyed = false;
+    bool m_sunk = false;
 };

@@ -3,6 +3,7 @@
 #include "Archive/Archive.h"
 #include "Championship/Championship.h"
 #include "Components/CommandLine.h"
+#include "Components/ControlHelpers.h"
 #include "Components/Guarded.h"
 #include "Components/ModalRunner.h"
 #include "Components/QtSpectatorDisplays.h"
@@ -242,9 +243,10 @@ void TMainDlg::BuildWindow()
     setWindowTitle("Zorvel");
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setMinimumSize(884, 480);
-    setMaximumSize(1024, 768);
-    resize(956, 608);
+    // Sized for the dialog font, as the screens inside are: scaled alike, so they still fit.
+    setMinimumSize(ScaleX(884), ScaleY(480));
+    setMaximumSize(ScaleX(1024), ScaleY(768));
+    resize(ScaleX(956), ScaleY(608));
 
     m_toolBar = new QToolBar(this);
     m_toolBar->setObjectName("ToolBar");

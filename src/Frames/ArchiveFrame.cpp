@@ -100,7 +100,7 @@ TArchiveScr::TArchiveScr(QWidget* owner) : TKVTBaseScr(owner)
     auto* right = new QVBoxLayout;
     m_list = new TDriversSubScr(this);
     m_list->Label()->setText("Archive Members:");
-    m_list->setFixedWidth(321);
+    m_list->setFixedWidth(ScaleX(321));
     m_list->setMinimumHeight(170);
     right->addWidget(m_list, 1, Qt::AlignLeft);
     m_details = new TArchiveDetailsScr(this);
@@ -239,10 +239,6 @@ void TArchiveScr::BuildToolBar(QVBoxLayout* layout)
 void TArchiveScr::ActivateScreen()
 {
     m_toolBar->setEnabled(true);
-    // The layout has moved the Save button since it was greyed: greying again re-places the
-    // grey caption and keeps the stored handler.
-    if (m_saveArchiveBtn->IsGreyed())
-        m_saveArchiveBtn->Grey();
     Refresh();
 }
 

@@ -183,7 +183,7 @@ void TArchiveSubScr::Build()
     m_selectTr = new QPushButton("Select...", this);
     m_selectTr->setObjectName("SelectTrBtn");
     m_selectTr->setToolTip("Displays a list of unregistered transponders for this driver's race");
-    m_selectTr->resize(44, cEditorBoxHeight);
+    m_selectTr->resize(ScaleX(44), cEditorBoxHeight);
     // The caption fits beside a seven-digit box only in a slightly smaller type.
     QFont small = m_selectTr->font();
     small.setPointSizeF(small.pointSizeF() - 1);

@@ -37,7 +37,7 @@ TEntriesScr::TEntriesScr(QWidget* owner) : TKVTBaseScr(owner)
     m_grid->setFocusPolicy(Qt::NoFocus);
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_grid->setMaximumWidth(168);
-    m_grid->setMinimumWidth(120 + 25 + 2 + 4 + 18);
+    m_grid->setMinimumWidth(ScaleX(120 + 25) + 2 + 4 + 18);
     m_grid->installEventFilter(this);
     layout->addWidget(m_grid, 1);
     ClearGridSelection(m_grid);

@@ -51,7 +51,7 @@ TDriversSubScr::TDriversSubScr(QWidget* owner) : TKVTBaseScr(owner)
     }
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_list->setMinimumWidth(120 + 120 + 40 + 3 + 4 + 18);
+    m_list->setMinimumWidth(ScaleX(120 + 120 + 40) + 3 + 4 + 18);
     m_list->ClearHighlightedRow();
     layout->addWidget(m_list, 1);
 

@@ -438,14 +438,14 @@ void TMeetingScr::BuildGrids(QGridLayout* body)
     for (TKVTStringGrid* grid : {m_classesGrid, m_advancedGrid}) {
         grid->SetEditing(true);
         grid->SetAlwaysShowEditor(true);
-        grid->setMaximumHeight(361);
+        grid->setMaximumHeight(21 * (ScaleY(16) + 1) + 4);
         grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         grid->setTabKeyNavigation(true);
     }
     // The lengths grid's scroll bar moves both.
     m_classesGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_classesGrid->setMinimumWidth(120 + 55 + 55 + 48 + 48 + 62 + 6 + 4);
-    m_advancedGrid->setMinimumWidth(4 * 51 + 4 + 18);
+    m_classesGrid->setMinimumWidth(ScaleX(120 + 55 + 55 + 48 + 48 + 62) + 6 + 4);
+    m_advancedGrid->setMinimumWidth(4 * (ScaleX(50) + 1) + 4 + 18);
     body->addWidget(m_classesLabel, 1, 1);
     body->addWidget(m_classesGrid, 2, 1);
     body->addWidget(m_advancedLabel, 1, 2);

@@ -292,12 +292,19 @@ void TPracticeScr::BuildCarsGrid()
     m_carsGrid->Refresh();
     FitGridWidth(m_carsGrid);
     m_carsGrid->setFixedWidth(m_carsGrid->width() + m_carsGrid->verticalScrollBar()->sizeHint().width());
-    m_carsGrid->setMinimumHeight((cRowHeight + 1) * (cCarsDataRows + 1) + 4);
+    m_carsGrid->setMinimumHeight((ScaleY(cRowHeight) + 1) * (cCarsDataRows + 1) + 4);
     connect(m_carsGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid())
                     Guarded([this, current] { CarsGridSelectCell(m_carsGrid->ToGridRow(current.row())); });
             });
+    // A click on the row that is already current moves nothing, so no change reports it: the
+    // grid starts with row 1 current and its driver must show on a click all the same.
+    connect(m_carsGrid, &QAbstractItemView::pressed, this, [this](const QModelIndex& index) {
+        const int row = m_carsGrid->ToGridRow(index.row());
+        if (static_cast<uint32_t>(m_carsGrid->Data().Object(0, row)) != m_selectedTransponder)
+            Guarded([this, row] { CarsGridSelectCell(row); });
+    });
 }
 
 void TPracticeScr::BuildSettings()
@@ -366,7 +373,7 @@ void TPracticeScr::BuildLapsGrid()
     m_lapsGrid->Refresh();
     FitGridWidth(m_lapsGrid);
     m_lapsGrid->setFixedWidth(m_lapsGrid->width() + m_lapsGrid->verticalScrollBar()->sizeHint().width());
-    m_lapsGrid->setMinimumHeight((cRowHeight + 1) * 4 + 4);
+    m_lapsGrid->setMinimumHeight((ScaleY(cRowHeight) + 1) * 4 + 4);
 
     m_lapsGridMenu = new QMenu(m_lapsGrid);
     m_lapsGridMenu->setObjectName("DriversLapsGridPopupMenu");
@@ -632,7 +639,8 @@ void TPracticeScr::RefreshSelectedDriver()
 
 int TPracticeScr::VisibleLapRows() const
 {
-    const int rows = m_lapsGrid->viewport()->height() / (m_lapsGrid->DefaultRowHeight() + 1);
+    // Rows as drawn: the grid scales its rows to the program's font.
+    const int rows = m_lapsGrid->viewport()->height() / m_lapsGrid->verticalHeader()->defaultSectionSize();
     return std::max(rows, 1);
 }
 

@@ -569,7 +569,7 @@ void TRaceScr::BuildGrids()
     m_carsGrid->Refresh();
     FitGridWidth(m_carsGrid);
     m_carsGrid->setFixedWidth(m_carsGrid->width() + m_carsGrid->verticalScrollBar()->sizeHint().width());
-    m_carsGrid->setMinimumHeight((cRowHeight + 1) * (cCarsDataRows + 1) + 4);
+    m_carsGrid->setMinimumHeight((ScaleY(cRowHeight) + 1) * (cCarsDataRows + 1) + 4);
     m_carsGrid->resize(m_carsGrid->width(), m_carsGrid->minimumHeight());
     m_carsGrid->move(0, cPanelHeight);
     m_carsGridHeight = m_carsGrid->height();

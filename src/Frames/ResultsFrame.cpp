@@ -126,7 +126,7 @@ TResultsScr::TResultsScr(QWidget* owner) : TKVTBaseScr(owner)
     auto* panel = new QFrame(this);
     panel->setObjectName("LeftPanel");
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    panel->setFixedWidth(240);
+    panel->setFixedWidth(ScaleX(240));
     auto* layout = new QGridLayout(panel);
     auto* resultsLabel = new QLabel("Results:", panel);
     resultsLabel->setObjectName("ResultsLabel");

@@ -130,6 +130,31 @@ TEST(KvtGridDataTest, DeletingARowMovesTheCellDataOfTheRowsBelowAndResetsTheLast
     EXPECT_EQ(grid.CellData(2, 9)->backColour, clNone);
 }
 
+// Cell looks live by position, whatever the row count, and rows without one read as defaults.
+TEST(KvtGridDataTest, CellLooksOfRowsWithAndWithoutOneMoveAndSwapAlike)
+{
+    KvtGridData grid(3, 10);
+    grid.SetBackColor(1, 3, 0x123456);
+    grid.SetRowCount(3);
+    EXPECT_EQ(grid.GetBackColor(1, 3), 0x123456);
+    grid.SetRowCount(10);
+    grid.DeleteRow(2);
+    EXPECT_EQ(grid.GetBackColor(1, 2), 0x123456);
+    EXPECT_EQ(grid.GetBackColor(1, 3), clWindow);
+    grid.SwapCustomRowData(2, 100);
+    EXPECT_EQ(grid.GetBackColor(1, 2), clWindow);
+    EXPECT_EQ(grid.GetBackColor(1, 100), 0x123456);
+    grid.SwapCustomRowData(100, 120);
+    EXPECT_EQ(grid.GetBackColor(1, 120), 0x123456);
+    grid.SwapCustomRowData(5, 6);
+    EXPECT_EQ(grid.GetBackColor(1, 5), clWindow);
+    EXPECT_FALSE(grid.RemoveBarchart(1, 127) && grid.CellData(1, 127)->barShown);
+    grid.ClearCustomCells();
+    EXPECT_EQ(grid.GetBackColor(1, 120), clWindow);
+    EXPECT_TRUE(grid.SetWatermark(2, 127, "Name"));
+    EXPECT_EQ(grid.GetWatermark(2, 127), "Name");
+}
+
 TEST(KvtGridDataTest, DeletingTheOnlyDataRowKeepsItAndKeepOneEmptiesIt)
 {
     KvtGridData grid(3, 2);
@@ -229,7 +254,8 @@ protected:
     TKVTStringGrid* m_grid = nullptr;
 };
 
-TEST_F(GridViewTest, AFiftyPercentBarInA102PixelCellIsFiftyPixelsWide)
+// The data keeps a column's width as drawn for the dialog font; the view shows it scaled.
+TEST_F(GridViewTest, AFiftyPercentBarCoversHalfTheScaledCellLessTwoPixels)
 {
     m_grid->SetColCount(3);
     m_grid->SetRowCount(3);
@@ -237,13 +263,15 @@ TEST_F(GridViewTest, AFiftyPercentBarInA102PixelCellIsFiftyPixelsWide)
     m_grid->SetCell(1, 1, "text under the bar");
     m_grid->SetBarchart(1, 1, 0x00FF00, 50);
     QRect cell = m_grid->CellRect(1, 1);
-    ASSERT_EQ(cell.width(), 102);
+    EXPECT_EQ(m_grid->ColWidth(1), 102);
+    ASSERT_EQ(cell.width(), ScaleX(102));
+    EXPECT_EQ(cell.height(), ScaleY(16));
     QImage image = m_grid->viewport()->grab().toImage();
     int y = cell.center().y();
     int green = 0;
     for (int x = cell.left(); x <= cell.right(); ++x)
         green += image.pixelColor(x, y) == QColor(0, 255, 0) ? 1 : 0;
-    EXPECT_EQ(green, 50);
+    EXPECT_EQ(green, KvtGridData::BarWidth(cell.width(), 50));
     EXPECT_EQ(image.pixelColor(cell.left(), y), QColor(0, 255, 0));
 }
 
@@ -327,12 +355,12 @@ TEST_F(GridViewTest, SelectionAndSizeHelpers)
     EXPECT_EQ(m_grid->GetSelectedRowCount(), 1);
 
     FitGridWidth(m_grid);
-    EXPECT_EQ(m_grid->width(), 4 + 3 * 65);
+    EXPECT_EQ(m_grid->width(), 4 + 3 * (ScaleX(64) + 1));
 
     m_grid->resize(m_grid->width(), 100);
     FitGridHeight(m_grid, 300);
     EXPECT_LE(m_grid->y() + m_grid->height(), 300);
-    EXPECT_GT(m_grid->height(), 300 - m_grid->y() - 2 * 17 - 5);
+    EXPECT_GT(m_grid->height(), 300 - m_grid->y() - 2 * (ScaleY(16) + 1) - 5);
     FitGridHeight(m_grid, 150);
     EXPECT_LE(m_grid->y() + m_grid->height() + 4, 150);
 }
@@ -374,4 +402,38 @@ TEST_F(GridViewTest, AGridThatAlwaysShowsItsEditorOpensItOnTheCellItMovesTo)
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->text(), "12");
+}
+
+namespace {
+std::vector<std::string>* g_warnings = nullptr;
+void RecordWarning(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    if (g_warnings)
+        g_warnings->push_back(text.toStdString());
+}
+} // namespace
+
+// Enabling after a load, the current cell can have moved under an editor still open elsewhere.
+TEST_F(GridViewTest, EnablingWithAnEditorOpenOnAnotherCellAsksQtForNoSecondOne)
+{
+    m_grid->SetColCount(3);
+    m_grid->SetRowCount(4);
+    m_host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_host));
+    m_grid->SetAlwaysShowEditor(true);
+    m_grid->setFocus();
+    m_grid->SetCurrentCell(2, 1);
+    ASSERT_TRUE(m_grid->DrawState().editorShown);
+    {
+        QSignalBlocker blocker(m_grid->selectionModel());
+        m_grid->selectionModel()->setCurrentIndex(m_grid->IndexOf(1, 3), QItemSelectionModel::NoUpdate);
+    }
+    std::vector<std::string> warnings;
+    g_warnings = &warnings;
+    QtMessageHandler previous = qInstallMessageHandler(&RecordWarning);
+    m_grid->Enable();
+    qInstallMessageHandler(previous);
+    g_warnings = nullptr;
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    EXPECT_TRUE(m_grid->DrawState().editorShown);
 }

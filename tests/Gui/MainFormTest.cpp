@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "Archive/Archive.h"
+#include "Components/ControlHelpers.h"
 #include "Debugging/AssertCheck.h"
 #include "Debugging/DebugLog.h"
 #include "Debugging/DiagnosticInfo.h"
@@ -122,7 +123,7 @@ TEST_F(MainFormTest, CaptionButtonsAndStatusPanels)
     Create();
     Show();
     EXPECT_EQ(m_main->windowTitle(), "Zorvel");
-    EXPECT_EQ(m_main->size(), QSize(956, 608));
+    EXPECT_EQ(m_main->size(), QSize(ScaleX(956), ScaleY(608)));
     struct Button
     {
         const char* action;

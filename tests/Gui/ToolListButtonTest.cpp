@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QStyle>
 #include <QStyleOptionToolButton>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "Components/ToolListButton.h"
 
@@ -95,4 +98,49 @@ TEST_F(ToolListButtonTest, PressingTheGreyedButtonSinksItsCaptionOnePixel)
     EXPECT_EQ(m_button->CaptionLabel()->pos(), up + QPoint(1, 1));
     QTest::mouseRelease(m_button, Qt::LeftButton, Qt::NoModifier, QPoint(10, 20));
     EXPECT_EQ(m_button->CaptionLabel()->pos(), up);
+}
+
+// A button greyed before its screen is laid out, as the Save buttons are at start.
+TEST(ToolListButtonLayoutTest, TheGreyCaptionStaysOnItsButtonThroughLayoutMovesAndDrawsAlone)
+{
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    auto* bar = new QWidget(&host);
+    auto* row = new QHBoxLayout(bar);
+    row->addStretch();
+    auto* button = new TToolListButton(bar, "SaveBtn");
+    button->setText("&Save");
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setMinimumWidth(90);
+    row->addWidget(button);
+    column->addStretch();
+    column->addWidget(bar);
+    button->Initialise(&host);
+    button->Grey();
+    QLabel* label = button->CaptionLabel();
+    EXPECT_EQ(label->text(), "Save");
+
+    auto onButton = [&] { return button->mapTo(&host, QPoint(25, 6)); };
+    host.resize(300, 120);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->pos(), onButton());
+    const QPoint before = label->pos();
+    host.resize(420, 200);
+    QApplication::processEvents();
+    ASSERT_NE(onButton(), before) << "the layout should have moved the button";
+    EXPECT_EQ(label->pos(), onButton());
+    bar->hide();
+    EXPECT_FALSE(label->isVisible()) << "a hidden button shows no caption";
+    bar->show();
+    EXPECT_TRUE(label->isVisible());
+
+    // The greyed button draws as a button without a caption: its own text never shows through.
+    QToolButton blank(&host);
+    blank.setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    blank.setGeometry(QRect(QPoint(0, 0), button->size()));
+    EXPECT_EQ(button->grab().toImage(), blank.grab().toImage());
+    button->Ungrey();
+    EXPECT_NE(button->grab().toImage(), blank.grab().toImage());
 }

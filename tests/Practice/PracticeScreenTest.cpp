@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QToolButton>
 #include <chrono>
 #include <memory>
@@ -443,6 +444,28 @@ TEST_F(PracticeScreenTest, ASelectedDriverShowsTheirLapsAndCopiesThemInLapOrder)
     Pass(2000003, 10215);
     EXPECT_EQ(laps->Cell(1, 3), "30.00");
     Pass(2000004, 10300);
+    EXPECT_EQ(screen->SelectedTransponder(), 2000003u);
+}
+
+TEST_F(PracticeScreenTest, AClickOnTheRowThatStartsCurrentSelectsItsDriver)
+{
+    AddMember(3, "Cy Cole", 0, 50, 2000003);
+    AddMember(4, "Di Dunn", 0, 50, 2000004);
+    Pass(2000003, 1000);
+    Pass(2000003, 4125);
+    Pass(2000004, 5000);
+    TKVTStringGrid* cars = screen->CarsGrid();
+    ASSERT_EQ(cars->Row(), 1);
+    ASSERT_EQ(screen->SelectedTransponder(), 0u);
+    auto click = [&](int col, int row) {
+        QTest::mouseClick(cars->viewport(), Qt::LeftButton, Qt::NoModifier, cars->CellRect(col, row).center());
+    };
+    click(1, 1);
+    EXPECT_EQ(screen->SelectedTransponder(), 2000003u);
+    EXPECT_EQ(Find<QLineEdit>("DriverDetailsLabel")->text(), "Cy Cole - 2000003");
+    click(1, 2);
+    EXPECT_EQ(screen->SelectedTransponder(), 2000004u);
+    click(2, 1);
     EXPECT_EQ(screen->SelectedTransponder(), 2000003u);
 }
 
