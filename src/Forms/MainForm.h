@@ -124,7 +124,6 @@ private:
     void StopOutputs();
     void StartBroadcast();
     void StopBroadcast();
-    void StartDesktopServices();
     void StopDesktopServices();
     void CloseStep(const char* name);
     Dependencies m_deps;

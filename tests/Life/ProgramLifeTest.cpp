@@ -1,20 +1,15 @@
-// The program's life on the desktop: the command line, one copy at a time, the termination
-// signals and the display kept on.
+// The program's life on the desktop: the command line, one copy at a time and the termination
+// signals.
 #include <gtest/gtest.h>
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVirtualObject>
-#include <QProcess>
 #include <QTest>
-#include <QThread>
+#include <atomic>
 #include <csignal>
-#include <mutex>
 #include <sys/time.h>
+#include <thread>
 #include <utime.h>
 
 #include "Components/CommandLine.h"
-#include "Components/ScreenSaverInhibitor.h"
 #include "Components/SingleInstance.h"
 #include "Components/TerminationSignals.h"
 #include "Debugging/DiagnosticInfo.h"
@@ -111,11 +106,10 @@ TEST(SingleInstanceTest, TheRunningCopyIsAskedToComeToTheFront)
     // The asking copy blocks while it writes, so it runs on a thread of its own.
     SingleInstance second(Q(folder.Path()));
     EXPECT_EQ(second.TryLock(), SingleInstance::Outcome::HeldByOther);
-    bool asked = false;
-    std::unique_ptr<QThread> asker(QThread::create([&] { asked = second.AskRunningCopyToRaise(5000); }));
-    asker->start();
+    std::atomic<bool> asked{false};
+    std::thread asker([&] { asked = second.AskRunningCopyToRaise(5000); });
     QTRY_COMPARE_WITH_TIMEOUT(raised, 1, 5000);
-    ASSERT_TRUE(asker->wait(5000));
+    asker.join();
     EXPECT_TRUE(asked);
 }
 
@@ -144,114 +138,4 @@ TEST(TerminationSignalsTest, EachSignalReachesTheGuiThreadAndTheOldHandlerReturn
     struct sigaction current = {};
     ::sigaction(SIGTERM, nullptr, &current);
     EXPECT_EQ(current.sa_handler, SIG_DFL);
-}
-
-// ---- The display kept on --------------------------------------------------------------------
-
-namespace {
-// The desktop's screen-saver service on a private session bus: records the calls and answers
-// Inhibit with a cookie.
-class FakeScreenSaver : public QDBusVirtualObject
-{
-public:
-    QString introspect(const QString&) const override { return {}; }
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
-    {
-        if (message.interface() != "org.freedesktop.ScreenSaver")
-            return false;
-        std::lock_guard<std::mutex> lock(m_mutex);
-        QString call = message.member();
-        for (const QVariant& argument : message.arguments())
-            call += " " + argument.toString();
-        m_calls.push_back(call);
-        if (message.member() == "Inhibit")
-            connection.send(message.createReply(QVariant::fromValue(uint(42))));
-        else
-            connection.send(message.createReply());
-        return true;
-    }
-    QStringList Calls()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_calls;
-    }
-
-private:
-    std::mutex m_mutex;
-    QStringList m_calls;
-};
-
-class PrivateBus
-{
-public:
-    PrivateBus()
-    {
-        m_daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        if (!m_daemon.waitForStarted(5000))
-            return;
-        while (!m_daemon.canReadLine() && m_daemon.waitForReadyRead(5000)) {
-        }
-        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        m_daemon.terminate();
-        m_daemon.waitForFinished(5000);
-    }
-    QString Address() const { return m_address; }
-
-private:
-    QProcess m_daemon;
-    QString m_address;
-};
-} // namespace
-
-TEST(ScreenSaverInhibitorTest, InhibitsAndReleasesWithTheServicesCookie)
-{
-    PrivateBus bus;
-    ASSERT_FALSE(bus.Address().isEmpty()) << "dbus-daemon did not start";
-    // The service answers on a thread of its own: the inhibitor's calls block this one.
-    QThread serviceThread;
-    serviceThread.start();
-    FakeScreenSaver service;
-    service.moveToThread(&serviceThread);
-    QDBusConnection serviceBus = QDBusConnection::connectToBus(bus.Address(), "screensaver-service");
-    ASSERT_TRUE(serviceBus.registerVirtualObject(ScreenSaverInhibitor::cPath, &service));
-    ASSERT_TRUE(serviceBus.registerService(ScreenSaverInhibitor::cService));
-
-    {
-        ScreenSaverInhibitor inhibitor(QDBusConnection::connectToBus(bus.Address(), "program"));
-        QString error;
-        ASSERT_TRUE(inhibitor.Inhibit("Running a race meeting", error)) << error.toStdString();
-        EXPECT_TRUE(inhibitor.IsInhibiting());
-        EXPECT_EQ(service.Calls(), QStringList{"Inhibit Zorvel Running a race meeting"});
-        inhibitor.Release();
-        EXPECT_EQ(service.Calls(), (QStringList{"Inhibit Zorvel Running a race meeting", "UnInhibit 42"}));
-        // Released once only, also when the inhibitor goes.
-    }
-    EXPECT_EQ(service.Calls().size(), 2);
-
-    serviceBus.unregisterObject(ScreenSaverInhibitor::cPath);
-    QDBusConnection::disconnectFromBus("screensaver-service");
-    QDBusConnection::disconnectFromBus("program");
-    serviceThread.quit();
-    serviceThread.wait();
-}
-
-TEST(ScreenSaverInhibitorTest, WithoutTheServiceTheReasonIsGiven)
-{
-    PrivateBus bus;
-    ASSERT_FALSE(bus.Address().isEmpty()) << "dbus-daemon did not start";
-    {
-        ScreenSaverInhibitor inhibitor(QDBusConnection::connectToBus(bus.Address(), "lonely"));
-        QString error;
-        EXPECT_FALSE(inhibitor.Inhibit("Running a race meeting", error));
-        EXPECT_FALSE(error.isEmpty());
-        EXPECT_FALSE(inhibitor.IsInhibiting());
-    }
-    QDBusConnection::disconnectFromBus("lonely");
-    ScreenSaverInhibitor noBus(QDBusConnection("not connected"));
-    QString error;
-    EXPECT_FALSE(noBus.Inhibit("x", error));
-    EXPECT_EQ(error, "no session bus");
 }

@@ -1,7 +1,12 @@
-// The main window's start and close, and the real program on a virtual display: a file named
-// on the command line, the session's end, the order of the close, one copy at a time and SIGTERM.
+// The display kept on through a fake desktop service, the main window's start and close, and the
+// real program on a virtual display: a file named on the command line, the session's end, the
+// order of the close, one copy at a time and SIGTERM. Not run under ThreadSanitizer: Qt's own
+// D-Bus and process threads are not instrumented, so it reports Qt's internal locking.
 #include <gtest/gtest.h>
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
@@ -9,9 +14,11 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "Archive/Archive.h"
+#include "Components/ScreenSaverInhibitor.h"
 #include "Debugging/AssertCheck.h"
 #include "Debugging/DiagnosticInfo.h"
 #include "Forms/MainForm.h"
@@ -35,6 +42,116 @@ QString Q(const std::string& text)
     return QString::fromStdString(text);
 }
 } // namespace
+
+// ---- The display kept on --------------------------------------------------------------------
+
+namespace {
+// The desktop's screen-saver service on a private session bus: records the calls and answers
+// Inhibit with a cookie.
+class FakeScreenSaver : public QDBusVirtualObject
+{
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.interface() != "org.freedesktop.ScreenSaver")
+            return false;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        QString call = message.member();
+        for (const QVariant& argument : message.arguments())
+            call += " " + argument.toString();
+        m_calls.push_back(call);
+        if (message.member() == "Inhibit")
+            connection.send(message.createReply(QVariant::fromValue(uint(42))));
+        else
+            connection.send(message.createReply());
+        return true;
+    }
+    QStringList Calls()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_calls;
+    }
+
+private:
+    std::mutex m_mutex;
+    QStringList m_calls;
+};
+
+class PrivateBus
+{
+public:
+    PrivateBus()
+    {
+        m_daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+        if (!m_daemon.waitForStarted(5000))
+            return;
+        while (!m_daemon.canReadLine() && m_daemon.waitForReadyRead(5000)) {
+        }
+        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    }
+    ~PrivateBus()
+    {
+        m_daemon.terminate();
+        m_daemon.waitForFinished(5000);
+    }
+    QString Address() const { return m_address; }
+
+private:
+    QProcess m_daemon;
+    QString m_address;
+};
+} // namespace
+
+TEST(ScreenSaverInhibitorTest, InhibitsAndReleasesWithTheServicesCookie)
+{
+    PrivateBus bus;
+    ASSERT_FALSE(bus.Address().isEmpty()) << "dbus-daemon did not start";
+    // The service answers on a thread of its own: the inhibitor's calls block this one.
+    QThread serviceThread;
+    serviceThread.start();
+    FakeScreenSaver service;
+    service.moveToThread(&serviceThread);
+    QDBusConnection serviceBus = QDBusConnection::connectToBus(bus.Address(), "screensaver-service");
+    ASSERT_TRUE(serviceBus.registerVirtualObject(ScreenSaverInhibitor::cPath, &service));
+    ASSERT_TRUE(serviceBus.registerService(ScreenSaverInhibitor::cService));
+
+    {
+        ScreenSaverInhibitor inhibitor(QDBusConnection::connectToBus(bus.Address(), "program"));
+        QString error;
+        ASSERT_TRUE(inhibitor.Inhibit("Running a race meeting", error)) << error.toStdString();
+        EXPECT_TRUE(inhibitor.IsInhibiting());
+        EXPECT_EQ(service.Calls(), QStringList{"Inhibit Zorvel Running a race meeting"});
+        inhibitor.Release();
+        EXPECT_EQ(service.Calls(), (QStringList{"Inhibit Zorvel Running a race meeting", "UnInhibit 42"}));
+        // Released once only, also when the inhibitor goes.
+    }
+    EXPECT_EQ(service.Calls().size(), 2);
+
+    serviceBus.unregisterObject(ScreenSaverInhibitor::cPath);
+    QDBusConnection::disconnectFromBus("screensaver-service");
+    QDBusConnection::disconnectFromBus("program");
+    serviceThread.quit();
+    serviceThread.wait();
+}
+
+TEST(ScreenSaverInhibitorTest, WithoutTheServiceTheReasonIsGiven)
+{
+    PrivateBus bus;
+    ASSERT_FALSE(bus.Address().isEmpty()) << "dbus-daemon did not start";
+    {
+        ScreenSaverInhibitor inhibitor(QDBusConnection::connectToBus(bus.Address(), "lonely"));
+        QString error;
+        EXPECT_FALSE(inhibitor.Inhibit("Running a race meeting", error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_FALSE(inhibitor.IsInhibiting());
+    }
+    QDBusConnection::disconnectFromBus("lonely");
+    ScreenSaverInhibitor noBus(QDBusConnection("not connected"));
+    QString error;
+    EXPECT_FALSE(noBus.Inhibit("x", error));
+    EXPECT_EQ(error, "no session bus");
+}
 
 // ---- The main window's start and close ------------------------------------------------------
 
