@@ -51,6 +51,9 @@ void CloseCharacterDevice(int fd)
     if (fd >= 0) {
         if (::isatty(fd))
             ::ioctl(fd, TIOCNXCL);
+        // A receive thread still waiting in poll() keeps the open file alive, and with it the lock,
+        // until it wakes: given back here, so the port can be opened again at once.
+        ::flock(fd, LOCK_UN);
         ::close(fd);
     }
 }

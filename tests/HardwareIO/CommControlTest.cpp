@@ -260,6 +260,25 @@ TEST_F(CommControlTest, ReceptionOutlivesDisconnectAndStopsAtCloseDecoderPort)
     EXPECT_EQ(received.WaitFor(4, 200).size(), 3u);
 }
 
+// The receive thread waits on the device; a port closed while it waits opens again at once, as a
+// race's restart or a changed decoder setting does.
+TEST_F(CommControlTest, APortClosedWhileItsThreadWaitsOpensAgainAtOnce)
+{
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(MessageOfOpen(comm, cPort, false), "no exception");
+        ASSERT_TRUE(comm.Connect(false));
+        comm.Disconnect(false);
+        comm.CloseDecoderPort();
+        ASSERT_EQ(comm.GetOpenCount(cPort), 0);
+    }
+    EXPECT_EQ(MessageOfOpen(comm, cPort, false), "no exception");
+    ASSERT_TRUE(comm.Connect(false));
+    device.Write({7, 8, 9});
+    EXPECT_EQ(received.WaitFor(3, 2000).size(), 3u);
+    comm.Disconnect(false);
+}
+
 TEST_F(CommControlTest, ACallbackThatRaisesDoesNotStopReception)
 {
     std::atomic<int> calls{0};
