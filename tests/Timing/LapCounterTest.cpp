@@ -372,14 +372,15 @@ TEST_F(LapCounterPassingTest, SixCarStandingsAfterEachPassing)
         std::vector<std::string> table;
     };
     // Grid start with the loop behind the grid: every first crossing is a lap from the signal and
-    // no first lap is anyone's fastest. Earlier results: 10 laps in 301.00 s to 306.00 s.
+    // no first lap is anyone's fastest. Earlier results: 10 laps in 301.00 s to 306.00 s. A car behind
+    // every earlier result is predicted last of the six, never a seventh place.
     const std::vector<Step> steps = {
         {3, 3000, {"3 1 - P1", "1 0 + 0.00 ", "2 0 + 0.00 ", "4 0 + 0.00 ", "5 0 + 0.00 ", "6 0 + 0.00 "}},
-        {1, 3100, {"3 1 - P1", "1 1 + 1.00 P7", "2 0 + 0.00 ", "4 0 + 0.00 ", "5 0 + 0.00 ", "6 0 + 0.00 "}},
-        {2, 3030, {"3 1 - P1", "2 1 + 0.30 P4", "1 1 + 0.70 P7", "4 0 + 0.00 ", "5 0 + 0.00 ", "6 0 + 0.00 "}},
-        {3, 6000, {"3 2 - P1", "2 1 + 0.30 P4", "1 1 + 0.70 P7", "4 0 + 0.00 ", "5 0 + 0.00 ", "6 0 + 0.00 "}},
-        {2, 6020, {"3 2 - P1", "2 2 + 0.20 P2", "1 1 + 0.70 P7", "4 0 + 0.00 ", "5 0 + 0.00 ", "6 0 + 0.00 "}},
-        {5, 6500, {"3 2 - P1", "2 2 + 0.20 P2", "1 1 + 0.70 P7", "5 1 + 34.00 P7", "4 0 + 0.00 ", "6 0 + 0.00 "}},
+        {1, 3100, {"3 1 - P1", "1 1 + 1.00 P6", "2 0 + 0.00 ", "4 0 + 0.00 ", "5 0 + 0.00 ", "6 0 + 0.00 "}},
+        {2, 3030, {"3 1 - P1", "2 1 + 0.30 P4", "1 1 + 0.70 P6", "4 0 + 0.00 ", "5 0 + 0.00 ", "6 0 + 0.00 "}},
+        {3, 6000, {"3 2 - P1", "2 1 + 0.30 P4", "1 1 + 0.70 P6", "4 0 + 0.00 ", "5 0 + 0.00 ", "6 0 + 0.00 "}},
+        {2, 6020, {"3 2 - P1", "2 2 + 0.20 P2", "1 1 + 0.70 P6", "4 0 + 0.00 ", "5 0 + 0.00 ", "6 0 + 0.00 "}},
+        {5, 6500, {"3 2 - P1", "2 2 + 0.20 P2", "1 1 + 0.70 P6", "5 1 + 34.00 P6", "4 0 + 0.00 ", "6 0 + 0.00 "}},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(std::to_string(step.member) + "@" + std::to_string(step.time));
@@ -392,8 +393,8 @@ TEST_F(LapCounterPassingTest, SixCarStandingsAfterEachPassing)
     EXPECT_EQ(standings[2].GetFastestLap(), 0u);
     // Manual laps count like passings of source 2.
     counter->AddManualLap(5, 6600);
-    EXPECT_EQ(Table(), (std::vector<std::string>{"3 2 - P1", "2 2 + 0.20 P2", "1 1 + 0.70 P7", "5 1 + 34.00 P7",
-                                                 "6 1 + 1.00 P7", "4 0 + 0.00 "}));
+    EXPECT_EQ(Table(), (std::vector<std::string>{"3 2 - P1", "2 2 + 0.20 P2", "1 1 + 0.70 P6", "5 1 + 34.00 P6",
+                                                 "6 1 + 1.00 P6", "4 0 + 0.00 "}));
 }
 
 TEST_F(LapCounterPassingTest, ALapRacesPredictedTimeFollowsTheLeaderAsTheLeadChanges)
