@@ -29,9 +29,10 @@ done
 
 mime="$prefix/share/mime/packages/zorvel.xml"
 [ -f "$mime" ] || fail "the file types are missing"
-# Every file type the entry opens is declared, each with its extension.
+# Every file type the entry opens is declared: the documents the program opens from its command
+# line (meetings, templates, archives, championships); personal bests are only named, not opened.
 types=$(sed -n 's/^MimeType=//p' "$desktop" | tr ';' '\n' | sed '/^$/d')
-[ "$(echo "$types" | wc -l)" -eq 5 ] || fail "the desktop entry names $(echo "$types" | wc -l) file types, not 5"
+[ "$(echo "$types" | wc -l)" -eq 4 ] || fail "the desktop entry names $(echo "$types" | wc -l) file types, not 4"
 for type in $types; do
     grep -q "type=\"$type\"" "$mime" || fail "$type is not declared"
 done
