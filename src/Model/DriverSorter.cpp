@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <span>
 
 DriverSorter::DriverSorter(const std::vector<Driver*>& drivers) : m_drivers(drivers)
 {
@@ -173,6 +174,7 @@ void DriverSorter::SortNow(std::vector<Driver*>& out)
             RankStable(entries, out);
         else
             RankByInsertion(entries, out);
+        ReturnScoredKeys();
         return;
     }
 
@@ -184,6 +186,7 @@ void DriverSorter::SortNow(std::vector<Driver*>& out)
             // A driver that cannot be ranked is left out of this ranking only.
         }
     }
+    ReturnScoredKeys();
 }
 
 bool DriverSorter::CanRankByFigures() const
@@ -560,45 +563,45 @@ void DriverSorter::AssignRoundPoints(uint8_t firstRound, uint8_t lastRound, uint
     if (!haveQuery || !haveCompare)
         return;
 
-    if (!ScoreRoundsByKeys(firstRound, lastRound)) {
-        for (int round = firstRound; round <= lastRound; ++round) {
-            auto r = static_cast<uint8_t>(round);
-            m_firstRound = r;
-            m_lastRound = r;
-            m_countRounds = 1;
-            std::vector<Driver*> ranked;
-            Sort(ranked);
+    if (ScoreRoundsByKeys(firstRound, lastRound, countRounds))
+        return;
+    for (int round = firstRound; round <= lastRound; ++round) {
+        auto r = static_cast<uint8_t>(round);
+        m_firstRound = r;
+        m_lastRound = r;
+        m_countRounds = 1;
+        std::vector<Driver*> ranked;
+        Sort(ranked);
 
-            uint16_t lastPoints = 0;
-            uint8_t lastMark = 0;
-            for (size_t j = 0; j < ranked.size(); ++j) {
-                Driver* driver = ranked[j];
-                if (!AssertCheck(driver != nullptr, "pDriver", "DriverSorter", __LINE__, "") || !driver)
-                    continue;
-                uint16_t points = 0;
-                try {
-                    const RaceResult& result = driver->GetRaceResult(r);
-                    if (m_noResultGetsLastPoints && result.HasNoLaps()) {
-                        points = m_pfQueryPointsForPos(static_cast<uint16_t>(ranked.size() - 1));
+        uint16_t lastPoints = 0;
+        uint8_t lastMark = 0;
+        for (size_t j = 0; j < ranked.size(); ++j) {
+            Driver* driver = ranked[j];
+            if (!AssertCheck(driver != nullptr, "pDriver", "DriverSorter", __LINE__, "") || !driver)
+                continue;
+            uint16_t points = 0;
+            try {
+                const RaceResult& result = driver->GetRaceResult(r);
+                if (m_noResultGetsLastPoints && result.HasNoLaps()) {
+                    points = m_pfQueryPointsForPos(static_cast<uint16_t>(ranked.size() - 1));
+                } else {
+                    uint8_t mark = driver->GetTieMark(r);
+                    if (mark == 0) {
+                        points = m_pfQueryPointsForPos(static_cast<uint16_t>(j));
+                        lastPoints = points;
+                        lastMark = 0;
+                    } else if (mark == lastMark) {
+                        points = lastPoints;
                     } else {
-                        uint8_t mark = driver->GetTieMark(r);
-                        if (mark == 0) {
-                            points = m_pfQueryPointsForPos(static_cast<uint16_t>(j));
-                            lastPoints = points;
-                            lastMark = 0;
-                        } else if (mark == lastMark) {
-                            points = lastPoints;
-                        } else {
-                            points = m_pfQueryPointsForPos(static_cast<uint16_t>(j));
-                            lastPoints = points;
-                            lastMark = mark;
-                        }
+                        points = m_pfQueryPointsForPos(static_cast<uint16_t>(j));
+                        lastPoints = points;
+                        lastMark = mark;
                     }
-                } catch (const KVTException&) {
-                    AssertCheck(false, "pResult", "DriverSorter", __LINE__, "");
                 }
-                driver->GetRoundPointsRecord().AddRoundPoints(points);
+            } catch (const KVTException&) {
+                AssertCheck(false, "pResult", "DriverSorter", __LINE__, "");
             }
+            driver->GetRoundPointsRecord().AddRoundPoints(points);
         }
     }
     for (Driver* driver : m_drivers)
@@ -660,6 +663,111 @@ ScoredRounds& GetScoredRounds()
     return kept;
 }
 
+// Working rows of the scoring passes, kept per thread from one ranking to the next: the rows of
+// a large field span hundreds of pages, which fresh rows would fault in again on every ranking.
+struct ScoringRows
+{
+    std::vector<uint64_t> keys;   // one row of drivers per round
+    std::vector<uint16_t> points; // likewise
+    std::vector<uint16_t> table;  // the points of each position
+    // One round's drivers in rank order: the key and the driver's index in the list.
+    std::vector<uint64_t> rankKeys;
+    std::vector<uint32_t> rankDrivers;
+    std::vector<uint64_t> packed;
+    std::vector<uint64_t> spare;
+    std::vector<std::pair<uint64_t, uint32_t>> pairs;
+    // Per driver: 1 + the group of level drivers whose second driver it is; 0 between rounds.
+    std::vector<uint32_t> secondOf;
+    std::vector<uint8_t> groupMarks;
+    // The points best first: each value's rank in the points order, every round's place in
+    // that order, and each driver's values (one row of rounds per driver).
+    std::vector<uint16_t> values;
+    std::vector<uint32_t> rankOfValue;
+    std::vector<uint32_t> rankStart;
+    std::vector<uint32_t> byRankDriver;
+    std::vector<uint16_t> byRankValue;
+    std::vector<uint16_t> sorted;
+    std::vector<uint32_t> filled;
+};
+
+ScoringRows& GetScoringRows()
+{
+    thread_local ScoringRows rows;
+    return rows;
+}
+
+// A driver's index below this fits beside his key (below 2^49) in one 64-bit value.
+constexpr size_t cPackedDrivers = size_t{1} << 15;
+// Below this many drivers a comparison sort beats counting through every digit.
+constexpr size_t cRadixDrivers = 256;
+
+// Sorts key << 15 | index values on their keys by bytes, lowest first; a byte all values share
+// moves nothing and is passed. Each pass keeps the order of equal bytes, so equal keys keep
+// their order, which is that of their indexes.
+void SortPackedByKey(std::vector<uint64_t>& values, std::vector<uint64_t>& spare)
+{
+    constexpr unsigned cFirstBit = 15;
+    constexpr unsigned cDigits = 7;
+    const size_t count = values.size();
+    uint32_t counts[cDigits][256] = {};
+    for (uint64_t value : values)
+        for (unsigned d = 0; d < cDigits; ++d)
+            ++counts[d][(value >> (cFirstBit + 8 * d)) & 0xFF];
+    spare.resize(count);
+    for (unsigned d = 0; d < cDigits; ++d) {
+        const unsigned shift = cFirstBit + 8 * d;
+        uint32_t* digitCounts = counts[d];
+        if (digitCounts[(values[0] >> shift) & 0xFF] == count)
+            continue;
+        uint32_t next = 0;
+        for (uint32_t& place : std::span(digitCounts, 256)) {
+            uint32_t n = place;
+            place = next;
+            next += n;
+        }
+        for (uint64_t value : values)
+            spare[digitCounts[(value >> shift) & 0xFF]++] = value;
+        values.swap(spare);
+    }
+}
+
+// The drivers of one round in the order of a stable sort on their keys.
+void RankRound(const uint64_t* keys, size_t count, ScoringRows& rows)
+{
+    rows.rankKeys.resize(count);
+    rows.rankDrivers.resize(count);
+    if (count <= cPackedDrivers) {
+        std::vector<uint64_t>& packed = rows.packed;
+        packed.resize(count);
+        for (size_t i = 0; i < count; ++i)
+            packed[i] = keys[i] << 15 | i;
+        // Every value is distinct: any sort gives the stable order.
+        if (count < cRadixDrivers)
+            std::sort(packed.begin(), packed.end());
+        else
+            SortPackedByKey(packed, rows.spare);
+        for (size_t j = 0; j < count; ++j) {
+            rows.rankKeys[j] = packed[j] >> 15;
+            rows.rankDrivers[j] = static_cast<uint32_t>(packed[j] & (cPackedDrivers - 1));
+        }
+        return;
+    }
+    rows.pairs.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        rows.pairs[i] = {keys[i], static_cast<uint32_t>(i)};
+    std::sort(rows.pairs.begin(), rows.pairs.end());
+    for (size_t j = 0; j < count; ++j) {
+        rows.rankKeys[j] = rows.pairs[j].first;
+        rows.rankDrivers[j] = rows.pairs[j].second;
+    }
+}
+
+// The rank of a result key without laps: (0xFFFF - 0) << 33 and up.
+bool KeyHasNoLaps(uint64_t key)
+{
+    return (key >> 33) == 0xFFFF;
+}
+
 } // namespace
 
 void DriverSorter::ScoreRound(const std::vector<Driver*>& drivers, uint8_t round, const uint64_t* keys,
@@ -679,58 +787,148 @@ void DriverSorter::ScoreRound(const std::vector<Driver*>& drivers, uint8_t round
         }
     }
 
-    std::vector<std::pair<uint64_t, uint32_t>> ranked(count);
-    for (size_t i = 0; i < count; ++i)
-        ranked[i] = {keys[i], static_cast<uint32_t>(i)};
-    // The index breaks ties: the order of a stable sort.
-    std::sort(ranked.begin(), ranked.end());
+    ScoringRows& rows = GetScoringRows();
+    RankRound(keys, count, rows);
+    const uint64_t* rankKeys = rows.rankKeys.data();
+    const uint32_t* rankDrivers = rows.rankDrivers.data();
 
-    // A group of level drivers draws its mark when its second driver is placed.
-    std::vector<std::pair<uint32_t, uint32_t>> groupsBySecond;
-    std::vector<uint32_t> groupOf(count);
+    // A group of level drivers draws its mark when its second driver is placed: the marks go
+    // to the groups in the list order of their second drivers.
+    rows.secondOf.resize(count, 0);
     uint32_t groups = 0;
+    bool anyLevel = false;
     for (size_t j = 0; j < count; ++j) {
-        if (j > 0 && ranked[j].first == ranked[j - 1].first) {
-            if (j < 2 || ranked[j - 2].first != ranked[j].first)
-                groupsBySecond.emplace_back(ranked[j].second, groups - 1);
+        if (j > 0 && rankKeys[j] == rankKeys[j - 1]) {
+            if (j < 2 || rankKeys[j - 2] != rankKeys[j]) {
+                rows.secondOf[rankDrivers[j]] = groups;
+                anyLevel = true;
+            }
         } else {
             ++groups;
         }
-        groupOf[j] = groups - 1;
     }
-    std::sort(groupsBySecond.begin(), groupsBySecond.end());
-    std::vector<uint8_t> groupMarks(groups, 0);
-    for (size_t k = 0; k < groupsBySecond.size(); ++k)
-        groupMarks[groupsBySecond[k].second] = static_cast<uint8_t>(1 + k % 255);
+    rows.groupMarks.assign(groups, 0);
+    if (anyLevel) {
+        size_t drawn = 0;
+        for (uint32_t& group : rows.secondOf) {
+            if (group == 0)
+                continue;
+            rows.groupMarks[group - 1] = static_cast<uint8_t>(1 + drawn % 255);
+            ++drawn;
+            group = 0;
+        }
+    }
 
+    const uint16_t* table = GetScoringRows().table.data();
     uint16_t lastPoints = 0;
     uint8_t lastMark = 0;
+    size_t group = 0;
     for (size_t j = 0; j < count; ++j) {
+        if (j == 0 || rankKeys[j] != rankKeys[j - 1])
+            ++group;
         uint16_t value = 0;
-        if (drivers[ranked[j].second]->GetRaceResult(round).HasNoLaps()) {
-            value = m_pfQueryPointsForPos(static_cast<uint16_t>(count - 1));
+        if (KeyHasNoLaps(rankKeys[j])) {
+            value = table[count - 1];
         } else {
-            uint8_t mark = groupMarks[groupOf[j]];
+            uint8_t mark = rows.groupMarks[group - 1];
             if (mark == 0) {
-                value = m_pfQueryPointsForPos(static_cast<uint16_t>(j));
+                value = table[j];
                 lastPoints = value;
                 lastMark = 0;
             } else if (mark == lastMark) {
                 value = lastPoints;
             } else {
-                value = m_pfQueryPointsForPos(static_cast<uint16_t>(j));
+                value = table[j];
                 lastPoints = value;
                 lastMark = mark;
             }
         }
-        points[ranked[j].second] = value;
+        points[rankDrivers[j]] = value;
     }
 
     kept.Keep(round, ScoredRound{drivers, m_pfQueryPointsForPos, std::vector<uint64_t>(keys, keys + count),
                                  std::vector<uint16_t>(points, points + count)});
 }
 
-bool DriverSorter::ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound)
+void DriverSorter::TakeScoredPoints(const std::vector<Driver*>& drivers, size_t rounds, uint8_t countRounds) const
+{
+    ScoringRows& rows = GetScoringRows();
+    const size_t count = drivers.size();
+    const uint16_t* points = rows.points.data();
+
+    // Each value a round can give has its rank in the points order: lower ranks ahead, equal
+    // ranks level. The rules' orders rank by the value itself; any other order by sorting the
+    // values with it, which for an order gives what each driver's own sort gives.
+    std::vector<uint16_t>& values = rows.values;
+    values.assign(rows.table.begin(), rows.table.end());
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    ComparePointsFunction compare = m_pfComparePoints;
+    if (compare == &CompareMorePointsAhead) {
+        std::reverse(values.begin(), values.end());
+    } else if (compare != &CompareFewerPointsAhead) {
+        std::stable_sort(values.begin(), values.end(),
+                         [compare](uint16_t a, uint16_t b) { return compare(a, b) == cCompareFirstAhead; });
+    }
+    rows.rankOfValue.resize(size_t{1} << 16);
+    uint32_t rank = 0;
+    for (size_t v = 0; v < values.size(); ++v) {
+        if (v > 0 && compare(values[v - 1], values[v]) == cCompareFirstAhead)
+            ++rank;
+        rows.rankOfValue[values[v]] = rank;
+    }
+    const uint32_t* rankOfValue = rows.rankOfValue.data();
+
+    // Every round's points in rank order, round by round within a rank: each driver's values
+    // then come best first, equal ones in round order, as his own sort has them.
+    const size_t total = rounds * count;
+    rows.rankStart.assign(static_cast<size_t>(rank) + 2, 0);
+    for (size_t e = 0; e < total; ++e)
+        ++rows.rankStart[rankOfValue[points[e]] + 1];
+    for (size_t r = 1; r < rows.rankStart.size(); ++r)
+        rows.rankStart[r] += rows.rankStart[r - 1];
+    rows.byRankDriver.resize(total);
+    rows.byRankValue.resize(total);
+    for (size_t k = 0; k < rounds; ++k) {
+        for (size_t i = 0; i < count; ++i) {
+            uint16_t value = points[k * count + i];
+            uint32_t place = rows.rankStart[rankOfValue[value]]++;
+            rows.byRankDriver[place] = static_cast<uint32_t>(i);
+            rows.byRankValue[place] = value;
+        }
+    }
+    rows.sorted.resize(total);
+    rows.filled.assign(count, 0);
+    for (size_t e = 0; e < total; ++e) {
+        uint32_t i = rows.byRankDriver[e];
+        rows.sorted[i * rounds + rows.filled[i]++] = rows.byRankValue[e];
+    }
+
+    uint16_t unsorted[cMaxNoOfMeetingRounds];
+    for (size_t i = 0; i < count; ++i) {
+        for (size_t k = 0; k < rounds; ++k)
+            unsorted[k] = points[k * count + i];
+        RoundPoints& record = drivers[i]->GetRoundPointsRecord();
+        if (record.GetRoundCount() == 0) {
+            record.TakeScored(unsorted, rows.sorted.data() + i * rounds, rounds, countRounds, compare);
+        } else {
+            for (size_t k = 0; k < rounds; ++k)
+                record.AddRoundPoints(unsorted[k]);
+            record.SetCountRounds(countRounds, compare);
+        }
+    }
+}
+
+void DriverSorter::ReturnScoredKeys()
+{
+    std::vector<uint64_t>& keys = GetScoringRows().keys;
+    if (m_scoredKeys.capacity() > keys.capacity())
+        keys.swap(m_scoredKeys);
+    m_scoredKeys.clear();
+    m_keyStride = 0;
+}
+
+bool DriverSorter::ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound, uint8_t countRounds)
 {
     // Of a scoring sort only the points (and, for a range past the meeting's rounds, the improved
     // flag) outlive the ranking that follows it: that ranking resets every mark and overall
@@ -754,22 +952,25 @@ bool DriverSorter::ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound)
     const size_t count = drivers.size();
     int last = std::min<int>(lastRound, cMaxNoOfMeetingRounds - 1);
     const size_t rounds = firstRound <= last ? static_cast<size_t>(last - firstRound + 1) : 0;
+    ScoringRows& rows = GetScoringRows();
+    // The points of every position, once: the points table gives the same for the same place.
+    rows.table.resize(count);
+    for (size_t j = 0; j < count; ++j)
+        rows.table[j] = m_pfQueryPointsForPos(static_cast<uint16_t>(j));
     // One row of keys and points per round. The keys are read driver by driver (a driver's
-    // results lie together) and the points added the same way.
-    std::vector<uint64_t> keys(rounds * count);
-    std::vector<uint16_t> points(rounds * count);
+    // results lie together).
+    std::vector<uint64_t>& keys = rows.keys;
+    keys.resize(rounds * count);
+    rows.points.resize(rounds * count);
     for (size_t i = 0; i < count; ++i) {
         const Driver& driver = *drivers[i];
         for (size_t k = 0; k < rounds; ++k)
             keys[k * count + i] = driver.GetRaceResult(static_cast<uint8_t>(firstRound + k)).GetRankKey();
     }
     for (size_t k = 0; k < rounds; ++k)
-        ScoreRound(drivers, static_cast<uint8_t>(firstRound + k), keys.data() + k * count, points.data() + k * count);
-    for (size_t i = 0; i < count; ++i) {
-        RoundPoints& record = drivers[i]->GetRoundPointsRecord();
-        for (size_t k = 0; k < rounds; ++k)
-            record.AddRoundPoints(points[k * count + i]);
-    }
+        ScoreRound(drivers, static_cast<uint8_t>(firstRound + k), keys.data() + k * count,
+                   rows.points.data() + k * count);
+    TakeScoredPoints(drivers, rounds, countRounds);
     // The improved flag of the ranking to follow: whether the first best round of laps and time
     // from the stage's first round on is the last round.
     if (m_improvedOut && m_improvedStage >= firstRound && lastRound == last) {
@@ -782,8 +983,10 @@ bool DriverSorter::ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound)
             (*m_improvedOut)[i] = best + 1 == rounds ? 1 : 0;
         }
     }
+    // The ranking to follow takes the keys for its counted-rounds tie-breaks and gives the row
+    // back when done.
     if (m_keysOut)
-        *m_keysOut = std::move(keys);
+        m_keysOut->swap(keys);
     if (m_updateImproved && firstRound <= last) {
         for (Driver* driver : drivers)
             driver->UpdateImproved(m_stageFirstRound, static_cast<uint8_t>(last), eSortOnLapsAndTime, m_consecLapCnt);

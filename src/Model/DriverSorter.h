@@ -78,9 +78,14 @@ private:
     void AssignPointsAllDrivers();
     DriverSorter MakeScoringSorter() const;
     void AssignRoundPoints(uint8_t firstRound, uint8_t lastRound, uint8_t countRounds);
-    bool ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound);
+    // Scores every round on its result keys and gives each driver his points, as the
+    // insertion sort's scoring does; false, with nothing done, where that sort must run.
+    bool ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound, uint8_t countRounds);
     // keys and points hold one value per driver.
     void ScoreRound(const std::vector<Driver*>& drivers, uint8_t round, const uint64_t* keys, uint16_t* points) const;
+    // Gives each driver his points from the scoring's rows (one row of drivers per round).
+    void TakeScoredPoints(const std::vector<Driver*>& drivers, size_t rounds, uint8_t countRounds) const;
+    void ReturnScoredKeys();
 
     std::vector<Driver*> m_drivers;
     uint8_t m_sortType = eSortNone;

@@ -41,6 +41,21 @@ void RoundPoints::SetCountRounds(uint8_t countRounds, ComparePointsFunction comp
     }
 }
 
+void RoundPoints::TakeScored(const uint16_t* points, const uint16_t* sorted, size_t count, uint8_t countRounds,
+                             ComparePointsFunction comparePoints)
+{
+    m_pfComparePoints = comparePoints;
+    m_unsortedPoints.assign(points, points + count);
+    m_sortedPoints.assign(sorted, sorted + count);
+    m_countedTotal = 0;
+    m_total = 0;
+    for (size_t i = 0; i < count; ++i) {
+        m_total = static_cast<uint16_t>(m_total + sorted[i]);
+        if (i < countRounds)
+            m_countedTotal = m_total;
+    }
+}
+
 bool RoundPoints::HasCompareFunction() const
 {
     // Every points comparison passes through here: the check is only called when it fails.

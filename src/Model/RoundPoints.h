@@ -37,6 +37,10 @@ public:
     // Sorts with the function and adds up the best n values (counted) and all values (total).
     void SetCountRounds(uint8_t countRounds, ComparePointsFunction comparePoints);
     void SortPoints();
+    // A whole scoring at once, for a record without points: the points in round order, and the
+    // same values best first exactly as SetCountRounds sorts them with the function.
+    void TakeScored(const uint16_t* points, const uint16_t* sorted, size_t count, uint8_t countRounds,
+                    ComparePointsFunction comparePoints);
     // Without a compare function, or for a position beyond a sorted list, the failed check is
     // reported and the answer is level.
     uint8_t CompareCounted(const RoundPoints& other) const

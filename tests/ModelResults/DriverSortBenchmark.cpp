@@ -1,5 +1,10 @@
 // The ranking engine at the size of a large meeting: 2,000 drivers over 50 rounds, scored with
 // points per round over all drivers, then ranked by counted points with two tie-breaks.
+//
+// Rounds scored before are kept with the results they came from and taken again while those
+// results are unchanged. So that every iteration measures a full ranking, each one first
+// corrects one driver's result in every round to a time no earlier iteration used, as officials
+// correcting results would: no round can be answered from an earlier ranking.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -53,8 +58,16 @@ void SortMeeting(benchmark::State& state, uint8_t sortType, uint8_t pointsMode, 
     for (auto& driver : drivers)
         pointers.push_back(&driver);
 
+    // Counted over the whole process: every benchmark and repetition corrects to new times.
+    static uint32_t corrections = 0;
     size_t ranked = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        ++corrections;
+        Driver& corrected = drivers[corrections % driverCount];
+        for (uint8_t round = 0; round < rounds; ++round)
+            corrected.GetRaceResult(round).SetTime(40000 + corrections);
+        state.ResumeTiming();
         DriverSorter sorter(pointers);
         sorter.SetSortType(sortType);
         sorter.SetTieBreak1(tieBreak1);

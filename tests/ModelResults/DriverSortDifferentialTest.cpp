@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Model/DriverSorter.h"
+#include "Model/IDriverMeetingQueries.h"
 #include "ModelResults/ModelResultsTestSupport.h"
 
 namespace {
@@ -17,10 +18,12 @@ namespace {
 constexpr int cCaseCount = 300;
 constexpr int cLargeCaseCount = 3;
 constexpr int cWrapCaseCount = 1;
+constexpr int cPointsFieldCount = 3;
 #else
 constexpr int cCaseCount = 6000;
 constexpr int cLargeCaseCount = 40;
 constexpr int cWrapCaseCount = 3;
+constexpr int cPointsFieldCount = 12;
 #endif
 
 uint8_t HigherIsBetter(uint16_t a, uint16_t b)
@@ -44,6 +47,23 @@ uint16_t CoarsePoints(uint16_t position)
 {
     return static_cast<uint16_t>(10 - std::min<uint16_t>(position / 3, 10));
 }
+// A different value for every place of a large field.
+uint16_t PointsFromTwoThousand(uint16_t position)
+{
+    return static_cast<uint16_t>(position < 2000 ? 2000 - position : 0);
+}
+// An order in which different values can be level: only every second value counts.
+uint8_t HigherPairIsBetter(uint16_t a, uint16_t b)
+{
+    return HigherIsBetter(static_cast<uint16_t>(a / 2), static_cast<uint16_t>(b / 2));
+}
+
+// The final rank of each race, for the finals' ranking: races 0 and 3 are A finals, 1 the B.
+class FinalRanks : public IDriverMeetingQueries
+{
+public:
+    uint8_t GetRaceFinalRank(uint8_t race) const override { return race < 4 ? static_cast<uint8_t>(race % 3) : 255; }
+};
 
 struct SortSettings
 {
@@ -512,6 +532,78 @@ TEST_F(DriverSortDifferentialTest, MoreThan255TiedGroupsInOneRound)
         s.compare = &LowerIsBetter;
         ASSERT_TRUE(RunCase(reference, tested, s, order, caseNo));
     }
+}
+
+TEST_F(DriverSortDifferentialTest, PointsRankingsOfLargeFields)
+{
+    // Fields large enough that each round is ranked by counting through the keys' bytes:
+    // results alike (many ties), spread over every byte of the key (laps past 255, times past
+    // 2^24, no time) or often missing; points over all drivers, per race and for the finals;
+    // dropped rounds and every tie-break. Each field is ranked twice, with a correction between
+    // now and then, so that kept rounds are taken again.
+    FinalRanks finalRanks;
+    Driver::SetMeetingQueries(&finalRanks);
+    const QueryPointsForPosFunction queries[] = {&PointsFromOne, &PointsFromTop, &CoarsePoints, &PointsFromTwoThousand};
+    const ComparePointsFunction compares[] = {&CompareFewerPointsAhead, &CompareMorePointsAhead, &LowerIsBetter,
+                                              &HigherIsBetter, &HigherPairIsBetter};
+    for (int caseNo = 0; caseNo < cPointsFieldCount; ++caseNo) {
+        ClearArchive();
+        std::vector<Driver> meeting;
+        const size_t count = 256 + m_random() % 160;
+        const int style = caseNo % 3;
+        for (size_t i = 0; i < count; ++i) {
+            auto number = static_cast<uint16_t>(i + 1);
+            AddArchiveMember(number, ("Driver " + std::to_string(m_random() % 50)).c_str());
+            uint8_t race = m_random() % 10 == 0 ? Driver::cNoRace : static_cast<uint8_t>(m_random() % 5);
+            meeting.emplace_back(static_cast<int16_t>(number), false, race, static_cast<uint8_t>(m_random() % 12), 0);
+            for (uint8_t round = 0; round < cMaxNoOfMeetingRounds; ++round) {
+                uint16_t laps = 0;
+                uint32_t time = 0;
+                if (style == 0) {
+                    laps = static_cast<uint16_t>(15 + m_random() % 3);
+                    time = 30000 + static_cast<uint32_t>(m_random() % 8) * 25;
+                } else if (style == 1) {
+                    laps = static_cast<uint16_t>(m_random() % 6 == 0 ? m_random() % 700 : m_random() % 30);
+                    time = m_random() % 7 == 0 ? 0 : static_cast<uint32_t>(m_random());
+                } else {
+                    laps = static_cast<uint16_t>(m_random() % 4 == 0 ? 0 : 10 + m_random() % 3);
+                    time = m_random() % 3 == 0 ? 0 : 20000 + static_cast<uint32_t>(m_random() % 300);
+                }
+                meeting.back().GetRaceResult(round).Set(time, laps, time / (laps + 1), {});
+            }
+        }
+        std::vector<Driver> reference = meeting;
+        std::vector<Driver> tested = meeting;
+        std::vector<size_t> order(count);
+        for (size_t i = 0; i < count; ++i)
+            order[i] = i;
+        std::shuffle(order.begin(), order.end(), m_random);
+
+        SortSettings s;
+        const int kind = static_cast<int>(m_random() % 4);
+        s.sortType = kind == 3 ? eSortOnFinalRankThenPoints : eSortOnPoints;
+        s.pointsMode = kind >= 2 ? DriverSorter::ePointsPerRace : DriverSorter::ePointsAllDrivers;
+        s.tieBreak1 = static_cast<uint8_t>(m_random() % DriverTieBreak_Count);
+        s.tieBreak2 = static_cast<uint8_t>(m_random() % DriverTieBreak_Count);
+        s.include = m_random() % 2 == 0;
+        s.firstRound = static_cast<uint8_t>(m_random() % 20);
+        s.lastRound = static_cast<uint8_t>(s.firstRound + m_random() % (cMaxNoOfMeetingRounds - s.firstRound));
+        s.stageFirstRound = static_cast<uint8_t>(s.firstRound + m_random() % 4);
+        s.countRounds = static_cast<uint8_t>(m_random() % (s.lastRound - s.firstRound + 3));
+        s.query = queries[m_random() % std::size(queries)];
+        s.compare = compares[m_random() % std::size(compares)];
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1 && m_random() % 2 == 0) {
+                size_t who = m_random() % count;
+                auto round = static_cast<uint8_t>(s.firstRound + m_random() % (s.lastRound - s.firstRound + 1));
+                auto laps = static_cast<uint16_t>(m_random() % 20);
+                reference[who].GetRaceResult(round).Set(40000, laps, 0, {});
+                tested[who].GetRaceResult(round).Set(40000, laps, 0, {});
+            }
+            ASSERT_TRUE(RunCase(reference, tested, s, order, caseNo * 2 + pass));
+        }
+    }
+    Driver::SetMeetingQueries(nullptr);
 }
 
 TEST_F(DriverSortDifferentialTest, RoundRangeFiguresAsTheRoundByRoundComparisonsHaveThem)
