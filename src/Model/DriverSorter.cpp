@@ -682,7 +682,8 @@ struct ScoringRows
     // The points best first: each value's rank in the points order, every round's place in
     // that order, and each driver's values (one row of rounds per driver).
     std::vector<uint16_t> values;
-    std::vector<uint32_t> rankOfValue;
+    std::vector<uint16_t> rankOfValue;
+    std::vector<uint8_t> known; // 1 for the values the table gives, 0 between scorings
     std::vector<uint32_t> rankStart;
     std::vector<uint32_t> byRankDriver;
     std::vector<uint16_t> byRankValue;
@@ -850,20 +851,19 @@ void DriverSorter::ScoreRound(const std::vector<Driver*>& drivers, uint8_t round
                                  std::vector<uint16_t>(points, points + count)});
 }
 
-void DriverSorter::TakeScoredPoints(const std::vector<Driver*>& drivers, size_t rounds, uint8_t countRounds) const
-{
-    ScoringRows& rows = GetScoringRows();
-    const size_t count = drivers.size();
-    const uint16_t* points = rows.points.data();
+namespace {
 
-    // Each value a round can give has its rank in the points order: lower ranks ahead, equal
-    // ranks level. The rules' orders rank by the value itself; any other order by sorting the
-    // values with it, which for an order gives what each driver's own sort gives.
+// Each driver's points of a scoring best first, one row of rounds per driver in rows.sorted,
+// from the rows of points (one row of drivers per round). Each value the points table gives has
+// its rank in the points order (lower ranks ahead, equal ranks level): the rules' orders rank by
+// the value itself, any other order by sorting the values with it, which for an order is what
+// each driver's own sort finds. False, with nothing sorted, for a value the table does not give.
+bool SortScoredPoints(ScoringRows& rows, size_t count, size_t rounds, ComparePointsFunction compare)
+{
     std::vector<uint16_t>& values = rows.values;
     values.assign(rows.table.begin(), rows.table.end());
     std::sort(values.begin(), values.end());
     values.erase(std::unique(values.begin(), values.end()), values.end());
-    ComparePointsFunction compare = m_pfComparePoints;
     if (compare == &CompareMorePointsAhead) {
         std::reverse(values.begin(), values.end());
     } else if (compare != &CompareFewerPointsAhead) {
@@ -871,20 +871,31 @@ void DriverSorter::TakeScoredPoints(const std::vector<Driver*>& drivers, size_t 
                          [compare](uint16_t a, uint16_t b) { return compare(a, b) == cCompareFirstAhead; });
     }
     rows.rankOfValue.resize(size_t{1} << 16);
-    uint32_t rank = 0;
+    rows.known.resize(size_t{1} << 16, 0);
+    uint16_t rank = 0;
     for (size_t v = 0; v < values.size(); ++v) {
         if (v > 0 && compare(values[v - 1], values[v]) == cCompareFirstAhead)
             ++rank;
         rows.rankOfValue[values[v]] = rank;
+        rows.known[values[v]] = 1;
     }
-    const uint32_t* rankOfValue = rows.rankOfValue.data();
+    const uint16_t* rankOfValue = rows.rankOfValue.data();
+    const uint16_t* points = rows.points.data();
+    const size_t total = rounds * count;
 
     // Every round's points in rank order, round by round within a rank: each driver's values
     // then come best first, equal ones in round order, as his own sort has them.
-    const size_t total = rounds * count;
     rows.rankStart.assign(static_cast<size_t>(rank) + 2, 0);
-    for (size_t e = 0; e < total; ++e)
-        ++rows.rankStart[rankOfValue[points[e]] + 1];
+    bool allKnown = true;
+    for (size_t e = 0; e < total && allKnown; ++e) {
+        allKnown = rows.known[points[e]] != 0;
+        if (allKnown)
+            ++rows.rankStart[static_cast<size_t>(rankOfValue[points[e]]) + 1];
+    }
+    for (uint16_t value : values)
+        rows.known[value] = 0;
+    if (!allKnown)
+        return false;
     for (size_t r = 1; r < rows.rankStart.size(); ++r)
         rows.rankStart[r] += rows.rankStart[r - 1];
     rows.byRankDriver.resize(total);
@@ -903,18 +914,28 @@ void DriverSorter::TakeScoredPoints(const std::vector<Driver*>& drivers, size_t 
         uint32_t i = rows.byRankDriver[e];
         rows.sorted[i * rounds + rows.filled[i]++] = rows.byRankValue[e];
     }
+    return true;
+}
 
+} // namespace
+
+void DriverSorter::TakeScoredPoints(const std::vector<Driver*>& drivers, size_t rounds, uint8_t countRounds) const
+{
+    ScoringRows& rows = GetScoringRows();
+    const size_t count = drivers.size();
+    const uint16_t* points = rows.points.data();
+    bool sorted = SortScoredPoints(rows, count, rounds, m_pfComparePoints);
     uint16_t unsorted[cMaxNoOfMeetingRounds];
     for (size_t i = 0; i < count; ++i) {
         for (size_t k = 0; k < rounds; ++k)
             unsorted[k] = points[k * count + i];
         RoundPoints& record = drivers[i]->GetRoundPointsRecord();
-        if (record.GetRoundCount() == 0) {
-            record.TakeScored(unsorted, rows.sorted.data() + i * rounds, rounds, countRounds, compare);
+        if (sorted && record.GetRoundCount() == 0) {
+            record.TakeScored(unsorted, rows.sorted.data() + i * rounds, rounds, countRounds, m_pfComparePoints);
         } else {
             for (size_t k = 0; k < rounds; ++k)
                 record.AddRoundPoints(unsorted[k]);
-            record.SetCountRounds(countRounds, compare);
+            record.SetCountRounds(countRounds, m_pfComparePoints);
         }
     }
 }

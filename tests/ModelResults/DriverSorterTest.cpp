@@ -243,3 +243,43 @@ TEST(PrintFieldForSortTypeTest, Table)
         EXPECT_EQ(GetPrintFieldForSortType(c.type, false), c.racing) << int(c.type);
     }
 }
+
+namespace {
+
+// A points table whose answers change between rankings, as a fixed one's never do: the second
+// gives fewer values than the first.
+uint16_t g_pointsShift = 0;
+uint16_t ShiftingPoints(uint16_t position)
+{
+    return static_cast<uint16_t>(5000 - position / (1 + g_pointsShift));
+}
+
+} // namespace
+
+TEST_F(DriverSorterTest, PointsFromAnEarlierTableStayEachDriversOwnSortedPoints)
+{
+    // Rounds scored before are taken again with the points they gave, which this table no
+    // longer gives: every driver's points must still come out sorted as his own sort has them.
+    MakeDrivers(300);
+    for (size_t i = 0; i < m_drivers.size(); ++i)
+        for (uint8_t round = 0; round < 3; ++round)
+            m_drivers[i].GetRaceResult(round).Set(static_cast<uint32_t>(30000 + (i * 7 + round * 13) % 97), 20, 0, {});
+    for (g_pointsShift = 0; g_pointsShift < 2; ++g_pointsShift) {
+        DriverSorter sorter(Pointers());
+        sorter.SetSortType(eSortOnPoints);
+        sorter.SetLastRound(2);
+        sorter.SetCountRounds(2);
+        sorter.SetPointsMode(DriverSorter::ePointsAllDrivers, &ShiftingPoints, &HigherIsBetter);
+        std::vector<Driver*> ranked;
+        sorter.Sort(ranked);
+        ASSERT_EQ(ranked.size(), m_drivers.size());
+        for (const Driver& driver : m_drivers) {
+            RoundPoints own;
+            for (uint16_t value : driver.GetRoundPointsRecord().GetUnsortedPointsList())
+                own.AddRoundPoints(value);
+            own.SetCountRounds(2, &HigherIsBetter);
+            ASSERT_EQ(own.GetSortedPoints(), driver.GetRoundPointsRecord().GetSortedPoints());
+            ASSERT_EQ(own.GetCountedTotal(), driver.GetRoundPointsRecord().GetCountedTotal());
+        }
+    }
+}
