@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <span>
 
 DriverSorter::DriverSorter(const std::vector<Driver*>& drivers) : m_drivers(drivers)
@@ -616,15 +617,16 @@ namespace {
 // answers are kept with the keys they came from and reused only where every key still matches.
 struct ScoredRound
 {
-    std::vector<Driver*> drivers;
+    // One list for all the rounds of a scoring.
+    std::shared_ptr<const std::vector<Driver*>> drivers;
     QueryPointsForPosFunction query = nullptr;
     std::vector<uint64_t> keys;
     std::vector<uint16_t> points;
 };
 
 constexpr size_t cScoredRoundsKept = 48;
-// Driver places kept over all rounds (about 18 bytes each): all is dropped when a new round
-// would pass this.
+// Driver places kept over all rounds (about 10 bytes each, besides each scoring's list of
+// drivers): all is dropped when a new round would pass this.
 constexpr size_t cScoredPlacesKept = 256 * 1024;
 
 struct ScoredRounds
@@ -636,18 +638,18 @@ struct ScoredRounds
     void Keep(uint8_t round, ScoredRound scored)
     {
         std::vector<ScoredRound>& kept = rounds[round];
-        size_t replaced = kept.size() < cScoredRoundsKept ? 0 : kept[next[round]].drivers.size();
-        if (places - replaced + scored.drivers.size() > cScoredPlacesKept) {
+        size_t replaced = kept.size() < cScoredRoundsKept ? 0 : kept[next[round]].drivers->size();
+        if (places - replaced + scored.drivers->size() > cScoredPlacesKept) {
             for (int r = 0; r < cMaxNoOfMeetingRounds; ++r) {
                 rounds[r].clear();
                 next[r] = 0;
             }
             places = 0;
             replaced = 0;
-            if (scored.drivers.size() > cScoredPlacesKept)
+            if (scored.drivers->size() > cScoredPlacesKept)
                 return;
         }
-        places = places - replaced + scored.drivers.size();
+        places = places - replaced + scored.drivers->size();
         if (kept.size() < cScoredRoundsKept) {
             kept.push_back(std::move(scored));
         } else {
@@ -771,18 +773,18 @@ bool KeyHasNoLaps(uint64_t key)
 
 } // namespace
 
-void DriverSorter::ScoreRound(const std::vector<Driver*>& drivers, uint8_t round, const uint64_t* keys,
-                              uint16_t* points) const
+void DriverSorter::ScoreRound(const std::vector<Driver*>& drivers, std::shared_ptr<const std::vector<Driver*>>& shared,
+                              uint8_t round, const uint64_t* keys, uint16_t* points) const
 {
     const size_t count = drivers.size();
     ScoredRounds& kept = GetScoredRounds();
     std::vector<ScoredRound>& candidates = kept.rounds[round];
     for (const ScoredRound& scored : candidates) {
         // Lists of other drivers mostly differ in their first driver: that is tested first.
-        if (scored.drivers.size() != count || (count > 0 && scored.drivers[0] != drivers[0]))
+        if (scored.drivers->size() != count || (count > 0 && (*scored.drivers)[0] != drivers[0]))
             continue;
         if (scored.query == m_pfQueryPointsForPos && std::equal(scored.keys.begin(), scored.keys.end(), keys) &&
-            scored.drivers == drivers) {
+            (scored.drivers == shared || *scored.drivers == drivers)) {
             std::copy(scored.points.begin(), scored.points.end(), points);
             return;
         }
@@ -847,7 +849,9 @@ void DriverSorter::ScoreRound(const std::vector<Driver*>& drivers, uint8_t round
         points[rankDrivers[j]] = value;
     }
 
-    kept.Keep(round, ScoredRound{drivers, m_pfQueryPointsForPos, std::vector<uint64_t>(keys, keys + count),
+    if (!shared)
+        shared = std::make_shared<const std::vector<Driver*>>(drivers);
+    kept.Keep(round, ScoredRound{shared, m_pfQueryPointsForPos, std::vector<uint64_t>(keys, keys + count),
                                  std::vector<uint16_t>(points, points + count)});
 }
 
@@ -988,8 +992,9 @@ bool DriverSorter::ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound, uint
         for (size_t k = 0; k < rounds; ++k)
             keys[k * count + i] = driver.GetRaceResult(static_cast<uint8_t>(firstRound + k)).GetRankKey();
     }
+    std::shared_ptr<const std::vector<Driver*>> shared;
     for (size_t k = 0; k < rounds; ++k)
-        ScoreRound(drivers, static_cast<uint8_t>(firstRound + k), keys.data() + k * count,
+        ScoreRound(drivers, shared, static_cast<uint8_t>(firstRound + k), keys.data() + k * count,
                    rows.points.data() + k * count);
     TakeScoredPoints(drivers, rounds, countRounds);
     // The improved flag of the ranking to follow: whether the first best round of laps and time

@@ -20,6 +20,7 @@
 #include "Model/RoundPoints.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class DriverSorter
@@ -81,8 +82,10 @@ private:
     // Scores every round on its result keys and gives each driver his points, as the
     // insertion sort's scoring does; false, with nothing done, where that sort must run.
     bool ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound, uint8_t countRounds);
-    // keys and points hold one value per driver.
-    void ScoreRound(const std::vector<Driver*>& drivers, uint8_t round, const uint64_t* keys, uint16_t* points) const;
+    // keys and points hold one value per driver; shared is the drivers' list as kept with the
+    // scoring's rounds, made by the first round kept.
+    void ScoreRound(const std::vector<Driver*>& drivers, std::shared_ptr<const std::vector<Driver*>>& shared,
+                    uint8_t round, const uint64_t* keys, uint16_t* points) const;
     // Gives each driver his points from the scoring's rows (one row of drivers per round).
     void TakeScoredPoints(const std::vector<Driver*>& drivers, size_t rounds, uint8_t countRounds) const;
     void ReturnScoredKeys();

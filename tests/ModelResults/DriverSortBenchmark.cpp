@@ -7,6 +7,8 @@
 // correcting results would: no round can be answered from an earlier ranking.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <random>
 #include <string>
 #include <vector>
@@ -61,12 +63,15 @@ void SortMeeting(benchmark::State& state, uint8_t sortType, uint8_t pointsMode, 
     // Counted over the whole process: every benchmark and repetition corrects to new times.
     static uint32_t corrections = 0;
     size_t ranked = 0;
+    long faults = 0;
     for (auto _ : state) {
         state.PauseTiming();
         ++corrections;
         Driver& corrected = drivers[corrections % driverCount];
         for (uint8_t round = 0; round < rounds; ++round)
             corrected.GetRaceResult(round).SetTime(40000 + corrections);
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
         state.ResumeTiming();
         DriverSorter sorter(pointers);
         sorter.SetSortType(sortType);
@@ -80,8 +85,15 @@ void SortMeeting(benchmark::State& state, uint8_t sortType, uint8_t pointsMode, 
         sorter.Sort(out);
         ranked = out.size();
         benchmark::DoNotOptimize(out.data());
+        state.PauseTiming();
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        faults += after.ru_minflt - before.ru_minflt;
+        state.ResumeTiming();
     }
     state.counters["drivers"] = static_cast<double>(ranked);
+    // Fresh pages cost more than the work on them here: a ranking that needs new ones shows.
+    state.counters["faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
 }
 
 void BM_PointsOverAllDrivers(benchmark::State& state)
