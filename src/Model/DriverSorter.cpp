@@ -678,7 +678,8 @@ struct ScoringRows
     std::vector<uint64_t> packed;
     std::vector<uint64_t> spare;
     std::vector<std::pair<uint64_t, uint32_t>> pairs;
-    // Per driver: 1 + the group of level drivers whose second driver it is; 0 between rounds.
+    // Per driver: the group (counted from 1) of level drivers whose second driver it is; 0
+    // otherwise, and for every driver between rounds.
     std::vector<uint32_t> secondOf;
     std::vector<uint8_t> groupMarks;
     // The points best first: each value's rank in the points order, every round's place in
@@ -765,7 +766,7 @@ void RankRound(const uint64_t* keys, size_t count, ScoringRows& rows)
     }
 }
 
-// The rank of a result key without laps: (0xFFFF - 0) << 33 and up.
+// Whether a result key is that of a result without laps: its laps part is 0xFFFF - 0.
 bool KeyHasNoLaps(uint64_t key)
 {
     return (key >> 33) == 0xFFFF;
@@ -822,7 +823,7 @@ void DriverSorter::ScoreRound(const std::vector<Driver*>& drivers, std::shared_p
         }
     }
 
-    const uint16_t* table = GetScoringRows().table.data();
+    const uint16_t* table = rows.table.data();
     uint16_t lastPoints = 0;
     uint8_t lastMark = 0;
     size_t group = 0;
