@@ -2,6 +2,7 @@
 
 #include "Foundation/KVTException.h"
 #include "Platform/AtomicFile.h"
+#include "Platform/BulkMemory.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,9 +10,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 BinaryWriter::BinaryWriter(std::string fileName, int16_t fileType)
     : m_fileName(std::move(fileName)), m_fileType(fileType)
@@ -81,19 +84,70 @@ BinaryReader::BinaryReader(Image image, size_t size, std::string fileName, int16
 
 namespace {
 
-// Never a null image, even for no bytes, so that every read works on a real address.
-uint8_t* AllocateImage(size_t size)
+// From this size on an image is bulk memory: its pages come in a few large steps rather than
+// one trap per page, which is most of a large file's first load.
+constexpr size_t cBulkImageSize = size_t{256} << 10;
+// The last large image freed is kept for the next one of no greater size, as the heap kept it
+// before: loading the same meeting again then touches no new page.
+constexpr size_t cLargestSpareImage = size_t{64} << 20;
+
+struct SpareImage
 {
-    auto* image = static_cast<uint8_t*>(std::malloc(std::max<size_t>(size, 1)));
-    if (!image)
-        throw std::bad_alloc();
-    return image;
+    std::mutex mutex; // a leaf: held for a few moves of two fields
+    void* memory = nullptr;
+    size_t size = 0;
+};
+
+SpareImage& TheSpareImage()
+{
+    static SpareImage* const spare = new SpareImage;
+    return *spare;
 }
 
 } // namespace
 
+void FreeReaderImage::operator()(uint8_t* image) const
+{
+    if (bulkSize == 0) {
+        std::free(image);
+        return;
+    }
+    void* unused = image;
+    size_t unusedSize = bulkSize;
+    if (bulkSize <= cLargestSpareImage) {
+        SpareImage& spare = TheSpareImage();
+        std::lock_guard<std::mutex> lock(spare.mutex);
+        if (spare.size < bulkSize) {
+            std::swap(unused, spare.memory);
+            std::swap(unusedSize, spare.size);
+        }
+    }
+    FreeBulk(unused, unusedSize);
+}
+
+BinaryReader::Image BinaryReader::AllocateImage(size_t size)
+{
+    if (size >= cBulkImageSize) {
+        {
+            SpareImage& spare = TheSpareImage();
+            std::lock_guard<std::mutex> lock(spare.mutex);
+            if (spare.memory && BulkSize(spare.size) >= size) {
+                Image image(static_cast<uint8_t*>(std::exchange(spare.memory, nullptr)),
+                            FreeImage{std::exchange(spare.size, 0)});
+                return image;
+            }
+        }
+        if (void* bulk = AllocateBulk(size))
+            return Image(static_cast<uint8_t*>(bulk), FreeImage{size});
+    }
+    auto* image = static_cast<uint8_t*>(std::malloc(std::max<size_t>(size, 1)));
+    if (!image)
+        throw std::bad_alloc();
+    return Image(image);
+}
+
 BinaryReader::BinaryReader(const std::vector<uint8_t>& data, std::string fileName, int16_t fileType)
-    : BinaryReader(Image(AllocateImage(data.size())), data.size(), std::move(fileName), fileType)
+    : BinaryReader(AllocateImage(data.size()), data.size(), std::move(fileName), fileType)
 {
     if (!data.empty())
         std::memcpy(m_image.get(), data.data(), data.size());
@@ -121,7 +175,7 @@ BinaryReader BinaryReader::FromFile(const std::string& path, int16_t fileType, s
         ++capacity;
     Image image;
     try {
-        image.reset(AllocateImage(capacity));
+        image = AllocateImage(capacity);
     } catch (...) {
         ::close(fd);
         throw;
@@ -133,14 +187,16 @@ BinaryReader BinaryReader::FromFile(const std::string& path, int16_t fileType, s
         if (filled == capacity) {
             if (capacity == maxSize)
                 break;
-            size_t grown = std::min(maxSize, capacity + 65536);
-            void* larger = std::realloc(image.get(), grown);
-            if (!larger) {
+            // In steps of half again, so that a file growing fast is not copied over and over.
+            size_t grown = std::min(maxSize, capacity + std::max<size_t>(65536, capacity / 2));
+            try {
+                Image larger = AllocateImage(grown);
+                std::memcpy(larger.get(), image.get(), filled);
+                image = std::move(larger);
+            } catch (...) {
                 ::close(fd);
-                throw std::bad_alloc();
+                throw;
             }
-            static_cast<void>(image.release());
-            image.reset(static_cast<uint8_t*>(larger));
             capacity = grown;
         }
         ssize_t n = ::read(fd, image.get() + filled, capacity - filled);

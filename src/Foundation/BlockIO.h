@@ -97,6 +97,14 @@ private:
     std::vector<OpenBlock> m_openBlocks;
 };
 
+// A reader's image: a large one lives in bulk memory (Platform/BulkMemory.h), a small one on
+// the heap.
+struct FreeReaderImage
+{
+    size_t bulkSize = 0; // as allocated; 0 for the heap
+    void operator()(uint8_t* image) const;
+};
+
 // Reads fields from a file image held in memory; any short read raises FileLoadException
 // with the file's name and type.
 class BinaryReader
@@ -164,11 +172,10 @@ public:
     [[noreturn]] void Fail(const char* reason = nullptr) const;
 
 private:
-    struct FreeImage
-    {
-        void operator()(uint8_t* image) const { std::free(image); }
-    };
+    using FreeImage = FreeReaderImage;
     using Image = std::unique_ptr<uint8_t, FreeImage>;
+    // Never null, even for no bytes, so that every read works on a real address.
+    static Image AllocateImage(size_t size);
 
     BinaryReader(Image image, size_t size, std::string fileName, int16_t fileType);
     void Need(size_t count) const

@@ -3,43 +3,14 @@
 // (faster than the minimum lap, say) stays in the list but takes part in no lap figure.
 #include "Foundation/RaceGap.h"
 #include "Model/BasicResult.h"
+#include "Model/LapTimeList.h"
 
 #include <cstdint>
-#include <type_traits>
 #include <vector>
 
 class BinaryReader;
 class BinaryWriter;
 class BlockReader;
-
-// A plain value of eight bytes: a meeting holds laps by the hundred thousand, copied, stored
-// and freed as whole runs.
-class CDetailedResultLaptime
-{
-public:
-    CDetailedResultLaptime() = default;
-    CDetailedResultLaptime(uint32_t time, uint8_t counted) : m_time(time), m_counted(counted) {}
-
-    // Block: u32 count 9 (its own four bytes included), u32 lap time, u8 counted flag.
-    void Save(BinaryWriter& writer) const;
-    // The same block into cSaveBytes bytes of an image.
-    void SaveInto(uint8_t* block) const;
-    static constexpr uint32_t cSaveBytes = 9;
-    // Returns the count the block states.
-    uint32_t Load(BinaryReader& reader);
-
-    uint32_t GetTime() const { return m_time; }
-    bool IsCounted() const { return m_counted != 0; }
-    void SetCounted(bool counted) { m_counted = counted ? 1 : 0; }
-    static uint32_t GetSaveSize() { return cSaveBytes; }
-
-private:
-    uint32_t m_time = 0; // the lap itself, not a running total
-    uint8_t m_counted = 1;
-};
-static_assert(std::is_trivially_copyable_v<CDetailedResultLaptime>);
-
-using LapTimeList = std::vector<CDetailedResultLaptime>;
 
 class CDetailedResult : public BasicResult
 {

@@ -2,6 +2,7 @@
 
 #include "Archive/Archive.h"
 #include "Foundation/BlockIO.h"
+#include "Foundation/BlockPool.h"
 #include "Foundation/KVTException.h"
 #include "Model/IDriverMeetingQueries.h"
 
@@ -447,4 +448,28 @@ uint32_t Driver::Load(BinaryReader& reader)
     uint32_t size = block.Finish();
     NotifyLoaded();
     return size;
+}
+
+namespace {
+
+BlockPool& DriverPool()
+{
+    // Never destroyed: the meeting's drivers may outlive it at exit.
+    static BlockPool* const pool = new BlockPool(sizeof(Driver));
+    return *pool;
+}
+
+} // namespace
+
+void* Driver::operator new(size_t size)
+{
+    return size == sizeof(Driver) ? DriverPool().Allocate() : ::operator new(size);
+}
+
+void Driver::operator delete(void* driver, size_t size) noexcept
+{
+    if (size == sizeof(Driver))
+        DriverPool().Free(driver);
+    else
+        ::operator delete(driver);
 }

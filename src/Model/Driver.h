@@ -12,6 +12,7 @@
 #include "Model/RoundPoints.h"
 #include "Model/UnknownResult.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -35,6 +36,10 @@ public:
                     uint32_t meetingTransponder = 0);
     Driver(const Driver& other);
     Driver& operator=(const Driver& other) = default;
+    // A meeting's drivers are megabytes, first touched as its file loads: they come from a
+    // BlockPool (Foundation/BlockPool.h).
+    static void* operator new(size_t size);
+    static void operator delete(void* driver, size_t size) noexcept;
 
     void Reset();
 

@@ -299,6 +299,39 @@ TEST(BlockIOTest, FromFileReadsRegularFilesOnlyAndNoMoreThanTheBound)
     }
 }
 
+// Large files are read into bulk memory, and the last such image is used again for the next
+// file that fits: each read gives exactly its own file's bytes, never the tail of an earlier,
+// longer one, and a read past its end still fails.
+TEST(BlockIOTest, LargeFilesReadExactlyInAnyOrder)
+{
+    TempFolder folder;
+    struct Case
+    {
+        const char* name;
+        size_t size;
+        uint8_t seed;
+    };
+    const Case cases[] = {
+        {"big.kmt", size_t{5} << 20, 1},          {"smaller.kmt", (size_t{1} << 20) + 3, 2},
+        {"edge.kmt", (size_t{256} << 10) - 1, 3}, {"heap.kmt", (size_t{256} << 10) - 2, 4},
+        {"bigger.kmt", (size_t{6} << 20) + 1, 5}, {"big.kmt", size_t{5} << 20, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes(c.size);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<uint8_t>(i * 7 + c.seed + (i >> 16));
+        const std::string path = folder.File(c.name);
+        WriteFileBytes(path, bytes);
+        BinaryReader reader = BinaryReader::FromFile(path, eMeetingFile, size_t{64} << 20);
+        ASSERT_EQ(reader.GetSize(), c.size) << c.name;
+        std::vector<uint8_t> read(c.size);
+        reader.ReadBytes(read.data(), read.size());
+        EXPECT_TRUE(read == bytes) << c.name;
+        EXPECT_TRUE(reader.AtEnd()) << c.name;
+        EXPECT_THROW(reader.ReadU8(), FileLoadException) << c.name;
+    }
+}
+
 TEST(BlockIOTest, SaveIntoMissingFolderRaisesFileSaveException)
 {
     TempFolder folder;

@@ -93,6 +93,16 @@ TEST_F(MeetingFilesTest, FullMeetingSaveLoadSaveIsByteIdentical)
         for (uint8_t round = 0; round < 4; round++)
             GiveResult(driver, round, static_cast<uint16_t>(10 + m + round), 30000 + 100 * m);
     }
+    // A long race, its laps (some not counted, one docked by hand) more than the longest
+    // pooled list holds and enough to make the file a large one.
+    LapTimeList longRace;
+    for (uint32_t lap = 0; lap < 20000; ++lap)
+        longRace.emplace_back(2500 + lap % 97, lap % 13 == 0 ? 0 : 1);
+    RaceResult& endurance = meeting.GetDriver(6).GetRaceResult(3);
+    endurance.Set(52000000, 20000, 2500, longRace);
+    endurance.SetLapCounted(5, false);
+    const LapTimeList correctedRace = endurance.GetLapTimes();
+    ASSERT_FALSE(correctedRace == longRace);
     meeting.GetDriver(2).SetPaid(true);
     meeting.GetUnknownResult(1234567, 0, 1).SetLaps(7);
     for (uint8_t list = 0; list < 4; list++) {
@@ -115,12 +125,15 @@ TEST_F(MeetingFilesTest, FullMeetingSaveLoadSaveIsByteIdentical)
 
     meeting.SaveAs(File("full.kmt").c_str());
     std::vector<uint8_t> first = ReadFileBytes(File("full.kmt"));
+    EXPECT_GT(first.size(), size_t{256} << 10);
     meeting.Load(File("full.kmt").c_str());
     EXPECT_FALSE(meeting.IsModified());
     EXPECT_EQ(meeting.GetDriverCount(), 6u);
     EXPECT_EQ(meeting.GetRaceTableCar(1, 2), 6);
     EXPECT_TRUE(meeting.GetDriver(2).GetPaid());
     EXPECT_EQ(meeting.GetDriver(5).GetRaceResult(3).GetLaps(), 18);
+    EXPECT_TRUE(meeting.GetDriver(6).GetRaceResult(3).GetLapTimes() == correctedRace);
+    EXPECT_TRUE(meeting.GetDriver(6).GetRaceResult(3).GetOriginal().GetLapTimes() == longRace);
     EXPECT_EQ(meeting.GetUnknownResultCount(), 1u);
     EXPECT_STREQ(meeting.GetNotes(3).at(0).GetTitle(), "Note 3");
     EXPECT_EQ(meeting.GetTimetable().GetStartTime().GetSeconds(), 8 * 3600 + 1800);

@@ -1,0 +1,23 @@
+#pragma once
+// Large anonymous memory taken from the kernel in whole huge pages where it offers them, with
+// its pages present before the first write. On the virtual machines the program runs on, every
+// first touch of a 4 KiB page traps to the host and costs tens of microseconds: a meeting's ten
+// megabytes of laps and file image, touched page by page, took longer than reading them.
+#include <cstddef>
+
+// Returns size bytes (rounded up to whole huge pages), aligned to a huge page and zeroed, or
+// null when the kernel gives none. Never raises.
+void* AllocateBulk(size_t size);
+// Gives back memory of AllocateBulk; size as passed to it.
+void FreeBulk(void* memory, size_t size);
+// The size AllocateBulk really maps for size bytes.
+size_t BulkSize(size_t size);
+
+// For pools that cut bulk memory into blocks: under AddressSanitizer, marks a block that is
+// free (PoisonBlock) or handed out (UnpoisonBlock), so that a use after free is reported as
+// with the heap. Nothing otherwise.
+void PoisonBlock(void* block, size_t size);
+void UnpoisonBlock(void* block, size_t size);
+// Under LeakSanitizer, has memory that holds pointers to the heap searched for them, as the
+// heap itself is. Nothing otherwise.
+void ScanForPointers(void* memory, size_t size);
