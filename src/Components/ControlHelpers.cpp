@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QWidget>
@@ -332,6 +333,99 @@ void ToolBarRow::AddSeparator(const char* name)
     line->setFrameShape(QFrame::VLine);
     line->setFrameShadow(QFrame::Sunken);
     m_layout->addWidget(line);
+}
+
+TToolListButton* ToolBarRow::AddList(const char* name, const char* caption, const char* hint,
+                                     std::function<void()> click, int minimumWidth)
+{
+    auto* tool = new TToolListButton(m_widget, name);
+    auto* action = new QAction(caption, tool);
+    action->setObjectName(QString(name) + "Action");
+    tool->setDefaultAction(action);
+    if (hint)
+        tool->setToolTip(hint);
+    if (m_look.image.isValid())
+        tool->setIcon(SquareIcon(m_look.image));
+    tool->setToolButtonStyle(m_look.style);
+    const int width = minimumWidth > 0 ? minimumWidth : m_look.minimumWidth;
+    if (width > 0)
+        tool->setMinimumWidth(width);
+    tool->SetOnClick([click = std::move(click)] { Guarded(click); });
+    m_layout->addWidget(tool);
+    return tool;
+}
+
+void ToolBarRow::AddTools(std::initializer_list<ToolEntry> entries)
+{
+    for (const ToolEntry& entry : entries) {
+        switch (entry.kind) {
+        case ToolEntry::Kind::Separator:
+            AddSeparator(entry.name);
+            break;
+        case ToolEntry::Kind::List: {
+            TToolListButton* tool = AddList(entry.name, entry.caption, entry.hint, entry.click, entry.minimumWidth);
+            if (entry.madeList)
+                *entry.madeList = tool;
+            break;
+        }
+        case ToolEntry::Kind::Button: {
+            QToolButton* tool = Add(entry.name, entry.caption, entry.hint, entry.click);
+            if (entry.made)
+                *entry.made = tool;
+            break;
+        }
+        }
+    }
+    m_layout->addStretch();
+}
+
+ToolEntry Tool(const char* name, const char* caption, const char* hint, std::function<void()> click, QToolButton** made)
+{
+    return {.name = name, .caption = caption, .hint = hint, .click = std::move(click), .made = made};
+}
+
+ToolEntry ListTool(const char* name, const char* caption, const char* hint, std::function<void()> click,
+                   TToolListButton** made, int minimumWidth)
+{
+    return {.kind = ToolEntry::Kind::List,
+            .name = name,
+            .caption = caption,
+            .hint = hint,
+            .click = std::move(click),
+            .madeList = made,
+            .minimumWidth = minimumWidth};
+}
+
+ToolEntry ToolSeparator(const char* name)
+{
+    return {.kind = ToolEntry::Kind::Separator, .name = name};
+}
+
+void AddScreenShortcuts(QWidget* screen, std::initializer_list<ScreenKey> keys, QMenu* menu)
+{
+    for (const ScreenKey& key : keys) {
+        std::function<void()> run = key.run;
+        if (QPointer<QWidget> needed = key.needed)
+            run = [needed, run] {
+                if (needed && needed->isEnabled())
+                    run();
+            };
+        AddScreenShortcut(screen, key.name, key.caption, QKeySequence(key.keys), std::move(run), menu);
+    }
+}
+
+void AddMenuItems(QMenu* menu, std::initializer_list<MenuEntry> items, MenuHint hint)
+{
+    for (const MenuEntry& item : items) {
+        QAction* action = menu->addAction(item.caption);
+        action->setObjectName(item.name);
+        action->setToolTip(item.hint);
+        if (hint == MenuHint::WithStatusTip)
+            action->setStatusTip(item.hint);
+        QObject::connect(action, &QAction::triggered, menu, [run = item.run] { Guarded(run); });
+        if (item.made)
+            *item.made = action;
+    }
 }
 
 QAction* AddScreenShortcut(QWidget* screen, const char* name, const char* caption, const QKeySequence& keys,

@@ -2,6 +2,7 @@
 // Small helpers the screens share: the enabled/disabled look of edit boxes, date boxes and
 // combo boxes, exit handlers of edit boxes, and selecting and sizing grids.
 #include <functional>
+#include <initializer_list>
 
 #include <QColor>
 #include <Qt>
@@ -76,6 +77,63 @@ void ShowSaveButtonState(TToolListButton* button, QAction* menuItem, bool saved,
 QAction* AddScreenShortcut(QWidget* screen, const char* name, const char* caption, const QKeySequence& keys,
                            std::function<void()> run, QMenu* menu = nullptr);
 
+// One line of a screen's key table. keys is a key sequence's text ("Ctrl+P", "Esc", "Up"; empty for
+// an item without a key). With needed given, the key does nothing while that control is disabled
+// (a disabled tool row disables its buttons too).
+struct ScreenKey
+{
+    const char* name;
+    const char* caption;
+    const char* keys;
+    std::function<void()> run;
+    QWidget* needed = nullptr;
+};
+// The table's keys in order, each as AddScreenShortcut makes it.
+void AddScreenShortcuts(QWidget* screen, std::initializer_list<ScreenKey> keys, QMenu* menu = nullptr);
+
+// One item of a tool button's drop-down menu; made, when given, receives the action.
+struct MenuEntry
+{
+    const char* name;
+    const char* caption;
+    const char* hint;
+    std::function<void()> run;
+    QAction** made = nullptr;
+};
+// The hint is the item's tool tip, and with WithStatusTip also its status tip.
+enum class MenuHint
+{
+    ToolTipOnly,
+    WithStatusTip
+};
+// The table's items in order; each runs guarded.
+void AddMenuItems(QMenu* menu, std::initializer_list<MenuEntry> items, MenuHint hint = MenuHint::WithStatusTip);
+
+// One item of a tool row's table: a button, a list button (a TToolListButton with a drop-down menu
+// attached later) or a separator. made / madeList, when given, receive the button.
+struct ToolEntry
+{
+    enum class Kind
+    {
+        Button,
+        List,
+        Separator
+    };
+    Kind kind = Kind::Button;
+    const char* name = nullptr;
+    const char* caption = nullptr;
+    const char* hint = nullptr;
+    std::function<void()> click;
+    QToolButton** made = nullptr;
+    TToolListButton** madeList = nullptr;
+    int minimumWidth = 0; // list buttons; 0 takes the row's
+};
+ToolEntry Tool(const char* name, const char* caption, const char* hint, std::function<void()> click,
+               QToolButton** made = nullptr);
+ToolEntry ListTool(const char* name, const char* caption, const char* hint, std::function<void()> click,
+                   TToolListButton** made, int minimumWidth = 0);
+ToolEntry ToolSeparator(const char* name = nullptr);
+
 // A screen's row of tool buttons, in a widget of its own. Each button shows an action named
 // "<name>Action" carrying the caption, the hint and the image; its clicks run guarded.
 class ToolBarRow
@@ -94,6 +152,12 @@ public:
     // A null hint leaves the caption as the tool tip.
     QToolButton* Add(const char* name, const char* caption, const char* hint, std::function<void()> click);
     void AddSeparator(const char* name = nullptr);
+    // A list button: the caption rides on an action, so the button registers no Alt key of its
+    // own; the row's image is the button's own, and clicks on its main part run guarded.
+    TToolListButton* AddList(const char* name, const char* caption, const char* hint, std::function<void()> click,
+                             int minimumWidth = 0);
+    // The table's items in order, then the stretch that keeps them at the left.
+    void AddTools(std::initializer_list<ToolEntry> entries);
 
 private:
     QWidget* m_widget;

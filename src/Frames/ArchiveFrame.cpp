@@ -160,78 +160,70 @@ void TArchiveScr::BuildToolBar(QVBoxLayout* layout)
 {
     ToolBarRow row(this, {.image = cToolColour});
     m_toolBar = row.GetWidget();
-    QHBoxLayout* bar = row.GetLayout();
-    auto button = [&row](const char* name, const char* caption, const char* hint, std::function<void()> click) {
-        return row.Add(name, caption, hint, std::move(click));
-    };
-    auto listButton = [&](const char* name, const char* caption, const char* hint) {
-        auto* tool = new TToolListButton(m_toolBar, name);
-        // The caption rides on an action, so the button registers no Alt key of its own.
-        auto* action = new QAction(caption, tool);
-        action->setObjectName(QString(name) + "Action");
-        tool->setDefaultAction(action);
-        tool->setToolTip(hint);
-        tool->setIcon(SquareIcon(cToolColour));
-        tool->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        tool->setMinimumWidth(64);
-        bar->addWidget(tool);
-        return tool;
-    };
-    m_saveAllBtn = button("SaveAllBtn", "&Save All", "Saves all unsaved data", [this] { SaveAllBtnClick(); });
+    row.AddTools({
+        Tool(
+            "SaveAllBtn", "&Save All", "Saves all unsaved data", [this] { SaveAllBtnClick(); }, &m_saveAllBtn),
+        ToolSeparator(),
+        Tool(
+            "NewArchiveBtn", "Ne&w Archive", "Creates a new Archive", [this] { NewArchive(); }, &m_newArchiveBtn),
+        Tool(
+            "LoadArchiveBtn", "&Load", "Loads an Archive from a file", [this] { ChooseAndLoadArchive(); },
+            &m_loadArchiveBtn),
+        Tool(
+            "MergeArchiveBtn", "Merge", "Merges another Archive into the current Archive",
+            [this] { ChooseAndMergeArchive(); }, &m_mergeArchiveBtn),
+        Tool(
+            "ResetMemberFieldsBtn", "Multi-Clear", "Clears one or more fields for ALL members",
+            [this] { ClearMemberFields(); }, &m_resetMemberFieldsBtn),
+        ListTool(
+            "SaveArchiveBtn", "Save", "Saves the current Archive", [this] { SaveArchive(); }, &m_saveArchiveBtn, 64),
+        ToolSeparator(),
+        Tool(
+            "NewMemberBtn", "&New ", "Creates a new member", [this] { NewMember(); }, &m_newMemberBtn),
+        Tool(
+            "CopyMemberBtn", "Copy", "Creates a copy of the displayed member", [this] { NewMember(); },
+            &m_copyMemberBtn),
+        Tool(
+            "AddMemberBtn", "&Add", "Adds the current member to the Archive", [this] { AddMember(); }, &m_addMemberBtn),
+        Tool(
+            "DeleteMemberBtn", "Dele&te", "Deletes the current member", [this] { DeleteMember(); }, &m_deleteMemberBtn),
+        ToolSeparator(),
+        ListTool(
+            "PrintMemberListBtn", "&Print", "Prints a list of archive members", [this] { PrintMemberListBtnClick(); },
+            &m_printMemberListBtn, 64),
+    });
     m_saveAllBtn->setEnabled(false);
-    row.AddSeparator();
-    m_newArchiveBtn = button("NewArchiveBtn", "Ne&w Archive", "Creates a new Archive", [this] { NewArchive(); });
-    m_loadArchiveBtn =
-        button("LoadArchiveBtn", "&Load", "Loads an Archive from a file", [this] { ChooseAndLoadArchive(); });
-    m_mergeArchiveBtn = button("MergeArchiveBtn", "Merge", "Merges another Archive into the current Archive",
-                               [this] { ChooseAndMergeArchive(); });
-    m_resetMemberFieldsBtn = button("ResetMemberFieldsBtn", "Multi-Clear", "Clears one or more fields for ALL members",
-                                    [this] { ClearMemberFields(); });
-    m_saveArchiveBtn = listButton("SaveArchiveBtn", "Save", "Saves the current Archive");
-    m_saveArchiveBtn->SetOnClick([this] { Guarded([this] { SaveArchive(); }); });
+    m_copyMemberBtn->hide();
+    for (QToolButton* tool : {m_newMemberBtn, m_copyMemberBtn, m_addMemberBtn, m_deleteMemberBtn})
+        tool->setEnabled(false);
+
     m_savePopupMenu = new QMenu(m_saveArchiveBtn);
     m_savePopupMenu->setObjectName("SavePopupMenu");
     m_savePopupMenu->setToolTipsVisible(true);
-    auto menuItem = [&](const char* name, const char* caption, const char* hint, std::function<void()> run) {
-        QAction* item = m_savePopupMenu->addAction(caption);
-        item->setObjectName(name);
-        item->setToolTip(hint);
-        connect(item, &QAction::triggered, this, [run] { Guarded(run); });
-        return item;
-    };
-    m_saveMenuItem = menuItem("SaveMenuItem", "&Save", "Saves the current Archive", [this] { SaveArchive(); });
-    m_saveAsMenuItem = menuItem("SaveAsMenuItem", "Save &As", "Saves the current Archive to a different file",
-                                [this] { SaveArchiveAs(); });
-    m_saveAsCsvMenuItem =
-        menuItem("SaveAsCSV", "Save As CSV", "Saves the current Archive to a CSV file", [this] { SaveArchiveAsCsv(); });
+    AddMenuItems(m_savePopupMenu,
+                 {
+                     {"SaveMenuItem", "&Save", "Saves the current Archive", [this] { SaveArchive(); }, &m_saveMenuItem},
+                     {"SaveAsMenuItem", "Save &As", "Saves the current Archive to a different file",
+                      [this] { SaveArchiveAs(); }, &m_saveAsMenuItem},
+                     {"SaveAsCSV", "Save As CSV", "Saves the current Archive to a CSV file",
+                      [this] { SaveArchiveAsCsv(); }, &m_saveAsCsvMenuItem},
+                 },
+                 MenuHint::ToolTipOnly);
     m_saveArchiveBtn->SetDropdownMenu(m_savePopupMenu);
-    row.AddSeparator();
-    m_newMemberBtn = button("NewMemberBtn", "&New ", "Creates a new member", [this] { NewMember(); });
-    m_copyMemberBtn =
-        button("CopyMemberBtn", "Copy", "Creates a copy of the displayed member", [this] { NewMember(); });
-    m_copyMemberBtn->hide();
-    m_addMemberBtn = button("AddMemberBtn", "&Add", "Adds the current member to the Archive", [this] { AddMember(); });
-    m_deleteMemberBtn = button("DeleteMemberBtn", "Dele&te", "Deletes the current member", [this] { DeleteMember(); });
-    for (QToolButton* tool : {m_newMemberBtn, m_copyMemberBtn, m_addMemberBtn, m_deleteMemberBtn})
-        tool->setEnabled(false);
-    row.AddSeparator();
-    m_printMemberListBtn = listButton("PrintMemberListBtn", "&Print", "Prints a list of archive members");
-    m_printMemberListBtn->SetOnClick([this] { Guarded([this] { PrintMemberListBtnClick(); }); });
-    bar->addStretch();
     layout->addWidget(m_toolBar);
 
     // The screen's own menu is never shown: it carries the keys while the focus is in the screen.
-    auto shortcut = [this](const char* name, const char* caption, const char* keys, std::function<void()> run) {
-        AddScreenShortcut(this, name, caption, QKeySequence(keys), std::move(run));
-    };
-    shortcut("New1", "Ne&w", "Ctrl+W", [this] { NewArchive(); });
-    shortcut("Load1", "&Load", "Ctrl+L", [this] { ChooseAndLoadArchive(); });
-    shortcut("SaveAll1", "&Save All", "Ctrl+S", [this] { SaveAllBtnClick(); });
-    shortcut("Cancel1", "Cancel", "Esc", [this] { Cancel1Click(); });
-    shortcut("NewArchiveNo1", "&New Archive No", "Ctrl+N", [this] { NewMember(); });
-    shortcut("AddToArchive1", "&Add To Archive", "Ctrl+A", [this] { AddMember(); });
-    shortcut("DeleteFromArchive1", "Dele&te From Archive", "Ctrl+T", [this] { DeleteMember(); });
-    shortcut("PrintMemberList1", "&Print Member List", "Ctrl+P", [this] { PrintMemberListBtnClick(); });
+    AddScreenShortcuts(this,
+                       {
+                           {"New1", "Ne&w", "Ctrl+W", [this] { NewArchive(); }},
+                           {"Load1", "&Load", "Ctrl+L", [this] { ChooseAndLoadArchive(); }},
+                           {"SaveAll1", "&Save All", "Ctrl+S", [this] { SaveAllBtnClick(); }},
+                           {"Cancel1", "Cancel", "Esc", [this] { Cancel1Click(); }},
+                           {"NewArchiveNo1", "&New Archive No", "Ctrl+N", [this] { NewMember(); }},
+                           {"AddToArchive1", "&Add To Archive", "Ctrl+A", [this] { AddMember(); }},
+                           {"DeleteFromArchive1", "Dele&te From Archive", "Ctrl+T", [this] { DeleteMember(); }},
+                           {"PrintMemberList1", "&Print Member List", "Ctrl+P", [this] { PrintMemberListBtnClick(); }},
+                       });
 }
 
 // ---- Activation and refresh ---------------------------------------------------------------

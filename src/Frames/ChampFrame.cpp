@@ -131,113 +131,94 @@ void TChampScr::BuildToolBar(QVBoxLayout* layout)
 {
     ToolBarRow row(this, {.minimumWidth = 70, .image = cToolColour});
     m_toolBar = row.GetWidget();
-    QHBoxLayout* bar = row.GetLayout();
-    auto button = [&row](const char* name, const char* caption, const char* hint, std::function<void()> click) {
-        return row.Add(name, caption, hint, std::move(click));
-    };
-    auto listButton = [&](const char* name, const char* caption, const char* hint, std::function<void()> click) {
-        auto* tool = new TToolListButton(m_toolBar, name);
-        // The caption rides on an action, so the button registers no Alt key of its own.
-        auto* action = new QAction(caption, tool);
-        action->setObjectName(QString(name) + "Action");
-        tool->setDefaultAction(action);
-        tool->setToolTip(hint);
-        tool->setIcon(SquareIcon(cToolColour));
-        tool->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        tool->setMinimumWidth(80);
-        tool->SetOnClick([click] { Guarded(click); });
-        bar->addWidget(tool);
-        return tool;
-    };
-    auto menuItem = [this](QMenu* menu, const char* name, const char* caption, const char* hint,
-                           std::function<void()> run) {
-        QAction* action = menu->addAction(caption);
-        action->setObjectName(name);
-        action->setToolTip(hint);
-        action->setStatusTip(hint);
-        connect(action, &QAction::triggered, this, [run] { Guarded(run); });
-        return action;
-    };
-
-    m_saveAllBtn = button("SaveAllBtn", "&Save All", "Saves all unsaved data", [this] { SaveAllBtnClick(); });
+    row.AddTools({
+        Tool(
+            "SaveAllBtn", "&Save All", "Saves all unsaved data", [this] { SaveAllBtnClick(); }, &m_saveAllBtn),
+        ToolSeparator(),
+        Tool(
+            "CreateChampBtn", "Ne&w", "Creates a new Championship", [this] { NewChampionship(); }, &m_createChampBtn),
+        Tool(
+            "LoadChampBtn", "&Load", "Loads a Championship from a file", [this] { ChooseAndLoadChampionship(); },
+            &m_loadChampBtn),
+        ListTool(
+            "SaveChampBtn", "Save", "Saves the current Championship", [this] { SaveChampionship(); }, &m_saveChampBtn,
+            80),
+        ToolSeparator(),
+        Tool(
+            "AddPointsBtn", "&Add", "Adds points from the current Meeting", [this] { AddPoints(); }, &m_addPointsBtn),
+        ListTool(
+            "InsertMemberBtn", "I&nsert", "Inserts a member into the current championship table",
+            [this] { InsertMember(); }, &m_insertMemberBtn, 80),
+        ToolSeparator(),
+        Tool(
+            "DetailsBtn", "De&tails", "Displays the Championship details", [this] { DetailsBtnClick(); },
+            &m_detailsBtn),
+        Tool(
+            "PointsBtn", "P&oints", "Displays the Championship points", [this] { PointsBtnClick(); }, &m_pointsBtn),
+        ToolSeparator(),
+        Tool(
+            "PrintBtn", "&Print", "Prints the Championship points", [this] { PrintBtnClick(); }, &m_printBtn),
+        Tool(
+            "BroadcastBtn", "Broadcast", "Broadcast the Championship results to Vantor, under the current meeting",
+            [this] { BroadcastBtnClick(); }, &m_broadcastBtn),
+    });
     m_saveAllBtn->setEnabled(false);
-    row.AddSeparator();
-    m_createChampBtn = button("CreateChampBtn", "Ne&w", "Creates a new Championship", [this] { NewChampionship(); });
-    m_loadChampBtn =
-        button("LoadChampBtn", "&Load", "Loads a Championship from a file", [this] { ChooseAndLoadChampionship(); });
-    m_saveChampBtn =
-        listButton("SaveChampBtn", "Save", "Saves the current Championship", [this] { SaveChampionship(); });
     m_saveChampBtn->ImageGreyIndex = 4;
     m_saveChampBtn->ImageColourIndex = 3;
-    m_savePopupMenu = new QMenu(m_saveChampBtn);
-    m_savePopupMenu->setObjectName("SavePopupMenu");
-    m_saveMenuItem = menuItem(m_savePopupMenu, "SaveMenuItem", "&Save", "Saves the current Championship",
-                              [this] { SaveChampionship(); });
-    menuItem(m_savePopupMenu, "SaveAsMenuItem", "Save &As", "Saves the Championship to a different file",
-             [this] { SaveChampionshipAs(); });
-    menuItem(m_savePopupMenu, "SaveAsWebMenuItem", "Save As &Web", "Saves the Championship points as HTML",
-             [this] { SaveChampionshipAsWeb(); });
-    menuItem(m_savePopupMenu, "SaveAsCsvMenuItem", "Save As CSV", "Saves the Championship points as a CSV file",
-             [this] { SaveChampionshipAsCsv(); });
-    m_saveChampBtn->SetDropdownMenu(m_savePopupMenu);
-    row.AddSeparator();
-    m_addPointsBtn = button("AddPointsBtn", "&Add", "Adds points from the current Meeting", [this] { AddPoints(); });
-    m_insertMemberBtn = listButton("InsertMemberBtn", "I&nsert", "Inserts a member into the current championship table",
-                                   [this] { InsertMember(); });
-    m_editTableMenu = new QMenu(m_insertMemberBtn);
-    m_editTableMenu->setObjectName("EditTableMenu");
-    // The menu's item carries Ctrl+N; the screen's own menu item of the same command shows no key,
-    // since two equal shortcuts in one screen would fire neither.
-    QAction* insert = menuItem(m_editTableMenu, "InsertMenuItem", "I&nsert",
-                               "Inserts a member into the current championship table", [this] { InsertMember(); });
-    insert->setShortcut(QKeySequence("Ctrl+N"));
-    insert->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(insert);
-    menuItem(m_editTableMenu, "RemoveMemberMenuItem", "Remove", "Removes the selected member from the championship",
-             [this] { RemoveMember(); });
-    connect(m_editTableMenu, &QMenu::aboutToShow, this, [this] { m_insertMemberBtn->setDown(false); });
-    m_insertMemberBtn->SetDropdownMenu(m_editTableMenu);
     m_insertMemberBtn->setEnabled(false);
-    row.AddSeparator();
-    m_detailsBtn = button("DetailsBtn", "De&tails", "Displays the Championship details", [this] { DetailsBtnClick(); });
-    m_pointsBtn = button("PointsBtn", "P&oints", "Displays the Championship points", [this] { PointsBtnClick(); });
     m_detailsBtn->defaultAction()->setCheckable(true);
     m_pointsBtn->defaultAction()->setCheckable(true);
     m_detailsBtn->defaultAction()->setChecked(true);
-    row.AddSeparator();
-    m_printBtn = button("PrintBtn", "&Print", "Prints the Championship points", [this] { PrintBtnClick(); });
-    m_broadcastBtn =
-        button("BroadcastBtn", "Broadcast", "Broadcast the Championship results to Vantor, under the current meeting",
-               [this] { BroadcastBtnClick(); });
-    bar->addStretch();
+
+    m_savePopupMenu = new QMenu(m_saveChampBtn);
+    m_savePopupMenu->setObjectName("SavePopupMenu");
+    AddMenuItems(m_savePopupMenu,
+                 {
+                     {"SaveMenuItem", "&Save", "Saves the current Championship", [this] { SaveChampionship(); },
+                      &m_saveMenuItem},
+                     {"SaveAsMenuItem", "Save &As", "Saves the Championship to a different file",
+                      [this] { SaveChampionshipAs(); }},
+                     {"SaveAsWebMenuItem", "Save As &Web", "Saves the Championship points as HTML",
+                      [this] { SaveChampionshipAsWeb(); }},
+                     {"SaveAsCsvMenuItem", "Save As CSV", "Saves the Championship points as a CSV file",
+                      [this] { SaveChampionshipAsCsv(); }},
+                 });
+    m_saveChampBtn->SetDropdownMenu(m_savePopupMenu);
+    m_editTableMenu = new QMenu(m_insertMemberBtn);
+    m_editTableMenu->setObjectName("EditTableMenu");
+    QAction* insert = nullptr;
+    AddMenuItems(m_editTableMenu,
+                 {
+                     {"InsertMenuItem", "I&nsert", "Inserts a member into the current championship table",
+                      [this] { InsertMember(); }, &insert},
+                     {"RemoveMemberMenuItem", "Remove", "Removes the selected member from the championship",
+                      [this] { RemoveMember(); }},
+                 });
+    // The menu's item carries Ctrl+N; the screen's own menu item of the same command shows no key,
+    // since two equal shortcuts in one screen would fire neither.
+    insert->setShortcut(QKeySequence("Ctrl+N"));
+    insert->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(insert);
+    connect(m_editTableMenu, &QMenu::aboutToShow, this, [this] { m_insertMemberBtn->setDown(false); });
+    m_insertMemberBtn->SetDropdownMenu(m_editTableMenu);
     layout->addWidget(m_toolBar);
 
     // The screen's own menu is never shown: it carries the keys while the focus is in the screen.
     m_shortcutMenu = new QMenu(this);
     m_shortcutMenu->setObjectName("ShortcutMenu");
-    auto shortcut = [this](const char* name, const char* caption, const char* keys, std::function<void()> run) {
-        AddScreenShortcut(this, name, caption, QKeySequence(keys), std::move(run), m_shortcutMenu);
-    };
-    shortcut("NewChampMenuItem", "Ne&w Championship", "Ctrl+W", [this] { NewChampionship(); });
-    shortcut("LoadChampMenuItem", "&Load Championship", "Ctrl+L", [this] { ChooseAndLoadChampionship(); });
-    shortcut("AddPointsMenuItem", "&Add Points", "Ctrl+A", [this] {
-        if (m_addPointsBtn->isEnabled())
-            AddPoints();
-    });
-    shortcut("DetailsMenuItem", "Championship De&tails", "Ctrl+T", [this] {
-        if (m_detailsBtn->isEnabled())
-            DetailsBtnClick();
-    });
-    shortcut("PointsMenuItem", "Championship P&oints", "Ctrl+O", [this] {
-        if (m_pointsBtn->isEnabled())
-            PointsBtnClick();
-    });
-    shortcut("PrintMenuItem", "&Print Points", "Ctrl+P", [this] {
-        if (m_printBtn->isEnabled())
-            PrintBtnClick();
-    });
-    shortcut("SaveAllMenuItem", "&Save All", "Ctrl+S", [this] { SaveAllBtnClick(); });
-    shortcut("InsertMemberMenuItem", "I&nsert Member", "", [this] { InsertMember(); });
+    AddScreenShortcuts(
+        this,
+        {
+            {"NewChampMenuItem", "Ne&w Championship", "Ctrl+W", [this] { NewChampionship(); }},
+            {"LoadChampMenuItem", "&Load Championship", "Ctrl+L", [this] { ChooseAndLoadChampionship(); }},
+            {"AddPointsMenuItem", "&Add Points", "Ctrl+A", [this] { AddPoints(); }, m_addPointsBtn},
+            {"DetailsMenuItem", "Championship De&tails", "Ctrl+T", [this] { DetailsBtnClick(); }, m_detailsBtn},
+            {"PointsMenuItem", "Championship P&oints", "Ctrl+O", [this] { PointsBtnClick(); }, m_pointsBtn},
+            {"PrintMenuItem", "&Print Points", "Ctrl+P", [this] { PrintBtnClick(); }, m_printBtn},
+            {"SaveAllMenuItem", "&Save All", "Ctrl+S", [this] { SaveAllBtnClick(); }},
+            {"InsertMemberMenuItem", "I&nsert Member", "", [this] { InsertMember(); }},
+        },
+        m_shortcutMenu);
 }
 
 // ---- Screen --------------------------------------------------------------------------------

@@ -158,99 +158,92 @@ TDriversScr::~TDriversScr()
 
 void TDriversScr::BuildToolBar(QVBoxLayout* layout)
 {
-    const ToolBarRow::Look look{Qt::ToolButtonTextUnderIcon, 44, cToolColour};
-    ToolBarRow row(this, look);
+    ToolBarRow row(this, {Qt::ToolButtonTextUnderIcon, 44, cToolColour});
     m_toolBar = row.GetWidget();
-    QHBoxLayout* bar = row.GetLayout();
-    auto button = [&row](const char* name, const char* caption, const char* hint, std::function<void()> click) {
-        return row.Add(name, caption, hint, std::move(click));
-    };
-    auto separator = [&row] { row.AddSeparator(); };
-    m_saveAllBtn = button("SaveAllBtn", "&Save All", "Saves all unsaved data", [this] { SaveAllBtnClick(); });
+    row.AddTools({
+        Tool(
+            "SaveAllBtn", "&Save All", "Saves all unsaved data", [this] { SaveAllBtnClick(); }, &m_saveAllBtn),
+        ToolSeparator(),
+        Tool(
+            "BookInBtn", "&Book", "Books the current driver into the meeting", [this] { BookDriver(); }, &m_bookBtn),
+        ListTool(
+            "UnbookBtn", "&Unbook", "Removes the current driver from the meeting", [this] { UnbookDriver(); },
+            &m_unbookBtn),
+        Tool(
+            "NewMemberBtn", "&New ", "Creates a new member", [this] { NewMember(); }, &m_newBtn),
+        Tool(
+            "CopyMemberBtn", "Copy", "Creates a copy of the displayed member", [this] { NewMember(); }, &m_copyBtn),
+        ToolSeparator(),
+        Tool(
+            "ListButton", "&List", "Displays all drivers as a list", [this] { ListButtonClick(); }, &m_listBtn),
+        Tool(
+            "RaceTableBtn", "&Table", "Displays drivers in their races", [this] { RaceTableBtnClick(); }, &m_tableBtn),
+        ToolSeparator(),
+        Tool(
+            "SortRacesBtn", "S&ort", "Sorts the drivers into races", [this] { SortRaces(); }, &m_sortBtn),
+        Tool("ReorderRacesBtn", "Reorder", "Changes the order of the races", [this] { ReorderRaces(); }),
+        ToolSeparator(),
+        Tool(
+            "ModifyResultsBtn", "Penalty", "Applies a penalty to the selected driver",
+            [this] { ModifyResultsBtnClick(); }, &m_penaltyBtn),
+        Tool("EditTimetableBtn", "Timetable", "View and Edit Meeting Timetable", [this] { EditTimetableBtnClick(); }),
+        Tool("RaceListingNotesBtn", "Notes", "Edit Race Listing Notes", [this] { RaceListingNotesBtnClick(); }),
+        ToolSeparator(),
+        Tool(
+            "PrintBtn", "&Print", "Prints a race list", [this] { OutputRaceListings(ePrinterOutput); }, &m_printBtn),
+        Tool("BroadcastBtn", "Broadcast", "Broadcasts the race list to Vantor",
+             [this] { OutputRaceListings(eBroadcastOutput); }),
+    });
     m_saveAllBtn->setEnabled(false);
-    separator();
-    m_bookBtn = button("BookInBtn", "&Book", "Books the current driver into the meeting", [this] { BookDriver(); });
-    m_unbookBtn = new TToolListButton(m_toolBar, "UnbookBtn");
-    // The caption rides on an action, so the button registers no Alt key of its own.
-    auto* unbookAction = new QAction("&Unbook", m_unbookBtn);
-    unbookAction->setObjectName("UnbookBtnAction");
-    m_unbookBtn->setDefaultAction(unbookAction);
-    m_unbookBtn->setToolTip("Removes the current driver from the meeting");
-    m_unbookBtn->setIcon(SquareIcon(cToolColour));
-    m_unbookBtn->setToolButtonStyle(look.style);
-    m_unbookBtn->setMinimumWidth(look.minimumWidth);
-    m_unbookBtn->SetOnClick([this] { Guarded([this] { UnbookDriver(); }); });
-    bar->addWidget(m_unbookBtn);
-    m_newBtn = button("NewMemberBtn", "&New ", "Creates a new member", [this] { NewMember(); });
-    m_copyBtn = button("CopyMemberBtn", "Copy", "Creates a copy of the displayed member", [this] { NewMember(); });
     m_copyBtn->hide();
-    separator();
-    m_listBtn = button("ListButton", "&List", "Displays all drivers as a list", [this] { ListButtonClick(); });
-    m_tableBtn = button("RaceTableBtn", "&Table", "Displays drivers in their races", [this] { RaceTableBtnClick(); });
     for (QToolButton* tool : {m_listBtn, m_tableBtn}) {
         tool->defaultAction()->setCheckable(true);
         tool->setAutoExclusive(true);
     }
     m_listBtn->defaultAction()->setChecked(true);
-    separator();
 
-    m_sortBtn = button("SortRacesBtn", "S&ort", "Sorts the drivers into races", [this] { SortRaces(); });
     m_sortMenu = new QMenu(m_sortBtn);
     m_sortMenu->setObjectName("SortRacesPopupMenu");
-    auto item = [this](QMenu* menu, const char* name, const char* text, const char* hint, std::function<void()> run) {
-        QAction* action = menu->addAction(text);
-        action->setObjectName(name);
-        action->setToolTip(hint);
-        action->setStatusTip(hint);
-        connect(action, &QAction::triggered, this, [run] { Guarded(run); });
-        return action;
-    };
-    item(m_sortMenu, "SortRaces1", "Sort Races", "Sorts the Drivers into Races", [this] { SortRaces(); });
-    item(m_sortMenu, "EditCombinedClasses1", "Edit Combined Classes",
-         "Edits the combined classes. Races will not be changed.", [this] { EditCombinedClasses(); });
-    item(m_sortMenu, "EditFinalSequence1", "Edit Final Sequence", "Sequences finals, e.g. for 3-Leg A Finals",
-         [this] { EditFinalSequence(); });
+    AddMenuItems(m_sortMenu,
+                 {
+                     {"SortRaces1", "Sort Races", "Sorts the Drivers into Races", [this] { SortRaces(); }},
+                     {"EditCombinedClasses1", "Edit Combined Classes",
+                      "Edits the combined classes. Races will not be changed.", [this] { EditCombinedClasses(); }},
+                     {"EditFinalSequence1", "Edit Final Sequence", "Sequences finals, e.g. for 3-Leg A Finals",
+                      [this] { EditFinalSequence(); }},
+                 });
     connect(m_sortMenu, &QMenu::aboutToShow, this, [this] { m_sortBtn->setDown(false); });
     m_sortBtn->setMenu(m_sortMenu);
     m_sortBtn->setPopupMode(QToolButton::MenuButtonPopup);
-    button("ReorderRacesBtn", "Reorder", "Changes the order of the races", [this] { ReorderRaces(); });
-    separator();
-    m_penaltyBtn = button("ModifyResultsBtn", "Penalty", "Applies a penalty to the selected driver",
-                          [this] { ModifyResultsBtnClick(); });
-    button("EditTimetableBtn", "Timetable", "View and Edit Meeting Timetable", [this] { EditTimetableBtnClick(); });
-    button("RaceListingNotesBtn", "Notes", "Edit Race Listing Notes", [this] { RaceListingNotesBtnClick(); });
-    separator();
-    m_printBtn = button("PrintBtn", "&Print", "Prints a race list", [this] { OutputRaceListings(ePrinterOutput); });
     m_printMenu = new QMenu(m_printBtn);
     m_printMenu->setObjectName("PrintPopupMenu");
     // Ctrl+P belongs to the screen's own item: two equal shortcuts would fire neither.
-    item(m_printMenu, "PrintRaceList1", "&Print Race List", "Prints a race list",
-         [this] { OutputRaceListings(ePrinterOutput); });
-    item(m_printMenu, "PrintScrutineeringList1", "Print Scrutineering List",
-         "Prints a race list, with boxes for recording scrutineering data", [this] { PrintScrutineeringList1Click(); });
-    item(m_printMenu, "PrintDriverList1", "Print Alphabetical Driver List", "Prints an alphabetical list of drivers",
-         [this] { PrintDriverList1Click(); });
+    AddMenuItems(m_printMenu, {
+                                  {"PrintRaceList1", "&Print Race List", "Prints a race list",
+                                   [this] { OutputRaceListings(ePrinterOutput); }},
+                                  {"PrintScrutineeringList1", "Print Scrutineering List",
+                                   "Prints a race list, with boxes for recording scrutineering data",
+                                   [this] { PrintScrutineeringList1Click(); }},
+                                  {"PrintDriverList1", "Print Alphabetical Driver List",
+                                   "Prints an alphabetical list of drivers", [this] { PrintDriverList1Click(); }},
+                              });
     connect(m_printMenu, &QMenu::aboutToShow, this, [this] { m_printBtn->setDown(false); });
     m_printBtn->setMenu(m_printMenu);
     m_printBtn->setPopupMode(QToolButton::MenuButtonPopup);
-    button("BroadcastBtn", "Broadcast", "Broadcasts the race list to Vantor",
-           [this] { OutputRaceListings(eBroadcastOutput); });
-    bar->addStretch();
     layout->addWidget(m_toolBar);
 
     // The screen's own menu is never shown: it carries the keys while the focus is in the screen.
-    auto shortcut = [this](const char* name, const char* caption, const char* keys, std::function<void()> run) {
-        AddScreenShortcut(this, name, caption, QKeySequence(keys), std::move(run));
-    };
-    shortcut("Cancel1", "Cancel", "Esc", [this] { Cancel1Click(); });
-    shortcut("BookDriverIn1", "&Book Driver In", "Ctrl+B", [this] { BookDriver(); });
-    shortcut("UnbookDriver1", "&Unbook Driver", "Ctrl+U", [this] { UnbookDriver(); });
-    shortcut("NewArchiveNo1", "&New Archive No", "Ctrl+N", [this] { NewMember(); });
-    shortcut("List1", "&List", "Ctrl+L", [this] { ListButtonClick(); });
-    shortcut("Table1", "&Table", "Ctrl+T", [this] { RaceTableBtnClick(); });
-    shortcut("Sort1", "S&ort", "Ctrl+O", [this] { SortRaces(); });
-    shortcut("Print1", "&Print", "Ctrl+P", [this] { OutputRaceListings(ePrinterOutput); });
-    shortcut("SaveAll1", "&Save All", "Ctrl+S", [this] { SaveAllBtnClick(); });
+    AddScreenShortcuts(this, {
+                                 {"Cancel1", "Cancel", "Esc", [this] { Cancel1Click(); }},
+                                 {"BookDriverIn1", "&Book Driver In", "Ctrl+B", [this] { BookDriver(); }},
+                                 {"UnbookDriver1", "&Unbook Driver", "Ctrl+U", [this] { UnbookDriver(); }},
+                                 {"NewArchiveNo1", "&New Archive No", "Ctrl+N", [this] { NewMember(); }},
+                                 {"List1", "&List", "Ctrl+L", [this] { ListButtonClick(); }},
+                                 {"Table1", "&Table", "Ctrl+T", [this] { RaceTableBtnClick(); }},
+                                 {"Sort1", "S&ort", "Ctrl+O", [this] { SortRaces(); }},
+                                 {"Print1", "&Print", "Ctrl+P", [this] { OutputRaceListings(ePrinterOutput); }},
+                                 {"SaveAll1", "&Save All", "Ctrl+S", [this] { SaveAllBtnClick(); }},
+                             });
 }
 
 bool TDriversScr::ListIsCurrent() const

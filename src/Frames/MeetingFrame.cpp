@@ -125,66 +125,62 @@ void TMeetingScr::BuildToolBar(QVBoxLayout* layout)
 {
     ToolBarRow row(this, {.minimumWidth = 80, .image = cToolColour});
     m_toolBar = row.GetWidget();
-    QHBoxLayout* bar = row.GetLayout();
-    auto button = [&row](const char* name, const char* caption, std::function<void()> click) {
-        return row.Add(name, caption, nullptr, std::move(click));
-    };
-    m_saveAllBtn = button("SaveAllBtn", "&Save All", [this] { SaveAllBtnClick(); });
-    m_saveAllBtn->setToolTip("Saves all unsaved data");
+    // The hints that name the region's word for a meeting are set on every refresh.
+    row.AddTools({
+        Tool(
+            "SaveAllBtn", "&Save All", "Saves all unsaved data", [this] { SaveAllBtnClick(); }, &m_saveAllBtn),
+        Tool(
+            "NewMeetingBtn", "&New", nullptr, [this] { NewMeeting(); }, &m_newBtn),
+        Tool(
+            "LoadMeetingBtn", "&Load", nullptr, [this] { LoadMeeting(); }, &m_loadBtn),
+        ListTool(
+            "SaveMeetingBtn", "Save", nullptr, [this] { SaveMeeting(); }, &m_saveBtn),
+        Tool(
+            "TemplateBtn", "&Template", nullptr, [this] { NewFromTemplate(); }, &m_templateBtn),
+        Tool(
+            "ImportCsvBtn", "Import CSV", "Imports a list of drivers from a CSV file", [this] { ImportCsv(); },
+            &m_importCsvBtn),
+        Tool(
+            "TimetableBtn", "Timetable", "Shows the Meeting Timetable screen", [this] { TimetableBtnClick(); },
+            &m_timetableBtn),
+    });
     m_saveAllBtn->setEnabled(false);
-    m_newBtn = button("NewMeetingBtn", "&New", [this] { NewMeeting(); });
-    m_loadBtn = button("LoadMeetingBtn", "&Load", [this] { LoadMeeting(); });
-
-    m_saveBtn = new TToolListButton(m_toolBar, "SaveMeetingBtn");
-    m_saveBtn->setText("Save");
-    m_saveBtn->setIcon(SquareIcon(cToolColour));
-    m_saveBtn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_saveBtn->setMinimumWidth(80);
     m_saveBtn->ImageGreyIndex = 4;
     m_saveBtn->ImageColourIndex = 3;
-    m_saveBtn->SetOnClick([this] { Guarded([this] { SaveMeeting(); }); });
+
     m_savePopupMenu = new QMenu(m_saveBtn);
     m_savePopupMenu->setObjectName("SavePopupMenu");
-    m_saveMenuItem = m_savePopupMenu->addAction("Save");
-    m_saveMenuItem->setObjectName("SaveMenuItem");
+    AddMenuItems(m_savePopupMenu,
+                 {
+                     {"SaveMenuItem", "Save", nullptr, [this] { SaveMeeting(); }, &m_saveMenuItem},
+                     {"SaveAsMenuItem", "Save &As", "Saves the Meeting to a different file",
+                      [this] { SaveMeetingAs(); }, &m_saveAsMenuItem},
+                 },
+                 MenuHint::ToolTipOnly);
     m_saveMenuItem->setEnabled(false);
-    m_saveAsMenuItem = m_savePopupMenu->addAction("Save &As");
-    m_saveAsMenuItem->setObjectName("SaveAsMenuItem");
-    m_saveAsMenuItem->setToolTip("Saves the Meeting to a different file");
-    connect(m_saveMenuItem, &QAction::triggered, this, [this] { Guarded([this] { SaveMeeting(); }); });
-    connect(m_saveAsMenuItem, &QAction::triggered, this, [this] { Guarded([this] { SaveMeetingAs(); }); });
     m_saveBtn->SetDropdownMenu(m_savePopupMenu);
-    bar->addWidget(m_saveBtn);
-
-    m_templateBtn = button("TemplateBtn", "&Template", [this] { NewFromTemplate(); });
     m_templatePopupMenu = new QMenu(m_templateBtn);
     m_templatePopupMenu->setObjectName("TemplatePopupMenu");
-    QAction* fromTemplate = m_templatePopupMenu->addAction("New from &Template");
-    fromTemplate->setObjectName("NewFromTemplateMenuItem");
-    QAction* saveTemplate = m_templatePopupMenu->addAction("Save as Template");
-    saveTemplate->setObjectName("SaveAsTemplateMenuItem");
-    connect(fromTemplate, &QAction::triggered, this, [this] { Guarded([this] { NewFromTemplate(); }); });
-    connect(saveTemplate, &QAction::triggered, this, [this] { Guarded([this] { SaveAsTemplate(); }); });
+    AddMenuItems(m_templatePopupMenu,
+                 {
+                     {"NewFromTemplateMenuItem", "New from &Template", nullptr, [this] { NewFromTemplate(); }},
+                     {"SaveAsTemplateMenuItem", "Save as Template", nullptr, [this] { SaveAsTemplate(); }},
+                 },
+                 MenuHint::ToolTipOnly);
     connect(m_templatePopupMenu, &QMenu::aboutToShow, this, [this] { m_templateBtn->setDown(false); });
     m_templateBtn->setMenu(m_templatePopupMenu);
     m_templateBtn->setPopupMode(QToolButton::MenuButtonPopup);
-
-    m_importCsvBtn = button("ImportCsvBtn", "Import CSV", [this] { ImportCsv(); });
-    m_importCsvBtn->setToolTip("Imports a list of drivers from a CSV file");
-    m_timetableBtn = button("TimetableBtn", "Timetable", [this] { TimetableBtnClick(); });
-    m_timetableBtn->setToolTip("Shows the Meeting Timetable screen");
-    bar->addStretch();
     layout->addWidget(m_toolBar);
 
     // The screen's own menu is never shown: it carries the keys while the focus is in the screen.
-    auto shortcut = [this](const char* name, const char* caption, const char* keys, std::function<void()> run) {
-        AddScreenShortcut(this, name, caption, QKeySequence(keys), std::move(run));
-    };
-    shortcut("NewMenuItem", "&New", "Ctrl+N", [this] { NewMeeting(); });
-    shortcut("NewFromTemplateShortcut", "New from &Template", "Ctrl+T", [this] { NewFromTemplate(); });
-    shortcut("LoadMenuItem", "&Load", "Ctrl+L", [this] { LoadMeeting(); });
-    shortcut("SaveShortcut", "&Save", "", [this] { SaveMeeting(); });
-    shortcut("SaveAllMenuItem", "&Save All", "Ctrl+S", [this] { SaveAllBtnClick(); });
+    AddScreenShortcuts(this,
+                       {
+                           {"NewMenuItem", "&New", "Ctrl+N", [this] { NewMeeting(); }},
+                           {"NewFromTemplateShortcut", "New from &Template", "Ctrl+T", [this] { NewFromTemplate(); }},
+                           {"LoadMenuItem", "&Load", "Ctrl+L", [this] { LoadMeeting(); }},
+                           {"SaveShortcut", "&Save", "", [this] { SaveMeeting(); }},
+                           {"SaveAllMenuItem", "&Save All", "Ctrl+S", [this] { SaveAllBtnClick(); }},
+                       });
 }
 
 void TMeetingScr::BuildDetails(QGridLayout* body)

@@ -120,21 +120,15 @@ TPersonalBestScr::TPersonalBestScr(QWidget* owner) : TKVTBaseScr(owner)
 
     ToolBarRow row(this, {.minimumWidth = 80, .image = QColor(60, 160, 90)});
     m_toolBar = row.GetWidget();
-    QHBoxLayout* bar = row.GetLayout();
-    auto tool = [&row](const char* name, const char* caption, const char* hint, std::function<void()> click) {
-        return row.Add(name, caption, hint, std::move(click));
-    };
-    tool("AddResultsBtn", "Add Results", "Adds Personal Best times using current Meeting results",
-         [this] { AddResultsBtnClick(); });
-    auto* separator = new QFrame(m_toolBar);
-    separator->setFrameShape(QFrame::VLine);
-    separator->setFrameShadow(QFrame::Sunken);
-    bar->addWidget(separator);
-    tool("PrintBtn", "Print", "Prints all Personal Best times", [this] { PrintBtnClick(); });
-    tool("BroadcastBtn", "Broadcast", "Broadcast the PBs to Vantor, under the current meeting",
-         [this] { BroadcastBtnClick(); });
-    tool("SaveAsHtmlBtn", "Save As Web", "Save all Personal Best times as HTML", [this] { SaveAsHtmlBtnClick(); });
-    bar->addStretch();
+    row.AddTools({
+        Tool("AddResultsBtn", "Add Results", "Adds Personal Best times using current Meeting results",
+             [this] { AddResultsBtnClick(); }),
+        ToolSeparator(),
+        Tool("PrintBtn", "Print", "Prints all Personal Best times", [this] { PrintBtnClick(); }),
+        Tool("BroadcastBtn", "Broadcast", "Broadcast the PBs to Vantor, under the current meeting",
+             [this] { BroadcastBtnClick(); }),
+        Tool("SaveAsHtmlBtn", "Save As Web", "Save all Personal Best times as HTML", [this] { SaveAsHtmlBtnClick(); }),
+    });
     outer->addWidget(m_toolBar);
 
     m_pages = new QTabWidget(this);

@@ -232,37 +232,34 @@ void TPracticeScr::BuildToolBar()
 {
     ToolBarRow row(this, {.style = Qt::ToolButtonTextOnly, .minimumWidth = 80, .image = QColor()}, "ToolBar1");
     m_toolBar = row.GetWidget();
-    QHBoxLayout* bar = row.GetLayout();
-    auto button = [&](const char* name, const char* caption, const char* hint, void (TPracticeScr::*click)()) {
-        return row.Add(name, caption, hint, [this, click] { (this->*click)(); });
-    };
-    auto separator = [&row](const char* name) { row.AddSeparator(name); };
-    m_stopBtn = button("StopBtn", "S&top", "Stops timing practice", &TPracticeScr::StopBtnClick);
+    QToolButton* clearBtn = nullptr;
+    QToolButton* printBtn = nullptr;
+    row.AddTools({
+        Tool(
+            "StopBtn", "S&top", "Stops timing practice", [this] { StopBtnClick(); }, &m_stopBtn),
+        Tool(
+            "StartBtn", "&Go", "Starts timing practice", [this] { StartBtnClick(); }, &m_startBtn),
+        ToolSeparator("ToolButton1"),
+        Tool("DockDriverFastestLapBtn", "Dock Best Lap", "Dock best lap for selected driver",
+             [this] { DockDriverFastestLapBtnClick(); }),
+        Tool(
+            "ClearResultsBtn", "C&lear All", "Clears all practice results", [this] { ClearResultsBtnClick(); },
+            &clearBtn),
+        ToolSeparator("ToolButton2"),
+        Tool(
+            "PrintBtn", "&Print", "Prints practice results", [this] { PrintBtnClick(); }, &printBtn),
+    });
     m_stopBtn->setEnabled(false);
-    m_startBtn = button("StartBtn", "&Go", "Starts timing practice", &TPracticeScr::StartBtnClick);
-    separator("ToolButton1");
-    button("DockDriverFastestLapBtn", "Dock Best Lap", "Dock best lap for selected driver",
-           &TPracticeScr::DockDriverFastestLapBtnClick);
-    button("ClearResultsBtn", "C&lear All", "Clears all practice results", &TPracticeScr::ClearResultsBtnClick);
-    separator("ToolButton2");
-    button("PrintBtn", "&Print", "Prints practice results", &TPracticeScr::PrintBtnClick);
-    bar->addStretch();
 
     // The screen's own menu is never shown: it carries the keys while the focus is in the screen.
     // A key does nothing while its button is disabled: Stop without practice running would ask the
     // hardware to stop a client it does not have.
-    auto shortcut = [this](const char* name, const char* caption, const char* keys, QToolButton* button,
-                           void (TPracticeScr::*run)()) {
-        AddScreenShortcut(this, name, caption, QKeySequence(keys), [this, button, run] {
-            if (button->isEnabled() && m_toolBar->isEnabled())
-                (this->*run)();
-        });
-    };
-    shortcut("StopMenuItem", "S&top", "Ctrl+T", m_stopBtn, &TPracticeScr::StopBtnClick);
-    shortcut("GoMenuItem", "&Go", "Ctrl+G", m_startBtn, &TPracticeScr::StartBtnClick);
-    shortcut("PrintMenuItem", "&Print", "Ctrl+P", findChild<QToolButton*>("PrintBtn"), &TPracticeScr::PrintBtnClick);
-    shortcut("ClearMenuItem", "C&lear", "Ctrl+L", findChild<QToolButton*>("ClearResultsBtn"),
-             &TPracticeScr::ClearResultsBtnClick);
+    AddScreenShortcuts(this, {
+                                 {"StopMenuItem", "S&top", "Ctrl+T", [this] { StopBtnClick(); }, m_stopBtn},
+                                 {"GoMenuItem", "&Go", "Ctrl+G", [this] { StartBtnClick(); }, m_startBtn},
+                                 {"PrintMenuItem", "&Print", "Ctrl+P", [this] { PrintBtnClick(); }, printBtn},
+                                 {"ClearMenuItem", "C&lear", "Ctrl+L", [this] { ClearResultsBtnClick(); }, clearBtn},
+                             });
 }
 
 void TPracticeScr::BuildCarsGrid()

@@ -272,73 +272,68 @@ void TRaceScr::BuildToolBar()
 {
     ToolBarRow row(this, {.style = Qt::ToolButtonTextOnly, .minimumWidth = 56, .image = QColor()}, "ToolBar1");
     m_toolBar = row.GetWidget();
-    QHBoxLayout* bar = row.GetLayout();
-    auto button = [&](const char* name, const char* caption, const char* hint, void (TRaceScr::*click)()) {
-        return row.Add(name, caption, hint, [this, click] { (this->*click)(); });
-    };
-    auto separator = [&row](const char* name) { row.AddSeparator(name); };
-    m_saveAllBtn = button("SaveAllBtn", "&Save All", "Saves all unsaved data", &TRaceScr::SaveAllBtnClick);
+    row.AddTools({
+        Tool(
+            "SaveAllBtn", "&Save All", "Saves all unsaved data", [this] { SaveAllBtnClick(); }, &m_saveAllBtn),
+        ToolSeparator("ToolButton1"),
+        Tool(
+            "StopBtn", "S&top", "Stops the race or countdown", [this] { StopBtnClick(); }, &m_stopBtn),
+        Tool(
+            "StartBtn", "&Go", "Starts the countdown to the next race", [this] { StartBtnClick(); }, &m_startBtn),
+        Tool(
+            "UserCountdownTimeBtn", "Time", "Start the countdown with a specific time on the clock",
+            [this] { UserCountdownTimeBtnClick(); }, &m_userCountdownTimeBtn),
+        Tool(
+            "StartOrderBtn", "&30s", "Moves the countdown to 30 seconds", [this] { StartOrderBtnClick(); },
+            &m_startOrderBtn),
+        Tool(
+            "StartBeepsBtn", "&10s", "Moves the countdown to 10 seconds", [this] { StartBeepsBtnClick(); },
+            &m_startBeepsBtn),
+        ToolSeparator("ToolButton2"),
+        Tool(
+            "MarshalsBtn", "M&arsh", "Displays a list of marshals for this race", [this] { MarshalsBtnClick(); },
+            &m_marshalsBtn),
+        Tool(
+            "PredictionsBtn", "&Pred", "Displays predicted results for each driver", [this] { PredictionsBtnClick(); },
+            &m_predictionsBtn),
+        Tool(
+            "GapsBtn", "Gaps", "Displays gaps between cars", [this] { GapsBtnClick(); }, &m_gapsBtn),
+        ToolSeparator("ToolButton3"),
+        ListTool(
+            "SetRaceBtn", "&Race/Round", "Changes the next race to be run", [this] { SetRaceBtnClick(); },
+            &m_setRaceBtn, 100),
+        Tool(
+            "AssignTransponderBtn", "Transponder", "Assign an Unknown Transponder to a driver",
+            [this] { AssignTransponderBtnClick(); }, &m_assignTransponderBtn),
+    });
     m_saveAllBtn->setEnabled(false);
-    separator("ToolButton1");
-    m_stopBtn = button("StopBtn", "S&top", "Stops the race or countdown", &TRaceScr::StopBtnClick);
     m_stopBtn->setEnabled(false);
-    m_startBtn = button("StartBtn", "&Go", "Starts the countdown to the next race", &TRaceScr::StartBtnClick);
-    m_userCountdownTimeBtn =
-        button("UserCountdownTimeBtn", "Time", "Start the countdown with a specific time on the clock",
-               &TRaceScr::UserCountdownTimeBtnClick);
-    m_startOrderBtn =
-        button("StartOrderBtn", "&30s", "Moves the countdown to 30 seconds", &TRaceScr::StartOrderBtnClick);
-    m_startBeepsBtn =
-        button("StartBeepsBtn", "&10s", "Moves the countdown to 10 seconds", &TRaceScr::StartBeepsBtnClick);
-    separator("ToolButton2");
-    m_marshalsBtn =
-        button("MarshalsBtn", "M&arsh", "Displays a list of marshals for this race", &TRaceScr::MarshalsBtnClick);
-    m_predictionsBtn =
-        button("PredictionsBtn", "&Pred", "Displays predicted results for each driver", &TRaceScr::PredictionsBtnClick);
-    m_gapsBtn = button("GapsBtn", "Gaps", "Displays gaps between cars", &TRaceScr::GapsBtnClick);
     for (QToolButton* check : {m_marshalsBtn, m_predictionsBtn, m_gapsBtn})
         check->defaultAction()->setCheckable(true);
     m_marshalsBtn->defaultAction()->setChecked(true);
-    separator("ToolButton3");
-
-    m_setRaceBtn = new TToolListButton(m_toolBar, "SetRaceBtn");
-    auto* raceAction = new QAction("&Race/Round", m_setRaceBtn);
-    raceAction->setObjectName("SetRaceBtnAction");
-    m_setRaceBtn->setDefaultAction(raceAction);
-    m_setRaceBtn->setToolTip("Changes the next race to be run");
+    // The race's list button carries an image in a row of text-only buttons.
     m_setRaceBtn->setIcon(SquareIcon(QColor(70, 130, 200)));
     m_setRaceBtn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_setRaceBtn->setMinimumWidth(100);
     m_setRaceBtn->ImageColourIndex = 0;
     m_setRaceBtn->ImageGreyIndex = 1;
     m_setRaceBtn->SetImageIndex(0);
-    m_setRaceBtn->SetOnClick([this] { Guarded([this] { SetRaceBtnClick(); }); });
-    bar->addWidget(m_setRaceBtn);
-    m_assignTransponderBtn = button("AssignTransponderBtn", "Transponder", "Assign an Unknown Transponder to a driver",
-                                    &TRaceScr::AssignTransponderBtnClick);
     m_assignTransponderBtn->setEnabled(false);
-    bar->addStretch();
     m_setRaceBtn->Initialise(this);
 
     // The screen's own menu is never shown: it carries the keys while the focus is in the screen.
     // A key works only when its button does, but Ctrl+R opens the race select in every state.
-    auto shortcut = [this](const char* name, const char* caption, const QKeySequence& keys, QWidget* needed,
-                           void (TRaceScr::*run)()) {
-        AddScreenShortcut(this, name, caption, keys, [this, needed, run] {
-            if (!needed || needed->isEnabled())
-                (this->*run)();
-        });
-    };
-    shortcut("Start1", "&Go", QKeySequence("Ctrl+G"), m_startBtn, &TRaceScr::StartBtnClick);
-    shortcut("Stop1", "S&top", QKeySequence("Ctrl+T"), m_stopBtn, &TRaceScr::StopBtnClick);
-    shortcut("N30s1", "&30s", QKeySequence("Ctrl+3"), m_startOrderBtn, &TRaceScr::StartOrderBtnClick);
-    shortcut("N10s1", "&10s", QKeySequence("Ctrl+1"), m_startBeepsBtn, &TRaceScr::StartBeepsBtnClick);
-    shortcut("SelectRaceRound1", "Select &Race/Round", QKeySequence("Ctrl+R"), nullptr, &TRaceScr::SetRaceBtnClick);
-    shortcut("ShowMarshals1", "Show M&arshalls", QKeySequence("Ctrl+A"), nullptr, &TRaceScr::MarshalsBtnClick);
-    shortcut("ShowPredictions1", "Show Predictions", QKeySequence("Ctrl+P"), nullptr, &TRaceScr::PredictionsBtnClick);
-    shortcut("SaveAll1", "&Save All", QKeySequence("Ctrl+S"), m_saveAllBtn, &TRaceScr::SaveAllBtnClick);
-    shortcut("TopDrivers", "Top Drivers", QKeySequence(Qt::Key_Up), nullptr, &TRaceScr::TopDriversClick);
-    shortcut("BottomDrivers1", "Bottom Drivers", QKeySequence(Qt::Key_Down), nullptr, &TRaceScr::BottomDrivers1Click);
+    AddScreenShortcuts(this, {
+                                 {"Start1", "&Go", "Ctrl+G", [this] { StartBtnClick(); }, m_startBtn},
+                                 {"Stop1", "S&top", "Ctrl+T", [this] { StopBtnClick(); }, m_stopBtn},
+                                 {"N30s1", "&30s", "Ctrl+3", [this] { StartOrderBtnClick(); }, m_startOrderBtn},
+                                 {"N10s1", "&10s", "Ctrl+1", [this] { StartBeepsBtnClick(); }, m_startBeepsBtn},
+                                 {"SelectRaceRound1", "Select &Race/Round", "Ctrl+R", [this] { SetRaceBtnClick(); }},
+                                 {"ShowMarshals1", "Show M&arshalls", "Ctrl+A", [this] { MarshalsBtnClick(); }},
+                                 {"ShowPredictions1", "Show Predictions", "Ctrl+P", [this] { PredictionsBtnClick(); }},
+                                 {"SaveAll1", "&Save All", "Ctrl+S", [this] { SaveAllBtnClick(); }, m_saveAllBtn},
+                                 {"TopDrivers", "Top Drivers", "Up", [this] { TopDriversClick(); }},
+                                 {"BottomDrivers1", "Bottom Drivers", "Down", [this] { BottomDrivers1Click(); }},
+                             });
 }
 
 void TRaceScr::BuildGrids()

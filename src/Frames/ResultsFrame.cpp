@@ -102,23 +102,18 @@ TResultsScr::TResultsScr(QWidget* owner) : TKVTBaseScr(owner)
     outer->setContentsMargins(4, 4, 4, 4);
     ToolBarRow row(this, {.minimumWidth = 80, .image = QColor(130, 90, 180)});
     m_toolBar = row.GetWidget();
-    QHBoxLayout* bar = row.GetLayout();
-    auto tool = [&row](const char* name, const char* caption, const char* hint, std::function<void()> click) {
-        return row.Add(name, caption, hint, std::move(click));
-    };
-    tool("PrintBtn", "&Print", "Prints the selected results", [this] { PrintBtnClick(); });
-    m_broadcastBtn =
-        tool("BroadcastBtn", "Broadcast", "Broadcasts the selected results to Vantor", [this] { BroadcastBtnClick(); });
-    tool("BroadcastAllBtn", "Broadcast All", "Broadcasts the entire meeting to Vantor",
-         [this] { BroadcastAllBtnClick(); });
-    auto* separator = new QFrame(m_toolBar);
-    separator->setFrameShape(QFrame::VLine);
-    separator->setFrameShadow(QFrame::Sunken);
-    bar->addWidget(separator);
-    tool("HTMLBtn", "Save as &Web", "Saves the selected results as HTML", [this] { HTMLBtnClick(); });
-    tool("SaveAllHtmlBtn", "Save All", "Saves all results with an index file", [this] { SaveAllHtmlBtnClick(); });
-    tool("CSVButton", "Save as CSV", "Saves the selected results as a CSV file", [this] { CSVButtonClick(); });
-    bar->addStretch();
+    row.AddTools({
+        Tool("PrintBtn", "&Print", "Prints the selected results", [this] { PrintBtnClick(); }),
+        Tool(
+            "BroadcastBtn", "Broadcast", "Broadcasts the selected results to Vantor", [this] { BroadcastBtnClick(); },
+            &m_broadcastBtn),
+        Tool("BroadcastAllBtn", "Broadcast All", "Broadcasts the entire meeting to Vantor",
+             [this] { BroadcastAllBtnClick(); }),
+        ToolSeparator(),
+        Tool("HTMLBtn", "Save as &Web", "Saves the selected results as HTML", [this] { HTMLBtnClick(); }),
+        Tool("SaveAllHtmlBtn", "Save All", "Saves all results with an index file", [this] { SaveAllHtmlBtnClick(); }),
+        Tool("CSVButton", "Save as CSV", "Saves the selected results as a CSV file", [this] { CSVButtonClick(); }),
+    });
     outer->addWidget(m_toolBar);
 
     auto* body = new QHBoxLayout;
@@ -169,11 +164,10 @@ TResultsScr::TResultsScr(QWidget* owner) : TKVTBaseScr(owner)
     body->addStretch(1);
 
     // The screen's own menu is never shown: it carries the keys while the focus is in the screen.
-    auto shortcut = [this](const char* name, const char* caption, const char* keys, std::function<void()> run) {
-        AddScreenShortcut(this, name, caption, QKeySequence(keys), std::move(run));
-    };
-    shortcut("PrintMenuItem", "&Print", "Ctrl+P", [this] { PrintBtnClick(); });
-    shortcut("SaveAsWebMenuItem", "Save As &Web", "Ctrl+W", [this] { HTMLBtnClick(); });
+    AddScreenShortcuts(this, {
+                                 {"PrintMenuItem", "&Print", "Ctrl+P", [this] { PrintBtnClick(); }},
+                                 {"SaveAsWebMenuItem", "Save As &Web", "Ctrl+W", [this] { HTMLBtnClick(); }},
+                             });
 
     connect(m_resultTypeBox, &QComboBox::activated, this, [this] { Guarded([this] { ResultTypeBoxChange(); }); });
     connect(m_allRacesBtn, &QRadioButton::clicked, this, [this] { Guarded([this] { AllRacesBtnClick(); }); });

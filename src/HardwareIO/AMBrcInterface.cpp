@@ -12,20 +12,8 @@
 #include "Platform/PlatformTime.h"
 
 namespace {
-// Waits are cut into slices so that a stop request is seen promptly.
-constexpr uint32_t cStopCheckMs = 50;
-
-bool WaitUnlessStopped(PortEvent& event, uint32_t timeoutMs, const std::atomic<bool>& stop)
-{
-    uint32_t waited = 0;
-    while (waited < timeoutMs && !stop) {
-        uint32_t slice = timeoutMs - waited < cStopCheckMs ? timeoutMs - waited : cStopCheckMs;
-        if (event.Wait(slice))
-            return true;
-        waited += slice;
-    }
-    return false;
-}
+// The send thread's stop is signalled; this bound only lets it see the program-wide shutdown.
+constexpr uint32_t cShutdownCheckMs = 1000;
 
 int WaitResult(bool signalled)
 {
@@ -42,8 +30,10 @@ AMBrcInterface::AMBrcInterface(IOPort* port)
 
 AMBrcInterface::~AMBrcInterface()
 {
-    // The thread sees the flag within one bounded wait.
+    // Wakes the thread whether it waits for a command or for a reply.
     m_stopThread = true;
+    m_queued.release();
+    m_replyEvent.Set();
     if (m_thread)
         m_thread->Join();
     DeleteMutex(m_pQueueMutex);
@@ -83,7 +73,7 @@ void AMBrcInterface::QueueMessage(const AMBrcMessage& message, bool atFront)
 void AMBrcInterface::SendMessages()
 {
     while (!m_stopThread && !IsShutdownRequested()) {
-        if (!m_queued.try_acquire_for(std::chrono::milliseconds(cStopCheckMs)))
+        if (!m_queued.try_acquire_for(std::chrono::milliseconds(cShutdownCheckMs)) || m_stopThread)
             continue;
         AMBrcMessage message;
         {
@@ -98,7 +88,8 @@ void AMBrcInterface::SendMessages()
         m_waiting = true;
         SendMessage(message);
         DebugLog("&&& AMBrcInterface::SendMessages. Waiting for response");
-        bool replied = WaitUnlessStopped(m_replyEvent, cReplyWaitMs, m_stopThread);
+        // A stop ends the wait at once; the command then fails unless its reply came first.
+        const bool replied = m_replyEvent.Wait(cReplyWaitMs) && !m_stopThread;
         m_waiting = false;
         DebugLog("&&& AMBrcInterface::SendMessages. Event return code was %i", WaitResult(replied));
         if (!replied) {

@@ -71,7 +71,8 @@ private:
     std::atomic<bool> m_initialised{false};
     Mutex* m_pQueueMutex;
     std::deque<AMBrcMessage> m_queue;
-    std::counting_semaphore<cMaxQueuedMessages> m_queued{0};
+    // One more than the queue holds: the stop releases it once too.
+    std::counting_semaphore<cMaxQueuedMessages + 1> m_queued{0};
     PortEvent m_replyEvent{false};
     PortEvent m_handshakeEvent{false};
     // The message last sent, shared by the send thread and the receive thread.

@@ -404,6 +404,11 @@ void RaceTimer::RequestStart()
     MutexLock lock(m_mutex);
     if (!lock.IsLocked())
         return;
+    StartOrConfirmCountdown();
+}
+
+void RaceTimer::StartOrConfirmCountdown()
+{
     if (m_state == RaceTimerState_Initial || m_state == RaceTimerState_Paused)
         HandleStimulus(RaceTimerStimulus_TimerStartReq);
     else if (m_state == RaceTimerState_CountdownUncon)
@@ -451,24 +456,11 @@ void RaceTimer::StartCountdown(int32_t seconds)
     MutexLock lock(m_mutex);
     if (!lock.IsLocked())
         return;
-    switch (m_state) {
-    case RaceTimerState_Initial:
-    case RaceTimerState_Paused:
-        HandleStimulus(RaceTimerStimulus_TimerStartReq);
-        // A refused start changes nothing.
-        if (m_state == RaceTimerState_CountdownCon)
-            m_countdown = seconds;
-        break;
-    case RaceTimerState_CountdownUncon:
-        HandleStimulus(RaceTimerStimulus_LapCounterConf);
+    const bool counting = m_state == RaceTimerState_CountdownUncon || m_state == RaceTimerState_CountdownCon;
+    StartOrConfirmCountdown();
+    // A refused start changes nothing.
+    if (counting || m_state == RaceTimerState_CountdownCon)
         m_countdown = seconds;
-        break;
-    case RaceTimerState_CountdownCon:
-        m_countdown = seconds;
-        break;
-    default:
-        break;
-    }
 }
 
 void RaceTimer::SelectRace(uint8_t race, uint8_t round)

@@ -190,6 +190,9 @@ public:
     static const char* GetStimulusName(uint8_t stimulus);
 
 private:
+    // Under m_mutex: from a stop, the start request; while the countdown awaits the lap counter,
+    // its confirmation; otherwise nothing.
+    void StartOrConfirmCountdown();
     void HandleStimulus(uint8_t stimulus);
     void OnInitial(uint8_t stimulus);
     void OnPaused(uint8_t stimulus);

@@ -249,6 +249,31 @@ TEST(AMBrcInterface, NotIdleWhileACommandAwaitsItsReply)
     EXPECT_EQ(1u, port.Writes().size());
 }
 
+// The send thread ends on the stop itself, not on its next look at a flag: whether it waits for a
+// command or for the reply to one.
+TEST(AMBrcInterface, ADecoderGoesAwayAtOnceIdleOrAwaitingAReply)
+{
+    std::chrono::steady_clock::duration stopping{};
+    for (int round = 0; round < 5; ++round) {
+        FakePort port;
+        std::promise<void> written;
+        port.onWrite = [&](const Bytes&) { written.set_value(); };
+        auto idle = std::make_unique<AMBrcInterface>(&port);
+        auto started = std::chrono::steady_clock::now();
+        idle.reset();
+        stopping += std::chrono::steady_clock::now() - started;
+
+        auto waiting = std::make_unique<AMBrcInterface>(&port);
+        waiting->SetClock(125); // nobody answers
+        ASSERT_EQ(written.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        EXPECT_FALSE(waiting->WaitUntilIdle(0));
+        started = std::chrono::steady_clock::now();
+        waiting.reset();
+        stopping += std::chrono::steady_clock::now() - started;
+    }
+    EXPECT_LT(stopping, std::chrono::milliseconds(100)) << "ten stops that each waited out a bounded wait";
+}
+
 TEST(AMBrcInterface, DecimalTimesDoNotLoseAHundredth)
 {
     AMBrcInterface decoder(nullptr);

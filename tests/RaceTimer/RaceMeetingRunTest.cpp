@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -98,52 +99,82 @@ TEST_F(RaceMeetingRunTest, TwoQualifyingRoundsAndAFinalRunToTheEnd)
     EXPECT_TRUE(Status().empty());
 }
 
-// The one race in real time: the clock thread keeps time on the system clock and the passings
-// come from the simulated decoder through its port's receive thread.
+// A race in real time: the clock thread keeps time on the system clock and the passings come
+// from the simulated decoder through its port's receive thread. Torn down in reverse order.
+struct LiveRace
+{
+    explicit LiveRace(Meeting& meeting)
+    {
+        rig.controller->SelectHardware(eDecoderVostok, 1);
+        settings.SetLapCounterType(eDecoderVostok);
+        settings.SetLapCounterPort(1);
+        settings.SetLapBeepType(0);
+        for (int image = 0; image < AudioOut::cNoOfSounds; ++image)
+            std::ofstream(sounds.File(AudioOut::GetFileName(image)), std::ios::binary) << SilentWave();
+        audio = std::make_unique<AudioOut>(settings, device, sounds.Path());
+        audio->LoadSounds();
+        lights = std::make_unique<LightsControl>(*rig.comm, rig.registry, settings);
+        counter = std::make_unique<LapCounter>(
+            LapCounter::Dependencies{rig.controller.get(), audio.get(), lights.get(), &predictor, &settings, nullptr});
+        display.SetRaceScreenSink(screen);
+        RaceTimer::Dependencies timerParts;
+        timerParts.meeting = &meeting;
+        timerParts.lapCounter = counter.get();
+        timerParts.displayManager = &display;
+        timerParts.raceSignals = &trackSignals;
+        timerParts.predictor = &predictor;
+        timerParts.settings = &settings;
+        timerParts.onBattery = [] { return false; };
+        timer = std::make_unique<RaceTimer>(timerParts);
+    }
+
+    // A one-second countdown; the start comes on the clock thread a second after its last second.
+    bool StartRace()
+    {
+        timer->Start();
+        timer->RequestStart();
+        timer->StartCountdown(1);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (timer->GetState() != RaceTimerState_RaceInProgress && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return timer->GetState() == RaceTimerState_RaceInProgress;
+    }
+
+    ControllerRig rig{decsim::SerialProtocol::Vostok};
+    Settings settings;
+    TempFolder sounds;
+    RecordingSoundDevice device;
+    std::unique_ptr<AudioOut> audio;
+    std::unique_ptr<LightsControl> lights;
+    RaceResultPredictor predictor;
+    std::unique_ptr<LapCounter> counter;
+    DisplayManager display;
+    std::shared_ptr<RecordingRaceScreen> screen = std::make_shared<RecordingRaceScreen>();
+    RecordingSignals trackSignals;
+    std::unique_ptr<RaceTimer> timer;
+};
+
 class RealTimeRaceTest : public RaceDayTest
 {
+protected:
+    void SetUp() override
+    {
+        RaceDayTest::SetUp();
+        // A rig of its own on the system clock (RaceTimerTest's fixture installs a manual one).
+        ThreadDatabase::GetOrCreate()->ClearForTesting();
+        PerformanceInfo::Get().Initialise(0);
+    }
 };
 
 TEST_F(RealTimeRaceTest, AShortLapRaceRunsThroughTheDecoderSimulator)
 {
-    // A rig of its own on the system clock (RaceTimerTest's fixture installs a manual one).
-    ThreadDatabase::GetOrCreate()->ClearForTesting();
-    PerformanceInfo::Get().Initialise(0);
     MakeMeeting(1, 2, 0, 1, 0, eStartRolling, Laps(5));
     meeting.GetClass(0).SetMinLap(1);
-    ControllerRig rig{decsim::SerialProtocol::Vostok};
-    rig.controller->SelectHardware(eDecoderVostok, 1);
-    Settings settings;
-    settings.SetLapCounterType(eDecoderVostok);
-    settings.SetLapCounterPort(1);
-    settings.SetLapBeepType(0);
-    TempFolder sounds;
-    for (int image = 0; image < AudioOut::cNoOfSounds; ++image)
-        std::ofstream(sounds.File(AudioOut::GetFileName(image)), std::ios::binary) << SilentWave();
-    RecordingSoundDevice device;
-    AudioOut audio(settings, device, sounds.Path());
-    audio.LoadSounds();
-    LightsControl lights(*rig.comm, rig.registry, settings);
-    RaceResultPredictor predictor;
-    LapCounter::Dependencies counterParts{rig.controller.get(), &audio, &lights, &predictor, &settings, nullptr};
-    LapCounter counter(counterParts);
-    DisplayManager display;
-    auto screen = std::make_shared<RecordingRaceScreen>();
-    display.SetRaceScreenSink(screen);
-    RecordingSignals trackSignals;
-    RaceTimer::Dependencies timerParts;
-    timerParts.meeting = &meeting;
-    timerParts.lapCounter = &counter;
-    timerParts.displayManager = &display;
-    timerParts.raceSignals = &trackSignals;
-    timerParts.predictor = &predictor;
-    timerParts.settings = &settings;
-    timerParts.onBattery = [] { return false; };
-    RaceTimer timer(timerParts);
+    LiveRace live(meeting);
     std::mutex shownLock;
     std::condition_variable shownChanged;
     bool over = false;
-    timer.SetFailureShower([&](std::exception_ptr) { ADD_FAILURE() << "the race ends on a passing"; });
+    live.timer->SetFailureShower([&](std::exception_ptr) { ADD_FAILURE() << "the race ends on a passing"; });
     class OverBox : public IMessageBoxService
     {
     public:
@@ -165,35 +196,70 @@ TEST_F(RealTimeRaceTest, AShortLapRaceRunsThroughTheDecoderSimulator)
         shownChanged.notify_all();
     });
 
-    timer.Start();
-    timer.RequestStart();
-    timer.StartCountdown(1);
-    // The start comes on the clock thread one second after the countdown's last second.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (timer.GetState() != RaceTimerState_RaceInProgress && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(RaceTimerState_RaceInProgress, timer.GetState());
+    ASSERT_TRUE(live.StartRace());
     // Five laps of 2 s by the decoder's clock: car 1 wins, car 2 comes in just behind it.
     for (uint32_t crossing = 0; crossing <= 5; ++crossing)
         for (int car = 1; car <= 2; ++car)
-            rig.simulator->SendPassing(
+            live.rig.simulator->SendPassing(
                 {static_cast<int32_t>(Transponder(car)), crossing * 200 + static_cast<uint32_t>(car * 10), 50, 3});
     {
         std::unique_lock<std::mutex> lock(shownLock);
         ASSERT_TRUE(shownChanged.wait_for(lock, std::chrono::seconds(10), [&] { return over; }));
     }
     EXPECT_EQ("The Meeting is now over.\nSave all files before you close Zorvel.", overBox.text);
-    EXPECT_EQ(RaceTimerState_Initial, timer.GetState());
-    timer.Shutdown();
+    EXPECT_EQ(RaceTimerState_Initial, live.timer->GetState());
+    live.timer->Shutdown();
     EXPECT_EQ(5, meeting.GetDriver(1).GetRaceResult(meeting.GetOverallRoundNo(eQualifyingRound, 0)).GetLaps());
-    EXPECT_TRUE(display.WaitUntilIdle(5000));
-    std::vector<std::string> posts = screen->Take();
+    EXPECT_TRUE(live.display.WaitUntilIdle(5000));
+    std::vector<std::string> posts = live.screen->Take();
     EXPECT_EQ("switched 0 0", posts.front());
     EXPECT_NE(std::find(posts.begin(), posts.end(), "state 3 0"), posts.end());
     EXPECT_NE(std::find(posts.begin(), posts.end(), "finished"), posts.end());
     EXPECT_EQ("state 1 0", posts.back());
-    if (counter.IsConnected())
-        counter.Disconnect();
+    if (live.counter->IsConnected())
+        live.counter->Disconnect();
+}
+
+// Every thread of a running race ends on a signal: none waits out a bounded wait (the shortest is
+// a second), and a passing already counted is kept.
+TEST_F(RealTimeRaceTest, ARunningRaceIsTornDownAtOnce)
+{
+    MakeMeeting(1, 2, 0, 1, 0, eStartRolling, Seconds(300));
+    meeting.GetClass(0).SetMinLap(1);
+    auto live = std::make_unique<LiveRace>(meeting);
+    ASSERT_TRUE(live->StartRace());
+    live->rig.simulator->SendPassing({static_cast<int32_t>(Transponder(1)), 10, 50, 3});
+    live->rig.simulator->SendPassing({static_cast<int32_t>(Transponder(1)), 210, 50, 3});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::vector<DriverRaceData> standings;
+    auto lapsOfCar1 = [&] {
+        live->counter->GetStandings(standings);
+        for (const DriverRaceData& car : standings)
+            if (car.GetMemberNo() == 1)
+                return static_cast<int>(car.GetLaps());
+        return -1;
+    };
+    while (lapsOfCar1() < 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(1, lapsOfCar1());
+    ASSERT_EQ(RaceTimerState_RaceInProgress, live->timer->GetState());
+    // Just after a tick of the race clock, whose thread then sleeps for most of a second.
+    live->screen->Take();
+    auto ticked = [&] {
+        for (const std::string& post : live->screen->Take())
+            if (post.rfind("state 3 ", 0) == 0)
+                return true;
+        return false;
+    };
+    while (!ticked() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+
+    const auto begin = std::chrono::steady_clock::now();
+    live.reset();
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
+    std::printf("A running race was torn down in %lld ms\n", static_cast<long long>(took));
+    EXPECT_LT(took, 500) << "the teardown waited out a bounded wait";
 }
 
 } // namespace
