@@ -3,7 +3,9 @@
 #include "PublishingTestSupport.h"
 
 #include "Archive/Archive.h"
+#include "Debugging/DebugLog.h"
 #include "Foundation/KVTException.h"
+#include "Platform/PrinterInfo.h"
 #include "support/TempFolder.h"
 
 #include <filesystem>
@@ -141,18 +143,36 @@ TEST_F(MeetingPublishingTest, IncompleteRoundIsNotPrintedButBroadcastMarked)
     EXPECT_EQ(broadcast.calls[0].find("Incomplete"), std::string::npos);
 }
 
-TEST_F(MeetingPublishingTest, AutomaticOutputsSwallowErrorsSoTheRaceGoesOn)
+TEST_F(MeetingPublishingTest, AutomaticOutputsSwallowErrorsSoTheRaceGoesOnAndTellAFailedPrint)
 {
     TwoHeats();
-    meeting.SetQualifyingRounds(1);
+    meeting.SetQualifyingRounds(2);
     RunRace(0, 0);
+    RunRace(1, 0);
+    meeting.SetPosition(eQualifyingRound, 0, 1);
+    EXPECT_NO_THROW(publisher.AutoPrintRaceResult(eQualifyingRound, 9, 0));
+    std::vector<std::string> shown;
+    StatusMessageHook::Install([&](const std::string& text) { shown.push_back(text); });
     log->failStart = true;
     EXPECT_NO_THROW(publisher.AutoPrintRaceResult(eQualifyingRound, 0, 0));
-    EXPECT_NO_THROW(publisher.AutoPrintRaceResult(eQualifyingRound, 9, 0));
+    EXPECT_NO_THROW(publisher.AutoOutputRoundResults(eQualifyingRound, 0));
+    EXPECT_EQ(shown, (std::vector<std::string>{"Printing was unsuccessful.", "Printing was unsuccessful."}));
     EXPECT_THROW(publisher.OutputQualifyingHeat(printer, 0, 0, false, false), KVTException);
+
+    // The message the Results screen's print gives when no printer is chosen.
+    shown.clear();
     log->failStart = false;
+    log->noPrinter = true;
+    EXPECT_NO_THROW(publisher.AutoPrintRaceResult(eQualifyingRound, 0, 0));
+    EXPECT_EQ(shown, std::vector<std::string>{cNoPrinterText});
+    log->noPrinter = false;
+
+    shown.clear();
     publisher.AutoPrintRaceResult(eQualifyingRound, 0, 0);
+    publisher.AutoOutputRoundResults(eQualifyingRound, 0);
     EXPECT_TRUE(log->Has("end"));
+    EXPECT_EQ(shown, std::vector<std::string>{});
+    StatusMessageHook::Install(nullptr);
 }
 
 TEST_F(MeetingPublishingTest, SeamsPrintArchiveMembersAndRebroadcastACorrection)
