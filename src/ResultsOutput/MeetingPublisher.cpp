@@ -275,9 +275,16 @@ void MeetingPublisher::WriteFinalLegResults(IResultsOutput& output, const Output
         throw KVTException(cFinalsNotRunCode);
     if (leg >= m_meeting.GetFinalRounds())
         throw InvalidValueException("round number", leg + 1);
+    // A final with no results in any leg so far is left out: ranked, its drivers would stand
+    // level on no points as though it had been run.
     std::vector<DriverList> lists;
-    for (uint8_t race = 0; race < m_meeting.GetNoOfRaces(); ++race)
-        lists.push_back(FinalList(race, leg));
+    for (uint8_t race = 0; race < m_meeting.GetNoOfRaces(); ++race) {
+        bool run = false;
+        for (uint8_t l = 0; l <= leg && !run; ++l)
+            run = m_meeting.HasRaceResults(eFinalRound, race, l);
+        if (run)
+            lists.push_back(FinalList(race, leg));
+    }
     output.OutputFinalsOverall(destination, MakeListPointers(lists), m_meeting.GetOverallRoundNo(eFinalRound, leg),
                                ShowOverall(eFinalRound, lists));
 }

@@ -293,6 +293,28 @@ TEST_F(MeetingPublishingTest, WebExportAfterTheFinalsSortListsRacesNotYetRunAsTh
     EXPECT_NE(ReadFile(printed).find("0 / 0.00"), std::string::npos);
 }
 
+TEST_F(MeetingPublishingTest, FinalsOverallLeavesOutAFinalNotYetRun)
+{
+    // Two legs: the A final has run its first leg, the B final nothing yet.
+    Finals(2);
+    RunRace(0, 0);
+    RunRace(1, 0);
+    RunRace(0, meeting.GetOverallRoundNo(eFinalRound, 0));
+    TempFolder folder;
+    ASSERT_TRUE(publisher.SaveWebResults(folder.File("res.htm").c_str(), false, false));
+    std::string overall = ReadFile(folder.File("res_FinalsOverall.htm"));
+    EXPECT_NE(overall.find(">Driver 1<"), std::string::npos);
+    EXPECT_EQ(overall.find(">Driver 3<"), std::string::npos);
+    EXPECT_EQ(overall.find(">Driver 4<"), std::string::npos);
+
+    // The printed standings share it; once the B final has run a leg it is listed.
+    publisher.OutputFinalLegResults(memory, 1);
+    EXPECT_EQ(MemoryTables().size(), 1u);
+    RunRace(1, meeting.GetOverallRoundNo(eFinalRound, 0));
+    publisher.OutputFinalLegResults(memory, 1);
+    EXPECT_EQ(MemoryTables().size(), 2u);
+}
+
 TEST_F(MeetingPublishingTest, WebExportWithoutQualifyingOrExtensionAndBeforeTheFinalsSort)
 {
     TwoHeats();
