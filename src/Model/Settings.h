@@ -65,12 +65,19 @@ class Settings
 public:
     static constexpr size_t cRecordSize = SettingsLayout::cRecordSize;
 
-    // The program-wide record, built with its defaults on first use. Building it also makes
+    // The program-wide record, built with its defaults on first use (the printer's from
+    // LoadAtStart, see DeferDefaultPrinter). Building it also makes
     // the regional wording follow its region and adds its section to diagnostic reports.
     static Settings& Get();
 
     // A record with its defaults (SetDefaults).
     Settings();
+    // As the program-wide record is built: the defaults but the printer's, which LoadAtStart
+    // fills in when no settings file names one.
+    struct DeferDefaultPrinter
+    {
+    };
+    explicit Settings(DeferDefaultPrinter);
     ~Settings();
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
@@ -299,9 +306,12 @@ private:
     }
     char* TextAt(uint32_t offset) { return reinterpret_cast<char*>(m_record + offset); }
     void SetCheckedText(SettingsLayout::Field field, const char* text);
+    void ResetRecord(const std::string& printer);
     void TerminateTexts();
 
     Mutex* m_pMutex;
     uint8_t m_record[cRecordSize];
     char m_lastFolder[SettingsLayout::cTextSize];
+    // The record's printer is still to be the system default (guarded by m_pMutex).
+    bool m_printerPending = false;
 };
