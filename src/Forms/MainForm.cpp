@@ -562,6 +562,7 @@ void TMainDlg::FormShow()
 
 void TMainDlg::FormShowAfterDrawn()
 {
+    Settings::Get().FillDefaultPrinter();
     if (m_settingsFailed && RegionChangeDlg)
         ExecModal(*RegionChangeDlg);
     // The window may have been closed meanwhile (a signal, the session's end): nothing to open.

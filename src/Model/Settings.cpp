@@ -197,21 +197,21 @@ bool Settings::LoadAtStart(const std::string& path, std::string& report)
             report = e.GetMessage();
         }
     }
-    // No file, a damaged one or one too short to name a printer: the default's printer, as
-    // SetDefaults would have given it.
-    bool pending;
+    return loaded;
+}
+
+void Settings::FillDefaultPrinter()
+{
     {
         MutexLock lock(m_pMutex);
-        pending = m_printerPending;
+        if (!m_printerPending)
+            return;
     }
-    if (pending) {
-        const std::string printer = GetSystemDefaultPrinterName();
-        MutexLock lock(m_pMutex);
-        if (m_printerPending)
-            SafeStringCopy(TextAt(PrinterName.offset), printer.c_str(), cTextSize);
-        m_printerPending = false;
-    }
-    return loaded;
+    const std::string printer = GetSystemDefaultPrinterName();
+    MutexLock lock(m_pMutex);
+    if (m_printerPending)
+        SafeStringCopy(TextAt(PrinterName.offset), printer.c_str(), cTextSize);
+    m_printerPending = false;
 }
 
 void Settings::Load(const std::string& path)

@@ -230,7 +230,7 @@ TEST_F(SettingsTest, MissingOrUnreadableFileRaisesAndKeepsTheRecord)
     }
 }
 
-TEST_F(SettingsTest, ProgramWideRecordTakesTheDefaultPrinterAtTheStartUpLoadOnlyWhereNoFileNamesOne)
+TEST_F(SettingsTest, ProgramWideRecordTakesTheDefaultPrinterOnlyWhereNoLoadedFileNamesOne)
 {
     std::vector<uint8_t> named = ExpectedDefaultImage();
     PutText(named, 3101, "Office");
@@ -254,6 +254,7 @@ TEST_F(SettingsTest, ProgramWideRecordTakesTheDefaultPrinterAtTheStartUpLoadOnly
         EXPECT_STREQ(settings.GetPrinterName(), "") << c.what;
         std::string report;
         EXPECT_EQ(settings.LoadAtStart(m_path, report), c.loaded) << c.what;
+        settings.FillDefaultPrinter();
         EXPECT_STREQ(settings.GetPrinterName(), c.printer) << c.what;
     }
     // Apart from the printer the record is the defaults.
@@ -261,7 +262,12 @@ TEST_F(SettingsTest, ProgramWideRecordTakesTheDefaultPrinterAtTheStartUpLoadOnly
     Settings deferred(Settings::DeferDefaultPrinter{});
     std::string report;
     deferred.LoadAtStart(m_path, report);
+    deferred.FillDefaultPrinter();
     EXPECT_EQ(Record(deferred), Record(*m_settings));
+    // A record built with its defaults, or one whose printer was chosen, keeps its printer.
+    m_settings->SetPrinterName("Office");
+    m_settings->FillDefaultPrinter();
+    EXPECT_STREQ(m_settings->GetPrinterName(), "Office");
 }
 
 TEST_F(SettingsTest, SaveToAnUnwritablePlaceRaisesFileSaveException)
