@@ -68,9 +68,12 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 #include <cstdio>
 #if QT_CONFIG(sessionmanager)
 #include <QSessionManager>
@@ -89,6 +92,15 @@ bool CheckGuiThread(const char* file, int line)
 }
 #define CHECK_GUI_THREAD() CheckGuiThread(__FILE__, __LINE__)
 } // namespace
+
+QRect StartWindowGeometry(QSize wanted, QRect available, QMargins frame)
+{
+    const QRect inside = available.marginsRemoved(frame);
+    const QSize size = wanted.boundedTo(inside.size()).expandedTo(QSize(1, 1));
+    QRect result(QPoint(), size);
+    result.moveCenter(inside.center());
+    return result;
+}
 
 TMainDlg::TMainDlg(QWidget* owner) : TMainDlg(Dependencies(), owner)
 {
@@ -244,9 +256,18 @@ void TMainDlg::BuildWindow()
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     // Sized for the dialog font, as the screens inside are: scaled alike, so they still fit.
-    setMinimumSize(ScaleX(884), ScaleY(480));
+    // A small screen bounds it too, so the whole window and its status bar stay in view.
+    QRect available(0, 0, ScaleX(1024), ScaleY(768));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        available = screen->availableGeometry();
+    const int frameWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const QMargins frame(frameWidth, style()->pixelMetric(QStyle::PM_TitleBarHeight) + frameWidth, frameWidth,
+                         frameWidth);
+    const QRect start = StartWindowGeometry(QSize(ScaleX(956), ScaleY(608)), available, frame);
+    setMinimumSize(std::min(ScaleX(884), start.width()), std::min(ScaleY(480), start.height()));
     setMaximumSize(ScaleX(1024), ScaleY(768));
-    resize(ScaleX(956), ScaleY(608));
+    resize(start.size());
+    move(start.topLeft() - QPoint(frame.left(), frame.top()));
 
     m_toolBar = new QToolBar(this);
     m_toolBar->setObjectName("ToolBar");
@@ -541,6 +562,7 @@ void TMainDlg::FormShow()
 
 void TMainDlg::FormShowAfterDrawn()
 {
+    Settings::Get().FillDefaultPrinter();
     if (m_settingsFailed && RegionChangeDlg)
         ExecModal(*RegionChangeDlg);
     // The window may have been closed meanwhile (a signal, the session's end): nothing to open.

@@ -4,6 +4,8 @@
 // shut-down order of the program. It offers the screens screen switching, status texts from
 // any thread, Save All and the regional texts of the Meeting button.
 #include <QMainWindow>
+#include <QMargins>
+#include <QRect>
 #include <QStringList>
 #include <atomic>
 #include <functional>
@@ -26,6 +28,10 @@ class QtGuiRunner;
 class TVantorQueueProgressDlg;
 class ProcessPriority;
 class ScreenSaverInhibitor;
+
+// The window's start geometry: the wanted client size where it fits the available desktop area
+// less the window frame, else as much as fits; centred in that area.
+QRect StartWindowGeometry(QSize wanted, QRect available, QMargins frame);
 
 class TMainDlg : public QMainWindow, public MainWindowServices
 {

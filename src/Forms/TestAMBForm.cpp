@@ -68,7 +68,7 @@ TTransponderFrame::TTransponderFrame(QWidget* owner, uint32_t rowNumber) : QFram
     m_strength->setRange(0, 50);
     m_strength->setValue(25);
     m_strength->setGeometry(3, 3, 14, 36);
-    m_noLabel = MakeLabel(this, "TrNoLabel", "No:", true, Qt::AlignLeft, 22, 4, 50);
+    m_noLabel = MakeLabel(this, "TrNoLabel", "No:", true, Qt::AlignLeft, 22, 4, 30);
     m_noValue = MakeLabel(this, "TrNoValue", "8888888", false, Qt::AlignRight, 52, 4, 60);
     m_batteryLabel = MakeLabel(this, "BatteryLabel", "Battery:", true, Qt::AlignLeft, 22, 22, 58);
     m_batteryValue = MakeLabel(this, "BatteryValue", "???", false, Qt::AlignRight, 80, 22, 32);

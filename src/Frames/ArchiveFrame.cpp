@@ -94,7 +94,7 @@ TArchiveScr::TArchiveScr(QWidget* owner) : TKVTBaseScr(owner)
     outer->addLayout(body, 1);
     m_editor = new TArchiveSubScr(this);
     m_editor->SetCaption("Member Details:");
-    m_editor->setFixedWidth(213);
+    m_editor->setFixedWidth(TArchiveSubScr::EditorWidth());
     body->addWidget(m_editor, 0, Qt::AlignTop);
     body->addWidget(Separator(this, true));
     auto* right = new QVBoxLayout;

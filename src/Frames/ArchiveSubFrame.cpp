@@ -26,13 +26,34 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <algorithm>
 #include <map>
 
 namespace {
 constexpr uint8_t cNotBookedCode = 5;
 constexpr int cLeftX = 4;
-constexpr int cRightX = 110;
-constexpr int cColumnWidth = 100;
+
+// The two columns are placed from the scaled widths: the left one also holds the first
+// transponder box with its Select button beside it, which must not reach into the right column.
+int ColumnWidth()
+{
+    return ScaleX(100);
+}
+
+int TransponderBoxWidth()
+{
+    return ScaleX(60);
+}
+
+int SelectButtonWidth()
+{
+    return ScaleX(44);
+}
+
+int RightX()
+{
+    return cLeftX + std::max(ColumnWidth(), TransponderBoxWidth() + 2 + SelectButtonWidth()) + ScaleX(4);
+}
 
 bool OnGuiThread()
 {
@@ -98,6 +119,11 @@ private:
 };
 } // namespace
 
+int TArchiveSubScr::EditorWidth()
+{
+    return RightX() + ColumnWidth() + 3;
+}
+
 TArchiveSubScr::TArchiveSubScr(QWidget* owner) : TKVTBaseScr(owner)
 {
     setObjectName("ArchiveSubScr");
@@ -115,25 +141,26 @@ TArchiveSubScr::~TArchiveSubScr()
 
 void TArchiveSubScr::Build()
 {
-    setMinimumWidth(213);
+    setMinimumWidth(EditorWidth());
+    const int fullWidth = EditorWidth() - cLeftX - 3;
     m_mainLabel = new QLabel("Driver Details:", this);
     m_mainLabel->setObjectName("MainLabel");
     QFont bold = m_mainLabel->font();
     bold.setBold(true);
     m_mainLabel->setFont(bold);
-    m_mainLabel->setGeometry(cLeftX, 4, 206, 18);
+    m_mainLabel->setGeometry(cLeftX, 4, fullWidth, 18);
 
     m_search = new QLineEdit(cSearchPlaceholder, this);
     m_search->setObjectName("SearchEdit");
     m_search->setMaxLength(20);
     m_search->setToolTip("Type a driver's name or archive number and press Enter to display their details");
-    m_search->setGeometry(cLeftX, 28, 206, cEditorBoxHeight);
+    m_search->setGeometry(cLeftX, 28, fullWidth, cEditorBoxHeight);
     new SearchFilter(m_search, this);
 
     auto label = [this](const char* name, const char* caption) {
         auto* l = new QLabel(caption, this);
         l->setObjectName(name);
-        l->resize(cColumnWidth, 16);
+        l->resize(ColumnWidth(), 16);
         m_labels.push_back(l);
         return l;
     };
@@ -141,7 +168,7 @@ void TArchiveSubScr::Build()
         auto* e = new QLineEdit(this);
         e->setObjectName(name);
         e->setMaxLength(maxLength);
-        e->resize(cColumnWidth, cEditorBoxHeight);
+        e->resize(ColumnWidth(), cEditorBoxHeight);
         if (numeric)
             SetNumericKeyFilter(e);
         return e;
@@ -150,7 +177,7 @@ void TArchiveSubScr::Build()
         auto* c = new QComboBox(this);
         c->setObjectName(name);
         c->setMaxVisibleItems(20);
-        c->resize(cColumnWidth, cEditorBoxHeight);
+        c->resize(ColumnWidth(), cEditorBoxHeight);
         return c;
     };
     label("NameLabel", "Name:");
@@ -159,7 +186,7 @@ void TArchiveSubScr::Build()
     m_archiveNoBox = new QLabel(this);
     m_archiveNoBox->setObjectName("ArchiveNoEdit");
     m_archiveNoBox->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    m_archiveNoBox->resize(cColumnWidth, cEditorBoxHeight);
+    m_archiveNoBox->resize(ColumnWidth(), cEditorBoxHeight);
     label("ClassLabel", "Class:");
     m_class = combo("ClassBox");
     label("AbilityLabel", "Ability:");
@@ -177,13 +204,13 @@ void TArchiveSubScr::Build()
     m_association = edit("BRCAEdit", 11, true);
     m_trLabel = label("TrLabel", "Transponders:");
     m_tr1 = edit("TrEdit", 7, true);
-    m_tr1->resize(60, cEditorBoxHeight);
+    m_tr1->resize(TransponderBoxWidth(), cEditorBoxHeight);
     m_tr2 = edit("Tr2Edit", 7, true);
-    m_tr2->resize(60, cEditorBoxHeight);
+    m_tr2->resize(TransponderBoxWidth(), cEditorBoxHeight);
     m_selectTr = new QPushButton("Select...", this);
     m_selectTr->setObjectName("SelectTrBtn");
     m_selectTr->setToolTip("Displays a list of unregistered transponders for this driver's race");
-    m_selectTr->resize(ScaleX(44), cEditorBoxHeight);
+    m_selectTr->resize(SelectButtonWidth(), cEditorBoxHeight);
     // The caption fits beside a seven-digit box only in a slightly smaller type.
     QFont small = m_selectTr->font();
     small.setPointSizeF(small.pointSizeF() - 1);
@@ -193,7 +220,7 @@ void TArchiveSubScr::Build()
         c->setObjectName(name);
         c->setToolTip(hint);
         c->setLayoutDirection(Qt::RightToLeft); // the caption stands left of the box
-        c->resize(cColumnWidth, cEditorBoxHeight);
+        c->resize(ColumnWidth(), cEditorBoxHeight);
         return c;
     };
     m_paid = check("PaidCheck", "Paid:", "Has the driver paid their entrance fee?");
@@ -290,7 +317,7 @@ void TArchiveSubScr::PlaceFields(const EditorLayout& layout)
             box->setVisible(place != nullptr);
         if (!place)
             continue;
-        int x = place->column == 0 ? cLeftX : cRightX;
+        int x = place->column == 0 ? cLeftX : RightX();
         if (label)
             label->move(x, place->top);
         int boxTop = place->top + cEditorLabelToBox;

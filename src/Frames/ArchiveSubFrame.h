@@ -32,6 +32,8 @@ public:
     using NewMemberRequested = std::function<void()>;
 
     explicit TArchiveSubScr(QWidget* owner);
+    // The width its two columns of fields need in the program's font.
+    static int EditorWidth();
     ~TArchiveSubScr() override;
 
     void SetCallbacks(MemberChosen chosen, DetailsChanged changed, NewMemberRequested newMember);

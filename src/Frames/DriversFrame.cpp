@@ -94,7 +94,7 @@ TDriversScr::TDriversScr(QWidget* owner) : TKVTBaseScr(owner)
     outer->addLayout(body, 1);
     m_editor = new TArchiveSubScr(this);
     m_editor->SetMeetingMode();
-    m_editor->setFixedWidth(213);
+    m_editor->setFixedWidth(TArchiveSubScr::EditorWidth());
     body->addWidget(m_editor, 0, 0, 2, 1, Qt::AlignTop);
 
     auto* views = new QWidget(this);

@@ -49,7 +49,7 @@ Settings& Settings::Get()
 {
     // Never destroyed: worker threads may still read settings while the program exits.
     static Settings* const instance = [] {
-        Settings* settings = new Settings();
+        Settings* settings = new Settings(DeferDefaultPrinter{});
         Region::SetRegionProvider([settings] { return static_cast<int>(settings->GetRegion()); });
         SetReportSectionWriter(ReportSection::Settings, [settings](FILE* file) { settings->Dump(file); });
         return settings;
@@ -60,6 +60,15 @@ Settings& Settings::Get()
 Settings::Settings() : m_pMutex(NewMutex("SettingsMutex", true))
 {
     SetDefaults();
+    SafeStringCopy(m_lastFolder, DefaultDataFolder().c_str(), sizeof(m_lastFolder));
+}
+
+Settings::Settings(DeferDefaultPrinter) : m_pMutex(NewMutex("SettingsMutex", true))
+{
+    // The system's default printer is asked for only when the start-up load finds no file that
+    // names one: asking loads the print service's libraries, which the first window does not need.
+    ResetRecord("");
+    m_printerPending = true;
     SafeStringCopy(m_lastFolder, DefaultDataFolder().c_str(), sizeof(m_lastFolder));
 }
 
@@ -102,15 +111,20 @@ void Settings::StoreU32(Field field, uint32_t value)
 
 void Settings::SetDefaults()
 {
+    ResetRecord(GetSystemDefaultPrinterName());
+}
+
+void Settings::ResetRecord(const std::string& printer)
+{
     // The folder and the printer are looked up first: the lock is held only while writing.
     const std::string dataFolder = DefaultDataFolder();
     std::error_code error;
     std::filesystem::create_directories(dataFolder, error);
     if (error)
         DebugLog("Settings: cannot create the data folder %s: %s", dataFolder.c_str(), error.message().c_str());
-    const std::string printer = GetSystemDefaultPrinterName();
 
     MutexLock lock(m_pMutex);
+    m_printerPending = false;
     std::memset(m_record, 0, sizeof(m_record));
     SafeStringCopy(TextAt(DataFolder.offset), dataFolder.c_str(), cTextSize);
 
@@ -174,15 +188,30 @@ void Settings::Load()
 bool Settings::LoadAtStart(const std::string& path, std::string& report)
 {
     report.clear();
-    if (IsMissingFile(path))
-        return false;
-    try {
-        Load(path);
-        return true;
-    } catch (KVTException& e) {
-        report = e.GetMessage();
-        return false;
+    bool loaded = false;
+    if (!IsMissingFile(path)) {
+        try {
+            Load(path);
+            loaded = true;
+        } catch (KVTException& e) {
+            report = e.GetMessage();
+        }
     }
+    return loaded;
+}
+
+void Settings::FillDefaultPrinter()
+{
+    {
+        MutexLock lock(m_pMutex);
+        if (!m_printerPending)
+            return;
+    }
+    const std::string printer = GetSystemDefaultPrinterName();
+    MutexLock lock(m_pMutex);
+    if (m_printerPending)
+        SafeStringCopy(TextAt(PrinterName.offset), printer.c_str(), cTextSize);
+    m_printerPending = false;
 }
 
 void Settings::Load(const std::string& path)
@@ -191,6 +220,8 @@ void Settings::Load(const std::string& path)
     BinaryReader reader = BinaryReader::FromFile(path, eSettingsFile, cRecordSize);
     reader.ReadBytes(m_record, reader.GetSize());
     TerminateTexts();
+    if (reader.GetSize() >= PrinterName.offset + PrinterName.size)
+        m_printerPending = false;
 
     if (GetHeatBoardType() == 0)
         SetU8(HeatBoardPort, cNoPort);
@@ -313,6 +344,8 @@ void Settings::SetLapCounterIpAddress(const char* address)
 void Settings::SetPrinterName(const char* name)
 {
     SetCheckedText(PrinterName, name);
+    MutexLock lock(m_pMutex);
+    m_printerPending = false;
 }
 
 void Settings::SetRaceDisplayDevice(const char* device)

@@ -65,12 +65,19 @@ class Settings
 public:
     static constexpr size_t cRecordSize = SettingsLayout::cRecordSize;
 
-    // The program-wide record, built with its defaults on first use. Building it also makes
+    // The program-wide record, built with its defaults on first use (the printer's once the
+    // start asks, see DeferDefaultPrinter). Building it also makes
     // the regional wording follow its region and adds its section to diagnostic reports.
     static Settings& Get();
 
     // A record with its defaults (SetDefaults).
     Settings();
+    // As the program-wide record is built: the defaults but the printer's, which
+    // FillDefaultPrinter fills in when no settings file loaded since named one.
+    struct DeferDefaultPrinter
+    {
+    };
+    explicit Settings(DeferDefaultPrinter);
     ~Settings();
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
@@ -90,6 +97,11 @@ public:
     // fault, and leaves report empty; a file that is there but cannot be read puts its error in
     // report. Either way the defaults stand when it answers false.
     bool LoadAtStart(const std::string& path, std::string& report);
+    // A record built with DeferDefaultPrinter, whose loads named no printer, takes the system's
+    // default printer; any other record is left as it is. The start calls it once the first
+    // window is drawn: asking loads the print service's libraries. Until then an empty name
+    // prints to the system's default all the same.
+    void FillDefaultPrinter();
     // Raises FileSaveException (settings file); the previous file stays then.
     void Save() const;
     void Save(const std::string& path) const;
@@ -299,9 +311,12 @@ private:
     }
     char* TextAt(uint32_t offset) { return reinterpret_cast<char*>(m_record + offset); }
     void SetCheckedText(SettingsLayout::Field field, const char* text);
+    void ResetRecord(const std::string& printer);
     void TerminateTexts();
 
     Mutex* m_pMutex;
     uint8_t m_record[cRecordSize];
     char m_lastFolder[SettingsLayout::cTextSize];
+    // The record's printer is still to be the system default (guarded by m_pMutex).
+    bool m_printerPending = false;
 };

@@ -130,6 +130,9 @@ bool DCOutput::StartJob(const HeadingLines& headingLines, const std::vector<cons
     m_topY = static_cast<int32_t>(m_surface->GetLogPixelsY() / 25.4 * m_topMargin);
     m_leftX = static_cast<int32_t>(m_surface->GetLogPixelsX() / 25.4 * m_leftMargin);
     m_wrapPosition = 0;
+    m_holdingHeader = false;
+    m_headerCells.clear();
+    ResetColumnFit();
     ResetPageCursor();
     m_pageHeight = m_surface->GetVertRes();
     m_pageWidth = m_surface->GetHorzRes();
@@ -220,6 +223,7 @@ void DCOutput::StartTable(int rows, const char* title, const char* subTitle)
     if (subTitle && *subTitle)
         WriteText(subTitle, eStyleSubTitle, true, eAlignLeft, eAlignTop, false);
     m_wrapPosition = 0;
+    ResetColumnFit();
     ++m_tablesOnPage;
 }
 
@@ -237,10 +241,56 @@ void DCOutput::StartHeaderRow()
 {
     SelectStyle(eStyleBoldBody);
     m_cursorX = m_leftX;
+    ResetColumnFit();
+    m_holdingHeader = true;
+    m_headerCells.clear();
+}
+
+void DCOutput::ResetColumnFit()
+{
+    m_columnGap = -1;
+    m_columnScale = 1.0;
+}
+
+void DCOutput::FitAndDrawHeaderRow()
+{
+    m_holdingHeader = false;
+    std::vector<HeaderCell> cells;
+    cells.swap(m_headerCells);
+    SelectStyle(eStyleBody);
+    const int64_t charWidth = m_metrics.aveCharWidth;
+    int64_t widths = 0;
+    int64_t columns = 0;
+    bool wraps = false;
+    for (const HeaderCell& cell : cells) {
+        wraps = wraps || cell.wrapHere;
+        if (!cell.wrapHere) {
+            widths += charWidth * GetPrintFieldInfo(cell.printField).width;
+            ++columns;
+        }
+    }
+    // Rows that wrap at the page edge lay themselves out. Others keep a right margin as wide as
+    // the left one; the gap after the last column is blank and needs no room.
+    const int64_t room = static_cast<int64_t>(m_pageWidth) - 2 * static_cast<int64_t>(m_leftX);
+    const int64_t gaps = columns - 1;
+    if (!wraps && columns > 0 && room > 0 && widths + gaps * 4 * charWidth > room) {
+        int64_t gap = gaps > 0 ? std::max(charWidth, (room - widths) / gaps) : 4 * charWidth;
+        m_columnGap = static_cast<int32_t>(gap);
+        if (widths + gaps * gap > room && widths > 0)
+            m_columnScale = std::max(0.1, static_cast<double>(room - gaps * gap) / static_cast<double>(widths));
+    }
+    for (const HeaderCell& cell : cells) {
+        if (cell.wrapHere)
+            SetWrapPosition();
+        else
+            WriteCell(cell.printField, cell.text.c_str(), true, cell.greyed, cell.underline);
+    }
 }
 
 void DCOutput::EndHeaderRow(uint8_t rule)
 {
+    if (m_holdingHeader)
+        FitAndDrawHeaderRow();
     m_cursorY += GetCurrentLineHeight();
     m_cursorX = m_leftX;
     SelectStyle(eStyleBody);
@@ -266,6 +316,10 @@ bool DCOutput::WriteCell(uint8_t printField, const char* text, bool header, bool
 {
     if (!text || !m_surface)
         return false;
+    if (m_holdingHeader && header) {
+        m_headerCells.push_back({printField, text, greyed, underline, false});
+        return true;
+    }
     bool colour = IsColour();
     uint32_t textColour = greyed && colour ? cGreyedColour : cBlack;
     bool strikeOut = greyed && !colour;
@@ -273,8 +327,8 @@ bool DCOutput::WriteCell(uint8_t printField, const char* text, bool header, bool
 
     PrintFieldInfo field = GetPrintFieldInfo(printField);
     int32_t charWidth = m_metrics.aveCharWidth;
-    int32_t width = charWidth * static_cast<int32_t>(field.width);
-    int32_t cellWidth = width + 4 * charWidth;
+    int32_t width = static_cast<int32_t>(charWidth * static_cast<int32_t>(field.width) * m_columnScale);
+    int32_t cellWidth = width + (m_columnGap < 0 ? 4 * charWidth : m_columnGap);
     if (m_wrapPosition != 0 && m_cursorX + cellWidth > m_pageWidth) {
         EndRow(0);
         StartRow(0);
@@ -326,6 +380,10 @@ bool DCOutput::WriteText(const char* text, uint8_t style, bool italic, uint8_t h
 
 void DCOutput::SetWrapPosition()
 {
+    if (m_holdingHeader) {
+        m_headerCells.push_back({0, std::string(), false, false, true});
+        return;
+    }
     m_wrapPosition = m_cursorX;
 }
 

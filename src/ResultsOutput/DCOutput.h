@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class DCOutput : public BasicOutput
 {
@@ -82,6 +83,10 @@ private:
     int32_t GetStyleLineHeight(uint8_t style);
     int32_t GetCurrentLineHeight() const { return m_metrics.height + m_metrics.externalLeading; }
     void DrawRule();
+    // Narrows the gaps between the columns of the header row held back, then the columns
+    // themselves, until the row ends inside the page's right margin; then draws it.
+    void FitAndDrawHeaderRow();
+    void ResetColumnFit();
     int32_t GetGraphX(uint32_t value) const;
     int32_t GetGraphY(uint32_t value) const;
 
@@ -115,4 +120,20 @@ private:
     int32_t m_leftMargin = 5;
     int32_t m_topY = 0;
     int32_t m_leftX = 0;
+
+    // A header row is held back until its end, when all its columns are known.
+    struct HeaderCell
+    {
+        uint8_t printField = 0;
+        std::string text;
+        bool greyed = false;
+        bool underline = false;
+        bool wrapHere = false; // a SetWrapPosition between the cells
+    };
+    bool m_holdingHeader = false;
+    std::vector<HeaderCell> m_headerCells;
+    // The column layout of the current table: the gap after each column in pixels (below 0:
+    // four character widths) and the share of each column's width kept.
+    int32_t m_columnGap = -1;
+    double m_columnScale = 1.0;
 };

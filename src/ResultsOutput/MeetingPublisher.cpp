@@ -2,6 +2,7 @@
 
 #include "Archive/Archive.h"
 #include "Championship/Championship.h"
+#include "Debugging/DebugLog.h"
 #include "Foundation/KVTException.h"
 #include "Model/Meeting.h"
 #include "Model/OutputServices.h"
@@ -30,6 +31,14 @@ OutputDestination BroadcastDestination()
 std::vector<const DriverListForRace*> RacePointers(const std::vector<DriverListForRace>& lists)
 {
     return MakeListPointers(lists);
+}
+// A print after a race runs while the meeting goes on: no box waits for an answer, the message
+// the Results screen's print would show goes to the status line.
+void ReportAutomaticPrintFailure(const char* step, KVTException& failure)
+{
+    const std::string message = failure.GetMessage();
+    DebugLog("%s after a race failed: %s", step, message.c_str());
+    StatusMessageHook::Post(message);
 }
 } // namespace
 
@@ -266,9 +275,16 @@ void MeetingPublisher::WriteFinalLegResults(IResultsOutput& output, const Output
         throw KVTException(cFinalsNotRunCode);
     if (leg >= m_meeting.GetFinalRounds())
         throw InvalidValueException("round number", leg + 1);
+    // A final with no results in any leg so far is left out: ranked, its drivers would stand
+    // level on no points as though it had been run.
     std::vector<DriverList> lists;
-    for (uint8_t race = 0; race < m_meeting.GetNoOfRaces(); ++race)
-        lists.push_back(FinalList(race, leg));
+    for (uint8_t race = 0; race < m_meeting.GetNoOfRaces(); ++race) {
+        bool run = false;
+        for (uint8_t l = 0; l <= leg && !run; ++l)
+            run = m_meeting.HasRaceResults(eFinalRound, race, l);
+        if (run)
+            lists.push_back(FinalList(race, leg));
+    }
     output.OutputFinalsOverall(destination, MakeListPointers(lists), m_meeting.GetOverallRoundNo(eFinalRound, leg),
                                ShowOverall(eFinalRound, lists));
 }
@@ -512,8 +528,10 @@ void MeetingPublisher::AutoPrintRaceResult(uint8_t roundType, uint8_t race, uint
         const Settings& settings = Settings::Get();
         uint8_t copies = roundType == eFinalRound ? settings.GetFinalsPrintCopies() : settings.GetHeatsPrintCopies();
         WriteRaceResult(m_output, ePrinterOutput, copies, roundType, race, round);
-    } catch (KVTException&) {
-        // The race goes on; the result can be printed again from the Results screen.
+    } catch (KVTException& failure) {
+        // The race goes on; the official reads why in the status line and can print the result
+        // again from the Results screen.
+        ReportAutomaticPrintFailure("Printing a race result", failure);
     }
 }
 
@@ -522,7 +540,8 @@ void MeetingPublisher::AutoOutputRoundResults(uint8_t roundType, uint8_t round)
     try {
         ResultsOutput::Session session(m_output);
         WriteRoundResults(m_output, ePrinterOutput, Settings::Get().GetOverallPrintCopies(), roundType, round, true);
-    } catch (KVTException&) {
+    } catch (KVTException& failure) {
+        ReportAutomaticPrintFailure("Printing round results", failure);
     }
     try {
         ResultsOutput::Session session(m_output);

@@ -3,7 +3,8 @@
 // titles and for which round, handed to a results output chosen by the destination. Mirrored
 // outputs write to the destination and, while the meeting is being broadcast, the same content
 // to the broadcast output. The automatic outputs at the end of a race and the re-broadcast after
-// a correction swallow every error of the program's family, so the race goes on.
+// a correction swallow every error of the program's family, so the race goes on; a failed print
+// is told in the main window's status line.
 //
 // Threads: the GUI thread publishes; the automatic outputs and the re-broadcast run where the
 // end of a race or a correction runs. Each step holds a session of the results output, so the

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -18,7 +19,9 @@
 #include <QStyleOptionComboBox>
 #include <QTest>
 #include <QToolButton>
+#include <map>
 #include <sstream>
+#include <vector>
 
 #include "Components/ControlHelpers.h"
 #include "Components/KVTStringGrid.h"
@@ -78,6 +81,7 @@ public:
             else if (auto* button = qobject_cast<QAbstractButton*>(widget))
                 CheckButton(button);
         }
+        CheckOverlaps(root);
     }
 
     std::string Failures() const { return m_failures.str(); }
@@ -173,6 +177,31 @@ private:
         }
     }
 
+    // Controls placed side by side must not cover each other: the program's own controls (named)
+    // that share a parent, not the parts Qt builds inside a control.
+    void CheckOverlaps(QWidget* root)
+    {
+        std::map<QWidget*, std::vector<QWidget*>> siblings;
+        for (QWidget* widget : root->findChildren<QWidget*>()) {
+            if (widget->isWindow() || widget->window() != root->window() || !widget->isVisibleTo(root->window()) ||
+                widget->objectName().isEmpty() || widget->objectName().startsWith("qt_"))
+                continue;
+            const bool control = qobject_cast<QLabel*>(widget) || qobject_cast<QLineEdit*>(widget) ||
+                                 qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractButton*>(widget);
+            if (control)
+                siblings[widget->parentWidget()].push_back(widget);
+        }
+        for (const auto& [parent, controls] : siblings) {
+            for (size_t i = 0; i < controls.size(); ++i)
+                for (size_t j = i + 1; j < controls.size(); ++j) {
+                    ++m_checked;
+                    if (controls[i]->geometry().intersects(controls[j]->geometry()))
+                        m_failures << PathOf(controls[i]).toStdString() << " overlaps "
+                                   << controls[j]->objectName().toStdString() << "\n";
+                }
+        }
+    }
+
     std::ostringstream m_failures;
     int m_checked = 0;
 };
@@ -194,6 +223,9 @@ TEST(LayoutFitTest, EveryHeadingAndCaptionOfEveryScreenAndDialogFits)
         RegionChangeDlg = &region;
         main.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        // Measured at the window's own size: the test screen may be smaller, and a start on a
+        // small screen narrows the window to it.
+        main.resize(ScaleX(956), ScaleY(608));
         QCoreApplication::processEvents();
         gui.Pump(100000, std::chrono::milliseconds(150));
 

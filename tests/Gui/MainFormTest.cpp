@@ -3,8 +3,10 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QToolBar>
 #include <filesystem>
@@ -117,13 +119,41 @@ protected:
     int m_expectedReports = 0;
 };
 
+TEST(MainWindowStart, OwnSizeWhereItFitsElseTheAvailableArea)
+{
+    const QMargins frame(2, 24, 2, 2);
+    struct Case
+    {
+        QRect available;
+        QRect expected;
+    } cases[] = {
+        // Fits: its own size, centred.
+        {QRect(0, 0, 1280, 1024), QRect(162, 219, 956, 608)},
+        // Exactly fits with its frame.
+        {QRect(0, 0, 960, 634), QRect(2, 24, 956, 608)},
+        // Too narrow and too low: the area inside the frame.
+        {QRect(0, 0, 800, 600), QRect(2, 24, 796, 574)},
+        // A panel at the top-left of a second screen moves the area; only the width is bounded.
+        {QRect(1920, 40, 900, 1000), QRect(1922, 247, 896, 608)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StartWindowGeometry(QSize(956, 608), c.available, frame), c.expected) << c.available.width();
+}
+
 TEST_F(MainFormTest, CaptionButtonsAndStatusPanels)
 {
     Settings::Get().Save();
     Create();
     Show();
     EXPECT_EQ(m_main->windowTitle(), "Zorvel");
-    EXPECT_EQ(m_main->size(), QSize(ScaleX(956), ScaleY(608)));
+    // The offscreen platform's screen is narrower than the window's own width but high enough
+    // for its height: the width is bounded by the available area, the height is its own.
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_LT(available.width(), ScaleX(956));
+    ASSERT_GT(available.height(), ScaleY(608) + 40);
+    EXPECT_TRUE(available.contains(m_main->geometry()));
+    EXPECT_GE(m_main->width(), available.width() - 40);
+    EXPECT_EQ(m_main->height(), ScaleY(608));
     struct Button
     {
         const char* action;

@@ -230,6 +230,46 @@ TEST_F(SettingsTest, MissingOrUnreadableFileRaisesAndKeepsTheRecord)
     }
 }
 
+TEST_F(SettingsTest, ProgramWideRecordTakesTheDefaultPrinterOnlyWhereNoLoadedFileNamesOne)
+{
+    std::vector<uint8_t> named = ExpectedDefaultImage();
+    PutText(named, 3101, "Office");
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> file; // empty: no file
+        bool loaded;
+        const char* printer;
+    } cases[] = {
+        {"no file", {}, false, "TestPrinter"},
+        {"a file naming a printer", named, true, "Office"},
+        {"a file naming none", std::vector<uint8_t>(36344, 0), true, ""},
+        {"a file ending before the printer", std::vector<uint8_t>(3000, 0), true, "TestPrinter"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(m_path);
+        if (!c.file.empty())
+            WriteFileBytes(m_path, c.file);
+        Settings settings(Settings::DeferDefaultPrinter{});
+        EXPECT_STREQ(settings.GetPrinterName(), "") << c.what;
+        std::string report;
+        EXPECT_EQ(settings.LoadAtStart(m_path, report), c.loaded) << c.what;
+        settings.FillDefaultPrinter();
+        EXPECT_STREQ(settings.GetPrinterName(), c.printer) << c.what;
+    }
+    // Apart from the printer the record is the defaults.
+    fs::remove(m_path);
+    Settings deferred(Settings::DeferDefaultPrinter{});
+    std::string report;
+    deferred.LoadAtStart(m_path, report);
+    deferred.FillDefaultPrinter();
+    EXPECT_EQ(Record(deferred), Record(*m_settings));
+    // A record built with its defaults, or one whose printer was chosen, keeps its printer.
+    m_settings->SetPrinterName("Office");
+    m_settings->FillDefaultPrinter();
+    EXPECT_STREQ(m_settings->GetPrinterName(), "Office");
+}
+
 TEST_F(SettingsTest, SaveToAnUnwritablePlaceRaisesFileSaveException)
 {
     try {

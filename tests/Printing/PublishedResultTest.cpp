@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -109,4 +110,43 @@ TEST_F(PublishedResultTest, APublishedResultWithNoPrinterAnywhereSaysSo)
     files.SetNextPath(pdf);
     publisher.OutputQualifyingHeat(OutputDestination(ePrinterOutput, nullptr, 1), 0, 0, true, false);
     EXPECT_TRUE(std::filesystem::exists(pdf));
+}
+
+TEST_F(PublishedResultTest, PracticeResultsFitTheWidthOfThePage)
+{
+    AddMember(1, "Tom Tiger", 0);
+    std::vector<DriverPracticeData> drivers;
+    for (uint32_t transponder : {1234567u, 7654321u}) {
+        DriverPracticeData driver(transponder == 1234567u ? 1 : 0, transponder);
+        for (uint32_t hit = 0; hit <= 14; ++hit)
+            driver.AddHit(10000 + hit * 2013, 100, 5, 600, 30000);
+        drivers.push_back(driver);
+    }
+    ResultsOutput output(GetMeeting(), GetArchive());
+    ASSERT_TRUE(output.OutputPracticeSession(OutputDestination(ePrinterOutput, nullptr, 1), drivers));
+    if (const char* keep = std::getenv("ZORVEL_PUBLISH_PDF"))
+        std::filesystem::copy_file(pdf, keep, std::filesystem::copy_options::overwrite_existing);
+
+    // Every word, the last heading too, ends inside the page with a right margin no narrower
+    // than the left one.
+    std::string boxes = CommandOutput("pdftotext -bbox '" + pdf + "' - 2>&1");
+    const size_t page = boxes.find("<page width=\"");
+    ASSERT_NE(page, std::string::npos) << boxes;
+    const double pageWidth = std::stod(boxes.substr(page + 13));
+    int words = 0;
+    bool best = false;
+    double left = pageWidth;
+    for (size_t at = boxes.find("xMin=\"", page); at != std::string::npos; at = boxes.find("xMin=\"", at + 1))
+        left = std::min(left, std::stod(boxes.substr(at + 6)));
+    for (size_t at = boxes.find("<word ", page); at != std::string::npos; at = boxes.find("<word ", at + 1)) {
+        const size_t xMax = boxes.find("xMax=\"", at);
+        const double right = std::stod(boxes.substr(xMax + 6));
+        const size_t text = boxes.find('>', at) + 1;
+        const std::string word = boxes.substr(text, boxes.find('<', text) - text);
+        best = best || word == "Best";
+        ++words;
+        EXPECT_LE(right, pageWidth - left + 0.5) << word;
+    }
+    EXPECT_GT(words, 10);
+    EXPECT_TRUE(best);
 }

@@ -3,7 +3,9 @@
 #include "PublishingTestSupport.h"
 
 #include "Archive/Archive.h"
+#include "Debugging/DebugLog.h"
 #include "Foundation/KVTException.h"
+#include "Platform/PrinterInfo.h"
 #include "support/TempFolder.h"
 
 #include <filesystem>
@@ -141,18 +143,36 @@ TEST_F(MeetingPublishingTest, IncompleteRoundIsNotPrintedButBroadcastMarked)
     EXPECT_EQ(broadcast.calls[0].find("Incomplete"), std::string::npos);
 }
 
-TEST_F(MeetingPublishingTest, AutomaticOutputsSwallowErrorsSoTheRaceGoesOn)
+TEST_F(MeetingPublishingTest, AutomaticOutputsSwallowErrorsSoTheRaceGoesOnAndTellAFailedPrint)
 {
     TwoHeats();
-    meeting.SetQualifyingRounds(1);
+    meeting.SetQualifyingRounds(2);
     RunRace(0, 0);
+    RunRace(1, 0);
+    meeting.SetPosition(eQualifyingRound, 0, 1);
+    EXPECT_NO_THROW(publisher.AutoPrintRaceResult(eQualifyingRound, 9, 0));
+    std::vector<std::string> shown;
+    StatusMessageHook::Install([&](const std::string& text) { shown.push_back(text); });
     log->failStart = true;
     EXPECT_NO_THROW(publisher.AutoPrintRaceResult(eQualifyingRound, 0, 0));
-    EXPECT_NO_THROW(publisher.AutoPrintRaceResult(eQualifyingRound, 9, 0));
+    EXPECT_NO_THROW(publisher.AutoOutputRoundResults(eQualifyingRound, 0));
+    EXPECT_EQ(shown, (std::vector<std::string>{"Printing was unsuccessful.", "Printing was unsuccessful."}));
     EXPECT_THROW(publisher.OutputQualifyingHeat(printer, 0, 0, false, false), KVTException);
+
+    // The message the Results screen's print gives when no printer is chosen.
+    shown.clear();
     log->failStart = false;
+    log->noPrinter = true;
+    EXPECT_NO_THROW(publisher.AutoPrintRaceResult(eQualifyingRound, 0, 0));
+    EXPECT_EQ(shown, std::vector<std::string>{cNoPrinterText});
+    log->noPrinter = false;
+
+    shown.clear();
     publisher.AutoPrintRaceResult(eQualifyingRound, 0, 0);
+    publisher.AutoOutputRoundResults(eQualifyingRound, 0);
     EXPECT_TRUE(log->Has("end"));
+    EXPECT_EQ(shown, std::vector<std::string>{});
+    StatusMessageHook::Install(nullptr);
 }
 
 TEST_F(MeetingPublishingTest, SeamsPrintArchiveMembersAndRebroadcastACorrection)
@@ -271,6 +291,28 @@ TEST_F(MeetingPublishingTest, WebExportAfterTheFinalsSortListsRacesNotYetRunAsTh
     std::string printed = folder.File("all.htm");
     ASSERT_TRUE(publisher.OutputAllFinals(OutputDestination(eHtmlFileOutput, printed.c_str(), 1), false, false));
     EXPECT_NE(ReadFile(printed).find("0 / 0.00"), std::string::npos);
+}
+
+TEST_F(MeetingPublishingTest, FinalsOverallLeavesOutAFinalNotYetRun)
+{
+    // Two legs: the A final has run its first leg, the B final nothing yet.
+    Finals(2);
+    RunRace(0, 0);
+    RunRace(1, 0);
+    RunRace(0, meeting.GetOverallRoundNo(eFinalRound, 0));
+    TempFolder folder;
+    ASSERT_TRUE(publisher.SaveWebResults(folder.File("res.htm").c_str(), false, false));
+    std::string overall = ReadFile(folder.File("res_FinalsOverall.htm"));
+    EXPECT_NE(overall.find(">Driver 1<"), std::string::npos);
+    EXPECT_EQ(overall.find(">Driver 3<"), std::string::npos);
+    EXPECT_EQ(overall.find(">Driver 4<"), std::string::npos);
+
+    // The printed standings share it; once the B final has run a leg it is listed.
+    publisher.OutputFinalLegResults(memory, 1);
+    EXPECT_EQ(MemoryTables().size(), 1u);
+    RunRace(1, meeting.GetOverallRoundNo(eFinalRound, 0));
+    publisher.OutputFinalLegResults(memory, 1);
+    EXPECT_EQ(MemoryTables().size(), 2u);
 }
 
 TEST_F(MeetingPublishingTest, WebExportWithoutQualifyingOrExtensionAndBeforeTheFinalsSort)

@@ -1,8 +1,10 @@
 #pragma once
 // A printer that records what the results output writes, a recording broadcast output, and a
 // fresh meeting with every print setting off.
+#include "Foundation/KVTException.h"
 #include "Model/OutputServices.h"
 #include "Model/Settings.h"
+#include "Platform/PrinterInfo.h"
 #include "ResultsOutput/MeetingPublisher.h"
 #include "ResultsOutput/MemoryOutput.h"
 #include "ResultsOutput/PrinterFactory.h"
@@ -26,6 +28,7 @@ struct PrintLog
     int fieldsPerLine = 15;
     int linesRemaining = 500;
     bool failStart = false;
+    bool noPrinter = false; // the job start finds no printer chosen
     // With holdFirstJob the first job, once started, waits for otherReady (another thread about
     // to publish), then gives that thread a bounded chance to start a job of its own inside it.
     bool holdFirstJob = false;
@@ -77,6 +80,8 @@ public:
     {
         if (m_log->failStart)
             return false;
+        if (m_log->noPrinter)
+            throw CustomException(cNoPrinterCode, cNoPrinterText);
         m_log->Add("job copies=" + std::to_string(copies));
         m_log->OnStart();
         for (int i = 0; i < cHeadingLineCount; ++i)
