@@ -27,8 +27,8 @@ build-test: deps
 run: build
 	./$(BUILD_DIR)/src/Zorvel
 
+# The layer check (scripts/check-layers) is one of build-test's ctest entries.
 test: build-test tsan
-	./scripts/check-layers --objects $(TEST_BUILD_DIR)
 	cd $(TEST_BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
 # The test programs that run threads (zorvel_add_test(... THREADS), ctest label "threads") again
