@@ -27,15 +27,16 @@ build-test: deps
 run: build
 	./$(BUILD_DIR)/src/Zorvel
 
+# The layer check (scripts/check-layers) is one of build-test's ctest entries.
 test: build-test tsan
-	./scripts/check-layers --objects $(TEST_BUILD_DIR)
 	cd $(TEST_BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
 # The test programs that run threads (zorvel_add_test(... THREADS), ctest label "threads") again
-# under ThreadSanitizer (ctest's own summary line closes the run).
+# under ThreadSanitizer (ctest's own summary line closes the run). Only they and what they need
+# are built (target zorvel_tests), not the program and the tools.
 tsan: deps
 	@[ -f $(TSAN_BUILD_DIR)/build.ninja ] || cmake -S . -B $(TSAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORVEL_SANITIZE_THREAD=ON -DZORVEL_CLIENT=OFF -DZORVEL_TEST_THREADS_ONLY=ON
-	cmake --build $(TSAN_BUILD_DIR) -j $(JOBS)
+	cmake --build $(TSAN_BUILD_DIR) -j $(JOBS) --target zorvel_tests
 	cd $(TSAN_BUILD_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest -L threads --output-on-failure -j $(JOBS) --timeout 300
 
 # The benchmarks, built for speed without sanitizers, run one after the other.

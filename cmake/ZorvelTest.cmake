@@ -1,15 +1,18 @@
-include(GoogleTest)
 find_package(GTest REQUIRED)
 
 option(ZORVEL_TEST_THREADS_ONLY "Build only the test programs that run threads (the ThreadSanitizer build)" OFF)
 option(ZORVEL_BENCHMARKS "Build the benchmarks (meant for a Release build without sanitizers)" OFF)
 
-# zorvel_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [QT] [THREADS])
-# One test executable per source folder, discovered test by test by ctest. Programs of the core
-# link the shared helpers of tests/support. THREADS marks a program that runs threads: its tests
-# carry the ctest label "threads", which the ThreadSanitizer build runs.
+# zorvel_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [QT] [THREADS] [SHARDS n])
+# One test executable per source folder. Programs of the core link the shared helpers of
+# tests/support. THREADS marks a program that runs threads: its ctest entries carry the label
+# "threads", which the ThreadSanitizer build runs.
+# ctest runs each program whole, not one process per test: the sanitizers' and Qt's start-up
+# cost about a second a process. A long program gives SHARDS n, and ctest runs it as n entries
+# "NAME.i/n", each a share of its tests (GoogleTest's own sharding), so that the cores stay busy
+# and no entry runs for minutes. One test alone: NAME --gtest_filter=Suite.Test.
 function(zorvel_add_test NAME)
-    cmake_parse_arguments(ZT "QT;THREADS" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ZT "QT;THREADS" "SHARDS" "SOURCES;LIBS" ${ARGN})
     if(ZORVEL_TEST_THREADS_ONLY AND NOT ZT_THREADS)
         return()
     endif()
@@ -39,19 +42,39 @@ function(zorvel_add_test NAME)
     if(ZT_THREADS)
         list(APPEND props LABELS threads)
     endif()
-    gtest_discover_tests(${NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+    set_property(GLOBAL APPEND PROPERTY ZORVEL_TEST_TARGETS ${NAME})
+    if(NOT ZT_SHARDS OR ZT_SHARDS LESS 2)
+        add_test(NAME ${NAME} COMMAND ${NAME})
+        set_tests_properties(${NAME} PROPERTIES ${props})
+        return()
+    endif()
+    math(EXPR last "${ZT_SHARDS} - 1")
+    foreach(index RANGE ${last})
+        math(EXPR number "${index} + 1")
+        set(test ${NAME}.${number}/${ZT_SHARDS})
+        add_test(NAME ${test} COMMAND ${NAME})
+        set_tests_properties(${test} PROPERTIES ${props})
+        set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT GTEST_TOTAL_SHARDS=${ZT_SHARDS}
+                                                               GTEST_SHARD_INDEX=${index})
+    endforeach()
 endfunction()
 
 # zorvel_add_benchmark(NAME SOURCES a.cpp LIBS lib1 lib2)
-# A measurement, not a test: built only with ZORVEL_BENCHMARKS and run by `make bench`.
+# A measurement, not a test: built only with ZORVEL_BENCHMARKS and run by `make bench`. Those of
+# the core link the tests' scratch folders too, so their debug trace and diagnostic reports go to
+# a temporary folder and not to the folder they are started from.
 function(zorvel_add_benchmark NAME)
     if(NOT ZORVEL_BENCHMARKS)
         return()
     endif()
     cmake_parse_arguments(ZB "" "" "SOURCES;LIBS" ${ARGN})
     find_package(benchmark REQUIRED)
+    set(libs ${ZB_LIBS})
+    if("zorvel_core" IN_LIST libs AND NOT "zorvel_test_support" IN_LIST libs)
+        list(APPEND libs zorvel_test_support)
+    endif()
     add_executable(${NAME} ${ZB_SOURCES})
-    target_link_libraries(${NAME} PRIVATE ${ZB_LIBS} benchmark::benchmark)
+    target_link_libraries(${NAME} PRIVATE ${libs} benchmark::benchmark)
     target_include_directories(${NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_compile_definitions(${NAME} PRIVATE ZORVEL_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
     set_property(GLOBAL APPEND PROPERTY ZORVEL_BENCHMARK_TARGETS ${NAME})

@@ -59,6 +59,9 @@ void PerformanceInfo::ResetForTesting()
 {
     m_havePrevious = false;
     m_previous = Reading();
+    // The dump skips empty records: a ring full of them is an empty history.
+    for (int i = 0; i < m_history.GetCapacity(); ++i)
+        m_history.Add(PerformanceRecord{});
 }
 
 void PerformanceInfo::Sample()

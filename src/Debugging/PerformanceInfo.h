@@ -31,6 +31,7 @@ public:
     };
     using Reader = Reading (*)();
     void SetReaderForTesting(Reader reader) { m_reader = reader; }
+    // Forgets the previous reading and the history.
     void ResetForTesting();
 
 private:

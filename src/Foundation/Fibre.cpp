@@ -156,6 +156,13 @@ VisualThread::VisualThread() : m_pFibreThread(new FibreThread("VisualFibreThread
 
 VisualThread::~VisualThread()
 {
+    // Screen work still queued never runs, and belongs to no one once the worker has ended.
+    m_pFibreThread->Stop();
+    std::deque<Fibre*>& queue = m_pFibreThread->LockQueue();
+    for (Fibre* fibre : queue)
+        delete fibre;
+    queue.clear();
+    m_pFibreThread->UnlockQueue();
     delete m_pFibreThread;
 }
 

@@ -2,6 +2,8 @@
 // scripted service on loopback: the display manager's live events and the published result.
 #include "RaceTimer/RaceTimerRig.h"
 
+#include "BroadcastTestSupport.h"
+
 #include "Championship/Championship.h"
 #include "Model/OutputServices.h"
 #include "Publishing/PublishingTestSupport.h"
@@ -88,7 +90,7 @@ TEST_F(BroadcastRaceTest, ARaceSendsTheConfigurationTheLiveRaceAndTheRoundResult
                   TestService::SoapResponse("Authenticate", "Success", "", "<a:Token>tok</a:Token>")});
     service.Push({TestService::Action::Reply,
                   TestService::SoapResponse("CreateMeeting", "Success", "", "<a:MeetingCode>M9</a:MeetingCode>")});
-    manager->ConnectMeeting();
+    OnFreshThread([&] { manager->ConnectMeeting(); });
 
     timer->RequestStart();
     RunCountdownToOne();

@@ -79,7 +79,8 @@ TEST_F(BroadcastServiceTest, ARaceGoesOutInOrder)
     service->Push({TestService::Action::Reply,
                    TestService::SoapResponse("CreateMeeting", "Success", "", "<a:MeetingCode>M9</a:MeetingCode>")});
     standings.emplace_back(7, 0, 0);
-    Connect();
+    OnFreshThread([&] { manager->ConnectMeeting(); });
+    ASSERT_TRUE(Idle());
     EXPECT_STREQ(meeting.GetMeetingCode(), "M9");
     RunRace();
     ASSERT_TRUE(Idle());
@@ -108,9 +109,7 @@ TEST_F(BroadcastServiceTest, WithTheServiceDownTheRaceRunsOnAndEachFailureIsTrac
                    TestService::SoapResponse("Authenticate", "Success", "", "<a:Token>tok</a:Token>")});
     service->Push({TestService::Action::Reply,
                    TestService::SoapResponse("CreateMeeting", "Success", "", "<a:MeetingCode>M9</a:MeetingCode>")});
-    // On a thread of its own: the library keeps a thread's first endpoint, and this program may have
-    // run the other test on this thread already.
-    std::thread([&] { manager->ConnectMeeting(); }).join();
+    OnFreshThread([&] { manager->ConnectMeeting(); });
     ASSERT_TRUE(meeting.HasMeetingCode());
     service.reset(); // nothing answers on the port any more
     RunRace();

@@ -8,8 +8,10 @@
 #include "support/TempFolder.h"
 
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
+#include <thread>
 
 class TraceFile
 {
@@ -46,6 +48,23 @@ private:
     TempFolder m_folder;
     std::string m_previous;
 };
+
+// The client library keeps each thread's first endpoint for good, and each test's scripted service
+// listens on a port of its own: a test's own calls into the library go through a thread that has
+// never made one, whichever tests ran before it in this program.
+template <typename Function> void OnFreshThread(Function function)
+{
+    std::exception_ptr error;
+    std::thread([&] {
+        try {
+            function();
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }).join();
+    if (error)
+        std::rethrow_exception(error);
+}
 
 inline std::unique_ptr<VantorDll::SetLiveRaceResultsRequest> LiveResults(const char* code, int32_t race,
                                                                          int32_t round = 1)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "Debugging/AssertCheck.h"
 #include "Debugging/DiagnosticInfo.h"
 #include "Debugging/Mutex.h"
@@ -19,6 +22,7 @@ TEST(AssertCheck, PassingCheckWritesNothingAndReturnsTheCondition)
 TEST(AssertCheck, ReportHasHeadLinesAndSectionsInOrder)
 {
     ReportFolder folder;
+    ThreadDatabase::GetOrCreate()->ClearForTesting(); // room for this test's thread
     Mutex mutex("ReportTestMutex", true);
     CreateNamedThread("ReportTestThread", [] {})->Join();
     SetReportSectionWriter(ReportSection::Settings, [](FILE* file) { std::fprintf(file, "\n---- Settings ----\n\n"); });
@@ -48,17 +52,26 @@ TEST(AssertCheck, ReportHasHeadLinesAndSectionsInOrder)
 
 TEST(AssertCheck, ReportWithoutRegistriesLeavesTheirSectionsOut)
 {
-    // A fresh process has no thread registry; no mutex was built either.
-    ReportFolder folder;
-    ASSERT_EQ(ThreadDatabase::Get(), nullptr);
-    ASSERT_EQ(MutexDatabase::Get(), nullptr);
-    WriteAssertionReport("Main.cpp", 7, "", "Forced Dump", false);
-    std::string text = ReportFolder::Read(folder.Reports().at(0));
-    EXPECT_EQ(text.find("Thread Database"), std::string::npos);
-    EXPECT_EQ(text.find("Mutex Database"), std::string::npos);
-    EXPECT_EQ(text.find("Stack Trace"), std::string::npos);
-    EXPECT_NE(text.find("---- Exception Log ----"), std::string::npos);
-    EXPECT_NE(text.find("String:    Forced Dump.\n"), std::string::npos);
+    // Only a fresh process has no thread registry and no mutex: the "threadsafe" style runs the
+    // statement in a new run of this program that starts with this test, whatever ran before here.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ReportFolder folder;
+            bool fresh = ThreadDatabase::Get() == nullptr && MutexDatabase::Get() == nullptr;
+            WriteAssertionReport("Main.cpp", 7, "", "Forced Dump", false);
+            std::string text = ReportFolder::Read(folder.Reports().at(0));
+            const bool ok = fresh && text.find("Thread Database") == std::string::npos &&
+                            text.find("Mutex Database") == std::string::npos &&
+                            text.find("Stack Trace") == std::string::npos &&
+                            text.find("---- Exception Log ----") != std::string::npos &&
+                            text.find("String:    Forced Dump.\n") != std::string::npos;
+            if (!ok)
+                std::fprintf(stderr, "fresh=%d, report:\n%s\n", fresh, text.c_str());
+            std::fflush(stderr);
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(AssertCheck, AtMostTwentyReportsAndTheSixthInOneSecondReplacesNumberFour)

@@ -69,12 +69,14 @@ TEST(DebugLog, BeforeTheFolderIsSetTheTraceGoesToTheCurrentFolder)
     char previous[4096];
     ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
     ASSERT_EQ(chdir(folder.Path().c_str()), 0);
+    const std::string previousFolder = ApplicationInfo::Get().GetDirectory();
     ApplicationInfo::Get().SetDirectory("");
     ResetDebugLogForTesting();
     DebugLog("early line");
     CloseDebugLog();
     EXPECT_NE(ReportFolder::Read(folder.File("Zorvel_debug.txt")).find("early line"), std::string::npos);
     ASSERT_EQ(chdir(previous), 0);
+    ApplicationInfo::Get().SetDirectory(previousFolder.c_str());
     ResetDebugLogForTesting();
 }
 

@@ -13,12 +13,13 @@
 class ReportFolder
 {
 public:
-    ReportFolder()
+    ReportFolder() : m_previous(ApplicationInfo::Get().GetDirectory())
     {
         ApplicationInfo::Get().SetDirectory(m_folder.Path().c_str());
         ResetAssertionReportCountForTesting();
     }
-    ~ReportFolder() { ApplicationInfo::Get().SetDirectory(""); }
+    // The folder before, not none: later tests of the program would write into the working folder.
+    ~ReportFolder() { ApplicationInfo::Get().SetDirectory(m_previous.c_str()); }
 
     std::vector<std::string> Reports() const
     {
@@ -50,4 +51,5 @@ public:
 
 private:
     TempFolder m_folder;
+    std::string m_previous;
 };

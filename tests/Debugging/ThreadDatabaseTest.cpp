@@ -20,6 +20,7 @@ std::string DumpRegistry(const ReportFolder& folder)
 TEST(ThreadDatabase, TwentyFirstThreadRunsUnregisteredAndLongNamesAreCut)
 {
     ReportFolder folder;
+    ThreadDatabase::GetOrCreate()->ClearForTesting(); // the other tests' threads stay registered
     std::atomic<int> ran{0};
     std::vector<ThreadHandle> threads;
     threads.push_back(CreateNamedThread("AVeryLongThreadNameIndeed", [&] { ++ran; }));

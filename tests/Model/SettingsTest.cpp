@@ -619,6 +619,7 @@ TEST(SettingsProgramWide, FileLivesInTheApplicationFolder)
 {
     Settings& settings = Settings::Get();
     EXPECT_EQ(Settings::GetFileName(), TempFoldersEnvironment::s_root + "/app/Zorvel.ini");
+    fs::remove(Settings::GetFileName()); // another test may have saved it
     EXPECT_THROW(settings.Load(), FileLoadException);
     settings.SetPrintTopMargin(-3);
     settings.Save();

@@ -236,6 +236,7 @@ TEST_F(PrinterTest, AFolderThatCannotTakeTheFileFailsTheStartOfTheDocument)
 TEST_F(PrinterTest, TheLogIsTheReportsPrinterSection)
 {
     TempFolder reports;
+    const std::string previous = ApplicationInfo::Get().GetDirectory();
     ApplicationInfo::Get().SetDirectory(reports.Path().c_str());
     std::string pdf = folder.File("report.pdf");
     Printer printer(pdf);
@@ -243,7 +244,7 @@ TEST_F(PrinterTest, TheLogIsTheReportsPrinterSection)
     ASSERT_TRUE(printer.NewPage());
     ASSERT_TRUE(printer.EndJob());
     WriteAssertionReport("PrinterTest.cpp", 1, "", "Forced Dump", false);
-    ApplicationInfo::Get().SetDirectory("");
+    ApplicationInfo::Get().SetDirectory(previous.c_str());
     ResetAssertionReportCountForTesting();
 
     std::string text;

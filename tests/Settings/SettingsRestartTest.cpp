@@ -34,6 +34,8 @@ protected:
         const char* xdg = std::getenv("XDG_CONFIG_HOME");
         m_oldXdg = xdg ? std::optional<std::string>(xdg) : std::nullopt;
         setenv("XDG_CONFIG_HOME", m_dataHome.Path().c_str(), 1);
+        m_oldConfigFolder = ApplicationInfo::Get().GetConfigDirectory();
+        m_oldFolder = ApplicationInfo::Get().GetDirectory();
         UseDataFolderAsProgramFolder();
         std::filesystem::remove(PlatformSettings::GetFileName());
         Settings::Get().SetDefaults();
@@ -49,7 +51,7 @@ protected:
         for (uint8_t port = 1; port <= cMaxComPort; ++port)
             ComPortMap::Get().RestoreDefault(port);
         EXPECT_EQ(GetAssertionReportCount(), m_reports);
-        ApplicationInfo::Get().SetDirectory("");
+        ApplicationInfo::Get().SetDirectories(m_oldConfigFolder.c_str(), m_oldFolder.c_str());
         if (m_oldXdg)
             setenv("XDG_CONFIG_HOME", m_oldXdg->c_str(), 1);
         else
@@ -76,6 +78,8 @@ protected:
 
     TempFolder m_dataHome;
     std::optional<std::string> m_oldXdg;
+    std::string m_oldConfigFolder;
+    std::string m_oldFolder;
     ScriptedMessageBox m_boxes;
     ScriptedModalRunner m_dialogs;
     TestGuiRunner m_gui;

@@ -50,6 +50,7 @@ protected:
     void SetUp() override
     {
         ThreadDatabase::GetOrCreate()->ClearForTesting(); // 20 threads a program: count this test's only
+        previousFolder = ApplicationInfo::Get().GetDirectory();
         ApplicationInfo::Get().SetDirectory(traceFolder.Path().c_str());
         ResetDebugLogForTesting();
         ResetAssertionReportCountForTesting();
@@ -65,7 +66,7 @@ protected:
         audio.reset();
         EXPECT_EQ(GetAssertionReportCount(), 0);
         ResetDebugLogForTesting();
-        ApplicationInfo::Get().SetDirectory("");
+        ApplicationInfo::Get().SetDirectory(previousFolder.c_str());
     }
 
     void LoadAndStart()
@@ -106,6 +107,7 @@ protected:
 
     ManualClock clock;
     TempFolder traceFolder;
+    std::string previousFolder;
     TempFolder folder;
     Settings settings;
     RecordingSoundDevice device;

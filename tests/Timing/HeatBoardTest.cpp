@@ -46,6 +46,7 @@ protected:
     HeatBoardTest()
     {
         ThreadDatabase::GetOrCreate()->ClearForTesting(); // 20 threads a program: count this test's only
+        previousFolder = ApplicationInfo::Get().GetDirectory();
         ApplicationInfo::Get().SetDirectory(traceFolder.Path().c_str());
         ResetDebugLogForTesting();
         ResetAssertionReportCountForTesting();
@@ -59,7 +60,7 @@ protected:
         board.reset();
         EXPECT_EQ(GetAssertionReportCount(), 0);
         ResetDebugLogForTesting();
-        ApplicationInfo::Get().SetDirectory("");
+        ApplicationInfo::Get().SetDirectory(previousFolder.c_str());
     }
 
     void OpenRide()
@@ -81,6 +82,7 @@ protected:
     }
 
     TempFolder traceFolder;
+    std::string previousFolder;
     PseudoTerminal device;
     ComPortMap map;
     RecordingModemLines lines;

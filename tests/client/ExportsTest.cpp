@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 
 TEST(ExportsTest, DynamicSymbolsAreTheElevenExportsAndGsoapHooks)
 {
@@ -46,7 +47,8 @@ TEST(ExportsTest, RequestThroughTheSharedLibrary)
                   TestService::SoapResponse("Authenticate", "Success", "", "<a:Token>abc</a:Token>")});
     VantorDll::AuthenticateRequest request;
     VantorDll::AuthenticateResponse response;
-    DllAuthenticate(&request, &response);
+    // A thread keeps the endpoint of its first call: a new one sees this service in a repeated run too.
+    std::thread([&] { DllAuthenticate(&request, &response); }).join();
     EXPECT_EQ(response.Code, 0);
     EXPECT_STREQ(response.Token, "abc");
     ASSERT_EQ(service.Requests().size(), 1u);

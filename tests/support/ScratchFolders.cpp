@@ -1,9 +1,10 @@
-// Linked into every test program of the core: the user's folders (home, data folder, the
-// program folder of the settings, trace and reports) point into one scratch folder for the
-// whole run, so no test writes into the real ones. Set during start-up, before any test or
-// test environment runs, so a test program's own environment may still narrow it down.
-// When the scratch folder cannot be made, every run of the program fails with the reason and
-// the real folders are left as they are.
+// Linked into every test program and benchmark of the core: the user's folders (home, data
+// folder, the program folder of the settings, trace and reports) point into one scratch folder
+// for the whole run, so no test or benchmark writes into the real ones or the working folder.
+// Set during start-up, before any test or test environment runs, so a test program's own
+// environment may still narrow it down. When the scratch folder cannot be made, every run of a
+// test program fails with the reason and the real folders are left as they are (a benchmark
+// then writes nowhere).
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
