@@ -398,7 +398,10 @@ ToolEntry ListTool(const char* name, const char* caption, const char* hint, std:
 
 ToolEntry ToolSeparator(const char* name)
 {
-    return {.kind = ToolEntry::Kind::Separator, .name = name};
+    ToolEntry entry;
+    entry.kind = ToolEntry::Kind::Separator;
+    entry.name = name;
+    return entry;
 }
 
 void AddScreenShortcuts(QWidget* screen, std::initializer_list<ScreenKey> keys, QMenu* menu)
