@@ -1,9 +1,7 @@
 // A full meeting (20 classes, 1,000 drivers, 50 rounds of results with laps): loading, saving
 // and computing every standing.
-#include "Archive/Archive.h"
-#include "Debugging/DiagnosticInfo.h"
 #include "Model/Meeting.h"
-#include "support/TempFolder.h"
+#include "support/BenchmarkMeeting.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,68 +20,14 @@
 extern char** environ;
 
 namespace {
-constexpr uint16_t cDrivers = 1000;
-constexpr uint8_t cQualifyingRounds = 45;
-constexpr uint8_t cFinalRounds = 5;
-constexpr uint16_t cLaps = 12;
-
-struct FullMeeting
-{
-    FullMeeting()
-    {
-        ApplicationInfo::Get().SetDirectory(folder.Path().c_str());
-        Meeting& meeting = GetMeeting();
-        meeting.NewMeeting(false);
-        Archive& archive = GetArchive();
-        archive.New();
-        for (uint8_t c = 0; c < 20; c++)
-            archive.GetClass(c).SetName(("Class " + std::to_string(c + 1)).c_str());
-        for (uint16_t m = 1; m <= cDrivers; m++)
-            archive.AddMember(
-                ArchiveMember(m, ("Driver " + std::to_string(m)).c_str(), (m - 1) % 20, 255, 50, 255, 255, 0, 0, 0),
-                true);
-        archiveFile = folder.File("club.kar");
-        archive.SaveToFile(archiveFile.c_str());
-        meeting.SetArchiveFile(archiveFile.c_str());
-        meeting.SetQualifyingRounds(cQualifyingRounds);
-        meeting.SetQualifyingType(eSortOnPoints);
-        meeting.SetQualifyingCountRounds(40);
-        meeting.SetFinalRounds(cFinalRounds);
-        meeting.SetFinalCountRounds(3);
-        for (uint16_t m = 1; m <= cDrivers; m++) {
-            // One race per class: 50 drivers in each of 20 races.
-            uint8_t race = static_cast<uint8_t>((m - 1) % 20);
-            uint8_t slot = static_cast<uint8_t>((m - 1) / 20);
-            Driver& driver = meeting.AddDriver(Driver(static_cast<int16_t>(m), true, race, slot, 0));
-            for (uint8_t round = 0; round < cQualifyingRounds + cFinalRounds; round++) {
-                LapTimeList laps;
-                uint32_t total = 0;
-                for (uint16_t lap = 0; lap < cLaps; lap++) {
-                    uint32_t time = 2000 + (m * 7 + round * 13 + lap * 3) % 400;
-                    laps.emplace_back(time, 1);
-                    total += time;
-                }
-                driver.GetRaceResult(round).Set(total, cLaps, 2000, laps);
-            }
-        }
-        meetingFile = folder.File("full.kmt");
-        meeting.SaveAs(meetingFile.c_str());
-    }
-
-    TempFolder folder;
-    std::string archiveFile;
-    std::string meetingFile;
-};
-
-FullMeeting& GetFullMeeting()
-{
-    static FullMeeting full;
-    return full;
-}
+constexpr uint16_t cDrivers = BenchmarkMeeting::cDrivers;
+constexpr uint8_t cQualifyingRounds = BenchmarkMeeting::cQualifyingRounds;
+constexpr uint8_t cFinalRounds = BenchmarkMeeting::cFinalRounds;
+constexpr uint16_t cLaps = BenchmarkMeeting::cLaps;
 
 void BM_SaveMeeting(benchmark::State& state)
 {
-    FullMeeting& full = GetFullMeeting();
+    BenchmarkMeeting& full = GetBenchmarkMeeting();
     std::string target = full.folder.File("saved.kmt");
     for (auto _ : state)
         GetMeeting().SaveAs(target.c_str());
@@ -92,7 +36,7 @@ BENCHMARK(BM_SaveMeeting)->Unit(benchmark::kMillisecond);
 
 void BM_LoadMeeting(benchmark::State& state)
 {
-    FullMeeting& full = GetFullMeeting();
+    BenchmarkMeeting& full = GetBenchmarkMeeting();
     for (auto _ : state)
         GetMeeting().Load(full.meetingFile.c_str());
     state.counters["drivers"] = static_cast<double>(GetMeeting().GetDriverCount());
@@ -125,7 +69,7 @@ size_t ListAllStandings(Meeting& meeting)
 
 void BM_AllStandings(benchmark::State& state)
 {
-    GetFullMeeting();
+    GetBenchmarkMeeting();
     Meeting& meeting = GetMeeting();
     for (auto _ : state)
         benchmark::DoNotOptimize(ListAllStandings(meeting));
@@ -136,7 +80,7 @@ BENCHMARK(BM_AllStandings)->Unit(benchmark::kMillisecond);
 // every standing is listed again.
 void BM_AllStandingsAfterRace(benchmark::State& state)
 {
-    GetFullMeeting();
+    GetBenchmarkMeeting();
     Meeting& meeting = GetMeeting();
     unsigned step = 0;
     for (auto _ : state) {
@@ -193,7 +137,7 @@ int LoadOnce(const char* file)
 // iteration starts this program again to load the meeting once; the time is that load's.
 void BM_FirstLoadInFreshProcess(benchmark::State& state)
 {
-    FullMeeting& full = GetFullMeeting();
+    BenchmarkMeeting& full = GetBenchmarkMeeting();
     std::string self(4096, '\0');
     ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
     if (length <= 0) {
@@ -250,9 +194,9 @@ int main(int argc, char** argv)
         return LoadOnce(argv[2]);
     // "--write-meeting <file>": the full meeting and its archive, kept for timing from outside.
     if (argc == 3 && std::strcmp(argv[1], "--write-meeting") == 0) {
-        GetMeeting().SaveAs(GetFullMeeting().meetingFile.c_str());
-        std::string command = "cp '" + GetFullMeeting().meetingFile + "' '" + argv[2] + "' && cp '" +
-                              GetFullMeeting().archiveFile + "' \"$(dirname '" + argv[2] + "')/club.kar\"";
+        GetMeeting().SaveAs(GetBenchmarkMeeting().meetingFile.c_str());
+        std::string command = "cp '" + GetBenchmarkMeeting().meetingFile + "' '" + argv[2] + "' && cp '" +
+                              GetBenchmarkMeeting().archiveFile + "' \"$(dirname '" + argv[2] + "')/club.kar\"";
         return std::system(command.c_str());
     }
     benchmark::Initialize(&argc, argv);

@@ -2,12 +2,10 @@
 // 12 laps, the meeting of the meeting-file benchmark) as HTML and as CSV pages: once through the
 // publisher (ranking, formatting, writing and syncing each page), once from lists ranked
 // beforehand (formatting and writing only).
-#include "Archive/Archive.h"
-#include "Debugging/DiagnosticInfo.h"
 #include "Model/Meeting.h"
 #include "ResultsOutput/MeetingPublisher.h"
 #include "ResultsOutput/ResultsOutput.h"
-#include "support/TempFolder.h"
+#include "support/BenchmarkMeeting.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,75 +16,27 @@
 #include <vector>
 
 namespace {
-constexpr uint16_t cDrivers = 1000;
-constexpr uint8_t cQualifyingRounds = 45;
-constexpr uint8_t cFinalRounds = 5;
-constexpr uint16_t cLaps = 12;
+constexpr uint8_t cQualifyingRounds = BenchmarkMeeting::cQualifyingRounds;
 
-struct FullMeeting
+// ZORVEL_PUBLISH_PAGES names a folder that keeps the pages, to compare two builds' bytes.
+std::string Page(OutputType type, uint8_t round)
 {
-    FullMeeting()
-    {
-        ApplicationInfo::Get().SetDirectory(folder.Path().c_str());
-        Meeting& meeting = GetMeeting();
-        meeting.NewMeeting(false);
-        Archive& archive = GetArchive();
-        archive.New();
-        for (uint8_t c = 0; c < 20; c++)
-            archive.GetClass(c).SetName(("Class " + std::to_string(c + 1)).c_str());
-        for (uint16_t m = 1; m <= cDrivers; m++)
-            archive.AddMember(
-                ArchiveMember(m, ("Driver " + std::to_string(m)).c_str(), (m - 1) % 20, 255, 50, 255, 255, 0, 0, 0),
-                true);
-        std::string archiveFile = folder.File("club.kar");
-        archive.SaveToFile(archiveFile.c_str());
-        meeting.SetArchiveFile(archiveFile.c_str());
-        meeting.SetDescription("Benchmark Meeting");
-        meeting.SetQualifyingRounds(cQualifyingRounds);
-        meeting.SetQualifyingType(eSortOnPoints);
-        meeting.SetQualifyingCountRounds(40);
-        meeting.SetFinalRounds(cFinalRounds);
-        meeting.SetFinalCountRounds(3);
-        for (uint16_t m = 1; m <= cDrivers; m++) {
-            // One race per class: 50 drivers in each of 20 races.
-            uint8_t race = static_cast<uint8_t>((m - 1) % 20);
-            uint8_t slot = static_cast<uint8_t>((m - 1) / 20);
-            Driver& driver = meeting.AddDriver(Driver(static_cast<int16_t>(m), true, race, slot, 0));
-            for (uint8_t round = 0; round < cQualifyingRounds + cFinalRounds; round++) {
-                LapTimeList laps;
-                uint32_t total = 0;
-                for (uint16_t lap = 0; lap < cLaps; lap++) {
-                    uint32_t time = 2000 + (m * 7 + round * 13 + lap * 3) % 400;
-                    laps.emplace_back(time, 1);
-                    total += time;
-                }
-                driver.GetRaceResult(round).Set(total, cLaps, 2000, laps);
-            }
-        }
-    }
+    const char* keep = std::getenv("ZORVEL_PUBLISH_PAGES");
+    std::string name = "standing" + std::to_string(round) + (type == eHtmlFileOutput ? ".htm" : ".csv");
+    return keep && *keep ? std::string(keep) + "/" + name : GetBenchmarkMeeting().folder.File(name);
+}
 
-    // ZORVEL_PUBLISH_PAGES names a folder that keeps the pages, to compare two builds' bytes.
-    std::string Page(OutputType type, uint8_t round) const
-    {
-        const char* keep = std::getenv("ZORVEL_PUBLISH_PAGES");
-        std::string name = "standing" + std::to_string(round) + (type == eHtmlFileOutput ? ".htm" : ".csv");
-        return keep && *keep ? std::string(keep) + "/" + name : folder.File(name);
+// The bytes of every page, counted after a run.
+double PageBytes(OutputType type)
+{
+    double bytes = 0;
+    for (uint8_t round = 0; round < cQualifyingRounds; round++) {
+        struct stat st;
+        if (::stat(Page(type, round).c_str(), &st) == 0)
+            bytes += static_cast<double>(st.st_size);
     }
-
-    // The bytes of every page, counted after a run.
-    double PageBytes(OutputType type) const
-    {
-        double bytes = 0;
-        for (uint8_t round = 0; round < cQualifyingRounds; round++) {
-            struct stat st;
-            if (::stat(Page(type, round).c_str(), &st) == 0)
-                bytes += static_cast<double>(st.st_size);
-        }
-        return bytes;
-    }
-
-    TempFolder folder;
-};
+    return bytes;
+}
 
 // The thread's user and system (kernel: writing and syncing the pages) CPU time so far, in ms.
 struct CpuTimes
@@ -110,29 +60,23 @@ void CountCpu(benchmark::State& state, const CpuTimes& start)
     state.counters["sys_ms"] = (end.system - start.system) / iterations;
 }
 
-FullMeeting& GetFullMeeting()
-{
-    static FullMeeting full;
-    return full;
-}
-
 void PublishStandings(benchmark::State& state, OutputType type)
 {
-    FullMeeting& full = GetFullMeeting();
+    GetBenchmarkMeeting();
     MeetingPublisher& publisher = GetMeetingPublisher();
     CpuTimes start;
     for (auto _ : state)
         for (uint8_t round = 0; round < cQualifyingRounds; round++)
-            publisher.OutputQualifyingRoundResults(OutputDestination(type, full.Page(type, round).c_str(), 1), round);
+            publisher.OutputQualifyingRoundResults(OutputDestination(type, Page(type, round).c_str(), 1), round);
     CountCpu(state, start);
     state.counters["pages"] = cQualifyingRounds;
-    state.counters["MB"] = full.PageBytes(type) / 1e6;
+    state.counters["MB"] = PageBytes(type) / 1e6;
 }
 
 // The same pages from standings ranked once, before the clock starts.
 void WriteRankedStandings(benchmark::State& state, OutputType type)
 {
-    FullMeeting& full = GetFullMeeting();
+    GetBenchmarkMeeting();
     Meeting& meeting = GetMeeting();
     std::vector<std::vector<DriverList>> standings(cQualifyingRounds);
     for (uint8_t round = 0; round < cQualifyingRounds; round++)
@@ -141,12 +85,12 @@ void WriteRankedStandings(benchmark::State& state, OutputType type)
     CpuTimes start;
     for (auto _ : state)
         for (uint8_t round = 0; round < cQualifyingRounds; round++)
-            output.OutputQualifyingOverall(OutputDestination(type, full.Page(type, round).c_str(), 1),
+            output.OutputQualifyingOverall(OutputDestination(type, Page(type, round).c_str(), 1),
                                            MakeListPointers(standings[round]),
                                            meeting.GetOverallRoundNo(eQualifyingRound, round), false);
     CountCpu(state, start);
     state.counters["pages"] = cQualifyingRounds;
-    state.counters["MB"] = full.PageBytes(type) / 1e6;
+    state.counters["MB"] = PageBytes(type) / 1e6;
 }
 
 void BM_PublishStandingsHtml(benchmark::State& state)

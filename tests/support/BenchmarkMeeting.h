@@ -1,0 +1,70 @@
+#pragma once
+// The benchmarks' full meeting: 20 classes, 1,000 drivers in 20 races, 45 qualifying rounds and
+// 5 final legs, every result 12 laps. Built once per process into the program's meeting and
+// archive, both saved in a scratch folder.
+#include "Archive/Archive.h"
+#include "Debugging/DiagnosticInfo.h"
+#include "Model/Meeting.h"
+#include "support/TempFolder.h"
+
+#include <string>
+
+struct BenchmarkMeeting
+{
+    static constexpr uint16_t cDrivers = 1000;
+    static constexpr uint8_t cQualifyingRounds = 45;
+    static constexpr uint8_t cFinalRounds = 5;
+    static constexpr uint16_t cLaps = 12;
+
+    BenchmarkMeeting()
+    {
+        ApplicationInfo::Get().SetDirectory(folder.Path().c_str());
+        Meeting& meeting = GetMeeting();
+        meeting.NewMeeting(false);
+        Archive& archive = GetArchive();
+        archive.New();
+        for (uint8_t c = 0; c < 20; c++)
+            archive.GetClass(c).SetName(("Class " + std::to_string(c + 1)).c_str());
+        for (uint16_t m = 1; m <= cDrivers; m++)
+            archive.AddMember(
+                ArchiveMember(m, ("Driver " + std::to_string(m)).c_str(), (m - 1) % 20, 255, 50, 255, 255, 0, 0, 0),
+                true);
+        archiveFile = folder.File("club.kar");
+        archive.SaveToFile(archiveFile.c_str());
+        meeting.SetArchiveFile(archiveFile.c_str());
+        meeting.SetDescription("Benchmark Meeting");
+        meeting.SetQualifyingRounds(cQualifyingRounds);
+        meeting.SetQualifyingType(eSortOnPoints);
+        meeting.SetQualifyingCountRounds(40);
+        meeting.SetFinalRounds(cFinalRounds);
+        meeting.SetFinalCountRounds(3);
+        for (uint16_t m = 1; m <= cDrivers; m++) {
+            // One race per class: 50 drivers in each of 20 races.
+            uint8_t race = static_cast<uint8_t>((m - 1) % 20);
+            uint8_t slot = static_cast<uint8_t>((m - 1) / 20);
+            Driver& driver = meeting.AddDriver(Driver(static_cast<int16_t>(m), true, race, slot, 0));
+            for (uint8_t round = 0; round < cQualifyingRounds + cFinalRounds; round++) {
+                LapTimeList laps;
+                uint32_t total = 0;
+                for (uint16_t lap = 0; lap < cLaps; lap++) {
+                    uint32_t time = 2000 + (m * 7 + round * 13 + lap * 3) % 400;
+                    laps.emplace_back(time, 1);
+                    total += time;
+                }
+                driver.GetRaceResult(round).Set(total, cLaps, 2000, laps);
+            }
+        }
+        meetingFile = folder.File("full.kmt");
+        meeting.SaveAs(meetingFile.c_str());
+    }
+
+    TempFolder folder;
+    std::string archiveFile;
+    std::string meetingFile;
+};
+
+inline BenchmarkMeeting& GetBenchmarkMeeting()
+{
+    static BenchmarkMeeting full;
+    return full;
+}
