@@ -10,66 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "Archive/Archive.h"
-#include "Archive/ArchiveMember.h"
-#include "Debugging/Mutex.h"
-#include "Model/Meeting.h"
-#include "Model/RaceResultPredictor.h"
-#include "Platform/SoundDevice.h"
-#include "Timing/AudioOut.h"
-#include "Timing/IRaceTimer.h"
-#include "Timing/LapCounter.h"
-#include "Timing/LightsControl.h"
-#include "support/ControllerRig.h"
+#include "support/LapCounterBench.h"
 
 namespace {
-constexpr int cCars = 20;
+using bench::cCars;
 constexpr int cBursts = 100;
 // Twelve-second laps: the last burst stays inside the hour's race.
 constexpr uint32_t cLapHundredths = 1200;
-
-class BenchRaceTimer : public IRaceTimer
-{
-public:
-    void Lock() override { m_mutex.Lock(); }
-    void Unlock() override { m_mutex.Unlock(); }
-    void OnRaceLengthReached() override {}
-    void OnAllCarsFinished() override {}
-
-private:
-    Mutex m_mutex{"RaceTimerMutex", true};
-};
-
-class SilentDevice : public SoundDevice
-{
-public:
-    bool Play(const char*, const WaveSound&) override { return true; }
-    bool OpenKeepAlive() override { return false; }
-    bool KeepAlive() override { return true; }
-};
-
-int32_t Transponder(int car)
-{
-    return 2000000 + car;
-}
-
-void BookMeeting()
-{
-    Meeting& meeting = GetMeeting();
-    meeting.NewMeeting(false);
-    Archive& archive = GetArchive();
-    archive.New();
-    for (int car = 0; car < cCars; ++car) {
-        uint16_t member = static_cast<uint16_t>(car + 1);
-        archive.AddMember(ArchiveMember(member, ("Driver " + std::to_string(member)).c_str(), 0, 255, 50, 255, 255,
-                                        static_cast<uint32_t>(Transponder(car)), 0, 0),
-                          true);
-        meeting.AddDriver(Driver(static_cast<int16_t>(member), true, 0, static_cast<uint8_t>(car), 0));
-    }
-    meeting.SetQualifyingRounds(2);
-    meeting.SetCurrentRoundTypeOnly(eQualifyingRound);
-    meeting.SetCurrentRaceAndRoundUnchecked(0, 1);
-}
 
 // Counts the passings that reached the standings; the benchmark's thread waits for a count.
 class PassingCount
@@ -100,29 +47,10 @@ private:
 
 void BM_BurstOfPassingsToStandings(benchmark::State& state)
 {
-    BookMeeting();
-    ControllerRig rig(decsim::SerialProtocol::Vostok);
-    rig.controller->SelectHardware(eDecoderVostok, 1);
-    Settings settings;
-    settings.SetLapCounterType(eDecoderVostok);
-    SilentDevice device;
-    AudioOut audio(settings, device, "/nonexistent/");
-    LightsControl lights(*rig.comm, rig.registry, settings);
-    RaceResultPredictor predictor;
-    BenchRaceTimer raceTimer;
-    LapCounter::Dependencies dependencies{rig.controller.get(), &audio, &lights, &predictor, &settings, &raceTimer};
-    LapCounter counter(dependencies);
-    std::vector<Driver*> drivers;
-    GetMeeting().GetDriversOfRace(drivers, 0);
-    uint8_t carToGrid[LapCounter::cMaxCars];
-    for (uint8_t i = 0; i < LapCounter::cMaxCars; ++i)
-        carToGrid[i] = i;
-    RaceDuration length;
-    length.SetSeconds(3600);
-    raceTimer.Lock();
-    counter.SetUpRace(0, 0, length, 1, 30, 0, 3, 2, eQualifyingRound, carToGrid, drivers);
-    raceTimer.Unlock();
-    counter.Connect();
+    bench::BookRace(false);
+    bench::LapCounterRig lapRig;
+    LapCounter& counter = lapRig.counter;
+    ControllerRig& rig = lapRig.rig;
     PassingCount passings;
     counter.Start([&passings](const DriverRaceData&) { passings.Add(); });
 
@@ -131,8 +59,9 @@ void BM_BurstOfPassingsToStandings(benchmark::State& state)
     for (uint32_t round = 0; round <= static_cast<uint32_t>(state.max_iterations); ++round) {
         decsim::Bytes burst;
         for (int car = 0; car < cCars; ++car) {
-            decsim::Bytes one = rig.simulator->EncodePassing(
-                {Transponder(car), round * cLapHundredths + static_cast<uint32_t>(car) * 7, 100, 1});
+            decsim::Bytes one =
+                rig.simulator->EncodePassing({static_cast<int32_t>(bench::Transponder(car)),
+                                              round * cLapHundredths + static_cast<uint32_t>(car) * 7, 100, 1});
             burst.insert(burst.end(), one.begin(), one.end());
         }
         bursts.push_back(burst);
@@ -155,8 +84,6 @@ void BM_BurstOfPassingsToStandings(benchmark::State& state)
     state.counters["passings"] = static_cast<double>(passings.Get());
     if (passings.Get() != expected)
         state.SkipWithError("a passing was counted twice");
-    counter.Stop();
-    counter.Disconnect();
 }
 BENCHMARK(BM_BurstOfPassingsToStandings)->Unit(benchmark::kMicrosecond)->Iterations(cBursts)->UseRealTime();
 } // namespace
