@@ -230,6 +230,7 @@ private:
     static constexpr RaceLoad cSwitchInCountdown{true, true, true, false, RaceLoadFailure::ResetToInitial};
     static constexpr RaceLoad cNextAfterRace{true, true, false, false, RaceLoadFailure::ResetToInitialClockStopped};
     void LoadRace(const RaceLoad& load);
+    void StartCountdownFrom(const RaceLoad& load);
     void LoadCountdown();
     void LoadRaceFromMeeting();
     void ClearRace();

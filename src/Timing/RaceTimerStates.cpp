@@ -71,17 +71,24 @@ void RaceTimer::Unhandled(uint8_t stimulus)
                     .c_str());
 }
 
+// A start request while stopped: the race is loaded for the countdown, which waits for the lap
+// counter's confirmation.
+void RaceTimer::StartCountdownFrom(const RaceLoad& load)
+{
+    if (!CheckCanStart())
+        return;
+    LoadRace(load);
+    StartClock();
+    PostSwitched();
+    PostState(RaceDisplayState_Countdown, m_countdown);
+    m_state = RaceTimerState_CountdownCon;
+}
+
 void RaceTimer::OnInitial(uint8_t stimulus)
 {
     switch (stimulus) {
     case RaceTimerStimulus_TimerStartReq:
-        if (!CheckCanStart())
-            return;
-        LoadRace(cStartFromInitial);
-        StartClock();
-        PostSwitched();
-        PostState(RaceDisplayState_Countdown, m_countdown);
-        m_state = RaceTimerState_CountdownCon;
+        StartCountdownFrom(cStartFromInitial);
         break;
     case RaceTimerStimulus_RaceNoChanged:
         LoadRace(cShowFromInitial);
@@ -100,13 +107,7 @@ void RaceTimer::OnPaused(uint8_t stimulus)
 {
     switch (stimulus) {
     case RaceTimerStimulus_TimerStartReq:
-        if (!CheckCanStart())
-            return;
-        LoadRace(cStartFromPaused);
-        StartClock();
-        PostSwitched();
-        PostState(RaceDisplayState_Countdown, m_countdown);
-        m_state = RaceTimerState_CountdownCon;
+        StartCountdownFrom(cStartFromPaused);
         break;
     case RaceTimerStimulus_RaceNoChanged:
         m_countdown = 0;
