@@ -332,7 +332,9 @@ void MutexDatabase::Dump(FILE* file)
     // On the heap for the dump only, not in every thread's static TLS block.
     constexpr int cRecords = 400;
     std::unique_ptr<MutexDatabaseEvent[]> records(new (std::nothrow) MutexDatabaseEvent[cRecords]);
-    if (records && m_trace.CopyOut(records.get(), cRecords)) {
+    if (!records) {
+        std::fprintf(file, "   (no memory to copy the trace)\n\n");
+    } else if (m_trace.CopyOut(records.get(), cRecords)) {
         for (const MutexDatabaseEvent& record : std::span(records.get(), cRecords))
             if (record.kind != eMutexUnused)
                 std::fprintf(file, "   %8i    0x%08X    %-7s    0x%08X    0x%08X\n", static_cast<int>(record.time),
