@@ -7,6 +7,7 @@
 #include "Model/Driver.h"
 
 #include <algorithm>
+#include <span>
 
 namespace {
 constexpr uint8_t cInvalidNumberCode = 23;
@@ -31,7 +32,6 @@ void ForwardEntryChange(bool stored)
 
 ChampTable::ChampTable()
 {
-    std::fill(std::begin(m_index), std::end(m_index), cFreeIndex);
     static const bool forwarding = (DriversPoints::SetChangeCallback(ForwardEntryChange), true);
     (void)forwarding;
 }
@@ -52,7 +52,21 @@ void ChampTable::ClearEntries()
     m_flag = 0;
     m_pointsForWinner = 0;
     m_drivers.clear();
-    std::fill(std::begin(m_index), std::end(m_index), cFreeIndex);
+    m_index.reset();
+}
+
+uint16_t ChampTable::PositionOf(uint16_t number) const
+{
+    return m_index ? m_index[number] : cFreeIndex;
+}
+
+void ChampTable::SetPosition(uint16_t number, uint16_t position)
+{
+    if (!m_index) {
+        m_index = std::make_unique_for_overwrite<uint16_t[]>(cMaxChampMembers);
+        std::fill_n(m_index.get(), cMaxChampMembers, cFreeIndex);
+    }
+    m_index[number] = position;
 }
 
 void ChampTable::Clear()
@@ -73,7 +87,7 @@ void ChampTable::SetPointsForWinner(uint8_t points)
 
 bool ChampTable::HasMember(uint16_t number) const
 {
-    return number < cMaxChampMembers && m_index[number] != cFreeIndex;
+    return number < cMaxChampMembers && PositionOf(number) != cFreeIndex;
 }
 
 DriversPoints& ChampTable::AddMember(uint16_t number)
@@ -85,7 +99,7 @@ DriversPoints& ChampTable::AddMember(uint16_t number)
     if (HasMember(number))
         throw KVTException(cAlreadyInTableCode);
     auto entry = std::make_unique<DriversPoints>(static_cast<int16_t>(number));
-    m_index[number] = static_cast<uint16_t>(m_drivers.size());
+    SetPosition(number, static_cast<uint16_t>(m_drivers.size()));
     m_drivers.push_back(std::move(entry));
     Notify(false);
     return *m_drivers.back();
@@ -95,7 +109,7 @@ DriversPoints* ChampTable::GetOrAddDriver(uint16_t number)
 {
     if (number >= cMaxChampMembers)
         throw KVTException(cInvalidNumberCode);
-    uint16_t position = m_index[number];
+    uint16_t position = PositionOf(number);
     if (position == cFreeIndex)
         return &AddMember(number);
     if (position >= m_drivers.size()) {
@@ -109,7 +123,7 @@ DriversPoints& ChampTable::GetDriver(uint16_t number)
 {
     if (number >= cMaxChampMembers)
         throw UnknownMemberException(number, UnknownMemberException::cNoMembershipNumber);
-    uint16_t position = m_index[number];
+    uint16_t position = PositionOf(number);
     if (position == cFreeIndex || position >= m_drivers.size())
         throw KVTException(cNotInTableCode);
     return *m_drivers[position];
@@ -130,11 +144,11 @@ void ChampTable::RemoveMember(uint16_t number)
 {
     if (!HasMember(number))
         return;
-    uint16_t position = m_index[number];
+    uint16_t position = PositionOf(number);
     if (position >= m_drivers.size())
         return;
     m_drivers.erase(m_drivers.begin() + position);
-    for (auto& index : m_index)
+    for (uint16_t& index : std::span(m_index.get(), cMaxChampMembers))
         if (index != cFreeIndex && index > position)
             --index;
     m_index[number] = cFreeIndex;
@@ -146,7 +160,7 @@ void ChampTable::AddDriversPoints(std::unique_ptr<DriversPoints> entry)
     int16_t number = entry->GetMemberNumber();
     if (number < 0 || number >= static_cast<int16_t>(cMaxChampMembers) || HasMember(static_cast<uint16_t>(number)))
         throw KVTException(cInvalidNumberCode);
-    m_index[number] = static_cast<uint16_t>(m_drivers.size());
+    SetPosition(number, static_cast<uint16_t>(m_drivers.size()));
     m_drivers.push_back(std::move(entry));
     Notify(false);
 }
@@ -202,9 +216,10 @@ uint16_t ChampTable::GetMaxPointsPerRound(bool both, bool tqPoint, bool aFinalPo
 
 uint8_t ChampTable::GetAbility(uint16_t number, uint8_t roundsToCount, uint16_t maxPointsPerRound) const
 {
-    if (!HasMember(number) || m_index[number] >= m_drivers.size())
+    if (!HasMember(number) || PositionOf(number) >= m_drivers.size())
         return 0;
-    return m_drivers[m_index[number]]->GetAbility(roundsToCount, maxPointsPerRound);
+    uint16_t position = PositionOf(number);
+    return m_drivers[position]->GetAbility(roundsToCount, maxPointsPerRound);
 }
 
 void ChampTable::UpdateAbilities(uint8_t roundsToCount, bool both, bool tqPoint, bool aFinalPoint, uint8_t classIndex)

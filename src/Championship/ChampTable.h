@@ -73,9 +73,14 @@ public:
 private:
     static void Notify(bool stored);
     void ClearEntries();
+    // The position of a member's entry, or cFreeIndex.
+    uint16_t PositionOf(uint16_t number) const;
+    void SetPosition(uint16_t number, uint16_t position);
 
     uint8_t m_flag = 0;
     uint8_t m_pointsForWinner = 0;
     std::vector<std::unique_ptr<DriversPoints>> m_drivers;
-    uint16_t m_index[cMaxChampMembers];
+    // Archive number to entry position, allocated with the first entry: the championship holds
+    // 120 tables and most stay empty, so an empty one costs no index memory at all.
+    std::unique_ptr<uint16_t[]> m_index;
 };

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <thread>
 #include <type_traits>
 
@@ -197,8 +199,14 @@ public:
             return;
         std::fprintf(file, "\n---- %s Event Log ----\n\n", m_name);
         std::fprintf(file, "   Time        Event\n");
-        static thread_local StringEventLogEntry entries[N];
-        if (CopyOut(entries, N)) {
+        // On the heap for the dump only: a static thread_local copy would sit in the static TLS
+        // block that every thread of the program, Qt's own included, gets and clears at start.
+        std::unique_ptr<StringEventLogEntry[]> entries(new (std::nothrow) StringEventLogEntry[N]);
+        if (!entries) {
+            std::fprintf(file, "   (no memory to copy the log)\n\n");
+            return;
+        }
+        if (CopyOut(entries.get(), N)) {
             for (int i = 0; i < N; ++i)
                 if (entries[i].time != 0)
                     std::fprintf(file, "   %8i    %s\n", static_cast<int>(entries[i].time), entries[i].text);

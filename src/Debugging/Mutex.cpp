@@ -8,6 +8,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <new>
+#include <span>
 
 namespace {
 std::atomic<MutexDatabase*> g_mutexDatabase{nullptr};
@@ -326,9 +329,13 @@ void MutexDatabase::Dump(FILE* file)
 
     std::fprintf(file, "\n---- Mutex Trace ----\n\n");
     std::fprintf(file, "   Time        Mutex         Event      Function    Thread\n");
-    static thread_local MutexDatabaseEvent records[400];
-    if (m_trace.CopyOut(records, 400)) {
-        for (const MutexDatabaseEvent& record : records)
+    // On the heap for the dump only, not in every thread's static TLS block.
+    constexpr int cRecords = 400;
+    std::unique_ptr<MutexDatabaseEvent[]> records(new (std::nothrow) MutexDatabaseEvent[cRecords]);
+    if (!records) {
+        std::fprintf(file, "   (no memory to copy the trace)\n\n");
+    } else if (m_trace.CopyOut(records.get(), cRecords)) {
+        for (const MutexDatabaseEvent& record : std::span(records.get(), cRecords))
             if (record.kind != eMutexUnused)
                 std::fprintf(file, "   %8i    0x%08X    %-7s    0x%08X    0x%08X\n", static_cast<int>(record.time),
                              record.handle, GetMutexEventName(record.kind), CallingFunctionOf(record), record.threadId);

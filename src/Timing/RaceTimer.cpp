@@ -628,7 +628,7 @@ void RaceTimer::DumpHistory(FILE* report)
     std::fprintf(report, "\n");
     std::fprintf(report, "\n---- Timer Tick History ----\n\n");
     std::fprintf(report, "   Time        Sleep_Time  Slow_Tick_Count\n");
-    static thread_local RaceTimerClockTickInfo ticks[100];
+    RaceTimerClockTickInfo ticks[100];
     if (m_tickHistory.CopyOut(ticks, 100))
         for (const RaceTimerClockTickInfo& tick : ticks)
             if (tick.time != 0)

@@ -162,9 +162,6 @@ TEST_F(ChampTableTest, AbilityFromCountedPointsOverScoredRounds)
 TEST_F(ChampTableTest, MembersJoinOnceAndLeaveKeepingTheIndex)
 {
     Drivers(3);
-    table.AddMember(1);
-    table.AddMember(2);
-    table.AddMember(3);
     auto expectCode = [](uint8_t code, const std::function<void()>& action) {
         try {
             action();
@@ -173,6 +170,16 @@ TEST_F(ChampTableTest, MembersJoinOnceAndLeaveKeepingTheIndex)
             EXPECT_EQ(e.GetTypeCode(), code);
         }
     };
+    // A table nobody has joined yet answers every look-up.
+    EXPECT_FALSE(table.HasMember(1));
+    expectCode(32, [&] { table.GetDriver(1); });
+    EXPECT_EQ(table.GetAbility(1, 1, 10), 0);
+    table.RemoveMember(1);
+    EXPECT_EQ(table.GetDriverCount(), 0u);
+
+    table.AddMember(1);
+    table.AddMember(2);
+    table.AddMember(3);
     expectCode(48, [&] { table.AddMember(2); });
     expectCode(23, [&] { table.AddMember(4096); });
     EXPECT_THROW(table.AddMember(9), UnknownMemberException);
@@ -187,6 +194,15 @@ TEST_F(ChampTableTest, MembersJoinOnceAndLeaveKeepingTheIndex)
     EXPECT_FALSE(table.HasMember(1));
     table.RemoveMember(1); // not there: nothing
     EXPECT_EQ(table.GetDriverCount(), 2u);
+
+    // Cleared, the table forgets its members; they join again from the first place.
+    table.Clear();
+    EXPECT_FALSE(table.HasMember(2));
+    expectCode(32, [&] { table.GetDriver(3); });
+    table.AddMember(3);
+    ASSERT_EQ(table.GetDriverCount(), 1u);
+    EXPECT_EQ(table.GetDriver(3).GetMemberNumber(), 3);
+    EXPECT_FALSE(table.HasMember(2));
 }
 
 TEST_F(ChampTableTest, AnyChangeOfATableMarksTheChampionshipModified)
