@@ -1,6 +1,7 @@
 /* Start-up probe: runs a program under an X server (Xvfb) and prints, on one line, the
- * milliseconds from its start to the first window it maps and its resident memory (VmRSS, kB)
- * a settle time later; then ends it. One run per call, so builds can be alternated by the caller.
+ * milliseconds from its start to the first window it maps, its resident memory (VmRSS, kB)
+ * a settle time later, and the CPU milliseconds all its threads had used when the window was
+ * mapped (a figure that holds on a busy machine, where the wall time does not); then ends it. One run per call, so builds can be alternated by the caller.
  *
  *   cc -O2 -o startup-probe scripts/startup-probe.c -lX11
  *   xvfb-run -a -s "-screen 0 1280x800x24" ./startup-probe 1000 ./build/src/Zorvel
@@ -9,6 +10,7 @@
  * reported to a client that watches the root's structure. */
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
+#include <dirent.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -40,6 +42,33 @@ static long ResidentKb(pid_t pid)
     return kb;
 }
 
+// On-CPU time of every thread of the process so far (the scheduler's nanosecond count).
+static double CpuMs(pid_t pid)
+{
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/task", (int)pid);
+    DIR* tasks = opendir(path);
+    if (!tasks)
+        return -1;
+    double ns = 0;
+    struct dirent* entry;
+    while ((entry = readdir(tasks)) != NULL) {
+        if (entry->d_name[0] == '.')
+            continue;
+        char statPath[300];
+        snprintf(statPath, sizeof statPath, "/proc/%d/task/%s/schedstat", (int)pid, entry->d_name);
+        FILE* file = fopen(statPath, "r");
+        if (!file)
+            continue;
+        unsigned long long run = 0;
+        if (fscanf(file, "%llu", &run) == 1)
+            ns += (double)run;
+        fclose(file);
+    }
+    closedir(tasks);
+    return ns / 1e6;
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 3) {
@@ -63,6 +92,7 @@ int main(int argc, char** argv)
         _exit(127);
     }
     double mapped = -1;
+    double cpu = -1;
     const int fd = ConnectionNumber(display);
     while (mapped < 0) {
         while (XPending(display)) {
@@ -70,6 +100,7 @@ int main(int argc, char** argv)
             XNextEvent(display, &event);
             if (event.type == MapNotify && event.xmap.event == root && !event.xmap.override_redirect) {
                 mapped = NowMs() - start;
+                cpu = CpuMs(pid);
                 break;
             }
         }
@@ -95,7 +126,7 @@ int main(int argc, char** argv)
     const long rss = ResidentKb(pid);
     kill(pid, SIGKILL);
     waitpid(pid, NULL, 0);
-    printf("%.1f %ld\n", mapped, rss);
+    printf("%.1f %ld %.1f\n", mapped, rss, cpu);
     XCloseDisplay(display);
     return 0;
 }

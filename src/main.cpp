@@ -4,6 +4,7 @@
 #include "Championship/Championship.h"
 #include "Components/CommandLine.h"
 #include "Components/Printer.h"
+#include "Components/ProgramIcon.h"
 #include "Components/QtFileDialogService.h"
 #include "Components/SingleInstance.h"
 #include "Components/TerminationSignals.h"
@@ -22,7 +23,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QIcon>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -142,7 +142,11 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QString::fromStdString(ApplicationInfo::Get().GetVersionString(false)));
     // The desktop matches the window to the installed entry (its icon in the task bar) by this name.
     QGuiApplication::setDesktopFileName("zorvel");
-    QApplication::setWindowIcon(QIcon(":/icons/zorvel.png"));
+    {
+        QFile icon(":/icons/zorvel.png");
+        if (icon.open(QIODevice::ReadOnly))
+            QApplication::setWindowIcon(IconFromPng(icon.readAll()));
+    }
     const CommandLineRequest request = ParseCommandLine(QCoreApplication::arguments());
     switch (request.action) {
     case CommandLineRequest::Action::Help:
