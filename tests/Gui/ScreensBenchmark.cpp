@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QWidget>
 #include <QtGlobal>
+#include <functional>
 #include <malloc.h>
 #include <memory>
 
@@ -31,9 +32,9 @@ size_t HeapInUse()
     return mallinfo2().uordblks;
 }
 
-// Runs fn for each iteration, timed; what it returns is destroyed untimed, with the events it
-// posted.
-template <typename Make> void Build(benchmark::State& state, Make make)
+// Runs make for each iteration, timed; what it returns is destroyed untimed, after settle and
+// with the events it posted.
+template <typename Make> void Build(benchmark::State& state, Make make, const std::function<void()>& settle = {})
 {
     double heap = 0;
     for (auto _ : state) {
@@ -41,6 +42,8 @@ template <typename Make> void Build(benchmark::State& state, Make make)
         auto made = make();
         state.PauseTiming();
         heap += static_cast<double>(HeapInUse()) - static_cast<double>(before);
+        if (settle)
+            settle();
         made.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
@@ -52,7 +55,11 @@ template <typename Make> void Build(benchmark::State& state, Make make)
 void BM_MainWindow(benchmark::State& state)
 {
     TestGuiRunner gui;
-    Build(state, [] { return std::make_unique<TMainDlg>(TestWindowDependencies()); });
+    // The window's threads hand work to the GUI thread: it is run before the window goes, as
+    // the window tests do.
+    Build(
+        state, [] { return std::make_unique<TMainDlg>(TestWindowDependencies()); },
+        [&gui] { gui.Pump(100000, std::chrono::milliseconds(20)); });
 }
 BENCHMARK(BM_MainWindow)->Unit(benchmark::kMillisecond);
 
