@@ -24,6 +24,8 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
 #include <string>
 
 namespace {
@@ -118,20 +120,31 @@ constexpr double cDialogFontLineHeight = 13.0;
 
 struct LayoutScale
 {
-    QString fontKey;
+    std::optional<QFont> font;
     double x = 1.0;
     double y = 1.0;
 };
 
+// Asked thousands of times while the screens are built: the fonts compare by their shared data
+// first, which is cheap while the application font stays the same.
 const LayoutScale& CurrentLayoutScale()
 {
     static LayoutScale scale;
-    QFont font = QApplication::font();
-    if (scale.fontKey != font.key()) {
+    static bool registered = false;
+    if (!registered) {
+        // The font is let go before the application, which owns its font data.
+        registered = true;
+        qAddPostRoutine([] {
+            scale.font.reset();
+            registered = false;
+        });
+    }
+    const QFont font = QApplication::font();
+    if (!scale.font || *scale.font != font) {
         QFontMetricsF metrics(font);
         const double charWidth =
             metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 52.0;
-        scale.fontKey = font.key();
+        scale.font = font;
         scale.x = std::max(1.0, charWidth / cDialogFontCharWidth);
         scale.y = std::max(1.0, metrics.height() / cDialogFontLineHeight);
     }
@@ -274,13 +287,28 @@ OkCancelRow MakeOkCancelRow(QWidget* parent, const char* okName)
 
 QIcon SquareIcon(const QColor& colour)
 {
+    // The screens' tool rows ask for a few colours for dozens of buttons: each is drawn once.
+    // The icons go before the application does, as pixmaps must.
+    static std::map<std::pair<int, quint64>, QIcon>* icons = nullptr;
+    if (!icons) {
+        icons = new std::map<std::pair<int, quint64>, QIcon>;
+        qAddPostRoutine([] {
+            delete icons;
+            icons = nullptr;
+        });
+    }
+    const std::pair<int, quint64> key(colour.spec(), colour.rgba64());
+    auto found = icons->find(key);
+    if (found != icons->end())
+        return found->second;
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setPen(colour.darker(140));
     painter.setBrush(colour);
     painter.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 3, 3);
-    return QIcon(pixmap);
+    painter.end();
+    return icons->emplace(key, QIcon(pixmap)).first->second;
 }
 
 void ShowSaveButtonState(TToolListButton* button, QAction* menuItem, bool saved, const QColor& toolColour)

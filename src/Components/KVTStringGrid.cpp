@@ -53,6 +53,13 @@ public:
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
+        // The headers' thickness is fixed and their sections are sized by the grid (ApplySizes):
+        // giving those sizes spares the headers measuring every heading's text for their size
+        // hint after each reset.
+        if (role == Qt::SizeHintRole) {
+            const int col = orientation == Qt::Horizontal ? m_grid.ToGridCol(section) : 0;
+            return QSize(ScaleX(m_grid.m_data.ColWidth(col)) + 1, ScaleY(m_grid.m_data.DefaultRowHeight()) + 1);
+        }
         if (role != Qt::DisplayRole)
             return QVariant();
         if (orientation == Qt::Horizontal)
@@ -164,7 +171,6 @@ TKVTStringGrid::TKVTStringGrid(QWidget* parent, const char* name) : QTableView(p
     connect(horizontalHeader(), &QHeaderView::sectionPressed, this,
             [this](int section) { SortClick(ToGridCol(section), 0); });
     ApplySizes();
-    EnsureComboBox();
     for (QAbstractButton* corner : findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly))
         corner->installEventFilter(this);
 }
@@ -471,6 +477,9 @@ void TKVTStringGrid::EnsureComboBox()
         m_combo = new QComboBox(host);
         m_combo->setObjectName(name);
         m_madeCombo = true;
+        // Made late, it would come last in the window's tab order: Tab from the list goes on
+        // from the grid, as it did when the list was made with the grid.
+        QWidget::setTabOrder(this, m_combo);
     }
     m_combo->resize(0, 0);
     m_combo->hide();
@@ -478,6 +487,14 @@ void TKVTStringGrid::EnsureComboBox()
     m_combo->setMaxVisibleItems(20);
     connect(m_combo, &QComboBox::activated, this, [this](int index) { OnCellComboChange(index); });
     m_combo->installEventFilter(this);
+}
+
+void TKVTStringGrid::showEvent(QShowEvent* event)
+{
+    QTableView::showEvent(event);
+    // The drop-down list is bound once the grid is on screen (or when a combo cell needs it
+    // first), so grids built and filled before they are shown do not make one.
+    EnsureComboBox();
 }
 
 void TKVTStringGrid::HideComboBox()
@@ -504,7 +521,8 @@ void TKVTStringGrid::SelectCell(int col, int row)
                                       std::max(m_anchorRow, row)});
     else
         m_anchorRow = row;
-    if (m_combo && m_data.IsComboCell(col, row)) {
+    if (m_data.IsComboCell(col, row)) {
+        EnsureComboBox();
         QWidget* host = m_combo->parentWidget();
         QRect rect = CellRect(col, row);
         QPoint topLeft = viewport()->mapTo(host, rect.topLeft());

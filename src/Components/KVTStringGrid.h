@@ -20,7 +20,8 @@ class TKVTStringGrid : public QTableView
     Q_OBJECT
 
 public:
-    // The name is the control's objectName; the combo box is found or made as name + "_ComboBox".
+    // The name is the control's objectName; the combo box is found or made as name + "_ComboBox"
+    // on the grid's parent when first needed.
     explicit TKVTStringGrid(QWidget* parent = nullptr, const char* name = "StringGrid");
     ~TKVTStringGrid() override;
 
@@ -104,6 +105,7 @@ public:
     // Raised on every keystroke in a cell's editor, once the cell holds the editor's text.
     std::function<void(int col, int row, const std::string& text)> OnEditText;
 
+    // The drop-down list, once bound: on the grid's first show or the first combo cell made current.
     QComboBox* ComboBox() const { return m_combo; }
     // The cell's rectangle in the viewport (empty for a heading cell or one out of view).
     QRect CellRect(int col, int row) const;
@@ -119,6 +121,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -437,3 +437,68 @@ TEST_F(GridViewTest, EnablingWithAnEditorOpenOnAnotherCellAsksQtForNoSecondOne)
     EXPECT_TRUE(warnings.empty()) << warnings.front();
     EXPECT_TRUE(m_grid->DrawState().editorShown);
 }
+
+// The drop-down list is bound when first needed: the grid's first show, or a combo cell made
+// current before that. It is the parent's child of the grid's name + "_ComboBox" when the parent
+// has one by then, else one made there, which Tab leaves for the control after the grid.
+TEST(GridComboBindingTest, TheListIsBoundOnFirstShowOrFirstNeedOnTheGridsParent)
+{
+    {
+        QWidget host;
+        auto* grid = new TKVTStringGrid(&host, "TimesGrid");
+        auto* own = new QComboBox(&host);
+        own->setObjectName("TimesGrid_ComboBox");
+        EXPECT_EQ(grid->ComboBox(), nullptr);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        EXPECT_EQ(grid->ComboBox(), own);
+        EXPECT_EQ(host.findChildren<QComboBox*>().size(), 1);
+    }
+    {
+        QWidget host;
+        auto* before = new QLineEdit(&host);
+        auto* grid = new TKVTStringGrid(&host, "ClassesGrid");
+        auto* after = new QLineEdit(&host);
+        grid->SetColCount(3);
+        grid->SetRowCount(3);
+        grid->SetColCellType(1, EGridCellType_Combo);
+        grid->AddColComboItem(1, "Stagger", 10);
+        EXPECT_EQ(host.findChild<QComboBox*>(), nullptr);
+        grid->SetCurrentCell(1, 2);
+        QComboBox* combo = grid->ComboBox();
+        ASSERT_NE(combo, nullptr);
+        EXPECT_EQ(combo->parentWidget(), &host);
+        EXPECT_EQ(combo->objectName(), "ClassesGrid_ComboBox");
+        EXPECT_EQ(combo->count(), 1);
+        host.show();
+        host.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+        EXPECT_EQ(grid->ComboBox(), combo);
+        EXPECT_EQ(host.findChildren<QComboBox*>().size(), 1);
+        ASSERT_TRUE(combo->isVisible());
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), after);
+        before->setFocus();
+        QTest::keyClick(before, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), grid);
+    }
+}
+
+TEST(LayoutScaleTest, FollowsTheApplicationFont)
+{
+    const QFont original = QApplication::font();
+    const int width = ScaleX(1000);
+    const int height = ScaleY(1000);
+    QFont larger = original;
+    if (original.pixelSize() > 0)
+        larger.setPixelSize(original.pixelSize() * 2);
+    else
+        larger.setPointSizeF(original.pointSizeF() * 2);
+    QApplication::setFont(larger);
+    EXPECT_GT(ScaleX(1000), width);
+    EXPECT_GT(ScaleY(1000), height);
+    QApplication::setFont(original);
+    EXPECT_EQ(ScaleX(1000), width);
+    EXPECT_EQ(ScaleY(1000), height);
+}
