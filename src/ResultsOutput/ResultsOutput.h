@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 class Archive;
@@ -145,13 +146,16 @@ private:
     void WriteDriverRow(const Driver* driver, int position, bool tied, const ListPrintOptions& options,
                         const std::vector<uint8_t>& fields);
     bool WriteResultCell(uint8_t field, const Driver& driver, const ListPrintOptions& options, const RaceResult* chosen,
-                         uint32_t bestLap, uint32_t bestN, bool hasTieBreak, const char* tieBreakText);
+                         uint32_t bestLap, uint32_t bestN, const CellText* tieBreak);
     bool WriteMemberCell(uint8_t field, const ArchiveMember& member);
     bool WriteRowNumberCell(uint8_t field, int position, bool tied);
     void Cell(uint8_t field, const char* text, bool greyed = false);
     void Cell(uint8_t field, const std::string& text, bool greyed = false) { Cell(field, text.c_str(), greyed); }
     void Cell(uint8_t field, const CellText& text, bool greyed = false);
     std::string RoundLabels(uint8_t field, const ListPrintOptions& options, std::vector<std::string>& labels);
+    // The driver's best round by laps and time from first to last, as Driver::GetBestRoundNo
+    // has it; carried on from the range of the page before where that one ends earlier.
+    uint8_t GetBestRound(const Driver& driver, uint8_t first, uint8_t last);
 
     void WriteRaceResultBody(const DriverList& list, uint8_t race, uint8_t round, uint8_t lapChartKind, bool lapTimes,
                              bool improvements, const DriverList* finalList);
@@ -181,4 +185,15 @@ private:
     BasicOutput* m_current = nullptr;
     HeadingLines m_headings = {};
     std::unique_ptr<JobGate> m_gate;
+    // Per driver, the best round of the last range asked for, while the driver's results stay
+    // as they were (the latest stamp of its results).
+    struct KeptBestRound
+    {
+        uint64_t stamp = 0;
+        uint64_t bestKey = 0; // so the best round's result is not read again
+        uint8_t first = 0;
+        uint8_t last = 0;
+        uint8_t best = 0;
+    };
+    std::unordered_map<const Driver*, KeptBestRound> m_bestRounds;
 };
