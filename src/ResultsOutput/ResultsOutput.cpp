@@ -265,6 +265,20 @@ void ResultsOutput::WriteHeaderRow(const ListPrintOptions& options)
     m_current->EndHeaderRow(options.rule);
 }
 
+// A row reads its driver's last result and round points, which lie far apart in memory: asked
+// for a few rows ahead, they arrive while the rows between are written.
+void ResultsOutput::PrefetchRow(const Driver* driver, uint8_t lastRound) const
+{
+    if (!driver)
+        return;
+    if (lastRound < cMaxNoOfMeetingRounds)
+        __builtin_prefetch(&driver->GetRaceResult(lastRound));
+    __builtin_prefetch(driver->GetRoundPointsRecord().GetUnsortedPointsList().data());
+    const auto slot = static_cast<uint16_t>(driver->GetMemberNo());
+    if (slot < m_bestRounds.size() && m_bestRounds[slot].driver == driver)
+        __builtin_prefetch(&driver->GetRaceResult(m_bestRounds[slot].best));
+}
+
 void ResultsOutput::WriteDriverTable(const std::vector<Driver*>& drivers, const ListPrintOptions& options, uint8_t mode)
 {
     int rows = 0;
@@ -296,6 +310,8 @@ void ResultsOutput::WriteDriverTable(const std::vector<Driver*>& drivers, const 
     int nextCar = 1;
     for (size_t i = 0; i < drivers.size(); ++i) {
         const Driver* driver = drivers[i];
+        if (i + cRowsAhead < drivers.size())
+            PrefetchRow(drivers[i + cRowsAhead], options.lastRound);
         if (mode == 2 && driver && slotOf(driver) != Driver::cNoSlot) {
             int car = slotOf(driver) + 1;
             for (; nextCar < car; ++nextCar) {
@@ -379,22 +395,21 @@ void ResultsOutput::WriteDriverRow(const Driver* driver, int position, bool tied
 // page before and one more: each driver's best is carried on from there rather than found again
 // from the first round (a driver's rounds lie far apart in memory, so the scan costs a cache
 // miss a round). Any change to a driver's results gives it a new latest stamp, which drops what
-// was kept for it; a pointer reused by a later driver comes with stamps of its own.
+// was kept for it; a driver made later at the same place comes with stamps of its own.
 uint8_t ResultsOutput::GetBestRound(const Driver& driver, uint8_t first, uint8_t last)
 {
     // A range outside the meeting raises there, and an empty one answers its first round.
     if (last >= cMaxNoOfMeetingRounds || first > last)
         return driver.GetBestRoundNo(eSortOnLapsAndTime, first, last, 0);
-    // Bounded: drivers removed from the meeting leave their entries.
-    constexpr size_t cMaxKeptBestRounds = 1 << 16;
-    if (m_bestRounds.size() >= cMaxKeptBestRounds)
-        m_bestRounds.clear();
-    KeptBestRound& kept = m_bestRounds[&driver];
+    const auto slot = static_cast<uint16_t>(driver.GetMemberNo());
+    if (slot >= m_bestRounds.size())
+        m_bestRounds.resize(size_t{slot} + 1);
+    KeptBestRound& kept = m_bestRounds[slot];
     const uint64_t stamp = driver.GetLatestResultStamp();
     int round = first;
     uint8_t best = first;
     uint64_t bestKey = ~uint64_t{0};
-    if (kept.stamp == stamp && kept.first == first && kept.last <= last) {
+    if (kept.driver == &driver && kept.stamp == stamp && kept.first == first && kept.last <= last) {
         best = kept.best;
         bestKey = kept.bestKey;
         round = kept.last + 1;
@@ -407,7 +422,7 @@ uint8_t ResultsOutput::GetBestRound(const Driver& driver, uint8_t first, uint8_t
             bestKey = key;
         }
     }
-    kept = KeptBestRound{stamp, bestKey, first, last, best};
+    kept = KeptBestRound{&driver, stamp, bestKey, first, last, best};
     return best;
 }
 

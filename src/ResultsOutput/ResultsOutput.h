@@ -140,6 +140,8 @@ private:
     void AddSettingsColumns(PrintFieldList& fields, bool paid, bool transponder) const;
 
     void WriteDriverTable(const std::vector<Driver*>& drivers, const ListPrintOptions& options, uint8_t mode);
+    static constexpr size_t cRowsAhead = 4;
+    void PrefetchRow(const Driver* driver, uint8_t lastRound) const;
     void WriteHeaderCell(uint8_t field, const ListPrintOptions& options, bool underline);
     void WriteHeaderRow(const ListPrintOptions& options);
     // fields: the options' fields in print order.
@@ -186,14 +188,16 @@ private:
     HeadingLines m_headings = {};
     std::unique_ptr<JobGate> m_gate;
     // Per driver, the best round of the last range asked for, while the driver's results stay
-    // as they were (the latest stamp of its results).
+    // as they were (the latest stamp of its results). Placed by member number, so that the
+    // entries of a meeting's drivers lie together: a lookup costs no cache miss of its own.
     struct KeptBestRound
     {
+        const Driver* driver = nullptr;
         uint64_t stamp = 0;
         uint64_t bestKey = 0; // so the best round's result is not read again
         uint8_t first = 0;
         uint8_t last = 0;
         uint8_t best = 0;
     };
-    std::unordered_map<const Driver*, KeptBestRound> m_bestRounds;
+    std::vector<KeptBestRound> m_bestRounds;
 };
