@@ -271,12 +271,18 @@ void ResultsOutput::PrefetchRow(const Driver* driver, uint8_t lastRound) const
 {
     if (!driver)
         return;
+    // A result's figures may straddle two cache lines.
+    auto prefetchFigures = [](const BasicResult& result) {
+        const char* at = reinterpret_cast<const char*>(&result);
+        __builtin_prefetch(at);
+        __builtin_prefetch(at + sizeof(BasicResult) - 1);
+    };
     if (lastRound < cMaxNoOfMeetingRounds)
-        __builtin_prefetch(&driver->GetRaceResult(lastRound));
+        prefetchFigures(driver->GetRaceResult(lastRound));
     __builtin_prefetch(driver->GetRoundPointsRecord().GetUnsortedPointsList().data());
     const auto slot = static_cast<uint16_t>(driver->GetMemberNo());
     if (slot < m_bestRounds.size() && m_bestRounds[slot].driver == driver)
-        __builtin_prefetch(&driver->GetRaceResult(m_bestRounds[slot].best));
+        prefetchFigures(driver->GetRaceResult(m_bestRounds[slot].best));
 }
 
 void ResultsOutput::WriteDriverTable(const std::vector<Driver*>& drivers, const ListPrintOptions& options, uint8_t mode)
