@@ -76,6 +76,12 @@ public:
     {
         return WriteCell(printField, text.c_str(), false, false, false);
     }
+    // A plain cell of a whole number, as NumberText formats it; the file back-ends write its
+    // digits straight into the page.
+    virtual bool WriteNumberCell(uint8_t printField, unsigned value)
+    {
+        return WriteFigureCell(printField, NumberText(value));
+    }
     virtual bool WriteText(const char* text, uint8_t style, bool italic, uint8_t horizontalAlignment,
                            uint8_t verticalAlignment, bool verticalText) = 0;
     // downward: y values grow down the page; yLabelFormat 1 whole numbers, 2 hundredths.

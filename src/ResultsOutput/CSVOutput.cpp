@@ -67,6 +67,19 @@ bool CSVOutput::WriteFigureCell(uint8_t, const CellText& text)
     return true;
 }
 
+bool CSVOutput::WriteNumberCell(uint8_t, unsigned value)
+{
+    if (!m_file)
+        return false;
+    char* out = m_file->Reserve(CellText::cCapacity + 3);
+    *out++ = '"';
+    out = AppendDecimal(out, static_cast<unsigned long long>(value));
+    *out++ = '"';
+    *out++ = ',';
+    m_file->Used(out);
+    return true;
+}
+
 void CSVOutput::EndLine()
 {
     if (m_file)

@@ -265,6 +265,19 @@ bool HTMLOutput::WriteFigureCell(uint8_t printField, const CellText& text)
     return true;
 }
 
+bool HTMLOutput::WriteNumberCell(uint8_t printField, unsigned value)
+{
+    if (!m_file)
+        return false;
+    const CellOpening& opening = GetCellOpening(printField, eCellPlain);
+    char* out = m_file->Reserve(CellOpening::cSize + CellText::cCapacity + sizeof cCellClosing);
+    std::memcpy(out, opening.text, CellOpening::cSize);
+    out = AppendDecimal(out + opening.length, static_cast<unsigned long long>(value));
+    std::memcpy(out, cCellClosing, sizeof cCellClosing);
+    m_file->Used(out + sizeof cCellClosing - 1);
+    return true;
+}
+
 bool HTMLOutput::WriteText(const char* text, uint8_t style, bool /*italic*/, uint8_t /*horizontalAlignment*/,
                            uint8_t /*verticalAlignment*/, bool /*verticalText*/)
 {

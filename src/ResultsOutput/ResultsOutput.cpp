@@ -492,7 +492,7 @@ bool ResultsOutput::WriteResultCell(uint8_t field, const Driver& driver, const L
         } else {
             for (size_t i = 0; i < cells; ++i)
                 if (i < points.size())
-                    Cell(field, Int(points[i]));
+                    m_current->WriteNumberCell(field, points[i]);
                 else
                     Cell(field, "");
         }
