@@ -13,6 +13,7 @@
 #include "Foundation/Graph.h"
 #include "Foundation/PrintField.h"
 #include "Model/ResultOutputNote.h"
+#include "ResultsOutput/CellText.h"
 
 #include <cstdint>
 #include <vector>
@@ -69,6 +70,18 @@ public:
     virtual void StartRow(int16_t index) = 0;
     virtual void EndRow(uint8_t rule) = 0;
     virtual bool WriteCell(uint8_t printField, const char* text, bool header, bool greyed, bool underline) = 0;
+    // A plain cell of a formatted figure: never empty and nothing in it to escape or quote, so
+    // the file back-ends copy it in one piece (a standing writes a million of them).
+    virtual bool WriteFigureCell(uint8_t printField, const CellText& text)
+    {
+        return WriteCell(printField, text.c_str(), false, false, false);
+    }
+    // A plain cell of a whole number, as NumberText formats it; the file back-ends write its
+    // digits straight into the page.
+    virtual bool WriteNumberCell(uint8_t printField, unsigned value)
+    {
+        return WriteFigureCell(printField, NumberText(value));
+    }
     virtual bool WriteText(const char* text, uint8_t style, bool italic, uint8_t horizontalAlignment,
                            uint8_t verticalAlignment, bool verticalText) = 0;
     // downward: y values grow down the page; yLabelFormat 1 whole numbers, 2 hundredths.

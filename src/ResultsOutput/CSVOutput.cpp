@@ -3,6 +3,8 @@
 #include "Foundation/KVTException.h"
 #include "ResultsOutput/PageFile.h"
 
+#include <cstring>
+
 CSVOutput::CSVOutput() = default;
 CSVOutput::~CSVOutput() = default;
 
@@ -47,6 +49,34 @@ bool CSVOutput::WriteCell(uint8_t, const char* text, bool, bool, bool)
         m_file->Used(out);
     }
     m_file->AppendLiteral("\",");
+    return true;
+}
+
+bool CSVOutput::WriteFigureCell(uint8_t, const CellText& text)
+{
+    if (!m_file)
+        return false;
+    // The whole text buffer copied, only its length kept: a move of a known size.
+    char* out = m_file->Reserve(CellText::cCapacity + 3);
+    *out++ = '"';
+    std::memcpy(out, text.c_str(), CellText::cCapacity);
+    out += text.size();
+    *out++ = '"';
+    *out++ = ',';
+    m_file->Used(out);
+    return true;
+}
+
+bool CSVOutput::WriteNumberCell(uint8_t, unsigned value)
+{
+    if (!m_file)
+        return false;
+    char* out = m_file->Reserve(CellText::cCapacity + 3);
+    *out++ = '"';
+    out = AppendDecimal(out, static_cast<unsigned long long>(value));
+    *out++ = '"';
+    *out++ = ',';
+    m_file->Used(out);
     return true;
 }
 

@@ -32,6 +32,8 @@ public:
     void EndRow(uint8_t) override { EndLine(); }
     // A double quote inside the text is doubled, so every CSV reader sees one field.
     bool WriteCell(uint8_t printField, const char* text, bool header, bool greyed, bool underline) override;
+    bool WriteFigureCell(uint8_t printField, const CellText& text) override;
+    bool WriteNumberCell(uint8_t printField, unsigned value) override;
     bool WriteText(const char*, uint8_t, bool, uint8_t, uint8_t, bool) override { return true; }
     bool StartGraph(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint8_t, uint8_t, const char*,
                     const char*) override

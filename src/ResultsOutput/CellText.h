@@ -8,6 +8,16 @@
 // Appends the decimal digits of value at out; answers the end of the text (not terminated).
 inline char* AppendDecimal(char* out, unsigned long long value)
 {
+    // Most cells are points, positions and laps: one or two digits.
+    if (value < 10) {
+        *out++ = static_cast<char>('0' + value);
+        return out;
+    }
+    if (value < 100) {
+        *out++ = static_cast<char>('0' + value / 10);
+        *out++ = static_cast<char>('0' + value % 10);
+        return out;
+    }
     char digits[20];
     int count = 0;
     do {
@@ -31,6 +41,9 @@ inline char* AppendDecimal(char* out, long long value)
 class CellText
 {
 public:
+    // The size of the text's buffer, which may be read whole.
+    static constexpr size_t cCapacity = 32;
+
     const char* c_str() const { return m_text; }
     size_t size() const { return m_length; }
 
@@ -48,7 +61,7 @@ protected:
         m_text[m_length] = '\0';
     }
 
-    char m_text[32];
+    char m_text[cCapacity] = {};
     size_t m_length = 0;
 };
 

@@ -33,6 +33,15 @@ const uint8_t cHeadingStyles[cHeadingLineCount] = {1, 1, 0, 0};
 const char* const cTableStart = "<table cellspacing=\"0\" cellpadding=\"4\" border=\"1\" bgcolor=\"#FFFFFF\">\n";
 const char* const cTableEnd = "</table>\n";
 
+enum CellKind : uint8_t
+{
+    eCellPlain = 0,
+    eCellGreyed = 1,
+    eCellHeader = 2,
+    eCellKinds = 3
+};
+const char cCellClosing[] = "</font></td>\n";
+
 bool IsSeparator(char c)
 {
     return c == '/' || c == '\\';
@@ -206,24 +215,66 @@ void HTMLOutput::EndRow(uint8_t /*rule*/)
     Write("</tr>\n");
 }
 
+const HTMLOutput::CellOpening& HTMLOutput::GetCellOpening(uint8_t printField, uint8_t kind)
+{
+    if (m_cellOpenings.empty())
+        m_cellOpenings.resize(size_t{256} * eCellKinds, CellOpening{{}, 0});
+    CellOpening& opening = m_cellOpenings[size_t{printField} * eCellKinds + kind];
+    if (opening.length == 0) {
+        std::string text = "<td width=\"";
+        text += NumberText(static_cast<unsigned long long>(GetPrintFieldInfo(printField).width) * 8).c_str();
+        if (kind == eCellHeader)
+            text += "\"><b><font face=\"Arial\" size=\"2\" color=\"#FFFFFF\">";
+        else if (kind == eCellGreyed)
+            text += "\"><font face=\"Arial\" size=\"2\" color=\"#BFBFBF\">";
+        else
+            text += "\"><font face=\"Arial\" size=\"2\">";
+        std::memcpy(opening.text, text.data(), text.size());
+        opening.length = text.size();
+    }
+    return opening;
+}
+
 bool HTMLOutput::WriteCell(uint8_t printField, const char* text, bool header, bool greyed, bool /*underline*/)
 {
     if (!m_file)
         return false;
-    const NumberText width(static_cast<int>(GetPrintFieldInfo(printField).width * 8));
-    m_file->AppendLiteral("<td width=\"");
-    m_file->Append(width.c_str(), width.size());
-    if (header)
-        m_file->AppendLiteral("\"><b><font face=\"Arial\" size=\"2\" color=\"#FFFFFF\">");
-    else if (greyed)
-        m_file->AppendLiteral("\"><font face=\"Arial\" size=\"2\" color=\"#BFBFBF\">");
-    else
-        m_file->AppendLiteral("\"><font face=\"Arial\" size=\"2\">");
+    const CellOpening& opening = GetCellOpening(printField, header ? eCellHeader : greyed ? eCellGreyed : eCellPlain);
+    m_file->Append(opening.text, opening.length);
     if (text && *text)
         AppendEscaped(*m_file, text);
     else
         m_file->AppendLiteral("&nbsp;");
-    m_file->AppendLiteral("</font></td>\n");
+    m_file->AppendLiteral(cCellClosing);
+    return true;
+}
+
+bool HTMLOutput::WriteFigureCell(uint8_t printField, const CellText& text)
+{
+    if (!m_file)
+        return false;
+    // Whole buffers copied, only their lengths kept: moves of a known size, no copy loop.
+    const CellOpening& opening = GetCellOpening(printField, eCellPlain);
+    char* out = m_file->Reserve(CellOpening::cSize + CellText::cCapacity + sizeof cCellClosing);
+    std::memcpy(out, opening.text, CellOpening::cSize);
+    out += opening.length;
+    std::memcpy(out, text.c_str(), CellText::cCapacity);
+    out += text.size();
+    std::memcpy(out, cCellClosing, sizeof cCellClosing);
+    m_file->Used(out + sizeof cCellClosing - 1);
+    return true;
+}
+
+bool HTMLOutput::WriteNumberCell(uint8_t printField, unsigned value)
+{
+    if (!m_file)
+        return false;
+    const CellOpening& opening = GetCellOpening(printField, eCellPlain);
+    char* out = m_file->Reserve(CellOpening::cSize + CellText::cCapacity + sizeof cCellClosing);
+    std::memcpy(out, opening.text, CellOpening::cSize);
+    out = AppendDecimal(out + opening.length, static_cast<unsigned long long>(value));
+    std::memcpy(out, cCellClosing, sizeof cCellClosing);
+    m_file->Used(out + sizeof cCellClosing - 1);
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class PageFile;
 
@@ -34,6 +35,8 @@ public:
     void StartRow(int16_t index) override;
     void EndRow(uint8_t rule) override;
     bool WriteCell(uint8_t printField, const char* text, bool header, bool greyed, bool underline) override;
+    bool WriteFigureCell(uint8_t printField, const CellText& text) override;
+    bool WriteNumberCell(uint8_t printField, unsigned value) override;
     bool WriteText(const char* text, uint8_t style, bool italic, uint8_t horizontalAlignment, uint8_t verticalAlignment,
                    bool verticalText) override;
     bool StartGraph(uint16_t xMin, uint16_t xMax, uint16_t yMin, uint16_t yMax, uint16_t lineCount, uint8_t downward,
@@ -53,6 +56,17 @@ private:
     // when the page is ended.
     bool Write(const char* text);
     bool WriteEscaped(const char* text);
+    // The mark-up that opens a cell of the field: plain, greyed or header. The width is the
+    // field's, so each is made once and copied whole, in one fixed-size move, for every cell.
+    struct CellOpening
+    {
+        static constexpr size_t cSize = 96;
+        char text[cSize];
+        size_t length;
+    };
+    const CellOpening& GetCellOpening(uint8_t printField, uint8_t kind);
+
+    std::vector<CellOpening> m_cellOpenings;
 
     std::unique_ptr<PageFile> m_file;
     uint16_t m_tableCount = 0;

@@ -4,6 +4,10 @@
 
 PageFile::PageFile(const std::string& path) : m_file(path), m_buffer(new char[cBufferSize])
 {
+    // The buffer here is the only one: each piece goes to the file in one write, not through
+    // the stream's small buffer in two.
+    if (m_file.IsOpen())
+        std::setvbuf(m_file.GetFile(), nullptr, _IONBF, 0);
 }
 
 void PageFile::Flush()

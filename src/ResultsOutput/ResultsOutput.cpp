@@ -196,7 +196,10 @@ void ResultsOutput::Cell(uint8_t field, const char* text, bool greyed)
 
 void ResultsOutput::Cell(uint8_t field, const CellText& text, bool greyed)
 {
-    m_current->WriteCell(field, text.c_str(), false, greyed, false);
+    if (greyed)
+        m_current->WriteCell(field, text.c_str(), false, true, false);
+    else
+        m_current->WriteFigureCell(field, text);
 }
 
 std::string ResultsOutput::RoundLabels(uint8_t field, const ListPrintOptions& options, std::vector<std::string>& labels)
@@ -262,6 +265,26 @@ void ResultsOutput::WriteHeaderRow(const ListPrintOptions& options)
     m_current->EndHeaderRow(options.rule);
 }
 
+// A row reads its driver's last result and round points, which lie far apart in memory: asked
+// for a few rows ahead, they arrive while the rows between are written.
+void ResultsOutput::PrefetchRow(const Driver* driver, uint8_t lastRound) const
+{
+    if (!driver)
+        return;
+    // A result's figures may straddle two cache lines.
+    auto prefetchFigures = [](const BasicResult& result) {
+        const char* at = reinterpret_cast<const char*>(&result);
+        __builtin_prefetch(at);
+        __builtin_prefetch(at + sizeof(BasicResult) - 1);
+    };
+    if (lastRound < cMaxNoOfMeetingRounds)
+        prefetchFigures(driver->GetRaceResult(lastRound));
+    __builtin_prefetch(driver->GetRoundPointsRecord().GetUnsortedPointsList().data());
+    const auto slot = static_cast<uint16_t>(driver->GetMemberNo());
+    if (slot < m_bestRounds.size() && m_bestRounds[slot].driver == driver)
+        prefetchFigures(driver->GetRaceResult(m_bestRounds[slot].best));
+}
+
 void ResultsOutput::WriteDriverTable(const std::vector<Driver*>& drivers, const ListPrintOptions& options, uint8_t mode)
 {
     int rows = 0;
@@ -293,6 +316,8 @@ void ResultsOutput::WriteDriverTable(const std::vector<Driver*>& drivers, const 
     int nextCar = 1;
     for (size_t i = 0; i < drivers.size(); ++i) {
         const Driver* driver = drivers[i];
+        if (i + cRowsAhead < drivers.size())
+            PrefetchRow(drivers[i + cRowsAhead], options.lastRound);
         if (mode == 2 && driver && slotOf(driver) != Driver::cNoSlot) {
             int car = slotOf(driver) + 1;
             for (; nextCar < car; ++nextCar) {
@@ -332,7 +357,7 @@ void ResultsOutput::WriteDriverRow(const Driver* driver, int position, bool tied
         if (options.fields.IsSet(fResult) && last != cNoRound)
             chosen = &driver->GetRaceResult(last);
         else if (options.fields.IsSet(fBestResult) && first != cNoRound && last != cNoRound)
-            chosen = &driver->GetBestRaceResult(eSortOnLapsAndTime, first, last, consecLaps);
+            chosen = &driver->GetRaceResult(GetBestRound(*driver, first, last));
         // Each figure only for the column that shows it: the consecutive laps cost a pass over
         // the laps.
         if (chosen) {
@@ -346,12 +371,12 @@ void ResultsOutput::WriteDriverRow(const Driver* driver, int position, bool tied
                 bestN = driver->GetBestConsecutiveLapsTime(first, last, consecLaps);
         }
         bool hasTieBreak = false;
-        ResultText tieBreakText(0, 0, false);
+        ResultText tieBreak(0, 0, false);
         if (options.fields.IsSet(fTieBreak)) {
             BasicResult overall = driver->GetOverallResult();
             if (overall.GetLaps() != 0) {
                 // Laps and time only: the overall figure is never shown as corrected.
-                tieBreakText = ResultText(overall.GetLaps(), overall.GetTime(), false);
+                tieBreak = ResultText(overall.GetLaps(), overall.GetTime(), false);
                 hasTieBreak = true;
             }
         }
@@ -360,7 +385,7 @@ void ResultsOutput::WriteDriverRow(const Driver* driver, int position, bool tied
         started = true;
         for (uint8_t field : fields) {
             bool fieldPrinted =
-                WriteResultCell(field, *driver, options, chosen, bestLap, bestN, hasTieBreak, tieBreakText.c_str()) ||
+                WriteResultCell(field, *driver, options, chosen, bestLap, bestN, hasTieBreak ? &tieBreak : nullptr) ||
                 WriteMemberCell(field, member) || WriteRowNumberCell(field, position, tied);
             CheckFieldPrinted(fieldPrinted, field);
         }
@@ -372,9 +397,44 @@ void ResultsOutput::WriteDriverRow(const Driver* driver, int position, bool tied
     }
 }
 
+// A web export writes the standing after each round in turn, each page's rounds those of the
+// page before and one more: each driver's best is carried on from there rather than found again
+// from the first round (a driver's rounds lie far apart in memory, so the scan costs a cache
+// miss a round). Any change to a driver's results gives it a new latest stamp, which drops what
+// was kept for it; a driver made later at the same place comes with stamps of its own.
+uint8_t ResultsOutput::GetBestRound(const Driver& driver, uint8_t first, uint8_t last)
+{
+    // A range outside the meeting raises there, and an empty one answers its first round.
+    if (last >= cMaxNoOfMeetingRounds || first > last)
+        return driver.GetBestRoundNo(eSortOnLapsAndTime, first, last, 0);
+    const auto slot = static_cast<uint16_t>(driver.GetMemberNo());
+    if (slot >= m_bestRounds.size())
+        m_bestRounds.resize(size_t{slot} + 1);
+    KeptBestRound& kept = m_bestRounds[slot];
+    const uint64_t stamp = driver.GetLatestResultStamp();
+    int round = first;
+    uint8_t best = first;
+    uint64_t bestKey = ~uint64_t{0};
+    if (kept.driver == &driver && kept.stamp == stamp && kept.first == first && kept.last <= last) {
+        best = kept.best;
+        bestKey = kept.bestKey;
+        round = kept.last + 1;
+    }
+    // As GetBestRoundNo ranks laps and time: the lowest key, the first of equal ones.
+    for (; round <= last; ++round) {
+        const uint64_t key = driver.GetRaceResult(static_cast<uint8_t>(round)).GetRankKey();
+        if (key < bestKey) {
+            best = static_cast<uint8_t>(round);
+            bestKey = key;
+        }
+    }
+    kept = KeptBestRound{&driver, stamp, bestKey, first, last, best};
+    return best;
+}
+
 bool ResultsOutput::WriteResultCell(uint8_t field, const Driver& driver, const ListPrintOptions& options,
-                                    const RaceResult* chosen, uint32_t bestLap, uint32_t bestN, bool hasTieBreak,
-                                    const char* tieBreakText)
+                                    const RaceResult* chosen, uint32_t bestLap, uint32_t bestN,
+                                    const CellText* tieBreak)
 {
     uint8_t last = options.lastRound;
     switch (field) {
@@ -431,12 +491,18 @@ bool ResultsOutput::WriteResultCell(uint8_t field, const Driver& driver, const L
             Cell(field, joined);
         } else {
             for (size_t i = 0; i < cells; ++i)
-                Cell(field, i < points.size() ? Int(points[i]).c_str() : "");
+                if (i < points.size())
+                    m_current->WriteNumberCell(field, points[i]);
+                else
+                    Cell(field, "");
         }
         return true;
     }
     case fTieBreak:
-        Cell(field, hasTieBreak ? tieBreakText : "");
+        if (tieBreak)
+            Cell(field, *tieBreak);
+        else
+            Cell(field, "");
         return true;
     case fTrNo:
         if (driver.GetMeetingTransponder() == 0)

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 class Archive;
@@ -139,19 +140,24 @@ private:
     void AddSettingsColumns(PrintFieldList& fields, bool paid, bool transponder) const;
 
     void WriteDriverTable(const std::vector<Driver*>& drivers, const ListPrintOptions& options, uint8_t mode);
+    static constexpr size_t cRowsAhead = 4;
+    void PrefetchRow(const Driver* driver, uint8_t lastRound) const;
     void WriteHeaderCell(uint8_t field, const ListPrintOptions& options, bool underline);
     void WriteHeaderRow(const ListPrintOptions& options);
     // fields: the options' fields in print order.
     void WriteDriverRow(const Driver* driver, int position, bool tied, const ListPrintOptions& options,
                         const std::vector<uint8_t>& fields);
     bool WriteResultCell(uint8_t field, const Driver& driver, const ListPrintOptions& options, const RaceResult* chosen,
-                         uint32_t bestLap, uint32_t bestN, bool hasTieBreak, const char* tieBreakText);
+                         uint32_t bestLap, uint32_t bestN, const CellText* tieBreak);
     bool WriteMemberCell(uint8_t field, const ArchiveMember& member);
     bool WriteRowNumberCell(uint8_t field, int position, bool tied);
     void Cell(uint8_t field, const char* text, bool greyed = false);
     void Cell(uint8_t field, const std::string& text, bool greyed = false) { Cell(field, text.c_str(), greyed); }
     void Cell(uint8_t field, const CellText& text, bool greyed = false);
     std::string RoundLabels(uint8_t field, const ListPrintOptions& options, std::vector<std::string>& labels);
+    // The driver's best round by laps and time from first to last, as Driver::GetBestRoundNo
+    // has it; carried on from the range of the page before where that one ends earlier.
+    uint8_t GetBestRound(const Driver& driver, uint8_t first, uint8_t last);
 
     void WriteRaceResultBody(const DriverList& list, uint8_t race, uint8_t round, uint8_t lapChartKind, bool lapTimes,
                              bool improvements, const DriverList* finalList);
@@ -181,4 +187,17 @@ private:
     BasicOutput* m_current = nullptr;
     HeadingLines m_headings = {};
     std::unique_ptr<JobGate> m_gate;
+    // Per driver, the best round of the last range asked for, while the driver's results stay
+    // as they were (the latest stamp of its results). Placed by member number, so that the
+    // entries of a meeting's drivers lie together: a lookup costs no cache miss of its own.
+    struct KeptBestRound
+    {
+        const Driver* driver = nullptr;
+        uint64_t stamp = 0;
+        uint64_t bestKey = 0; // so the best round's result is not read again
+        uint8_t first = 0;
+        uint8_t last = 0;
+        uint8_t best = 0;
+    };
+    std::vector<KeptBestRound> m_bestRounds;
 };

@@ -37,6 +37,44 @@ TEST_F(PublishingTest, RoundByRoundQualifyingPrintsPointsPerRoundThenTheTotal)
               std::to_string(meeting.GetDriver(3).GetCountedPoints()) + "|1|1|1");
 }
 
+// Each driver's best result is carried on from one page's rounds to the next page's: every page
+// must still show the best of its own rounds, after a longer page and after a correction too.
+TEST_F(PublishingTest, BestColumnIsTheBestOfEachPagesOwnRounds)
+{
+    AddMember(1, "Driver 1", 0);
+    Book(1, 0, 0);
+    meeting.SetQualifyingRounds(4);
+    meeting.SetQualifyingType(eSortOnPoints);
+    meeting.SetQualifyingCountRounds(2);
+    Driver& driver = meeting.GetDriver(1);
+    GiveResult(driver, 0, 10, 30000);
+    GiveResult(driver, 1, 11, 31000);
+    GiveResult(driver, 2, 9, 20000);
+    GiveResult(driver, 3, 12, 40000);
+    auto best = [&](uint8_t lastRound) {
+        std::vector<DriverList> lists;
+        meeting.GetRoundStandingsLists(eQualifyingRound, lastRound, 0, lists);
+        output.OutputQualifyingOverall(memory, MakeListPointers(lists), lastRound, false);
+        auto tables = MemoryTables();
+        if (tables.size() != 1 || tables[0].size() != 2 || tables[0][0].rfind("Pos|Name|Best|", 0) != 0)
+            return std::string("unexpected table");
+        const std::string& row = tables[0][1];
+        size_t start = row.find('|', row.find('|') + 1) + 1;
+        return row.substr(start, row.find('|', start) - start);
+    };
+    EXPECT_EQ(best(0), "10 / 300.00");
+    EXPECT_EQ(best(1), "11 / 310.00");
+    EXPECT_EQ(best(2), "11 / 310.00");
+    EXPECT_EQ(best(3), "12 / 400.00");
+    EXPECT_EQ(best(1), "11 / 310.00");
+    // A correction to a round the pages before already passed.
+    GiveResult(driver, 0, 13, 30000);
+    EXPECT_EQ(best(3), "13 / 300.00");
+    EXPECT_EQ(best(3), "13 / 300.00");
+    GiveResult(driver, 0, 8, 30000);
+    EXPECT_EQ(best(2), "11 / 310.00");
+}
+
 TEST_F(PublishingTest, PracticeDriverLapsRunDownOnePairOfColumns)
 {
     DriverPracticeData driver(0, 1234567);

@@ -152,3 +152,50 @@ TEST(PageFileTest, CellsLongerThanTheBufferAreQuotedAndEscapedWhole)
     EXPECT_NE(ReadWholeFile(folder.File("long.htm")).find(">" + escaped + "</font></td>\n"), std::string::npos);
 }
 } // namespace
+
+namespace {
+// Figures and numbers copied into the page in one piece give the bytes of the same texts written
+// as ordinary cells, for every field, across many buffer boundaries.
+TEST(PageFileTest, FigureAndNumberCellsGiveTheBytesOfOrdinaryCells)
+{
+    TempFolder folder;
+    std::mt19937 random(31);
+    auto writeBoth = [&](BasicOutput& fast, BasicOutput& plain, const std::string& fastName,
+                         const std::string& plainName) {
+        ASSERT_TRUE(fast.StartJob(Headings("Title").lines, nullptr, folder.File(fastName).c_str(), 1, 1));
+        ASSERT_TRUE(plain.StartJob(Headings("Title").lines, nullptr, folder.File(plainName).c_str(), 1, 1));
+        for (int row = 0; row < 500; ++row) {
+            fast.StartRow(1);
+            plain.StartRow(1);
+            for (uint8_t field = 0; field < ePrintFieldCount; ++field) {
+                const auto value = static_cast<unsigned>(row % 7 == 0 ? random() : random() % 1000);
+                ASSERT_TRUE(fast.WriteNumberCell(field, value));
+                ASSERT_TRUE(plain.WriteCell(field, std::to_string(value).c_str(), false, false, false));
+                const auto hundredths = static_cast<int>(random());
+                ASSERT_TRUE(fast.WriteFigureCell(field, HundredthsText(hundredths, row % 2 ? "=" : "")));
+                ASSERT_TRUE(plain.WriteCell(field, HundredthsText(hundredths, row % 2 ? "=" : "").c_str(), false, false,
+                                            false));
+                const ResultText result(static_cast<uint16_t>(random()), static_cast<uint32_t>(random()), row % 3 == 0);
+                ASSERT_TRUE(fast.WriteFigureCell(field, result));
+                ASSERT_TRUE(plain.WriteCell(field, result.c_str(), false, false, false));
+                // The openings kept for the other kinds of cell stay apart from the plain one.
+                ASSERT_TRUE(fast.WriteCell(field, "", row % 2 == 0, row % 2 == 1, false));
+                ASSERT_TRUE(plain.WriteCell(field, "", row % 2 == 0, row % 2 == 1, false));
+            }
+            fast.EndRow(0);
+            plain.EndRow(0);
+        }
+        ASSERT_TRUE(fast.EndJob());
+        ASSERT_TRUE(plain.EndJob());
+        const std::string written = ReadWholeFile(folder.File(fastName));
+        EXPECT_GT(written.size(), 10 * PageFile::cBufferSize);
+        EXPECT_TRUE(written == ReadWholeFile(folder.File(plainName))) << fastName;
+    };
+    CSVOutput fastCsv;
+    CSVOutput plainCsv;
+    writeBoth(fastCsv, plainCsv, "fast.csv", "plain.csv");
+    HTMLOutput fastHtml;
+    HTMLOutput plainHtml;
+    writeBoth(fastHtml, plainHtml, "fast.htm", "plain.htm");
+}
+} // namespace
