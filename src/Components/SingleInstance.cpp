@@ -1,11 +1,109 @@
 #include "Components/SingleInstance.h"
 
-#include <QLocalServer>
-#include <QLocalSocket>
+#include "Platform/LocalSocket.h"
+
+#include <QFile>
+#include <QObject>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cstring>
 
 namespace {
 constexpr char cRaiseRequest[] = "raise\n";
-}
+constexpr int cRequestLength = sizeof cRaiseRequest - 1;
+// A connection that has not said its request by then is dropped, so a peer that says nothing
+// holds nothing open.
+constexpr int cPeerTimeoutMs = 1000;
+
+// One connection from another copy: read until the request is whole, wrong, ended or too late.
+class RaiseRequestReader : public QObject
+{
+public:
+    RaiseRequestReader(int fd, const std::function<void()>& raise, QObject* parent)
+        : QObject(parent), m_fd(fd), m_raise(raise), m_notifier(fd, QSocketNotifier::Read, this)
+    {
+        connect(&m_notifier, &QSocketNotifier::activated, this, &RaiseRequestReader::Read);
+        QTimer::singleShot(cPeerTimeoutMs, this, &RaiseRequestReader::Finish);
+    }
+    ~RaiseRequestReader() override { CloseLocalSocket(m_fd); }
+
+private:
+    void Read()
+    {
+        int got = 0;
+        const LocalReadStatus status = ReadLocalPeer(m_fd, m_request + m_length, cRequestLength - m_length, &got);
+        m_length += got;
+        if (status == LocalReadStatus::Nothing)
+            return;
+        if (std::memcmp(m_request, cRaiseRequest, static_cast<size_t>(m_length)) != 0)
+            return Finish();
+        if (m_length == cRequestLength) {
+            Finish();
+            if (m_raise)
+                m_raise();
+            return;
+        }
+        if (status != LocalReadStatus::Data)
+            Finish();
+    }
+
+    void Finish()
+    {
+        if (m_finished)
+            return;
+        m_finished = true;
+        m_notifier.setEnabled(false);
+        deleteLater();
+    }
+
+    int m_fd;
+    std::function<void()> m_raise;
+    QSocketNotifier m_notifier;
+    char m_request[cRequestLength] = {};
+    int m_length = 0;
+    bool m_finished = false;
+};
+} // namespace
+
+// The listening socket, watched on the GUI thread; its readers are its children.
+class SingleInstanceListener : public QObject
+{
+public:
+    SingleInstanceListener(int fd, QByteArray path, std::function<void()> raise)
+        : m_fd(fd), m_path(std::move(path)), m_raise(std::move(raise)), m_notifier(fd, QSocketNotifier::Read, this)
+    {
+        connect(&m_notifier, &QSocketNotifier::activated, this, &SingleInstanceListener::Accept);
+    }
+    ~SingleInstanceListener() override
+    {
+        m_notifier.setEnabled(false);
+        CloseLocalListener(m_fd, m_path.constData());
+    }
+
+private:
+    void Accept()
+    {
+        for (;;) {
+            int peer = -1;
+            long error = 0;
+            switch (AcceptLocalPeer(m_fd, &peer, &error)) {
+            case LocalAcceptStatus::Peer:
+                new RaiseRequestReader(peer, m_raise, this);
+                break;
+            case LocalAcceptStatus::OtherUser:
+                break;
+            case LocalAcceptStatus::None:
+            case LocalAcceptStatus::Error:
+                return;
+            }
+        }
+    }
+
+    int m_fd;
+    QByteArray m_path;
+    std::function<void()> m_raise;
+    QSocketNotifier m_notifier;
+};
 
 SingleInstance::SingleInstance(const QString& folder) : m_folder(folder), m_lock(folder + cLockName)
 {
@@ -15,9 +113,8 @@ SingleInstance::SingleInstance(const QString& folder) : m_folder(folder), m_lock
 
 SingleInstance::~SingleInstance()
 {
-    if (m_server)
-        m_server->close();
-    m_server.reset();
+    // The socket file goes while the lock still makes it ours.
+    m_listener.reset();
     if (m_lock.isLocked())
         m_lock.unlock();
 }
@@ -49,37 +146,21 @@ qint64 SingleInstance::HolderPid() const
 bool SingleInstance::ListenForOtherCopies(std::function<void()> raise)
 {
     const QString path = m_folder + cSocketName;
+    QByteArray file = QFile::encodeName(path);
+    m_listener.reset();
     // Only the lock holder gets here: a socket file left by a copy that died is its own.
-    QLocalServer::removeServer(path);
-    m_server = std::make_unique<QLocalServer>();
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(path)) {
-        m_error = "cannot listen on " + path + ": " + m_server->errorString();
-        m_server.reset();
+    const LocalListenResult listening = ListenLocalSocket(file.constData());
+    if (listening.fd < 0) {
+        m_error = "cannot listen on " + path + ": " + QString::fromLocal8Bit(std::strerror(int(listening.error)));
         return false;
     }
-    QLocalServer* server = m_server.get();
-    QObject::connect(server, &QLocalServer::newConnection, server, [server, raise] {
-        while (QLocalSocket* socket = server->nextPendingConnection()) {
-            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, raise] {
-                if (socket->readAll().startsWith(cRaiseRequest) && raise)
-                    raise();
-                socket->disconnectFromServer();
-            });
-        }
-    });
+    m_listener = std::make_unique<SingleInstanceListener>(listening.fd, std::move(file), std::move(raise));
     return true;
 }
 
 bool SingleInstance::AskRunningCopyToRaise(int timeoutMs)
 {
-    QLocalSocket socket;
-    socket.connectToServer(m_folder + cSocketName);
-    if (!socket.waitForConnected(timeoutMs))
-        return false;
-    socket.write(cRaiseRequest);
-    const bool written = socket.waitForBytesWritten(timeoutMs);
-    socket.disconnectFromServer();
-    return written;
+    long error = 0;
+    return SendLocalRequest(QFile::encodeName(m_folder + cSocketName).constData(), cRaiseRequest, cRequestLength,
+                            timeoutMs, &error);
 }

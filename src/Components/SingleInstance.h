@@ -3,12 +3,14 @@
 // program's life. Two copies on the same folders would truncate each other's trace, both write
 // the settings at close and could both save one meeting. The copy that holds the lock listens
 // on a local socket beside it, so a second copy can ask it to bring its window to the front.
+// The socket is a small one of our own (Platform/LocalSocket): Qt's local sockets would load Qt
+// Network and the libraries behind it at every start.
 #include <QLockFile>
 #include <QString>
 #include <functional>
 #include <memory>
 
-class QLocalServer;
+class SingleInstanceListener;
 
 class SingleInstance
 {
@@ -43,6 +45,6 @@ public:
 private:
     QString m_folder;
     QLockFile m_lock;
-    std::unique_ptr<QLocalServer> m_server;
+    std::unique_ptr<SingleInstanceListener> m_listener;
     QString m_error;
 };

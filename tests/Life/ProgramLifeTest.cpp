@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
-#include <atomic>
 #include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
-#include <thread>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include "Components/CommandLine.h"
@@ -19,6 +24,34 @@ namespace {
 QString Q(const std::string& text)
 {
     return QString::fromStdString(text);
+}
+
+sockaddr_un UnixAddress(const std::string& path)
+{
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    return address;
+}
+
+// A plain blocking client, as any other program on the machine could open.
+int ConnectTo(const std::string& path)
+{
+    sockaddr_un address = UnixAddress(path);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The listener closed its end: the end of the stream, or a reset when it left bytes unread.
+bool EndedByListener(int fd)
+{
+    char byte;
+    const ssize_t got = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+    return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
 }
 } // namespace
 
@@ -98,26 +131,133 @@ TEST(SingleInstanceTest, ASecondCopyIsRefusedUntilTheFirstEnds)
 TEST(SingleInstanceTest, TheRunningCopyIsAskedToComeToTheFront)
 {
     TempFolder folder;
+    const std::string socketFile = folder.File(SingleInstance::cSocketName);
+    // A copy that died left its socket file; nobody answers on it.
+    {
+        sockaddr_un address = UnixAddress(socketFile);
+        int dead = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ(::bind(dead, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(dead);
+    }
+    SingleInstance first(Q(folder.Path()));
+    ASSERT_EQ(first.TryLock(), SingleInstance::Outcome::Locked);
+    SingleInstance second(Q(folder.Path()));
+    EXPECT_EQ(second.TryLock(), SingleInstance::Outcome::HeldByOther);
+    EXPECT_FALSE(second.AskRunningCopyToRaise(100));
+
+    int raised = 0;
+    // Only this user may connect, whatever the umask.
+    const mode_t umaskBefore = ::umask(0);
+    const bool listening = first.ListenForOtherCopies([&] { ++raised; });
+    ::umask(umaskBefore);
+    ASSERT_TRUE(listening) << first.Error().toStdString();
+    struct stat info = {};
+    ASSERT_EQ(::stat(socketFile.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // The request waits in the socket until the first copy's event loop reads it.
+    EXPECT_TRUE(second.AskRunningCopyToRaise(5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return raised == 1; }, 5000)) << raised;
+    EXPECT_TRUE(second.AskRunningCopyToRaise(5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return raised == 2; }, 5000)) << raised;
+}
+
+TEST(SingleInstanceTest, PeersThatSendGarbageOrNothingRaiseNothingAndAreLetGo)
+{
+    TempFolder folder;
     SingleInstance first(Q(folder.Path()));
     ASSERT_EQ(first.TryLock(), SingleInstance::Outcome::Locked);
     int raised = 0;
     ASSERT_TRUE(first.ListenForOtherCopies([&] { ++raised; })) << first.Error().toStdString();
+    const std::string socketFile = folder.File(SingleInstance::cSocketName);
 
-    // The asking copy blocks while it writes, so it runs on a thread of its own.
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> sends;
+        int raises;
+    } cases[] = {
+        {"nothing", {}, 0},
+        {"garbage", {"GET / HTTP/1.0\r\n\r\n"}, 0},
+        {"a request that starts wrong", {"xraise\n"}, 0},
+        {"half a request", {"rai"}, 0},
+        {"a flood", {std::string(256 * 1024, 'r')}, 0},
+        {"a request in two pieces", {"rai", "se\n"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = raised;
+        int peer = ConnectTo(socketFile);
+        ASSERT_GE(peer, 0) << std::strerror(errno);
+        for (const std::string& bytes : c.sends) {
+            // A flood sends what fits in the socket's buffer.
+            ::send(peer, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            QCoreApplication::processEvents();
+        }
+        // Every peer is let go, also one that says nothing and keeps its side open.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return EndedByListener(peer); }, 5000));
+        ::close(peer);
+        EXPECT_EQ(raised, before + c.raises);
+    }
+    // The listener still answers a proper request.
     SingleInstance second(Q(folder.Path()));
-    EXPECT_EQ(second.TryLock(), SingleInstance::Outcome::HeldByOther);
-    std::atomic<bool> asked{false};
-    std::thread asker([&] { asked = second.AskRunningCopyToRaise(5000); });
-    QTRY_COMPARE_WITH_TIMEOUT(raised, 1, 5000);
-    asker.join();
-    EXPECT_TRUE(asked);
+    EXPECT_TRUE(second.AskRunningCopyToRaise(5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return raised == 2; }, 5000)) << raised;
 }
 
-TEST(SingleInstanceTest, AFolderThatCannotHoldTheLockIsSaid)
+TEST(SingleInstanceTest, APeerOfAnotherUserIsNotHeard)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to connect as another user";
+    TempFolder folder;
+    SingleInstance first(Q(folder.Path()));
+    ASSERT_EQ(first.TryLock(), SingleInstance::Outcome::Locked);
+    int raised = 0;
+    ASSERT_TRUE(first.ListenForOtherCopies([&] { ++raised; })) << first.Error().toStdString();
+    const std::string socketFile = folder.File(SingleInstance::cSocketName);
+    // Open the folder and the socket to everyone, so only the peer check stands in the way.
+    ASSERT_EQ(::chmod(folder.Path().c_str(), 0711), 0);
+    ASSERT_EQ(::chmod(socketFile.c_str(), 0666), 0);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        int peer = ConnectTo(socketFile);
+        if (peer < 0 || ::send(peer, "raise\n", 6, MSG_NOSIGNAL) != 6)
+            ::_exit(3);
+        // Wait until the listener has dealt with this connection.
+        timeval limit{10, 0};
+        ::setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        char byte;
+        const ssize_t got = ::recv(peer, &byte, 1, 0);
+        ::_exit(got > 0 ? 4 : got < 0 && errno == EAGAIN ? 5 : 0);
+    }
+    int status = -1;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 15000));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(raised, 0);
+}
+
+TEST(SingleInstanceTest, AFolderThatCannotHoldTheLockOrTheSocketIsSaid)
 {
     SingleInstance instance("/nonexistent/zorvel/");
     EXPECT_EQ(instance.TryLock(), SingleInstance::Outcome::Failed);
     EXPECT_TRUE(instance.Error().contains("Zorvel.lock"));
+
+    // A socket's path has a length limit that a file's has not.
+    TempFolder folder;
+    const std::string deep = folder.Path() + std::string(120, 'd') + "/";
+    ASSERT_TRUE(std::filesystem::create_directory(deep));
+    SingleInstance deepInstance(Q(deep));
+    ASSERT_EQ(deepInstance.TryLock(), SingleInstance::Outcome::Locked);
+    EXPECT_FALSE(deepInstance.ListenForOtherCopies([] {}));
+    EXPECT_TRUE(deepInstance.Error().contains("cannot listen on")) << deepInstance.Error().toStdString();
+    EXPECT_TRUE(deepInstance.Error().contains("Zorvel.socket"));
+    EXPECT_FALSE(deepInstance.AskRunningCopyToRaise(100));
 }
 
 // ---- Termination signals --------------------------------------------------------------------
@@ -131,7 +271,7 @@ TEST(TerminationSignalsTest, EachSignalReachesTheGuiThreadAndTheOldHandlerReturn
         for (int number : {SIGTERM, SIGHUP, SIGINT}) {
             size_t before = received.size();
             ASSERT_EQ(::raise(number), 0);
-            QTRY_COMPARE_WITH_TIMEOUT(received.size(), before + 1, 5000);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == before + 1; }, 5000));
             EXPECT_EQ(received.back(), number);
         }
     }
