@@ -192,7 +192,9 @@ TEST_F(DisplayQtTest, TheTestPageOpensAFramelessWindowCoveringTheNamedScreen)
     SetDisplayDevices(std::shared_ptr<DisplayDevices>(&qt, [](DisplayDevices*) {}));
     TestDisplayController test(Settings::Get());
     test.Show();
-    QTRY_VERIFY(qt.GetWindow("Track") != nullptr && qt.GetWindow("Track")->isVisible());
+    // QTRY_VERIFY would only return from the test: a window that never came must fail it.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return qt.GetWindow("Track") != nullptr && qt.GetWindow("Track")->isVisible(); }));
     QWidget* window = qt.GetWindow("Track");
     EXPECT_TRUE(window->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(window->screen()->name(), "Track");
@@ -230,7 +232,7 @@ TEST_F(DisplayQtTest, ARacePageOnTheQtPageGetsWhatTheRecordingPageGets)
     EXPECT_EQ(drawn.area, expected.area);
 
     // What was drawn reached the window: the highlighted position is not blank.
-    QTRY_VERIFY(qt.GetWindow("Track") != nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qt.GetWindow("Track") != nullptr; }));
     QImage shown = qt.GetShownImage("Track");
     const RecordingSurface::Rect& box = expected.Find("6 \x95")->box;
     bool inked = false;

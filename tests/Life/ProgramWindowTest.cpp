@@ -270,7 +270,7 @@ TEST_F(WindowLifeTest, SessionEndAsksTheCloseQuestionsAndMayCancelTheLogout)
     allow = true;
     EXPECT_TRUE(m_main->SessionEndQuery(true));
     EXPECT_EQ(asked, 2);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_main->isVisible(), 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_main->isVisible(); }, 5000));
     EXPECT_EQ(asked, 2);
     EXPECT_TRUE(std::filesystem::exists(Settings::GetFileName()));
 }
