@@ -53,6 +53,24 @@ bool EndedByListener(int fd)
     const ssize_t got = ::recv(fd, &byte, 1, MSG_DONTWAIT);
     return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
 }
+
+// The first copy, holding the lock and listening; it counts the raise requests it hears.
+struct ListeningCopy
+{
+    TempFolder folder;
+    SingleInstance first{Q(folder.Path())};
+    int raised = 0;
+    const std::string socketFile = folder.File(SingleInstance::cSocketName);
+
+    ::testing::AssertionResult Listen()
+    {
+        if (first.TryLock() != SingleInstance::Outcome::Locked)
+            return ::testing::AssertionFailure() << "the lock was not taken";
+        if (!first.ListenForOtherCopies([this] { ++raised; }))
+            return ::testing::AssertionFailure() << first.Error().toStdString();
+        return ::testing::AssertionSuccess();
+    }
+};
 } // namespace
 
 // ---- Command line ---------------------------------------------------------------------------
@@ -165,12 +183,8 @@ TEST(SingleInstanceTest, TheRunningCopyIsAskedToComeToTheFront)
 
 TEST(SingleInstanceTest, PeersThatSendGarbageOrNothingRaiseNothingAndAreLetGo)
 {
-    TempFolder folder;
-    SingleInstance first(Q(folder.Path()));
-    ASSERT_EQ(first.TryLock(), SingleInstance::Outcome::Locked);
-    int raised = 0;
-    ASSERT_TRUE(first.ListenForOtherCopies([&] { ++raised; })) << first.Error().toStdString();
-    const std::string socketFile = folder.File(SingleInstance::cSocketName);
+    ListeningCopy copy;
+    ASSERT_TRUE(copy.Listen());
 
     struct Case
     {
@@ -187,8 +201,8 @@ TEST(SingleInstanceTest, PeersThatSendGarbageOrNothingRaiseNothingAndAreLetGo)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int before = raised;
-        int peer = ConnectTo(socketFile);
+        const int before = copy.raised;
+        int peer = ConnectTo(copy.socketFile);
         ASSERT_GE(peer, 0) << std::strerror(errno);
         for (const std::string& bytes : c.sends) {
             // A flood sends what fits in the socket's buffer.
@@ -198,34 +212,30 @@ TEST(SingleInstanceTest, PeersThatSendGarbageOrNothingRaiseNothingAndAreLetGo)
         // Every peer is let go, also one that says nothing and keeps its side open.
         EXPECT_TRUE(QTest::qWaitFor([&] { return EndedByListener(peer); }, 5000));
         ::close(peer);
-        EXPECT_EQ(raised, before + c.raises);
+        EXPECT_EQ(copy.raised, before + c.raises);
     }
     // The listener still answers a proper request.
-    SingleInstance second(Q(folder.Path()));
+    SingleInstance second(Q(copy.folder.Path()));
     EXPECT_TRUE(second.AskRunningCopyToRaise(5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return raised == 2; }, 5000)) << raised;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return copy.raised == 2; }, 5000)) << copy.raised;
 }
 
 TEST(SingleInstanceTest, APeerOfAnotherUserIsNotHeard)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to connect as another user";
-    TempFolder folder;
-    SingleInstance first(Q(folder.Path()));
-    ASSERT_EQ(first.TryLock(), SingleInstance::Outcome::Locked);
-    int raised = 0;
-    ASSERT_TRUE(first.ListenForOtherCopies([&] { ++raised; })) << first.Error().toStdString();
-    const std::string socketFile = folder.File(SingleInstance::cSocketName);
+    ListeningCopy copy;
+    ASSERT_TRUE(copy.Listen());
     // Open the folder and the socket to everyone, so only the peer check stands in the way.
-    ASSERT_EQ(::chmod(folder.Path().c_str(), 0711), 0);
-    ASSERT_EQ(::chmod(socketFile.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(copy.folder.Path().c_str(), 0711), 0);
+    ASSERT_EQ(::chmod(copy.socketFile.c_str(), 0666), 0);
 
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0)
             ::_exit(2);
-        int peer = ConnectTo(socketFile);
+        int peer = ConnectTo(copy.socketFile);
         if (peer < 0 || ::send(peer, "raise\n", 6, MSG_NOSIGNAL) != 6)
             ::_exit(3);
         // Wait until the listener has dealt with this connection.
@@ -239,7 +249,7 @@ TEST(SingleInstanceTest, APeerOfAnotherUserIsNotHeard)
     ASSERT_TRUE(QTest::qWaitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 15000));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(raised, 0);
+    EXPECT_EQ(copy.raised, 0);
 }
 
 TEST(SingleInstanceTest, AFolderThatCannotHoldTheLockOrTheSocketIsSaid)
