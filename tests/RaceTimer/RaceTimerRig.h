@@ -181,12 +181,15 @@ protected:
         EXPECT_TRUE(display.WaitUntilIdle(5000));
         return screen->Take();
     }
-    // One second on, then the tick the clock thread would run.
+    // One second on, then the tick the clock thread would run. A real second gives the display
+    // manager's worker ample time for what a tick posts; here it is waited for, so a starved
+    // worker on a busy machine cannot let its queue overflow.
     void Second(int count = 1)
     {
         for (int i = 0; i < count; ++i) {
             clock.Advance(1000);
             timer->Tick();
+            EXPECT_TRUE(display.WaitUntilIdle(5000));
         }
     }
     // The tick at the countdown's zero, on a thread of its own: a grid start sleeps on the clock
