@@ -289,15 +289,16 @@ QIcon SquareIcon(const QColor& colour)
 {
     // The screens' tool rows ask for a few colours for dozens of buttons: each is drawn once.
     // The icons go before the application does, as pixmaps must.
-    static std::map<std::pair<int, quint64>, QIcon>* icons = nullptr;
+    static std::map<QRgb, QIcon>* icons = nullptr;
     if (!icons) {
-        icons = new std::map<std::pair<int, quint64>, QIcon>;
+        icons = new std::map<QRgb, QIcon>;
         qAddPostRoutine([] {
             delete icons;
             icons = nullptr;
         });
     }
-    const std::pair<int, quint64> key(colour.spec(), colour.rgba64());
+    // The pixmap holds 8 bits a channel: colours that differ only below that draw alike.
+    const QRgb key = colour.rgba();
     auto found = icons->find(key);
     if (found != icons->end())
         return found->second;
