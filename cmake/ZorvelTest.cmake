@@ -3,6 +3,24 @@ find_package(GTest REQUIRED)
 option(ZORVEL_TEST_THREADS_ONLY "Build only the test programs that run threads (the ThreadSanitizer build)" OFF)
 option(ZORVEL_BENCHMARKS "Build the benchmarks (meant for a Release build without sanitizers)" OFF)
 
+# The precompiled headers of the Qt test programs: one file that every program reuses, where a
+# copy per program took some 170 MB of disk each in the sanitizer build. Made once, by the first
+# Qt test program. It is compiled as they are, but for Qt Test: that defines each program's own
+# folder, which would void the shared file, and none of these headers reads it.
+function(zorvel_qt_test_header_owner)
+    if(TARGET zorvel_qt_test_headers)
+        return()
+    endif()
+    find_package(Qt6 REQUIRED COMPONENTS Widgets)
+    add_library(zorvel_qt_test_headers OBJECT ${PROJECT_SOURCE_DIR}/tests/support/QtTestHeaders.cpp)
+    target_link_libraries(zorvel_qt_test_headers PRIVATE Qt6::Widgets GTest::gtest GTest::gmock)
+    target_include_directories(zorvel_qt_test_headers PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_compile_definitions(zorvel_qt_test_headers PRIVATE
+                               ZORVEL_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+    target_precompile_headers(zorvel_qt_test_headers PRIVATE <gtest/gtest.h> <QApplication> <QDialog> <QLabel>
+                              <QLineEdit> <QPushButton> <QWidget> <functional> <memory> <string> <vector>)
+endfunction()
+
 # zorvel_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [QT] [THREADS] [SHARDS n])
 # One test executable per source folder. Programs of the core link the shared helpers of
 # tests/support. THREADS marks a program that runs threads: its ctest entries carry the label
@@ -27,9 +45,9 @@ function(zorvel_add_test NAME)
         find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
         target_sources(${NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/QtTestMain.cpp)
         target_link_libraries(${NAME} PRIVATE Qt6::Widgets Qt6::Test)
-        # GoogleTest and the common Qt widgets, parsed once per program.
-        target_precompile_headers(${NAME} PRIVATE <gtest/gtest.h> <QApplication> <QDialog> <QLabel> <QLineEdit>
-                                  <QPushButton> <QWidget> <functional> <memory> <string> <vector>)
+        # GoogleTest and the common Qt widgets, parsed once for all the Qt test programs.
+        zorvel_qt_test_header_owner()
+        target_precompile_headers(${NAME} REUSE_FROM zorvel_qt_test_headers)
     else()
         target_link_libraries(${NAME} PRIVATE GTest::gtest_main)
     endif()
