@@ -285,6 +285,19 @@ void ResultsOutput::PrefetchRow(const Driver* driver, uint8_t lastRound) const
         prefetchFigures(driver->GetRaceResult(m_bestRounds[slot].best));
 }
 
+// The row's prefetch itself reads the driver (its member number, where its points lie); those
+// fields are asked for further ahead still, or that read stalls the row before it.
+void ResultsOutput::PrefetchDriver(const Driver* driver)
+{
+    if (!driver)
+        return;
+    __builtin_prefetch(driver);
+    const char* points = reinterpret_cast<const char*>(&driver->GetRoundPointsRecord());
+    __builtin_prefetch(points);
+    // The tie marks follow the points record.
+    __builtin_prefetch(points + sizeof(RoundPoints));
+}
+
 void ResultsOutput::WriteDriverTable(const std::vector<Driver*>& drivers, const ListPrintOptions& options, uint8_t mode)
 {
     int rows = 0;
@@ -316,6 +329,8 @@ void ResultsOutput::WriteDriverTable(const std::vector<Driver*>& drivers, const 
     int nextCar = 1;
     for (size_t i = 0; i < drivers.size(); ++i) {
         const Driver* driver = drivers[i];
+        if (i + 2 * cRowsAhead < drivers.size())
+            PrefetchDriver(drivers[i + 2 * cRowsAhead]);
         if (i + cRowsAhead < drivers.size())
             PrefetchRow(drivers[i + cRowsAhead], options.lastRound);
         if (mode == 2 && driver && slotOf(driver) != Driver::cNoSlot) {

@@ -142,6 +142,7 @@ private:
     void WriteDriverTable(const std::vector<Driver*>& drivers, const ListPrintOptions& options, uint8_t mode);
     static constexpr size_t cRowsAhead = 4;
     void PrefetchRow(const Driver* driver, uint8_t lastRound) const;
+    static void PrefetchDriver(const Driver* driver);
     void WriteHeaderCell(uint8_t field, const ListPrintOptions& options, bool underline);
     void WriteHeaderRow(const ListPrintOptions& options);
     // fields: the options' fields in print order.
