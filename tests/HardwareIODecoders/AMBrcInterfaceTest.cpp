@@ -271,7 +271,9 @@ TEST(AMBrcInterface, ADecoderGoesAwayAtOnceIdleOrAwaitingAReply)
         waiting.reset();
         stopping += std::chrono::steady_clock::now() - started;
     }
-    EXPECT_LT(stopping, std::chrono::milliseconds(100)) << "ten stops that each waited out a bounded wait";
+    // The send thread's bounded waits are a second or more: ten stops together stay below even one
+    // of them, with room for a loaded machine under ThreadSanitizer.
+    EXPECT_LT(stopping, std::chrono::milliseconds(800)) << "a stop waited out a bounded wait";
 }
 
 TEST(AMBrcInterface, DecimalTimesDoNotLoseAHundredth)
