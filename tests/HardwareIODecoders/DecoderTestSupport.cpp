@@ -112,7 +112,10 @@ RestartRun RestartWhilePassingsArrive(TimerInterface& decoder, const Bytes& pass
             decoder.HandleMessage(passing.data(), static_cast<int16_t>(passing.size()), callback, error);
     });
     RestartRun run;
-    for (int n = 0; n < 100 || (converted < 100 && n < 100000); ++n) {
+    // Bounded by time, not by a count of restarts: on a loaded machine the receiver may get little
+    // of the processor while the restarts run.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int n = 0; n < 100 || (converted < 100 && std::chrono::steady_clock::now() < deadline); ++n) {
         decoder.Disconnect();
         if (!decoder.Connect()) {
             run.failedRestart = n;

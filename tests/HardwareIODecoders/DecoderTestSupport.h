@@ -64,7 +64,7 @@ private:
     std::vector<Hit> m_hits;
 };
 
-// Closes and opens the decoder's link at least 100 times (more, up to 100000, until 100
+// Closes and opens the decoder's link at least 100 times (more, for up to 20 s, until 100
 // passings are in) while another thread keeps handing it the passing.
 struct RestartRun
 {

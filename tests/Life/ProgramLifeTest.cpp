@@ -236,8 +236,11 @@ TEST(SingleInstanceTest, APeerOfAnotherUserIsNotHeard)
         if (::setgid(65534) != 0 || ::setuid(65534) != 0)
             ::_exit(2);
         int peer = ConnectTo(copy.socketFile);
-        if (peer < 0 || ::send(peer, "raise\n", 6, MSG_NOSIGNAL) != 6)
+        if (peer < 0)
             ::_exit(3);
+        // A listener quicker than this peer has hung up already: refused before it was sent.
+        if (::send(peer, "raise\n", 6, MSG_NOSIGNAL) != 6)
+            ::_exit(errno == EPIPE || errno == ECONNRESET ? 0 : 6);
         // Wait until the listener has dealt with this connection.
         timeval limit{10, 0};
         ::setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
