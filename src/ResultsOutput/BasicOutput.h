@@ -82,6 +82,13 @@ public:
     {
         return WriteFigureCell(printField, NumberText(value));
     }
+    // A run of plain whole-number cells of one field (a row's round points): one call a row
+    // rather than one a cell.
+    virtual void WriteNumberCells(uint8_t printField, const uint16_t* values, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i)
+            WriteNumberCell(printField, values[i]);
+    }
     virtual bool WriteText(const char* text, uint8_t style, bool italic, uint8_t horizontalAlignment,
                            uint8_t verticalAlignment, bool verticalText) = 0;
     // downward: y values grow down the page; yLabelFormat 1 whole numbers, 2 hundredths.

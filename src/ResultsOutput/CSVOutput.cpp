@@ -80,6 +80,28 @@ bool CSVOutput::WriteNumberCell(uint8_t, unsigned value)
     return true;
 }
 
+void CSVOutput::WriteNumberCells(uint8_t, const uint16_t* values, size_t count)
+{
+    if (!m_file)
+        return;
+    // At most five digits and three marks a cell; room is asked for a piece of cells at a time.
+    constexpr size_t cCellSize = 8;
+    constexpr size_t cPiece = 256;
+    while (count > 0) {
+        const size_t piece = count < cPiece ? count : cPiece;
+        char* out = m_file->Reserve(piece * cCellSize);
+        for (size_t i = 0; i < piece; ++i) {
+            *out++ = '"';
+            out = AppendDecimal(out, static_cast<unsigned long long>(values[i]));
+            *out++ = '"';
+            *out++ = ',';
+        }
+        m_file->Used(out);
+        values += piece;
+        count -= piece;
+    }
+}
+
 void CSVOutput::EndLine()
 {
     if (m_file)

@@ -34,6 +34,7 @@ public:
     bool WriteCell(uint8_t printField, const char* text, bool header, bool greyed, bool underline) override;
     bool WriteFigureCell(uint8_t printField, const CellText& text) override;
     bool WriteNumberCell(uint8_t printField, unsigned value) override;
+    void WriteNumberCells(uint8_t printField, const uint16_t* values, size_t count) override;
     bool WriteText(const char*, uint8_t, bool, uint8_t, uint8_t, bool) override { return true; }
     bool StartGraph(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint8_t, uint8_t, const char*,
                     const char*) override

@@ -278,6 +278,30 @@ bool HTMLOutput::WriteNumberCell(uint8_t printField, unsigned value)
     return true;
 }
 
+void HTMLOutput::WriteNumberCells(uint8_t printField, const uint16_t* values, size_t count)
+{
+    if (!m_file)
+        return;
+    const CellOpening& opening = GetCellOpening(printField, eCellPlain);
+    // The opening, at most five digits and the closing a cell; room is asked for a piece of cells
+    // at a time.
+    constexpr size_t cCellSize = CellOpening::cSize + 5 + sizeof cCellClosing;
+    constexpr size_t cPiece = 64;
+    while (count > 0) {
+        const size_t piece = count < cPiece ? count : cPiece;
+        char* out = m_file->Reserve(piece * cCellSize);
+        for (size_t i = 0; i < piece; ++i) {
+            std::memcpy(out, opening.text, CellOpening::cSize);
+            out = AppendDecimal(out + opening.length, static_cast<unsigned long long>(values[i]));
+            std::memcpy(out, cCellClosing, sizeof cCellClosing);
+            out += sizeof cCellClosing - 1;
+        }
+        m_file->Used(out);
+        values += piece;
+        count -= piece;
+    }
+}
+
 bool HTMLOutput::WriteText(const char* text, uint8_t style, bool /*italic*/, uint8_t /*horizontalAlignment*/,
                            uint8_t /*verticalAlignment*/, bool /*verticalText*/)
 {

@@ -37,6 +37,7 @@ public:
     bool WriteCell(uint8_t printField, const char* text, bool header, bool greyed, bool underline) override;
     bool WriteFigureCell(uint8_t printField, const CellText& text) override;
     bool WriteNumberCell(uint8_t printField, unsigned value) override;
+    void WriteNumberCells(uint8_t printField, const uint16_t* values, size_t count) override;
     bool WriteText(const char* text, uint8_t style, bool italic, uint8_t horizontalAlignment, uint8_t verticalAlignment,
                    bool verticalText) override;
     bool StartGraph(uint16_t xMin, uint16_t xMax, uint16_t yMin, uint16_t yMax, uint16_t lineCount, uint8_t downward,

@@ -505,11 +505,10 @@ bool ResultsOutput::WriteResultCell(uint8_t field, const Driver& driver, const L
             }
             Cell(field, joined);
         } else {
-            for (size_t i = 0; i < cells; ++i)
-                if (i < points.size())
-                    m_current->WriteNumberCell(field, points[i]);
-                else
-                    Cell(field, "");
+            const size_t shown = std::min(cells, points.size());
+            m_current->WriteNumberCells(field, points.data(), shown);
+            for (size_t i = shown; i < cells; ++i)
+                Cell(field, "");
         }
         return true;
     }

@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 #include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -154,8 +155,8 @@ TEST(PageFileTest, CellsLongerThanTheBufferAreQuotedAndEscapedWhole)
 } // namespace
 
 namespace {
-// Figures and numbers copied into the page in one piece give the bytes of the same texts written
-// as ordinary cells, for every field, across many buffer boundaries.
+// Figures and numbers copied into the page in one piece, and runs of numbers, give the bytes of
+// the same texts written as ordinary cells, for every field, across many buffer boundaries.
 TEST(PageFileTest, FigureAndNumberCellsGiveTheBytesOfOrdinaryCells)
 {
     TempFolder folder;
@@ -182,6 +183,15 @@ TEST(PageFileTest, FigureAndNumberCellsGiveTheBytesOfOrdinaryCells)
                 ASSERT_TRUE(fast.WriteCell(field, "", row % 2 == 0, row % 2 == 1, false));
                 ASSERT_TRUE(plain.WriteCell(field, "", row % 2 == 0, row % 2 == 1, false));
             }
+            // A run of number cells, from none to more than a piece of one reservation, the last
+            // row's longer than the buffer.
+            std::vector<uint16_t> run(row == 499 ? 3 * PageFile::cBufferSize / 8 : random() % 300);
+            for (uint16_t& value : run)
+                value = static_cast<uint16_t>(row % 5 == 0 ? random() : random() % 100);
+            fast.WriteNumberCells(static_cast<uint8_t>(row % ePrintFieldCount), run.data(), run.size());
+            for (uint16_t value : run)
+                ASSERT_TRUE(plain.WriteCell(static_cast<uint8_t>(row % ePrintFieldCount),
+                                            std::to_string(value).c_str(), false, false, false));
             fast.EndRow(0);
             plain.EndRow(0);
         }
