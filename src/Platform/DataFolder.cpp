@@ -146,6 +146,62 @@ bool EnsureUserFolders()
     return MakeFolders(GetStateFolder()) && config;
 }
 
+namespace {
+// A path as a shell takes it, for a command the message suggests.
+std::string ShellWord(const std::string& text)
+{
+    if (!text.empty() &&
+        text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+") ==
+            std::string::npos)
+        return text;
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string UserName(uid_t uid)
+{
+    if (const passwd* pw = ::getpwuid(uid))
+        return pw->pw_name;
+    return std::to_string(uid);
+}
+} // namespace
+
+std::string CheckPrivateFolder(const std::string& folder, const char* variable)
+{
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const uid_t user = ::geteuid();
+    struct stat entry;
+    struct stat st;
+    if (::lstat(path.c_str(), &entry) != 0 || ::stat(path.c_str(), &st) != 0)
+        return "Zorvel cannot start: its folder " + folder + " cannot be read (" + std::strerror(errno) + ").";
+    if (!S_ISDIR(st.st_mode))
+        return "Zorvel cannot start: " + folder + " is not a folder.";
+    // A link another user made could be pointed elsewhere at any time.
+    const uid_t owner = entry.st_uid != user ? entry.st_uid : st.st_uid;
+    if (owner != user)
+        return "Zorvel cannot start: its folder " + folder + " belongs to another user (" + UserName(owner) +
+               "), who could make it write over your files.\nUse a folder of your own: have this one removed or "
+               "given to you (sudo chown -R " +
+               ShellWord(UserName(user)) + " " + ShellWord(path) + "), or set " + variable + " to another folder.";
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return "Zorvel cannot start: other users may write into its folder " + folder +
+               ", so they could make it write over your files.\nMake the folder yours alone: chmod 700 " +
+               ShellWord(path);
+    return {};
+}
+
+std::string CheckUserFolders()
+{
+    std::string problem = CheckPrivateFolder(GetConfigFolder(), "XDG_CONFIG_HOME");
+    if (problem.empty())
+        problem = CheckPrivateFolder(GetStateFolder(), "XDG_STATE_HOME");
+    return problem;
+}
+
 FolderMoveResult MoveOldDataFiles(const std::string& oldFolder, const std::string& configFolder,
                                   const std::string& stateFolder)
 {

@@ -12,6 +12,16 @@ std::string GetConfigFolder();
 std::string GetStateFolder();
 bool EnsureUserFolders();
 
+// Files in these folders are opened by name, so a folder another user may write into would let
+// that user plant a link there and have the program write over a file of this user. A folder is
+// fit only when this user owns it (and the link to it, where it is one) and neither group nor
+// others may write into it, as the base-directory rules demand of the runtime folder. Empty when
+// the folder is fit, else the message that names the folder and the fix; `variable` is the one
+// that chooses the folder.
+std::string CheckPrivateFolder(const std::string& folder, const char* variable);
+// Both folders checked, after EnsureUserFolders: the first problem, or empty.
+std::string CheckUserFolders();
+
 // The folder that held all of them before, $XDG_DATA_HOME/Zorvel (~/.local/share/Zorvel); only
 // read, to move its files once.
 std::string GetUserDataFolder();

@@ -6,6 +6,8 @@
 #include <optional>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Platform/DataFolder.h"
 #include "Platform/ProcessPriority.h"
@@ -152,6 +154,85 @@ TEST_F(FolderMoveTest, AFailedMoveLosesNothing)
     EXPECT_EQ(Read(Old("Zorvel_debug.txt")), "trace");
     EXPECT_EQ(Read(Config("Zorvel.ini")), "settings");
     EXPECT_EQ(Read(m_root.Path() + "state"), "not a folder");
+}
+
+// Files in the program's folders are opened by name, so nobody else may write into them.
+TEST(DataFolderTest, OnlyAFolderOfThisUserAloneIsAccepted)
+{
+    TempFolder root;
+    const uid_t other = 4242;
+    struct Case
+    {
+        const char* name;
+        mode_t mode;
+        uid_t owner;
+        const char* problem; // empty when accepted
+    } cases[] = {
+        {"private", 0700, ::geteuid(), ""},
+        {"readable", 0755, ::geteuid(), ""},
+        {"open to all", 0777, ::geteuid(), "other users may write into its folder"},
+        {"shared with sticky bit", 01777, ::geteuid(), "other users may write into its folder"},
+        {"group writes", 0770, ::geteuid(), "other users may write into its folder"},
+        {"another's", 0700, other, "belongs to another user"},
+        {"another's, open", 0777, other, "belongs to another user"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = root.Path() + c.name + "/";
+        fs::create_directory(folder);
+        ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+        ASSERT_EQ(::chown(folder.c_str(), c.owner, c.owner), 0) << "the tests run as root";
+        const std::string problem = CheckPrivateFolder(folder, "XDG_STATE_HOME");
+        if (*c.problem == '\0') {
+            EXPECT_EQ(problem, "");
+            continue;
+        }
+        EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+        EXPECT_NE(problem.find(folder), std::string::npos) << problem;
+        const std::string quoted = "'" + root.Path() + c.name + "'";
+        if (c.owner == other)
+            EXPECT_NE(problem.find("set XDG_STATE_HOME to another folder"), std::string::npos) << problem;
+        else
+            EXPECT_NE(problem.find("chmod 700 " + quoted), std::string::npos) << problem;
+    }
+
+    // A link to a private folder is that folder, unless another user made the link.
+    fs::create_directory_symlink(root.Path() + "private", root.Path() + "mine");
+    EXPECT_EQ(CheckPrivateFolder(root.Path() + "mine/", "XDG_STATE_HOME"), "");
+    fs::create_directory_symlink(root.Path() + "private", root.Path() + "planted");
+    ASSERT_EQ(::lchown((root.Path() + "planted").c_str(), other, other), 0);
+    EXPECT_NE(CheckPrivateFolder(root.Path() + "planted/", "XDG_STATE_HOME").find("belongs to another user"),
+              std::string::npos);
+}
+
+// Another user made Zorvel/ first in a shared folder that XDG_STATE_HOME names.
+TEST(DataFolderTest, AStateFolderAnotherUserMadeFirstIsRefused)
+{
+    TempFolder root;
+    const std::string shared = root.Path() + "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    fs::create_directory(shared + "/Zorvel");
+    ASSERT_EQ(::chmod((shared + "/Zorvel").c_str(), 0777), 0);
+    ASSERT_EQ(::chown((shared + "/Zorvel").c_str(), 4242, 4242), 0);
+    ScopedVariable config("XDG_CONFIG_HOME", (root.Path() + "config").c_str());
+    ScopedVariable state("XDG_STATE_HOME", shared.c_str());
+
+    ASSERT_TRUE(EnsureUserFolders());
+    const std::string problem = CheckUserFolders();
+    EXPECT_NE(problem.find(shared + "/Zorvel/ belongs to another user"), std::string::npos) << problem;
+    EXPECT_NE(problem.find("XDG_STATE_HOME"), std::string::npos) << problem;
+
+    // Folders the program makes itself are private whatever the umask.
+    fs::remove_all(shared + "/Zorvel");
+    const mode_t umask = ::umask(0);
+    const bool made = EnsureUserFolders();
+    ::umask(umask);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(CheckUserFolders(), "");
+    struct stat st;
+    ASSERT_EQ(::stat((shared + "/Zorvel").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
 }
 
 TEST(DataFolderTest, NoOldFolderMovesNothing)
