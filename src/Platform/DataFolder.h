@@ -27,9 +27,13 @@ std::string CheckUserFolders();
 std::string GetUserDataFolder();
 
 // Moves the files of the old folder to where they belong now: the settings files to the
-// configuration folder, the trace and the reports to the state folder. A file whose name is
-// already taken there stays where it is, and a file that cannot be moved stays whole in the
-// old folder; each such case is one line of the result. Running it again moves nothing more.
+// configuration folder, the trace and the reports to the state folder. The old trace becomes
+// "Zorvel_debug.old.txt", since the start that moves it begins "Zorvel_debug.txt" afresh.
+// A move cut short (by a kill or a power cut) is finished by the next run: a name that already
+// holds the same file, or the same bytes, takes it, and a stale "<name>.moving" copy is removed.
+// A file whose name is taken by other bytes stays where it is, and a file that cannot be moved
+// stays whole in the old folder; each such case is one line of the result. Only regular files
+// of this user are taken.
 struct FolderMoveResult
 {
     std::vector<std::string> moved;    // file names

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <sys/resource.h>
@@ -111,7 +112,9 @@ TEST_F(FolderMoveTest, EachFileGoesToItsFolderOnceAndOthersStay)
     EXPECT_EQ(result.moved.size(), 4u);
     EXPECT_EQ(Read(Config("Zorvel.ini")), "settings");
     EXPECT_EQ(Read(Config("Platform.ini")), "ports");
-    EXPECT_EQ(Read(State("Zorvel_debug.txt")), "trace");
+    // The start that moves it begins a new trace under the old name.
+    EXPECT_EQ(Read(State("Zorvel_debug.old.txt")), "trace");
+    EXPECT_FALSE(fs::exists(State("Zorvel_debug.txt")));
     EXPECT_EQ(Read(State("dump.20260101.101010.0.dmp")), "report");
     for (const char* name : {"Zorvel.ini", "Platform.ini", "Zorvel_debug.txt", "dump.20260101.101010.0.dmp"})
         EXPECT_FALSE(fs::exists(Old(name))) << name;
@@ -154,6 +157,93 @@ TEST_F(FolderMoveTest, AFailedMoveLosesNothing)
     EXPECT_EQ(Read(Old("Zorvel_debug.txt")), "trace");
     EXPECT_EQ(Read(Config("Zorvel.ini")), "settings");
     EXPECT_EQ(Read(m_root.Path() + "state"), "not a folder");
+}
+
+// A kill between placing the new name and removing the old one, or during a copy to another file
+// system, is finished by the next run; a name holding other bytes keeps both.
+TEST_F(FolderMoveTest, AMoveCutShortIsFinishedByTheNextRun)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> leftOver;
+        bool finished;
+        std::string configText;
+    } cases[] = {
+        {"same file under both names",
+         [this] {
+             fs::create_directories(Config(""));
+             fs::create_hard_link(Old("Zorvel.ini"), Config("Zorvel.ini"));
+         },
+         true, "settings"},
+        {"a copy with the same bytes", [this] { Write(Config("Zorvel.ini"), "settings"); }, true, "settings"},
+        {"a copy and its stale copy file",
+         [this] {
+             Write(Config("Zorvel.ini"), "settings");
+             Write(Config("Zorvel.ini.moving"), "settings");
+         },
+         true, "settings"},
+        {"only a stale, partial copy file", [this] { Write(Config("Zorvel.ini.moving"), "sett"); }, true, "settings"},
+        {"other bytes of the same length", [this] { Write(Config("Zorvel.ini"), "SETTINGS"); }, false, "SETTINGS"},
+        {"other bytes", [this] { Write(Config("Zorvel.ini"), "settings, changed since"); }, false,
+         "settings, changed since"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(m_root.Path() + "old");
+        fs::remove_all(m_root.Path() + "config");
+        Write(Old("Zorvel.ini"), "settings");
+        c.leftOver();
+
+        FolderMoveResult result = Move();
+        EXPECT_EQ(Read(Config("Zorvel.ini")), c.configText);
+        EXPECT_FALSE(fs::exists(Config("Zorvel.ini.moving")));
+        if (c.finished) {
+            EXPECT_EQ(result.moved, std::vector<std::string>{"Zorvel.ini"});
+            EXPECT_TRUE(result.problems.empty());
+            EXPECT_FALSE(fs::exists(Old("Zorvel.ini")));
+        } else {
+            EXPECT_TRUE(result.moved.empty());
+            ASSERT_EQ(result.problems.size(), 1u);
+            EXPECT_NE(result.problems[0].find("Zorvel.ini stays in"), std::string::npos);
+            EXPECT_EQ(Read(Old("Zorvel.ini")), "settings");
+        }
+    }
+}
+
+// The old folder is on another file system than the new one where the system has a memory file
+// system: the move copies, and a copy file left by a kill must not stop it.
+TEST(DataFolderTest, AMoveToAnotherFileSystemFinishesOverAStaleCopy)
+{
+    struct stat shm;
+    struct stat tmp;
+    TempFolder target;
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(target.Path().c_str(), &tmp) != 0 || shm.st_dev == tmp.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    char pattern[] = "/dev/shm/zorvel-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string old = std::string(pattern) + "/";
+    Write(old + "Platform.ini", "ports");
+    Write(target.Path() + "config/Platform.ini.moving", "po");
+
+    FolderMoveResult result = MoveOldDataFiles(old, target.Path() + "config/", target.Path() + "state/");
+    EXPECT_EQ(result.moved, std::vector<std::string>{"Platform.ini"});
+    EXPECT_TRUE(result.problems.empty());
+    EXPECT_EQ(Read(target.Path() + "config/Platform.ini"), "ports");
+    EXPECT_FALSE(fs::exists(target.Path() + "config/Platform.ini.moving"));
+    EXPECT_FALSE(fs::exists(old + "Platform.ini"));
+    fs::remove_all(old);
+}
+
+TEST_F(FolderMoveTest, AFileOfAnotherUserIsNotTaken)
+{
+    Write(Old("Zorvel.ini"), "planted");
+    ASSERT_EQ(::chown(Old("Zorvel.ini").c_str(), 4242, 4242), 0) << "the tests run as root";
+    FolderMoveResult result = Move();
+    EXPECT_TRUE(result.moved.empty());
+    ASSERT_EQ(result.problems.size(), 1u);
+    EXPECT_NE(result.problems[0].find("another user"), std::string::npos);
+    EXPECT_FALSE(fs::exists(Config("Zorvel.ini")));
 }
 
 // Files in the program's folders are opened by name, so nobody else may write into them.
