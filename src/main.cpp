@@ -106,6 +106,13 @@ bool TakeDataFolders(SingleInstance& instance)
         ShowMessageBox({text.c_str(), "Zorvel", MessageBoxIcon::Error, MessageBoxButtons::Ok, IDOK});
         return false;
     }
+    // Files there are opened by name, the lock too: a folder that others may write into is refused.
+    const std::string unsafe = CheckUserFolders();
+    if (!unsafe.empty()) {
+        std::fprintf(stderr, "%s\n", unsafe.c_str());
+        ShowMessageBox({unsafe.c_str(), "Zorvel", MessageBoxIcon::Error, MessageBoxButtons::Ok, IDOK});
+        return false;
+    }
     switch (instance.TryLock()) {
     case SingleInstance::Outcome::Locked:
         break;

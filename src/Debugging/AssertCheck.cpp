@@ -5,11 +5,13 @@
 #include "Debugging/Mutex.h"
 #include "Debugging/PerformanceInfo.h"
 #include "Debugging/ThreadDatabase.h"
+#include "Platform/AtomicFile.h"
 #include "Platform/Clock.h"
 #include "Platform/PlatformTime.h"
 #include "Platform/Text.h"
 
 #include <atomic>
+#include <cerrno>
 #include <ctime>
 #include <mutex>
 #include <string>
@@ -44,13 +46,39 @@ void WriteSection(ReportSection section, FILE* file)
         writer(file);
 }
 
-bool FileIsThere(const std::string& path)
+// Numbers beyond this within one second are not tried: the report is dropped.
+constexpr int cMaxReportNumber = 999;
+
+std::string ReportPath(const std::string& date, const std::string& time, int n)
 {
-    FILE* file = std::fopen(path.c_str(), "r");
-    if (!file)
-        return false;
-    std::fclose(file);
-    return true;
+    return FormatString("%sdump.%s.%s.%i.dmp", ApplicationInfo::Get().GetDirectory(), date.c_str(), time.c_str(), n);
+}
+
+void GetReportTime(std::string& date, std::string& time)
+{
+    std::tm local{};
+    Clock::Get().GetLocalNow(local);
+    char text[16];
+    std::strftime(text, sizeof(text), "%Y%m%d", &local);
+    date = text;
+    std::strftime(text, sizeof(text), "%H%M%S", &local);
+    time = text;
+}
+
+// A report never replaces a file, nor writes through a link planted under its name: a taken
+// name (an earlier report in the same second, or anything else) moves on to the next number.
+FILE* CreateReportFile()
+{
+    std::string date;
+    std::string time;
+    GetReportTime(date, time);
+    for (int n = 0; n <= cMaxReportNumber; ++n) {
+        if (FILE* file = CreateNewFile(ReportPath(date, time, n)))
+            return file;
+        if (errno != EEXIST)
+            return nullptr;
+    }
+    return nullptr;
 }
 }
 
@@ -94,16 +122,13 @@ void FormatStringEventLogNumbers(StringEventLogEntry& entry, const char* format,
 
 void GetAssertionReportPath(char* destination, size_t size)
 {
-    std::tm local{};
-    Clock::Get().GetLocalNow(local);
-    char date[16];
-    char time[16];
-    std::strftime(date, sizeof(date), "%Y%m%d", &local);
-    std::strftime(time, sizeof(time), "%H%M%S", &local);
+    std::string date;
+    std::string time;
+    GetReportTime(date, time);
     std::string path;
-    for (int n = 0; n < 5; ++n) {
-        path = FormatString("%sdump.%s.%s.%i.dmp", ApplicationInfo::Get().GetDirectory(), date, time, n);
-        if (!FileIsThere(path))
+    for (int n = 0; n <= cMaxReportNumber; ++n) {
+        path = ReportPath(date, time, n);
+        if (IsMissingFile(path))
             break;
     }
     SafeStringCopy(destination, path.c_str(), size);
@@ -115,9 +140,7 @@ void WriteAssertionReport(const char* sourceFile, int line, const char* expressi
     if (t_writingReport || g_reportCount.load() >= cMaxReports)
         return;
     t_writingReport = true;
-    char path[1100];
-    GetAssertionReportPath(path, sizeof(path));
-    FILE* file = std::fopen(path, "w");
+    FILE* file = CreateReportFile();
     if (!file) {
         t_writingReport = false;
         return;

@@ -12,7 +12,8 @@ bool AssertCheck(bool condition, const char* expression, const char* sourceFile,
 
 void WriteAssertionReport(const char* sourceFile, int line, const char* expression, const char* message,
                           bool withStackTrace);
-// Next free report path "<folder>dump.<yyyyMMdd>.<HHmmss>.<n>.dmp", n = 0..4.
+// Next free report path "<folder>dump.<yyyyMMdd>.<HHmmss>.<n>.dmp", n counting from 0; a report
+// takes the next number rather than replace a file of the same second.
 void GetAssertionReportPath(char* destination, size_t size);
 
 // Sections that later subsystems fill in, in the order the report prints them.

@@ -2,6 +2,7 @@
 
 #include "Debugging/DiagnosticInfo.h"
 #include "Debugging/Mutex.h"
+#include "Platform/AtomicFile.h"
 #include "Platform/PlatformTime.h"
 
 #include <atomic>
@@ -68,7 +69,9 @@ void OpenDebugLog()
         return;
     g_opened = true;
     g_pMutex = NewMutex("DebugFileMutex", true);
-    FILE* file = std::fopen(GetDebugLogPath().c_str(), "w");
+    // A new file, not the old one truncated: a link under the name (planted, or a hard link that
+    // a kept old trace shares) is replaced rather than written through.
+    FILE* file = CreateFileAfresh(GetDebugLogPath());
     if (file) {
         std::fprintf(file, "Time(ms)   ThreadID     Event\n");
         std::fflush(file);

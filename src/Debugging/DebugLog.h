@@ -1,6 +1,7 @@
 #pragma once
 // The debug trace: one timed line per noteworthy event, in "Zorvel_debug.txt" in the
-// application folder, rewritten at every start and flushed line by line.
+// application folder, begun as a new file at every start (whatever held the name, a link too, is
+// replaced, never written through) and flushed line by line.
 //
 // Threads: any thread writes lines; "DebugFileMutex" guards the file for one line at a time
 // and a plain lock guards opening and closing it.

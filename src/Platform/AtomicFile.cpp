@@ -196,3 +196,24 @@ bool WriteFileAtomically(const std::string& path, const void* data, size_t size)
         return false;
     return writer.Commit();
 }
+
+FILE* CreateNewFile(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return nullptr;
+    FILE* file = ::fdopen(fd, "w");
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
+}
+
+FILE* CreateFileAfresh(const std::string& path)
+{
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        return nullptr;
+    return CreateNewFile(path);
+}

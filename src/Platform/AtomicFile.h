@@ -54,3 +54,11 @@ std::string GetTemporaryFilePath(const std::string& path);
 // Removes the temporary file that a save of path interrupted by a crash left behind; one that
 // a running save holds stays.
 void RemoveStaleTemporaryFile(const std::string& path);
+
+// Creates a file under a name that holds nothing yet, for writing as text: a name already taken,
+// by a symbolic link too, fails with errno EEXIST, so no other file is ever written through it.
+// Null on failure, with errno set.
+FILE* CreateNewFile(const std::string& path);
+// The same after removing what held the name: a file, or a link, which is removed and never
+// followed, so no other file is truncated through it. A folder under the name is kept (null).
+FILE* CreateFileAfresh(const std::string& path);

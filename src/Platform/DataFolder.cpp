@@ -60,12 +60,6 @@ std::string XdgFolder(const char* variable, const char* homeDefault)
     return GetHomeFolder() + homeDefault;
 }
 
-bool Exists(const std::string& path)
-{
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 bool IsStateFile(const std::string& name)
 {
     auto endsWith = [&](const char* tail) {
@@ -75,17 +69,60 @@ bool IsStateFile(const std::string& name)
     return name == "Zorvel_debug.txt" || (name.rfind("dump.", 0) == 0 && endsWith(".dmp"));
 }
 
+// The name a file of the old folder takes in its new one: the old trace is kept beside the one
+// the moving start begins.
+std::string NewName(const std::string& name)
+{
+    return name == "Zorvel_debug.txt" ? "Zorvel_debug.old.txt" : name;
+}
+
+bool SameBytes(const std::string& first, const std::string& second)
+{
+    int a = ::open(first.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int b = ::open(second.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    bool same = a >= 0 && b >= 0;
+    struct stat sa;
+    struct stat sb;
+    same = same && ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && S_ISREG(sa.st_mode) && S_ISREG(sb.st_mode) &&
+           sa.st_size == sb.st_size;
+    std::vector<char> bufferA(65536);
+    std::vector<char> bufferB(65536);
+    while (same) {
+        ssize_t gotA = ::read(a, bufferA.data(), bufferA.size());
+        if (gotA < 0 && errno == EINTR)
+            continue;
+        if (gotA <= 0) {
+            same = gotA == 0;
+            break;
+        }
+        // The second file is read to the same length, however its reads are split.
+        for (ssize_t done = 0; same && done < gotA;) {
+            ssize_t gotB = ::read(b, bufferB.data() + done, static_cast<size_t>(gotA - done));
+            if (gotB < 0 && errno == EINTR)
+                continue;
+            same = gotB > 0;
+            done += gotB > 0 ? gotB : 0;
+        }
+        same = same && std::memcmp(bufferA.data(), bufferB.data(), static_cast<size_t>(gotA)) == 0;
+    }
+    if (a >= 0)
+        ::close(a);
+    if (b >= 0)
+        ::close(b);
+    return same;
+}
+
 // A copy for when no hard link can be made (another file system): written beside the target,
 // synced, then given the target's name only if that is still free.
 bool CopyWithoutReplacing(const std::string& from, const std::string& to, std::string& error)
 {
     const std::string temp = to + ".moving";
-    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (in < 0) {
         error = std::strerror(errno);
         return false;
     }
-    int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out < 0) {
         error = std::strerror(errno);
         ::close(in);
@@ -146,6 +183,62 @@ bool EnsureUserFolders()
     return MakeFolders(GetStateFolder()) && config;
 }
 
+namespace {
+// A path as a shell takes it, for a command the message suggests.
+std::string ShellWord(const std::string& text)
+{
+    if (!text.empty() &&
+        text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+") ==
+            std::string::npos)
+        return text;
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string UserName(uid_t uid)
+{
+    if (const passwd* pw = ::getpwuid(uid))
+        return pw->pw_name;
+    return std::to_string(uid);
+}
+} // namespace
+
+std::string CheckPrivateFolder(const std::string& folder, const char* variable)
+{
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const uid_t user = ::geteuid();
+    struct stat entry;
+    struct stat st;
+    if (::lstat(path.c_str(), &entry) != 0 || ::stat(path.c_str(), &st) != 0)
+        return "Zorvel cannot start: its folder " + folder + " cannot be read (" + std::strerror(errno) + ").";
+    if (!S_ISDIR(st.st_mode))
+        return "Zorvel cannot start: " + folder + " is not a folder.";
+    // A link another user made could be pointed elsewhere at any time.
+    const uid_t owner = entry.st_uid != user ? entry.st_uid : st.st_uid;
+    if (owner != user)
+        return "Zorvel cannot start: its folder " + folder + " belongs to another user (" + UserName(owner) +
+               "), who could make it write over your files.\nUse a folder of your own: have this one removed or "
+               "given to you (sudo chown -R " +
+               ShellWord(UserName(user)) + " " + ShellWord(path) + "), or set " + variable + " to another folder.";
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return "Zorvel cannot start: other users may write into its folder " + folder +
+               ", so they could make it write over your files.\nMake the folder yours alone: chmod 700 " +
+               ShellWord(path);
+    return {};
+}
+
+std::string CheckUserFolders()
+{
+    std::string problem = CheckPrivateFolder(GetConfigFolder(), "XDG_CONFIG_HOME");
+    if (problem.empty())
+        problem = CheckPrivateFolder(GetStateFolder(), "XDG_STATE_HOME");
+    return problem;
+}
+
 FolderMoveResult MoveOldDataFiles(const std::string& oldFolder, const std::string& configFolder,
                                   const std::string& stateFolder)
 {
@@ -165,31 +258,43 @@ FolderMoveResult MoveOldDataFiles(const std::string& oldFolder, const std::strin
     for (const std::string& name : names) {
         const std::string from = WithSlash(oldFolder) + name;
         const std::string toFolder = WithSlash(IsStateFile(name) ? stateFolder : configFolder);
-        const std::string to = toFolder + name;
+        const std::string to = toFolder + NewName(name);
+        const std::string stays = name + " stays in " + oldFolder + ": ";
         struct stat st;
         if (::lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
-        if (Exists(to)) {
-            result.problems.push_back(name + " stays in " + oldFolder + ": " + toFolder + " has one already");
+        if (st.st_uid != ::geteuid()) {
+            result.problems.push_back(stays + "it belongs to another user");
             continue;
         }
         if (!MakeFolders(toFolder)) {
-            result.problems.push_back(name + " stays in " + oldFolder + ": cannot make " + toFolder + " (" +
-                                      std::strerror(errno) + ")");
+            result.problems.push_back(stays + "cannot make " + toFolder + " (" + std::strerror(errno) + ")");
             continue;
         }
-        // A hard link never replaces a file; the old name goes only once the new one is there.
-        std::string error;
-        bool placed = ::link(from.c_str(), to.c_str()) == 0;
-        if (!placed) {
-            if (errno == EEXIST)
-                error = std::strerror(errno);
-            else
-                placed = CopyWithoutReplacing(from, to, error);
-        }
-        if (!placed) {
-            result.problems.push_back(name + " stays in " + oldFolder + ": " + error);
-            continue;
+        // Only the lock holder moves, so a copy under this name is one a cut-short move left.
+        ::unlink((to + ".moving").c_str());
+        struct stat there;
+        if (::lstat(to.c_str(), &there) == 0) {
+            // A move cut short between placing the new name and removing the old one.
+            const bool sameFile = there.st_dev == st.st_dev && there.st_ino == st.st_ino;
+            if (!sameFile && !(S_ISREG(there.st_mode) && SameBytes(from, to))) {
+                result.problems.push_back(stays + toFolder + " has one already");
+                continue;
+            }
+        } else {
+            // A hard link never replaces a file; the old name goes only once the new one is there.
+            std::string error;
+            bool placed = ::link(from.c_str(), to.c_str()) == 0;
+            if (!placed) {
+                if (errno == EEXIST)
+                    error = std::strerror(errno);
+                else
+                    placed = CopyWithoutReplacing(from, to, error);
+            }
+            if (!placed) {
+                result.problems.push_back(stays + error);
+                continue;
+            }
         }
         if (::unlink(from.c_str()) != 0)
             result.problems.push_back(name + " copied to " + toFolder + " but also left in " + oldFolder + ": " +

@@ -12,14 +12,28 @@ std::string GetConfigFolder();
 std::string GetStateFolder();
 bool EnsureUserFolders();
 
+// Files in these folders are opened by name, so a folder another user may write into would let
+// that user plant a link there and have the program write over a file of this user. A folder is
+// fit only when this user owns it (and the link to it, where it is one) and neither group nor
+// others may write into it, as the base-directory rules demand of the runtime folder. Empty when
+// the folder is fit, else the message that names the folder and the fix; `variable` is the one
+// that chooses the folder.
+std::string CheckPrivateFolder(const std::string& folder, const char* variable);
+// Both folders checked, after EnsureUserFolders: the first problem, or empty.
+std::string CheckUserFolders();
+
 // The folder that held all of them before, $XDG_DATA_HOME/Zorvel (~/.local/share/Zorvel); only
 // read, to move its files once.
 std::string GetUserDataFolder();
 
 // Moves the files of the old folder to where they belong now: the settings files to the
-// configuration folder, the trace and the reports to the state folder. A file whose name is
-// already taken there stays where it is, and a file that cannot be moved stays whole in the
-// old folder; each such case is one line of the result. Running it again moves nothing more.
+// configuration folder, the trace and the reports to the state folder. The old trace becomes
+// "Zorvel_debug.old.txt", since the start that moves it begins "Zorvel_debug.txt" afresh.
+// A move cut short (by a kill or a power cut) is finished by the next run: a name that already
+// holds the same file, or the same bytes, takes it, and a stale "<name>.moving" copy is removed.
+// A file whose name is taken by other bytes stays where it is, and a file that cannot be moved
+// stays whole in the old folder; each such case is one line of the result. Only regular files
+// of this user are taken.
 struct FolderMoveResult
 {
     std::vector<std::string> moved;    // file names

@@ -74,7 +74,7 @@ TEST(AssertCheck, ReportWithoutRegistriesLeavesTheirSectionsOut)
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST(AssertCheck, AtMostTwentyReportsAndTheSixthInOneSecondReplacesNumberFour)
+TEST(AssertCheck, AtMostTwentyReportsAndABurstInOneSecondReplacesNone)
 {
     ReportFolder folder;
     // The burst shares one time stamp.
@@ -82,18 +82,41 @@ TEST(AssertCheck, AtMostTwentyReportsAndTheSixthInOneSecondReplacesNumberFour)
     clock.SetLocalNow(2025, 4, 3, 13, 5, 2);
     for (int i = 0; i < 6; ++i)
         AssertCheck(false, "false", "Burst.cpp", i, "burst");
-    auto reports = folder.Reports();
-    ASSERT_EQ(reports.size(), 5u);
-    std::string fourth;
-    for (const auto& name : reports)
-        if (name.size() > 6 && name.compare(name.size() - 6, 6, ".4.dmp") == 0)
-            fourth = ReportFolder::Read(name);
-    EXPECT_NE(fourth.find("Line:      5.\n"), std::string::npos);
-    EXPECT_TRUE(std::filesystem::exists(folder.Folder().Path() + "/dump.20250403.130502.4.dmp"));
+    ASSERT_EQ(folder.Reports().size(), 6u);
+    for (int i = 0; i < 6; ++i) {
+        const std::string text =
+            ReportFolder::Read(folder.Folder().Path() + "dump.20250403.130502." + std::to_string(i) + ".dmp");
+        EXPECT_NE(text.find("Line:      " + std::to_string(i) + ".\n"), std::string::npos) << i;
+    }
 
     for (int i = 0; i < 19; ++i)
         AssertCheck(false, "false", "Burst.cpp", 100 + i, "more");
     EXPECT_EQ(GetAssertionReportCount(), 20);
+    EXPECT_EQ(folder.Reports().size(), 20u);
+}
+
+// A link under a report's name is never written through: the report takes the next number.
+TEST(AssertCheck, AReportNeverWritesThroughALink)
+{
+    ReportFolder folder;
+    ManualClock clock;
+    clock.SetLocalNow(2025, 4, 3, 13, 5, 2);
+    TempFolder elsewhere;
+    const std::string victim = elsewhere.File("victim.txt");
+    std::ofstream(victim) << "keep me";
+    const std::string first = folder.Folder().File("dump.20250403.130502.0.dmp");
+    std::filesystem::create_symlink(victim, first);
+    std::filesystem::create_symlink(elsewhere.File("nothing.txt"), folder.Folder().File("dump.20250403.130502.1.dmp"));
+    char path[1100];
+    GetAssertionReportPath(path, sizeof(path));
+    EXPECT_EQ(std::string(path), folder.Folder().File("dump.20250403.130502.2.dmp"));
+
+    AssertCheck(false, "false", "Planted.cpp", 9, "");
+    EXPECT_EQ(ReportFolder::Read(victim), "keep me");
+    EXPECT_FALSE(std::filesystem::exists(elsewhere.File("nothing.txt")));
+    EXPECT_TRUE(std::filesystem::is_symlink(first));
+    EXPECT_NE(ReportFolder::Read(path).find("File:      Planted.cpp.\n"), std::string::npos);
+    EXPECT_EQ(GetAssertionReportCount(), 1);
 }
 
 TEST(ProgramVersion, ShortTextDropsZeroReleaseAndBuild)

@@ -43,6 +43,32 @@ TEST(DebugLog, WholeLinesFromTwoThreadsAndExceptionsAreTraced)
     ResetDebugLogForTesting();
 }
 
+// Whatever holds the trace's name is replaced by a new trace, never written through: a planted
+// link, or the hard link an old trace kept under another name shares.
+TEST(DebugLog, ALinkUnderTheTracesNameIsNeverWrittenThrough)
+{
+    for (bool symbolic : {true, false}) {
+        SCOPED_TRACE(symbolic ? "symbolic link" : "hard link");
+        ReportFolder folder;
+        const std::string victim = folder.Folder().File("Zorvel_debug.old.txt");
+        std::ofstream(victim) << "keep me";
+        const std::string trace = folder.Folder().File("Zorvel_debug.txt");
+        if (symbolic)
+            std::filesystem::create_symlink(victim, trace);
+        else
+            std::filesystem::create_hard_link(victim, trace);
+        ResetDebugLogForTesting();
+        DebugLog("fresh line");
+        CloseDebugLog();
+        EXPECT_EQ(ReportFolder::Read(victim), "keep me");
+        EXPECT_FALSE(std::filesystem::is_symlink(trace));
+        const std::string text = ReportFolder::Read(trace);
+        EXPECT_EQ(text.rfind("Time(ms)   ThreadID     Event\n", 0), 0u) << text;
+        EXPECT_NE(text.find("fresh line"), std::string::npos);
+        ResetDebugLogForTesting();
+    }
+}
+
 TEST(DebugLog, AnEventWithLineBreaksStaysOnOneLine)
 {
     ReportFolder folder;

@@ -16,6 +16,8 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Archive/Archive.h"
 #include "Components/ScreenSaverInhibitor.h"
@@ -414,6 +416,48 @@ TEST(RealProgramTest, WithoutADisplayOnlyTheCommandLineIsAnswered)
         EXPECT_TRUE(error.contains(c.error)) << error.toStdString();
         // An end user is not sent to a developer's platform switch.
         EXPECT_FALSE(error.contains("offscreen")) << error.toStdString();
+    }
+}
+
+// A program folder that another user may write into, or that another user owns, stops the start
+// before any file there is opened: a link planted under the trace's name writes nothing.
+TEST(RealProgramTest, AFolderAnotherUserMayWriteIntoStopsTheStart)
+{
+    struct Case
+    {
+        const char* folder; // "config" or "state"
+        uid_t owner;
+        mode_t mode;
+        std::string expected;
+    } cases[] = {
+        {"state", ::geteuid(), 0777, "chmod 700 "},
+        {"config", 4242, 0700, "belongs to another user"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        TempFolder root;
+        const std::string victim = root.Path() + "victim.txt";
+        std::ofstream(victim) << "keep me";
+        const std::string folder = root.Path() + c.folder + "/Zorvel";
+        std::filesystem::create_directories(folder);
+        std::filesystem::create_symlink(victim, folder + "/Zorvel_debug.txt");
+        std::filesystem::create_symlink(victim, folder + "/Zorvel.ini");
+        ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+        ASSERT_EQ(::chown(folder.c_str(), c.owner, c.owner), 0) << "the tests run as root";
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("HOME", Q(root.Path() + "home"));
+        environment.insert("XDG_CONFIG_HOME", Q(root.Path() + "config"));
+        environment.insert("XDG_STATE_HOME", Q(root.Path() + "state"));
+        environment.insert("XDG_DATA_HOME", Q(root.Path() + "data"));
+        environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+        // The message box waits for an answer; the standard error says it too.
+        RealProgram program(environment);
+        EXPECT_TRUE(program.WaitForError(Q(c.expected), 60000));
+        EXPECT_TRUE(program.WaitForError(Q(folder), 1000));
+        EXPECT_EQ(ReadFile(victim), "keep me");
+        EXPECT_FALSE(std::filesystem::exists(root.Path() + "state/Zorvel/Zorvel.lock"));
     }
 }
 

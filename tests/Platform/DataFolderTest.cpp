@@ -3,9 +3,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Platform/DataFolder.h"
 #include "Platform/ProcessPriority.h"
@@ -109,7 +112,9 @@ TEST_F(FolderMoveTest, EachFileGoesToItsFolderOnceAndOthersStay)
     EXPECT_EQ(result.moved.size(), 4u);
     EXPECT_EQ(Read(Config("Zorvel.ini")), "settings");
     EXPECT_EQ(Read(Config("Platform.ini")), "ports");
-    EXPECT_EQ(Read(State("Zorvel_debug.txt")), "trace");
+    // The start that moves it begins a new trace under the old name.
+    EXPECT_EQ(Read(State("Zorvel_debug.old.txt")), "trace");
+    EXPECT_FALSE(fs::exists(State("Zorvel_debug.txt")));
     EXPECT_EQ(Read(State("dump.20260101.101010.0.dmp")), "report");
     for (const char* name : {"Zorvel.ini", "Platform.ini", "Zorvel_debug.txt", "dump.20260101.101010.0.dmp"})
         EXPECT_FALSE(fs::exists(Old(name))) << name;
@@ -152,6 +157,172 @@ TEST_F(FolderMoveTest, AFailedMoveLosesNothing)
     EXPECT_EQ(Read(Old("Zorvel_debug.txt")), "trace");
     EXPECT_EQ(Read(Config("Zorvel.ini")), "settings");
     EXPECT_EQ(Read(m_root.Path() + "state"), "not a folder");
+}
+
+// A kill between placing the new name and removing the old one, or during a copy to another file
+// system, is finished by the next run; a name holding other bytes keeps both.
+TEST_F(FolderMoveTest, AMoveCutShortIsFinishedByTheNextRun)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> leftOver;
+        bool finished;
+        std::string configText;
+    } cases[] = {
+        {"same file under both names",
+         [this] {
+             fs::create_directories(Config(""));
+             fs::create_hard_link(Old("Zorvel.ini"), Config("Zorvel.ini"));
+         },
+         true, "settings"},
+        {"a copy with the same bytes", [this] { Write(Config("Zorvel.ini"), "settings"); }, true, "settings"},
+        {"a copy and its stale copy file",
+         [this] {
+             Write(Config("Zorvel.ini"), "settings");
+             Write(Config("Zorvel.ini.moving"), "settings");
+         },
+         true, "settings"},
+        {"only a stale, partial copy file", [this] { Write(Config("Zorvel.ini.moving"), "sett"); }, true, "settings"},
+        {"other bytes of the same length", [this] { Write(Config("Zorvel.ini"), "SETTINGS"); }, false, "SETTINGS"},
+        {"other bytes", [this] { Write(Config("Zorvel.ini"), "settings, changed since"); }, false,
+         "settings, changed since"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(m_root.Path() + "old");
+        fs::remove_all(m_root.Path() + "config");
+        Write(Old("Zorvel.ini"), "settings");
+        c.leftOver();
+
+        FolderMoveResult result = Move();
+        EXPECT_EQ(Read(Config("Zorvel.ini")), c.configText);
+        EXPECT_FALSE(fs::exists(Config("Zorvel.ini.moving")));
+        if (c.finished) {
+            EXPECT_EQ(result.moved, std::vector<std::string>{"Zorvel.ini"});
+            EXPECT_TRUE(result.problems.empty());
+            EXPECT_FALSE(fs::exists(Old("Zorvel.ini")));
+        } else {
+            EXPECT_TRUE(result.moved.empty());
+            ASSERT_EQ(result.problems.size(), 1u);
+            EXPECT_NE(result.problems[0].find("Zorvel.ini stays in"), std::string::npos);
+            EXPECT_EQ(Read(Old("Zorvel.ini")), "settings");
+        }
+    }
+}
+
+// The old folder is on another file system than the new one where the system has a memory file
+// system: the move copies, and a copy file left by a kill must not stop it.
+TEST(DataFolderTest, AMoveToAnotherFileSystemFinishesOverAStaleCopy)
+{
+    struct stat shm;
+    struct stat tmp;
+    TempFolder target;
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(target.Path().c_str(), &tmp) != 0 || shm.st_dev == tmp.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    char pattern[] = "/dev/shm/zorvel-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string old = std::string(pattern) + "/";
+    Write(old + "Platform.ini", "ports");
+    Write(target.Path() + "config/Platform.ini.moving", "po");
+
+    FolderMoveResult result = MoveOldDataFiles(old, target.Path() + "config/", target.Path() + "state/");
+    EXPECT_EQ(result.moved, std::vector<std::string>{"Platform.ini"});
+    EXPECT_TRUE(result.problems.empty());
+    EXPECT_EQ(Read(target.Path() + "config/Platform.ini"), "ports");
+    EXPECT_FALSE(fs::exists(target.Path() + "config/Platform.ini.moving"));
+    EXPECT_FALSE(fs::exists(old + "Platform.ini"));
+    fs::remove_all(old);
+}
+
+TEST_F(FolderMoveTest, AFileOfAnotherUserIsNotTaken)
+{
+    Write(Old("Zorvel.ini"), "planted");
+    ASSERT_EQ(::chown(Old("Zorvel.ini").c_str(), 4242, 4242), 0) << "the tests run as root";
+    FolderMoveResult result = Move();
+    EXPECT_TRUE(result.moved.empty());
+    ASSERT_EQ(result.problems.size(), 1u);
+    EXPECT_NE(result.problems[0].find("another user"), std::string::npos);
+    EXPECT_FALSE(fs::exists(Config("Zorvel.ini")));
+}
+
+// Files in the program's folders are opened by name, so nobody else may write into them.
+TEST(DataFolderTest, OnlyAFolderOfThisUserAloneIsAccepted)
+{
+    TempFolder root;
+    const uid_t other = 4242;
+    struct Case
+    {
+        const char* name;
+        mode_t mode;
+        uid_t owner;
+        const char* problem; // empty when accepted
+    } cases[] = {
+        {"private", 0700, ::geteuid(), ""},
+        {"readable", 0755, ::geteuid(), ""},
+        {"open to all", 0777, ::geteuid(), "other users may write into its folder"},
+        {"shared with sticky bit", 01777, ::geteuid(), "other users may write into its folder"},
+        {"group writes", 0770, ::geteuid(), "other users may write into its folder"},
+        {"another's", 0700, other, "belongs to another user"},
+        {"another's, open", 0777, other, "belongs to another user"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = root.Path() + c.name + "/";
+        fs::create_directory(folder);
+        ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+        ASSERT_EQ(::chown(folder.c_str(), c.owner, c.owner), 0) << "the tests run as root";
+        const std::string problem = CheckPrivateFolder(folder, "XDG_STATE_HOME");
+        if (*c.problem == '\0') {
+            EXPECT_EQ(problem, "");
+            continue;
+        }
+        EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+        EXPECT_NE(problem.find(folder), std::string::npos) << problem;
+        const std::string quoted = "'" + root.Path() + c.name + "'";
+        if (c.owner == other)
+            EXPECT_NE(problem.find("set XDG_STATE_HOME to another folder"), std::string::npos) << problem;
+        else
+            EXPECT_NE(problem.find("chmod 700 " + quoted), std::string::npos) << problem;
+    }
+
+    // A link to a private folder is that folder, unless another user made the link.
+    fs::create_directory_symlink(root.Path() + "private", root.Path() + "mine");
+    EXPECT_EQ(CheckPrivateFolder(root.Path() + "mine/", "XDG_STATE_HOME"), "");
+    fs::create_directory_symlink(root.Path() + "private", root.Path() + "planted");
+    ASSERT_EQ(::lchown((root.Path() + "planted").c_str(), other, other), 0);
+    EXPECT_NE(CheckPrivateFolder(root.Path() + "planted/", "XDG_STATE_HOME").find("belongs to another user"),
+              std::string::npos);
+}
+
+// Another user made Zorvel/ first in a shared folder that XDG_STATE_HOME names.
+TEST(DataFolderTest, AStateFolderAnotherUserMadeFirstIsRefused)
+{
+    TempFolder root;
+    const std::string shared = root.Path() + "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    fs::create_directory(shared + "/Zorvel");
+    ASSERT_EQ(::chmod((shared + "/Zorvel").c_str(), 0777), 0);
+    ASSERT_EQ(::chown((shared + "/Zorvel").c_str(), 4242, 4242), 0);
+    ScopedVariable config("XDG_CONFIG_HOME", (root.Path() + "config").c_str());
+    ScopedVariable state("XDG_STATE_HOME", shared.c_str());
+
+    ASSERT_TRUE(EnsureUserFolders());
+    const std::string problem = CheckUserFolders();
+    EXPECT_NE(problem.find(shared + "/Zorvel/ belongs to another user"), std::string::npos) << problem;
+    EXPECT_NE(problem.find("XDG_STATE_HOME"), std::string::npos) << problem;
+
+    // Folders the program makes itself are private whatever the umask.
+    fs::remove_all(shared + "/Zorvel");
+    const mode_t umask = ::umask(0);
+    const bool made = EnsureUserFolders();
+    ::umask(umask);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(CheckUserFolders(), "");
+    struct stat st;
+    ASSERT_EQ(::stat((shared + "/Zorvel").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
 }
 
 TEST(DataFolderTest, NoOldFolderMovesNothing)
