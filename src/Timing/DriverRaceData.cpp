@@ -398,21 +398,10 @@ void DriverRaceData::CopyRaceState(DriverRaceData& target) const
 void DriverRaceData::CopyAll(const DriverRaceData& other)
 {
     m_earlierResult = other.m_earlierResult;
-    CopyAllButEarlierResult(other);
-}
-
-void DriverRaceData::CopyAllButEarlierResult(const DriverRaceData& other)
-{
     // Room for the laps to come too: an exact copy would allocate anew on every lap.
     if (m_lapTimes.capacity() < other.m_lapTimes.size())
         m_lapTimes.reserve(other.m_lapTimes.capacity());
     static_cast<CDetailedResult&>(*this) = other;
-    CopyScalars(other);
-}
-
-void DriverRaceData::CopyAllButLapLists(const DriverRaceData& other)
-{
-    static_cast<BasicResult&>(*this) = other;
     CopyScalars(other);
 }
 

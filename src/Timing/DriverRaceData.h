@@ -99,10 +99,6 @@ public:
     void CopyRaceState(DriverRaceData& target) const;
     // Every field, with room for the laps to come so the next copy of this entry need not allocate.
     void CopyAll(const DriverRaceData& other);
-    // For a copy of other known to hold its earlier result already: every other field.
-    void CopyAllButEarlierResult(const DriverRaceData& other);
-    // For a copy known to hold other's laps and earlier result already: every other field.
-    void CopyAllButLapLists(const DriverRaceData& other);
 
     // Copies the member's name, car make, member type and class from the archive; done when the
     // entry is made, so the passing and display threads read copies and never the archive the GUI
