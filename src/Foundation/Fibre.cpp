@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 
 VisualThread* pVisualThread = nullptr;
 
@@ -59,6 +60,21 @@ void FibreThread::Post(Fibre* fibre)
         ++m_wakeCount;
     }
     m_wake.notify_one();
+}
+
+Fibre* FibreThread::PostReplacing(Fibre* fibre, ReplacesFunction replaces)
+{
+    if (!AssertCheck(m_pQueueMutex != nullptr, "m_pQueueMutex != NULL", __FILE__, __LINE__, ""))
+        return nullptr;
+    if (fibre && replaces) {
+        MutexLock lock(*m_pQueueMutex);
+        for (Fibre*& queued : m_queue)
+            if (queued && replaces(*queued, *fibre))
+                // Its wake-up is still counted, and the queue does not grow.
+                return std::exchange(queued, fibre);
+    }
+    Post(fibre);
+    return nullptr;
 }
 
 size_t FibreThread::GetQueueSize()
@@ -136,7 +152,7 @@ void FibreThread::WorkerLoop()
     }
 }
 
-VisualThreadFibre::VisualThreadFibre(std::function<void()> function)
+VisualThreadFibre::VisualThreadFibre(std::function<void()> function, const void* replaceKey)
     : Fibre([](Fibre* fibre) {
           if (!AssertCheck(fibre != nullptr, "pFibre != NULL", __FILE__, __LINE__, ""))
               return;
@@ -146,7 +162,7 @@ VisualThreadFibre::VisualThreadFibre(std::function<void()> function)
               RunOnGuiThread(item->pfFunction);
           delete item;
       }),
-      pfFunction(std::move(function))
+      pfFunction(std::move(function)), key(replaceKey)
 {
 }
 
@@ -177,6 +193,18 @@ void VisualThread::Post(std::function<void()> function)
     if (!AssertCheck(static_cast<bool>(function), "pfFunction != NULL", __FILE__, __LINE__, ""))
         return;
     m_pFibreThread->Post(new VisualThreadFibre(std::move(function)));
+}
+
+void VisualThread::PostReplacing(const void* key, std::function<void()> function)
+{
+    if (!AssertCheck(static_cast<bool>(function), "pfFunction != NULL", __FILE__, __LINE__, ""))
+        return;
+    // Every item of this queue is a VisualThreadFibre.
+    auto sameKey = [](const Fibre& queued, const Fibre& fibre) {
+        const void* key = static_cast<const VisualThreadFibre&>(fibre).key;
+        return key != nullptr && static_cast<const VisualThreadFibre&>(queued).key == key;
+    };
+    delete m_pFibreThread->PostReplacing(new VisualThreadFibre(std::move(function), key), sameKey);
 }
 
 bool VisualThread::AmOnVisualThread() const

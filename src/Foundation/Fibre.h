@@ -53,6 +53,13 @@ public:
     FibreThread& operator=(const FibreThread&) = delete;
 
     void Post(Fibre* fibre);
+    // For an item that makes an older one of its kind pointless (a redraw of what changed): it
+    // takes the place of the first queued item for which replaces(queued, fibre) answers true,
+    // so work waiting in the queue is done once and the other items keep their order; with no
+    // such item it is posted as usual. Answers the replaced item, now the caller's to delete
+    // (the queue owns no item), or null.
+    using ReplacesFunction = bool (*)(const Fibre& queued, const Fibre& fibre);
+    Fibre* PostReplacing(Fibre* fibre, ReplacesFunction replaces);
     size_t GetQueueSize();
     // Locks the queue for inspection or pruning; always paired with UnlockQueue.
     std::deque<Fibre*>& LockQueue();
@@ -94,6 +101,9 @@ public:
 
     void SetGuiThreadId(uint32_t threadId);
     void Post(std::function<void()> function);
+    // The same, but in the place of a method still queued under the same key (not null): a newer
+    // redraw replaces an older one that has not run yet.
+    void PostReplacing(const void* key, std::function<void()> function);
     template <typename T> void Post(T* object, void (T::*method)())
     {
         Post(method ? std::function<void()>([object, method]() { (object->*method)(); }) : std::function<void()>());
@@ -112,8 +122,9 @@ private:
 class VisualThreadFibre : public Fibre
 {
 public:
-    explicit VisualThreadFibre(std::function<void()> function);
+    explicit VisualThreadFibre(std::function<void()> function, const void* replaceKey = nullptr);
     std::function<void()> pfFunction;
+    const void* key; // not null: PostReplacing's key
 };
 
 // The program-wide instance; created by the main window (or a test).

@@ -503,12 +503,12 @@ void TRaceScr::LiveRaceStateOrTimeChanged(uint8_t displayState, uint32_t seconds
 void TRaceScr::LiveResultsChanged(uint8_t carIndex, uint32_t transponder)
 {
     StorePassed(*m_link, carIndex, transponder);
-    PostToScreen(*m_link, &TRaceScr::RefreshCars);
+    PostRefreshCars(*m_link);
 }
 
 void TRaceScr::RequestRefresh()
 {
-    PostToScreen(*m_link, &TRaceScr::RefreshCars);
+    PostRefreshCars(*m_link);
 }
 
 void TRaceScr::LiveRaceFinished()

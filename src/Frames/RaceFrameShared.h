@@ -161,6 +161,19 @@ inline void PostToScreen(const Link& link, void (TRaceScr::*method)())
     });
 }
 
+// The cars' redraw, in the place of one still waiting: it reads the live standings when it runs.
+inline void PostRefreshCars(const Link& link)
+{
+    VisualThread* queue = pVisualThread;
+    if (!queue)
+        return;
+    QPointer<TRaceScr> screen = link.screen;
+    queue->PostReplacing(&link, [screen] {
+        if (screen)
+            screen->RefreshCars();
+    });
+}
+
 inline void StoreSwitched(Link& link, uint8_t race, uint8_t round, const uint8_t* startOrder)
 {
     MutexLock lock(link.mutex);
@@ -212,9 +225,9 @@ public:
     void LiveResultsChanged(uint8_t carIndex, uint32_t transponder) override
     {
         StorePassed(*m_link, carIndex, transponder);
-        PostToScreen(*m_link, &TRaceScr::RefreshCars);
+        PostRefreshCars(*m_link);
     }
-    void RequestRefresh() override { PostToScreen(*m_link, &TRaceScr::RefreshCars); }
+    void RequestRefresh() override { PostRefreshCars(*m_link); }
     void LiveRaceFinished() override
     {
         StorePassed(*m_link, cNoCar, 0);

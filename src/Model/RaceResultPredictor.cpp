@@ -1,7 +1,5 @@
 #include "Model/RaceResultPredictor.h"
 
-#include "Archive/Archive.h"
-#include "Archive/ArchiveMember.h"
 #include "Foundation/KVTException.h"
 #include "Model/Meeting.h"
 
@@ -116,7 +114,8 @@ void RaceResultPredictor::SetPredictedPosition(IPredictorCar* car)
 {
     if (!car || car->GetMemberNo() == 0)
         return;
-    uint8_t classIndex = GetArchive().GetMember(static_cast<uint16_t>(car->GetMemberNo())).GetClass();
+    // The class the car brought to the race: the archive belongs to the GUI thread while it runs.
+    const uint8_t classIndex = car->GetArchiveClass();
     if (classIndex >= cClassCount)
         return;
     const std::vector<BasicResult>& list = m_previousResults[classIndex];

@@ -6,6 +6,8 @@
 //
 // Threads: Initialise, LoadAllClasses and Predict are called by the lap counter under its lock, one
 // at a time; GetPredictedRaceTime is read by the race clock (an atomic, so no lock is needed).
+// Initialise and LoadAllClasses read the meeting (at set-up and stop); Predict reads neither the
+// meeting nor the archive, so a passing never meets the GUI thread's edits of either.
 #include "Model/BasicResult.h"
 #include "Model/RaceDuration.h"
 
@@ -18,6 +20,8 @@ class IPredictorCar
 {
 public:
     virtual int16_t GetMemberNo() const = 0;
+    // The member's archive class as it was when the car's entry was made; 20 or above for none.
+    virtual uint8_t GetArchiveClass() const = 0;
     // Projects the running result to a race of that length (hundredths).
     virtual void PredictResult(uint32_t target) = 0;
     virtual void UpdateImprovement() = 0;
@@ -48,8 +52,7 @@ public:
     void LoadClass(uint8_t classIndex);
     static void AddResult(std::vector<BasicResult>& list, const BasicResult& result);
 
-    // leader is the first car of the live standings; nothing when it or the car is missing. A car
-    // whose member is not in the archive raises UnknownMemberException.
+    // leader is the first car of the live standings; nothing when it or the car is missing.
     void Predict(const BasicResult* leader, IPredictorCar* car);
     void SetPredictedResult(const BasicResult& leader, IPredictorCar* car);
     void SetPredictedPosition(IPredictorCar* car);

@@ -51,7 +51,7 @@ DisplayManager& DisplayManager::Get()
     return *instance;
 }
 
-void DisplayManager::Post(DisplayManagerRequest* request)
+void DisplayManager::Post(DisplayManagerRequest* request, FibreThread::ReplacesFunction replaces)
 {
     if (request == nullptr)
         return;
@@ -59,7 +59,7 @@ void DisplayManager::Post(DisplayManagerRequest* request)
         // Held while queuing, so Shutdown never strands a request in a worker it is removing.
         MutexLock lock(*m_pMutex);
         if (lock.IsLocked() && m_pFibreThread) {
-            m_pFibreThread->Post(request);
+            delete m_pFibreThread->PostReplacing(request, replaces);
             return;
         }
     }
@@ -91,7 +91,10 @@ void DisplayManager::PostLiveResultsChanged(uint8_t carIndex, uint32_t transpond
     auto* request = new DisplayManagerRequest(*this, DisplayManagerRequestType_LiveResultsChanged);
     request->firstByte = carIndex;
     request->value = static_cast<int32_t>(transponder);
-    Post(request);
+    // Every item of this queue is a request.
+    Post(request, [](const Fibre& queued, const Fibre&) {
+        return static_cast<const DisplayManagerRequest&>(queued).kind == DisplayManagerRequestType_LiveResultsChanged;
+    });
 }
 
 void DisplayManager::PostRaceRefresh()
@@ -282,6 +285,12 @@ uint32_t DisplayManager::GetThreadId()
 {
     auto worker = GetWorker();
     return worker ? worker->GetThreadId() : 0;
+}
+
+size_t DisplayManager::GetQueueSize()
+{
+    auto worker = GetWorker();
+    return worker ? worker->GetQueueSize() : 0;
 }
 
 void OnRaceLapOccurred(const DriverRaceData& entry)

@@ -167,6 +167,9 @@ public:
     void PostLiveRaceSwitched(uint8_t race, uint8_t round, const uint8_t* startOrder,
                               const LiveRaceParameters& parameters = {});
     void PostRaceStateOrTime(RaceDisplayState state, int32_t seconds);
+    // Replaces a results change still queued (the outputs read the live standings when it runs,
+    // so one draw shows every passing since), which keeps a flood of passings from filling the
+    // queue; the car highlighted is the latest one's.
     void PostLiveResultsChanged(uint8_t carIndex, uint32_t transponder);
     void PostRaceRefresh();
     void PostRaceFinished();
@@ -176,7 +179,7 @@ public:
     void PostPracticeCleared();
     void PostPracticeStopped();
     // Queues the request; ownership passes to the queue. After Shutdown it is deleted unrun.
-    void Post(DisplayManagerRequest* request);
+    void Post(DisplayManagerRequest* request, FibreThread::ReplacesFunction replaces = nullptr);
 
     // The work of one request on the worker.
     static void Execute(Fibre* fibre);
@@ -200,6 +203,8 @@ public:
     bool WaitUntilIdle(uint32_t timeoutMs);
     // The worker's thread id, 0 after Shutdown.
     uint32_t GetThreadId();
+    // Requests waiting to run (0 after Shutdown).
+    size_t GetQueueSize();
 
 private:
     void Run(DisplayManagerRequest& request);

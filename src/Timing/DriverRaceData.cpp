@@ -151,6 +151,7 @@ void DriverRaceData::Clear()
     m_startTime = 0;
     m_lastHitTime = 0;
     m_memberKnown = false;
+    m_archiveClass = cNone;
     m_driverName[0] = m_carMakeName[0] = m_memberTypeName[0] = 0;
     m_earlierResult.Clear();
     m_predictedResult.Clear();
@@ -397,21 +398,10 @@ void DriverRaceData::CopyRaceState(DriverRaceData& target) const
 void DriverRaceData::CopyAll(const DriverRaceData& other)
 {
     m_earlierResult = other.m_earlierResult;
-    CopyAllButEarlierResult(other);
-}
-
-void DriverRaceData::CopyAllButEarlierResult(const DriverRaceData& other)
-{
     // Room for the laps to come too: an exact copy would allocate anew on every lap.
     if (m_lapTimes.capacity() < other.m_lapTimes.size())
         m_lapTimes.reserve(other.m_lapTimes.capacity());
     static_cast<CDetailedResult&>(*this) = other;
-    CopyScalars(other);
-}
-
-void DriverRaceData::CopyAllButLapLists(const DriverRaceData& other)
-{
-    static_cast<BasicResult&>(*this) = other;
     CopyScalars(other);
 }
 
@@ -432,6 +422,7 @@ void DriverRaceData::CopyScalars(const DriverRaceData& other)
     m_startTime = other.m_startTime;
     m_lastHitTime = other.m_lastHitTime;
     m_memberKnown = other.m_memberKnown;
+    m_archiveClass = other.m_archiveClass;
     std::memcpy(m_driverName, other.m_driverName, sizeof(m_driverName));
     std::memcpy(m_carMakeName, other.m_carMakeName, sizeof(m_carMakeName));
     std::memcpy(m_memberTypeName, other.m_memberTypeName, sizeof(m_memberTypeName));
@@ -440,12 +431,14 @@ void DriverRaceData::CopyScalars(const DriverRaceData& other)
 void DriverRaceData::LoadMemberTexts()
 {
     m_memberKnown = false;
+    m_archiveClass = cNone;
     m_driverName[0] = m_carMakeName[0] = m_memberTypeName[0] = 0;
     Archive& archive = GetArchive();
     if (m_memberNo == 0 || !archive.MemberExists(static_cast<uint16_t>(m_memberNo)))
         return;
     const ArchiveMember& member = archive.GetMember(static_cast<uint16_t>(m_memberNo));
     m_memberKnown = true;
+    m_archiveClass = member.GetClass();
     SafeStringCopy(m_driverName, member.GetName(), sizeof(m_driverName));
     if (member.GetCarMake() != cNone)
         SafeStringCopy(m_carMakeName, archive.GetCarMake(member.GetCarMake()).GetName(), sizeof(m_carMakeName));

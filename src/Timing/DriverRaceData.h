@@ -99,13 +99,10 @@ public:
     void CopyRaceState(DriverRaceData& target) const;
     // Every field, with room for the laps to come so the next copy of this entry need not allocate.
     void CopyAll(const DriverRaceData& other);
-    // For a copy of other known to hold its earlier result already: every other field.
-    void CopyAllButEarlierResult(const DriverRaceData& other);
-    // For a copy known to hold other's laps and earlier result already: every other field.
-    void CopyAllButLapLists(const DriverRaceData& other);
 
-    // Copies the member's name, car make and member type from the archive; done when the entry is
-    // made, so the display threads read copies and never the archive the GUI thread edits.
+    // Copies the member's name, car make, member type and class from the archive; done when the
+    // entry is made, so the passing and display threads read copies and never the archive the GUI
+    // thread edits.
     void LoadMemberTexts();
     // Texts into a buffer of size characters; a null buffer gets nothing.
     void GetDriverName(char* text, size_t size) const;
@@ -119,6 +116,7 @@ public:
     static StringEventLog<cLogSize>& GetEventLog();
 
     int16_t GetMemberNo() const override { return m_memberNo; }
+    uint8_t GetArchiveClass() const override { return m_archiveClass; }
     uint8_t GetCarIndex() const { return m_carIndex; }
     uint32_t GetTransponder() const { return m_transponder; }
     void SetTransponder(uint32_t transponder) { m_transponder = transponder; }
@@ -155,6 +153,7 @@ private:
     uint32_t m_startTime = 0;
     uint32_t m_lastHitTime = 0;
     bool m_memberKnown = false;
+    uint8_t m_archiveClass = cNone;
     char m_driverName[ArchiveMember::cNameSize] = {};
     char m_carMakeName[CarMake::cNameSize] = {};
     char m_memberTypeName[MemberType::cNameSize] = {};

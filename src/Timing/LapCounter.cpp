@@ -96,7 +96,6 @@ void LapCounter::SetUpRace(uint8_t race, uint8_t round, const RaceDuration& race
     const Settings& settings = *m_snapshot;
     m_entries.clear();
     m_transponderMap.clear();
-    m_standings.clear();
     ChangedAll();
     DriverRaceData::SetRaceParameters(raceLength, minLap, overdueTime, compareType, consecLaps, startType, roundType,
                                       settings.GetEnableLoopInMidGrid() != 0, m_raceTimer.load());
@@ -144,7 +143,6 @@ void LapCounter::SetUpRace(uint8_t race, uint8_t round, const RaceDuration& race
         for (uint8_t i = 0; i < cMaxCars; ++i)
             m_transponderMap.push_back({static_cast<uint32_t>(i + 1), i, 1});
     }
-    m_standings.reserve(m_entries.size() + 16);
     m_order.reserve(m_entries.size() + 16);
 }
 
@@ -266,11 +264,10 @@ void LapCounter::CountPassing(DriverRaceData* entry, const HitRecord& passing)
     AssertCheck(m_lapOccurred != nullptr, "pfLapOccurred != NULL", __FILE__, __LINE__, "");
     StandingChanged(entry);
     entry->CrossedLoop(passing.time, passing.strength);
-    UpdateStandings();
-    m_predictor.Predict(m_standings.empty() ? nullptr : &m_standings.front(), entry);
+    // The predictor needs only the leader's time and laps: the entry itself, not a copy of the
+    // standings, whose lap lists would make each passing cost as much as the laps already held.
+    m_predictor.Predict(Leader(), entry);
     entry->PlayLapCue(m_audio, m_lights);
-    // The prediction and the cue changed it after its copy; its laps did not.
-    ChangedButLaps(entry);
     if (m_lapOccurred)
         m_lapOccurred(*entry);
     if (CountRunning() == 0)
@@ -307,9 +304,7 @@ void LapCounter::AssignTransponder(uint32_t transponder, int16_t memberNo)
     target = FindByMemberNo(memberNo);
     if (!AssertCheck(target != nullptr, "pDriverRaceData != NULL", __FILE__, __LINE__, ""))
         return;
-    UpdateStandings();
-    m_predictor.Predict(m_standings.empty() ? nullptr : &m_standings.front(), target);
-    Changed(target);
+    m_predictor.Predict(Leader(), target);
     if (m_lapOccurred)
         m_lapOccurred(*target);
 }
@@ -323,27 +318,8 @@ uint8_t LapCounter::FinishOverdueCars(int32_t raceSeconds)
     return CountRunning();
 }
 
-void LapCounter::Changed(const DriverRaceData* entry)
-{
-    size_t index = static_cast<size_t>(entry - m_entries.data());
-    if (index < m_changed.size())
-        m_changed[index] = cChanged;
-    else
-        m_standingsCurrent = false;
-}
-
-void LapCounter::ChangedButLaps(const DriverRaceData* entry)
-{
-    size_t index = static_cast<size_t>(entry - m_entries.data());
-    if (index >= m_changed.size())
-        m_standingsCurrent = false;
-    else if (m_changed[index] == cUnchanged)
-        m_changed[index] = cChangedButLaps;
-}
-
 void LapCounter::StandingChanged(const DriverRaceData* entry)
 {
-    Changed(entry);
     const size_t index = static_cast<size_t>(entry - m_entries.data());
     if (index < m_comparedCount && !m_recheck[index]) {
         m_recheck[index] = 1;
@@ -353,21 +329,15 @@ void LapCounter::StandingChanged(const DriverRaceData* entry)
 
 void LapCounter::ChangedAll()
 {
-    m_standingsCurrent = false;
     m_comparedCount = 0;
     m_rechecks.clear();
     m_orderCurrent = false;
 }
 
-void LapCounter::UpdateStandings()
+const BasicResult* LapCounter::Leader()
 {
-    const bool current =
-        m_standingsCurrent && m_changed.size() == m_entries.size() && m_standingsFrom.size() == m_standings.size();
-    m_spare.swap(m_standingsFrom);
-    SortStandings(m_standings, current ? &m_spare : nullptr);
-    m_standingsFrom.assign(m_order.begin(), m_order.end());
-    m_changed.assign(m_entries.size(), cUnchanged);
-    m_standingsCurrent = true;
+    OrderEntries();
+    return m_order.empty() ? nullptr : &m_entries[m_order.front()];
 }
 
 void LapCounter::Recheck(uint8_t& answer, size_t inserted, size_t placed)
@@ -455,23 +425,14 @@ void LapCounter::OrderEntries()
     }
 }
 
-void LapCounter::SortStandings(std::vector<DriverRaceData>& out, const std::vector<uint16_t>* copiedFrom)
+void LapCounter::SortStandings(std::vector<DriverRaceData>& out)
 {
-    // The order, then one copy of each entry into the caller's list: the list's lap vectors keep
-    // their storage from one passing to the next. A slot that already holds a copy of its entry
-    // takes only what changed since: an entry's earlier result is loaded only when it is made or
-    // the race stops, and either makes every copy out of date.
+    // The order, then one copy of each entry into the caller's list: a list kept by its reader
+    // keeps its lap vectors' storage from one call to the next.
     OrderEntries();
     out.resize(m_order.size());
-    for (size_t i = 0; i < m_order.size(); ++i) {
-        const uint16_t entry = m_order[i];
-        if (!copiedFrom || i >= copiedFrom->size() || (*copiedFrom)[i] != entry)
-            out[i].CopyAll(m_entries[entry]);
-        else if (m_changed[entry] == cChanged)
-            out[i].CopyAllButEarlierResult(m_entries[entry]);
-        else if (m_changed[entry] == cChangedButLaps)
-            out[i].CopyAllButLapLists(m_entries[entry]);
-    }
+    for (size_t i = 0; i < m_order.size(); ++i)
+        out[i].CopyAll(m_entries[m_order[i]]);
 }
 
 void LapCounter::GetStandings(std::vector<DriverRaceData>& out)
@@ -572,11 +533,15 @@ void LapCounter::ReadStandings(const std::function<bool(const RaceStanding&)>& a
 {
     std::vector<RaceStanding> standings;
     {
+        // Three fields a car: read from the entries in standings order, not from copies of them
+        // (whose lap lists would make each read cost as much as the laps already held).
         MutexLock lock(m_mutex);
-        std::vector<DriverRaceData> sorted;
-        SortStandings(sorted);
-        for (const DriverRaceData& entry : sorted)
+        OrderEntries();
+        standings.reserve(m_order.size());
+        for (const uint16_t index : m_order) {
+            const DriverRaceData& entry = m_entries[index];
             standings.push_back({entry.GetCarIndex(), entry.GetLaps(), static_cast<uint8_t>(entry.HasImproved())});
+        }
     }
     // The heat board's own code runs with no lock of ours held.
     for (const RaceStanding& standing : standings)

@@ -113,15 +113,11 @@ private:
 
     void CountPassing(DriverRaceData* entry, const HitRecord& passing);
     void HandleFailure(KVTException& failure);
-    void SortStandings(std::vector<DriverRaceData>& out, const std::vector<uint16_t>* copiedFrom = nullptr);
-    // The passing path's own standings: the sort of every passing, copying only the entries that
-    // changed or moved since the last one.
-    void UpdateStandings();
-    // The entry differs from its copy in the standings.
-    void Changed(const DriverRaceData* entry);
-    // The same, but its laps and earlier result have not changed since it was copied.
-    void ChangedButLaps(const DriverRaceData* entry);
-    // The same, and its place in the standings may differ: comparisons with it are asked again.
+    void SortStandings(std::vector<DriverRaceData>& out);
+    // The first entry of the standings order, none when there are no entries. Costs what the
+    // order costs, nothing per lap held.
+    const BasicResult* Leader();
+    // The entry's place in the standings may differ: comparisons with it are asked again.
     void StandingChanged(const DriverRaceData* entry);
     void ChangedAll();
     // Brings m_order, the entries' indices in standings order, up to date.
@@ -152,17 +148,7 @@ private:
     bool m_allowMultipleTransponders = false;
     std::vector<DriverRaceData> m_entries;
     std::vector<TrMap2> m_transponderMap;
-    // Reused by every passing, so a passing allocates nothing once the race has warmed up.
-    std::vector<DriverRaceData> m_standings;
-    std::vector<uint16_t> m_standingsFrom; // the entry each standings slot is a copy of
-    // Per entry, since copied into the standings: cUnchanged, cChanged or cChangedButLaps.
-    static constexpr uint8_t cUnchanged = 0;
-    static constexpr uint8_t cChanged = 1;
-    static constexpr uint8_t cChangedButLaps = 2;
-    std::vector<uint8_t> m_changed;
-    bool m_standingsCurrent = false;
     std::vector<uint16_t> m_order;
-    std::vector<uint16_t> m_spare; // the previous slot sources; keeps its storage
     // Answers of CompareRaceStanding(inserted, placed) at [inserted * m_comparedCount + placed],
     // cNotCompared where not asked; laid out for m_comparedCount entries and the race parameters
     // of m_comparedVersion. m_rechecks lists the entries changed since (m_recheck flags them),

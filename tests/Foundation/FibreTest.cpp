@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -270,4 +271,32 @@ TEST(VisualThread, PostedMethodsRunOnTheGuiThreadInOrderAfterThePosterReturned)
     EXPECT_EQ(ran, (std::vector<int>{0, 1, 2, 3, 4}));
     EXPECT_TRUE(ranOnGui);
     EXPECT_FALSE(workerSeesGui);
+}
+
+// A redraw posted under a key while the GUI thread is busy takes the place of the one still waiting
+// under that key; methods of other keys, or of none, keep their places.
+TEST(VisualThread, AMethodPostedUnderAKeyReplacesTheOneStillQueuedUnderIt)
+{
+    ReportFolder folder;
+    TestGuiRunner gui;
+    VisualThread visual;
+    std::vector<std::string> ran;
+    int cars = 0;
+    int laps = 0;
+    visual.Post([&] { ran.push_back("busy"); }); // the worker waits in it until the first Pump
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (visual.GetQueue().GetQueueSize() != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    for (int i = 1; i <= 3 * static_cast<int>(cMaxQueueSize); ++i) {
+        visual.PostReplacing(&cars, [&, i] { ran.push_back("cars " + std::to_string(i)); });
+        if (i % 1000 == 0)
+            visual.Post([&, i] { ran.push_back("clock " + std::to_string(i)); });
+        visual.PostReplacing(&laps, [&, i] { ran.push_back("laps " + std::to_string(i)); });
+    }
+    EXPECT_EQ(visual.GetQueue().GetQueueSize(), 3u);
+    EXPECT_EQ(gui.Pump(4), 4);
+    EXPECT_TRUE(visual.WaitUntilIdle(cIdleTimeoutMs));
+    EXPECT_EQ(ran, (std::vector<std::string>{"busy", "cars 1536", "laps 1536", "clock 1000"}));
+    EXPECT_EQ(GetAssertionReportCount(), 0);
+    EXPECT_TRUE(folder.Reports().empty());
 }

@@ -332,6 +332,36 @@ TEST_F(DisplayManagerTest, ASlowSinkNeverHoldsUpThePoster)
     EXPECT_EQ(101u, Drain().size());
 }
 
+// A flood of passings while the worker is busy: the results changes waiting in the queue are drawn
+// once, with the latest car, in the place of the first; the queue never passes its size (which
+// would write an internal-check report) and the other requests keep their order.
+TEST_F(DisplayManagerTest, ResultsChangesWaitingInTheQueueAreDrawnOnce)
+{
+    auto board = std::make_shared<GatedBoard>(log);
+    manager.SetHeatBoardSink(board);
+    manager.SetRaceScreenSink(std::make_shared<RaceScreen>(log));
+    manager.PostRaceStateOrTime(RaceDisplayState_Racing, 0);
+    ASSERT_TRUE(board->WaitEntered());
+    manager.PostRaceStateOrTime(RaceDisplayState_Racing, 1);
+    for (uint32_t passing = 1; passing <= 5 * cMaxQueueSize; ++passing) {
+        manager.PostLiveResultsChanged(static_cast<uint8_t>(passing % 20), passing);
+        if (passing == cMaxQueueSize)
+            manager.PostRaceStateOrTime(RaceDisplayState_Racing, 2);
+    }
+    manager.PostRaceFinished();
+    EXPECT_EQ(manager.GetQueueSize(), 4u);
+    board->Open();
+    const std::vector<std::string> expected = {"screen.state 3 0", "board.clock 0",         "screen.state 3 1",
+                                               "board.clock 1",    "screen.results 0 2560", "board.standings",
+                                               "screen.state 3 2", "board.clock 2",         "screen.finished"};
+    EXPECT_EQ(Drain(), expected);
+    EXPECT_EQ(GetAssertionReportCount(), 0);
+
+    // Once drawn, a later change is queued and drawn again.
+    manager.PostLiveResultsChanged(3, 77);
+    EXPECT_EQ(Drain(), (std::vector<std::string>{"screen.results 3 77", "board.standings"}));
+}
+
 TEST_F(DisplayManagerTest, UnknownWorkIsReportedAndAfterShutdownNothingRuns)
 {
     RegisterAll();

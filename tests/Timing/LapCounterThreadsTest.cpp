@@ -177,3 +177,49 @@ TEST_F(LapCounterThreadsTest, MembersEditedWhileTheRefresherDrawsAndPassingsArri
     settings.SetRaceDisplayDevice("");
 }
 } // namespace
+
+namespace {
+// A late entry registered on the Archive screen while a heat runs: the GUI thread (this one) adds
+// members, so the archive's member list grows and moves, while every passing is predicted on the
+// port's thread. The passing path reads only what its entries copied at set-up.
+TEST_F(LapCounterThreadsTest, MembersAddedOnTheGuiThreadWhilePassingsFloodIn)
+{
+    constexpr int cCars = 4;
+    constexpr int cLaps = 150;
+    BookRace(cCars);
+    for (int m = 1; m <= cCars; ++m)
+        GiveResult(m, 10, 30000 + 100 * m);
+    SetUpRace(eStartRolling, Seconds(100000), 1);
+    std::atomic<size_t> seen{0};
+    counter->Connect();
+    counter->Start([&](const DriverRaceData&) { ++seen; });
+
+    for (int lap = 0; lap <= cLaps; ++lap)
+        for (int car = 1; car <= cCars; ++car)
+            rig.simulator->SendPassing(
+                {static_cast<int32_t>(Transponder(car)), static_cast<uint32_t>(lap * 3000 + car * 10), 50, 3});
+    const size_t expected = static_cast<size_t>((cLaps + 1) * cCars);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    constexpr uint16_t cFirstLate = 1001;
+    uint16_t next = cFirstLate;
+    size_t added = 0;
+    while (seen < expected && std::chrono::steady_clock::now() < deadline) {
+        if (next == cMaxNoOfArchiveMembers) {
+            // Numbers run out: the late entries go again, and the list moves once more.
+            while (next > cFirstLate)
+                GetArchive().DeleteMember(--next);
+        }
+        GetArchive().AddMember(
+            ArchiveMember(next, ("Late " + std::to_string(next)).c_str(), 0, 255, 50, 255, 255, 2000000u + next, 0, 0),
+            true);
+        ++next;
+        ++added;
+    }
+    EXPECT_EQ(seen, expected);
+    EXPECT_GT(added, 0u) << "no member was added while the passings arrived";
+    for (const DriverRaceData& entry : Standings()) {
+        EXPECT_EQ(entry.GetLaps(), cLaps) << "member " << entry.GetMemberNo();
+        EXPECT_GE(entry.GetPredictedPosition(), 0) << "member " << entry.GetMemberNo();
+    }
+}
+} // namespace

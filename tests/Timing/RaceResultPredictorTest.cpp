@@ -144,10 +144,25 @@ TEST_F(RaceResultPredictorTest, FinalsWithoutQualifyingHaveEmptyListsSoEveryCarI
     EXPECT_EQ(car.GetPredictedPosition(), 0);
 }
 
-TEST_F(RaceResultPredictorTest, ClassOutOfRangeIsRefusedAndAMissingMemberReachesTheCaller)
+TEST_F(RaceResultPredictorTest, ClassOutOfRangeIsRefusedAndAMemberMissingFromTheArchiveHasNoPosition)
 {
     EXPECT_EQ(RaisedBy([&] { predictor.LoadClass(20); }).text.find("class") != std::string::npos, true);
     DriverRaceData car = Car(77, 1, 3000);
-    EXPECT_EQ(CodeOf([&] { predictor.Predict(&car, &car); }), CodeOf([] { GetArchive().GetMember(77); }));
+    predictor.Predict(&car, &car);
+    EXPECT_EQ(car.GetPredictedPosition(), -1);
+}
+
+// The archive belongs to the GUI thread while the race runs: a car keeps the class it was entered
+// with, whatever the Archive screen does to the member meanwhile.
+TEST_F(RaceResultPredictorTest, ACarIsPlacedInTheClassItWasEnteredWith)
+{
+    BookRace(3);
+    for (int m = 1; m <= 3; ++m)
+        GiveResult(m, 10, 30000 + 100 * m);
+    predictor.Initialise(Seconds(300), 0);
+    DriverRaceData slow = Car(1, 5, 20000);
+    GetArchive().GetMember(1).SetClass(5);
+    predictor.Predict(&slow, &slow);
+    EXPECT_EQ(slow.GetPredictedPosition(), 2) << "last of class 0's three, not first of the empty class 5";
 }
 } // namespace
