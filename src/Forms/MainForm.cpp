@@ -106,25 +106,26 @@ TMainDlg::TMainDlg(QWidget* owner) : TMainDlg(Dependencies(), owner)
 {
 }
 
-TMainDlg::TMainDlg(const Dependencies& dependencies, QWidget* owner)
-    : QMainWindow(owner), m_deps(dependencies),
-      m_hardware(dependencies.hardware ? dependencies.hardware : &TimingHardwareController::Get())
+TMainDlg::TMainDlg(const Dependencies& dependencies, QWidget* owner) : QMainWindow(owner), m_deps(dependencies)
 {
     MainDlg = this;
     SetMainWindowServices(this);
-    // 1. The form, with the three status texts empty.
+    // The form, with the three status texts empty.
     BuildWindow();
 
-    // 2-3. A raised priority where the system allows it, before any worker starts (they inherit
-    // it); traced once the trace is open. A failed allocation raises std::bad_alloc here.
+    // A raised priority where the system allows it, on every thread the process has (Qt's own
+    // among them); the timing hardware's port and command threads start after it, from this
+    // thread, and so start raised. Traced once the trace is open. A failed allocation raises
+    // std::bad_alloc here.
     std::string priorityProblem = "not asked";
     m_priority = std::make_unique<ProcessPriority>();
     if (m_deps.desktopServices && !m_priority->Raise(priorityProblem))
         priorityProblem = "Process priority left at normal: " + priorityProblem;
     else if (m_deps.desktopServices)
         priorityProblem.clear();
+    m_hardware = m_deps.hardware ? m_deps.hardware : &TimingHardwareController::Get();
 
-    // 4-5. The status-text lock, then the GUI-thread queue with this thread as the GUI thread.
+    // The status-text lock, then the GUI-thread queue with this thread as the GUI thread.
     m_pStatusTextMutex = NewMutex("MainFormStatusTextMutex", true);
     if (m_deps.useQtGuiRunner)
         m_guiRunner = std::make_unique<QtGuiRunner>();

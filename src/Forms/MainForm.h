@@ -133,7 +133,7 @@ private:
     void StopDesktopServices();
     void CloseStep(const char* name);
     Dependencies m_deps;
-    TimingHardwareController* m_hardware;
+    TimingHardwareController* m_hardware = nullptr;
     Mutex* m_pStatusTextMutex = nullptr;
     std::unique_ptr<QtGuiRunner> m_guiRunner;
     std::unique_ptr<DeviceChangeMonitor> m_deviceMonitor;
