@@ -133,7 +133,7 @@ TMainDlg::TMainDlg(const Dependencies& dependencies, QWidget* owner) : QMainWind
     pVisualThread = new VisualThread();
     pVisualThread->SetGuiThreadId(GetCurrentThreadId());
 
-    // 6-7. The display kept on through the desktop's screen-saver service; traced below.
+    // The display kept on through the desktop's screen-saver service; traced below.
     QString inhibitProblem = "not asked";
     if (m_deps.desktopServices) {
         m_inhibitor = std::make_unique<ScreenSaverInhibitor>();
@@ -143,12 +143,13 @@ TMainDlg::TMainDlg(const Dependencies& dependencies, QWidget* owner) : QMainWind
             inhibitProblem = "Failed to keep the display on: " + inhibitProblem;
     }
 
-    // 8. Hooks into the model.
+    // Hooks into the model.
     StatusMessageHook::Install(ShowMainStatusText);
     GetMeeting().SetSortFinalsAction(PostGoToDriversScreen);
     GetMeeting().SetUpdateChampionshipAction(PostGoToChampScreen);
 
-    // 9-11. The per-user configuration and state folders stand for the program folder.
+    // The settings, the trace and the diagnostic reports live in the per-user configuration and
+    // state folders.
     EnsureUserFolders();
     ApplicationInfo::Get().SetDirectories(GetConfigFolder().c_str(), GetStateFolder().c_str());
     OpenDebugLog();
@@ -160,12 +161,12 @@ TMainDlg::TMainDlg(const Dependencies& dependencies, QWidget* owner) : QMainWind
     SystemInfo::Get().Read();
     PerformanceInfo::Get().Initialise(SystemInfo::Get().GetOsVersion());
 
-    // 12. The version in panel 0.
+    // The version in panel 0.
     char version[64] = {};
     ProgramVersion::Get().GetShortText(true, version, sizeof(version));
     SetStatusPanelText(0, version);
 
-    // 13-14. The nine screens.
+    // The nine screens.
     CreateScreens();
     if (!MeetingScr || !DriversScr || !PracticeScr || !RaceScr || !ResultsScr || !ArchiveScr || !ChampScr ||
         !PersonalBestScr || !SettingsScr) {
@@ -174,12 +175,12 @@ TMainDlg::TMainDlg(const Dependencies& dependencies, QWidget* owner) : QMainWind
         QCoreApplication::exit(1);
     }
 
-    // 15. Settings, then the Linux-only settings beside them.
+    // Settings, then the device and service settings of Platform.ini beside them.
     LoadSettings();
 
-    // 16-17. The track-side outputs and the personal bests, each in its own guard: one that fails
-    // is shown (the personal bests' error is dropped) and the next still runs. The practice timer
-    // and the spectator display join here once they are built.
+    // The track-side outputs, the practice timer, the spectator display and the personal bests,
+    // each in its own guard: one that fails is shown (the display's and the personal bests' errors
+    // are dropped) and the next still runs.
     if (m_deps.startOutputs)
         StartOutputs();
 
@@ -836,7 +837,7 @@ void TMainDlg::FormClose()
     try {
         Settings::Get().Save();
         PlatformSettings::Get().Save(PlatformSettings::GetFileName());
-        // 3-4. The screen saver may start again and the priority is back to normal.
+        // The screen saver may start again and the priority is back to normal.
         StopDesktopServices();
         if (m_deps.suspendThreadsAtClose)
             SuspendAllThreads();
