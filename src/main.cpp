@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -97,7 +98,7 @@ int RunWithoutDisplay(int argc, char** argv)
 
 // The data folders, one copy at a time and the files of the old folder: false when this copy
 // must not go on (another one runs, or the lock cannot be made).
-bool TakeDataFolders(SingleInstance& instance)
+bool TakeDataFolders(SingleInstance& instance, const QString& file)
 {
     if (!EnsureUserFolders()) {
         const std::string text = "Zorvel cannot create its folders " + GetConfigFolder() + " and " + GetStateFolder() +
@@ -110,6 +111,12 @@ bool TakeDataFolders(SingleInstance& instance)
     case SingleInstance::Outcome::Locked:
         break;
     case SingleInstance::Outcome::HeldByOther: {
+        // A file to open (a double-click in the file manager) goes to the running copy, which
+        // opens it as its own command line's; nothing is shown here then.
+        if (!file.isEmpty() && instance.AskRunningCopyToOpen(QFileInfo(file).absoluteFilePath())) {
+            std::fprintf(stderr, "%s\n", SingleInstance::cFileHandedOver);
+            return false;
+        }
         std::fprintf(stderr, "%s\n", SingleInstance::cAlreadyRunning);
         // Its window comes to the front where the desktop allows it; the message then says why
         // nothing new opened.
@@ -163,7 +170,7 @@ int main(int argc, char** argv)
     QtMessageBoxService messageBoxes;
     QtFileDialogService fileDialogs;
     SingleInstance instance(QFile::decodeName(GetStateFolder().c_str()));
-    if (!TakeDataFolders(instance))
+    if (!TakeDataFolders(instance, request.file))
         return 1;
 
     // The championship follows the archive and meeting it is linked with.
@@ -195,7 +202,13 @@ int main(int argc, char** argv)
             DebugLog("Moved %s from %s", name.c_str(), GetUserDataFolder().c_str());
         for (const std::string& problem : g_folderMove.problems)
             DebugLog("%s", problem.c_str());
-        if (!instance.ListenForOtherCopies([&mainDlg] { mainDlg.BringToFront(); }))
+        SingleInstance::Requests requests;
+        requests.raise = [&mainDlg] { mainDlg.BringToFront(); };
+        requests.open = [&mainDlg](const QString& file) {
+            mainDlg.BringToFront();
+            mainDlg.OpenHandedOverFile(file);
+        };
+        if (!instance.ListenForOtherCopies(std::move(requests)))
             DebugLog("%s", QFile::encodeName(instance.Error()).constData());
         TRegionChangeDlg regionChangeDlg(&mainDlg);
         RegionChangeDlg = &regionChangeDlg;

@@ -62,6 +62,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
@@ -71,6 +72,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
@@ -83,6 +85,8 @@ std::atomic<TMainDlg*> MainDlg{nullptr};
 
 namespace {
 constexpr uint8_t cStopTimingFirstCode = 28;
+// How often a handed-over file looks again whether the open dialog has been answered.
+constexpr int cHandOverRetryMs = 250;
 constexpr int cStatusPanelWidths[TMainDlg::cStatusPanels] = {52, 200, 280, 90};
 
 bool CheckGuiThread(const char* file, int line)
@@ -729,9 +733,7 @@ void TMainDlg::PostUpdateSaveAllButtons()
         pVisualThread->Post(this, &TMainDlg::UpdateSaveAllButtons);
 }
 
-// Argument 1 is the file to open (the entry passes the one the command line named). Files come
-// from Windows machines too: the extension is compared without case. A file that is missing or
-// of a type the program does not open is said so, never passed over in silence.
+// Argument 1 is the file to open (the entry passes the one the command line named).
 void TMainDlg::OpenCommandLineFile()
 {
     QStringList arguments = m_deps.arguments ? *m_deps.arguments : QCoreApplication::arguments();
@@ -739,11 +741,39 @@ void TMainDlg::OpenCommandLineFile()
         DebugLog("Arg %i is %s", i, QFile::encodeName(arguments[i]).constData());
     if (arguments.size() < 2 || arguments[1].isEmpty())
         return;
-    const QString problem = CommandLineFileProblem(arguments[1]);
+    OpenFile(arguments[1]);
+}
+
+// A file handed over by a second copy (what a double-click in the file manager does while this
+// copy runs). It waits for the window's first show and for an open dialog or box to be answered,
+// so it never opens under a question, and is refused while timing holds the hardware, as the
+// close is. A window that has closed opens nothing.
+void TMainDlg::OpenHandedOverFile(const QString& file)
+{
+    if (m_shown && !isVisible())
+        return;
+    if (!m_shown || QApplication::activeModalWidget()) {
+        QTimer::singleShot(cHandOverRetryMs, this, [this, file] { OpenHandedOverFile(file); });
+        return;
+    }
+    DebugLog("Opening %s for another copy", QFile::encodeName(file).constData());
+    Guarded([&] {
+        if (!m_hardware->IsFree())
+            throw KVTException(cStopTimingFirstCode);
+        OpenFile(file);
+    });
+}
+
+// The extension chooses the screen, compared without case (a file copied from another machine
+// may carry it in capitals). A file that is missing or of a type the program does not open is
+// said so, never passed over in silence. The load asks what a Load asks (save the meeting?).
+void TMainDlg::OpenFile(const QString& file)
+{
+    const QString problem = CommandLineFileProblem(file);
     if (!problem.isEmpty())
         throw CustomException(0, QFile::encodeName(problem).constData());
-    std::string path = QFile::encodeName(arguments[1]).toStdString();
-    switch (CommandLineFileKindOf(arguments[1])) {
+    std::string path = QFile::encodeName(file).toStdString();
+    switch (CommandLineFileKindOf(file)) {
     case CommandLineFileKind::Meeting:
         SwitchToScreen(MeetingScr);
         PressButton("ShowMeetingScreen");

@@ -91,6 +91,8 @@ public:
     void UpdateSaveAllButtons();
     void PostUpdateSaveAllButtons() override; // any thread
     void OpenCommandLineFile();
+    // A file another copy was started with, opened as the command line's.
+    void OpenHandedOverFile(const QString& file);
     void HandleDeviceChange();
     void TakeDumpActionItemExecute();
     bool SettingsFailed() const { return m_settingsFailed; }
@@ -125,6 +127,7 @@ private:
                              bool enabled, const char* hint, void (TMainDlg::*handler)());
     void PressButton(const char* actionName);
     void LoadSettings();
+    void OpenFile(const QString& file);
 
     void StartOutputs();
     void StopOutputs();

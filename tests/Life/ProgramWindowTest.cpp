@@ -7,6 +7,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
@@ -250,6 +251,51 @@ TEST_F(WindowLifeTest, AFileThatCannotBeOpenedIsSaidAndTheWindowStays)
     }
 }
 
+// A file a second copy was started with: opened as the command line's, after the question a
+// Load asks, never under an open dialog and never while timing holds the hardware.
+TEST_F(WindowLifeTest, AFileHandedOverByASecondCopyIsOpenedAsALoadWould)
+{
+    TempFolder folder;
+    const std::string first = folder.File("first.kar");
+    const std::string second = folder.File("Second Club.KAR");
+    for (const std::string& path : {first, second}) {
+        Archive archive;
+        archive.SaveToFile(path.c_str());
+    }
+    Start();
+    m_main->OpenHandedOverFile(Q(first));
+    EXPECT_EQ(m_main->CurrentScreen(), ArchiveScr);
+    EXPECT_TRUE(m_main->ScreenAction("ShowArchiveScreen")->isChecked());
+    EXPECT_STREQ(GetArchive().GetFileName(), first.c_str());
+    EXPECT_TRUE(m_boxes.Shown().empty());
+
+    // Timing holds the hardware: said, and nothing loaded.
+    TimingHardwareController& hardware = TimingHardwareController::Get();
+    hardware.Reserve(TimingHardwareControllerClient_Practice);
+    m_main->OpenHandedOverFile(Q(second));
+    hardware.Release(TimingHardwareControllerClient_Practice);
+    ASSERT_EQ(m_boxes.Shown().size(), 1u);
+    EXPECT_EQ(m_boxes.Shown()[0].text, "Please stop the race, countdown or practice first.");
+    EXPECT_STREQ(GetArchive().GetFileName(), first.c_str());
+
+    // A dialog is open: the file waits for it, then the changed archive is offered for saving.
+    m_boxes.Clear();
+    GetArchive().SetModified();
+    QDialog dialog(m_main.get());
+    dialog.setModal(true);
+    dialog.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+    m_boxes.SetNextAnswer(IDNO);
+    m_main->OpenHandedOverFile(Q(second));
+    QTest::qWait(600);
+    EXPECT_STREQ(GetArchive().GetFileName(), first.c_str());
+    EXPECT_TRUE(m_boxes.Shown().empty());
+    dialog.close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::string(GetArchive().GetFileName()) == second; }, 5000));
+    ASSERT_EQ(m_boxes.Shown().size(), 1u);
+    EXPECT_EQ(m_boxes.Shown()[0].text, "Save the current Archive?");
+}
+
 TEST_F(WindowLifeTest, SessionEndAsksTheCloseQuestionsAndMayCancelTheLogout)
 {
     Start();
@@ -466,6 +512,24 @@ TEST(RealProgramTest, OneCopyAtATimeAndSigtermClosesWithTheSettingsWritten)
         EXPECT_TRUE(second.WaitForError("Zorvel is already running", 60000));
         // The first copy's trace was not started anew by the second.
         EXPECT_NE(ReadFile(trace).find("Arg 1 is " + archive), std::string::npos);
+    }
+    EXPECT_EQ(first.Process().state(), QProcess::Running);
+
+    // A copy started with a file (a double-click in the file manager) hands it to the first and
+    // ends without a window; the first opens it. Named relative to the second copy's folder.
+    const std::string other = root.Path() + "Other Club.kar";
+    {
+        Archive club;
+        club.SaveToFile(other.c_str());
+    }
+    {
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.setWorkingDirectory(Q(root.Path()));
+        second.start(ZORVEL_PROGRAM, {"Other Club.kar"});
+        ASSERT_TRUE(second.waitForFinished(60000));
+        EXPECT_TRUE(QString::fromLocal8Bit(second.readAllStandardError()).contains("the file opens in its window"));
+        EXPECT_TRUE(WaitForFileText(trace, "Opening " + other + " for another copy", 30000)) << ReadFile(trace);
     }
     EXPECT_EQ(first.Process().state(), QProcess::Running);
 
