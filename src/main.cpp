@@ -182,13 +182,13 @@ int main(int argc, char** argv)
     InstallResultsPublishing();
     BindBroadcastLibrary();
 
-    // SIGTERM, SIGHUP and SIGINT close the window as its close button does; one that comes while
-    // the window is being made closes it once it is shown.
+    // SIGTERM, SIGHUP and SIGINT close the window as its close button does, without waiting for
+    // a box that asks nothing; one that comes while the window is being made closes it once it
+    // is shown.
     bool closeRequested = false;
     TerminationSignals terminationSignals([&closeRequested](int) {
-        TMainDlg* main = MainDlg.load();
-        if (main && main->isVisible())
-            main->close();
+        if (TMainDlg* main = MainDlg.load())
+            main->CloseForSignal();
         else
             closeRequested = true;
     });
@@ -212,10 +212,9 @@ int main(int argc, char** argv)
             DebugLog("%s", QFile::encodeName(instance.Error()).constData());
         TRegionChangeDlg regionChangeDlg(&mainDlg);
         RegionChangeDlg = &regionChangeDlg;
-        mainDlg.show();
         if (closeRequested)
-            QMetaObject::invokeMethod(
-                &mainDlg, [&mainDlg] { mainDlg.close(); }, Qt::QueuedConnection);
+            mainDlg.CloseForSignal();
+        mainDlg.show();
         application.exec();
         RegionChangeDlg = nullptr;
     } catch (std::exception& e) {

@@ -19,6 +19,7 @@
 #include "DisplayOutput/DisplaySinks.h"
 #include "DisplayOutput/RaceDisplayController.h"
 #include "DisplayOutput/SpectatorDisplayService.h"
+#include "Forms/QtMessageBoxService.h"
 #include "Forms/RegionChangeForm.h"
 #include "Forms/VantorQueueProgressForm.h"
 #include "Foundation/Fibre.h"
@@ -568,6 +569,11 @@ void TMainDlg::FormShow()
 
 void TMainDlg::FormShowAfterDrawn()
 {
+    // A termination signal during the start: the window closes now that it can.
+    if (m_closeForSignal) {
+        close();
+        return;
+    }
     Settings::Get().FillDefaultPrinter();
     if (m_settingsFailed && RegionChangeDlg)
         ExecModal(*RegionChangeDlg);
@@ -921,6 +927,25 @@ bool TMainDlg::SessionEndQuery(bool mayAsk)
     QMetaObject::invokeMethod(
         this, [this] { close(); }, Qt::QueuedConnection);
     return true;
+}
+
+void TMainDlg::CloseForSignal()
+{
+    // A box that only tells something would hold the program up until someone clicks it; one
+    // that asks is answered as part of the close.
+    if (const int closed = CloseOpenNoticeBoxes())
+        DebugLog("Signal: %i message boxes closed", closed);
+    m_closeForSignal = true;
+    // Closed from the event loop, once a box's own loop has ended; before the first show the
+    // close waits for the window to be drawn.
+    if (m_shown)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (isVisible())
+                    close();
+            },
+            Qt::QueuedConnection);
 }
 
 void TMainDlg::BringToFront()

@@ -111,6 +111,9 @@ public:
     // The desktop's session is ending: the close query when the desktop lets the program ask
     // (false asks it to cancel the logout); once agreed the window closes without asking again.
     bool SessionEndQuery(bool mayAsk);
+    // A termination signal (logout, shutdown, kill): the open boxes that ask nothing are closed
+    // and the window closes as its close button does, once it has been shown.
+    void CloseForSignal();
     // Shown, raised and given the focus, as far as the desktop allows; for a second copy's start.
     void BringToFront();
 
@@ -144,6 +147,7 @@ private:
     std::unique_ptr<ScreenSaverInhibitor> m_inhibitor;
     bool m_closeQueryRunning = false;
     bool m_closeAgreed = false; // by the session-end query
+    bool m_closeForSignal = false;
     TKVTBaseScr* m_currentScreen = nullptr;
     bool m_settingsFailed = false;
     bool m_outputsStarted = false;

@@ -9,9 +9,11 @@
 #include <QDBusVirtualObject>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -20,9 +22,11 @@
 
 #include "Archive/Archive.h"
 #include "Components/ScreenSaverInhibitor.h"
+#include "Components/TerminationSignals.h"
 #include "Debugging/AssertCheck.h"
 #include "Debugging/DiagnosticInfo.h"
 #include "Forms/MainForm.h"
+#include "Forms/QtMessageBoxService.h"
 #include "Frames/ArchiveFrame.h"
 #include "Frames/KVTBaseScr.h"
 #include "Frames/MeetingFrame.h"
@@ -294,6 +298,55 @@ TEST_F(WindowLifeTest, AFileHandedOverByASecondCopyIsOpenedAsALoadWould)
     EXPECT_TRUE(QTest::qWaitFor([&] { return std::string(GetArchive().GetFileName()) == second; }, 5000));
     ASSERT_EQ(m_boxes.Shown().size(), 1u);
     EXPECT_EQ(m_boxes.Shown()[0].text, "Save the current Archive?");
+}
+
+// A logout or shutdown does not wait for a click on a box that only tells something.
+TEST_F(WindowLifeTest, ASignalClosesAStartUpMessageBoxAndThenTheWindow)
+{
+    TempFolder folder;
+    const std::string missing = folder.File("nosuch.kmt");
+    TerminationSignals terminationSignals([](int) {
+        if (TMainDlg* main = MainDlg.load())
+            main->CloseForSignal();
+    });
+    ASSERT_TRUE(terminationSignals.IsInstalled());
+    QtMessageBoxService realBoxes;
+    // Once the box for the missing file is up, the signal comes; a box still up 5 s later is a
+    // failure, closed here so the test ends.
+    QString seen;
+    bool stillOpen = false;
+    QElapsedTimer sinceSignal;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            if (!box || !box->isVisible())
+                continue;
+            if (!sinceSignal.isValid()) {
+                seen = box->text();
+                sinceSignal.start();
+                ::raise(SIGTERM);
+            } else if (sinceSignal.elapsed() > 5000) {
+                stillOpen = true;
+                box->done(QMessageBox::Ok);
+            }
+        }
+    });
+    watch.start(50);
+    TMainDlg::Dependencies deps = TestWindowDependencies();
+    deps.arguments = QStringList{"Zorvel", Q(missing)};
+    m_main = std::make_unique<TMainDlg>(deps);
+    bool closeRan = false;
+    m_main->AddCloseQueryHook([&] {
+        closeRan = true;
+        return true;
+    });
+    m_main->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sinceSignal.isValid() && !m_main->isVisible(); }, 20000));
+    watch.stop();
+    EXPECT_TRUE(seen.contains("no such file")) << seen.toStdString();
+    EXPECT_FALSE(stillOpen);
+    EXPECT_TRUE(closeRan);
 }
 
 TEST_F(WindowLifeTest, SessionEndAsksTheCloseQuestionsAndMayCancelTheLogout)
