@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <optional>
 #include <sys/resource.h>
 #include <vector>
 
@@ -29,10 +30,10 @@ std::vector<int> ThreadIds()
     return ids;
 }
 
-// Sets `nice` on every thread until a pass sees the same threads as the one before: a thread
-// made after that pass began was made by one already set. A thread that ended meanwhile is no
-// failure; false when a living one refused.
-bool SetEveryThread(int nice)
+// Sets `nice` on every thread (only on those at `from` when it is given) until a pass sees the
+// same threads as the one before: a thread made after that pass began was made by one already
+// set. A thread that ended meanwhile is no failure; false when a living one refused.
+bool SetEveryThread(int nice, std::optional<int> from = std::nullopt)
 {
     std::vector<int> previous;
     bool allSet = true;
@@ -42,6 +43,8 @@ bool SetEveryThread(int nice)
             return ::setpriority(PRIO_PROCESS, 0, nice) == 0;
         allSet = true;
         for (int id : ids) {
+            if (from && GetThreadNice(id) != *from)
+                continue;
             if (::setpriority(PRIO_PROCESS, static_cast<id_t>(id), nice) != 0 && errno != ESRCH)
                 allSet = false;
         }
@@ -90,5 +93,7 @@ bool ProcessPriority::Restore()
     if (!m_raised)
         return true;
     m_raised = false;
-    return SetEveryThread(m_previous);
+    // A thread that chose a lower priority of its own after the raise (Qt's pool threads do)
+    // keeps it.
+    return SetEveryThread(m_previous, m_raisedNice);
 }

@@ -8,7 +8,7 @@
 // every thread the process has, passing over the task list until a pass finds no thread it had
 // not already set, so a thread made during the pass by one not yet raised is caught too. From
 // then on every new thread is made by a raised one. Restore gives every thread its value back
-// the same way.
+// the same way, but for one that set a lower priority of its own meanwhile.
 class ProcessPriority
 {
 public:
@@ -19,8 +19,8 @@ public:
 
     // False with the system's reason when the priority could not be raised; nothing changed then.
     bool Raise(std::string& error);
-    // Every thread back to the calling thread's value before Raise; nothing when Raise did not
-    // succeed. False when a thread could not be given it back.
+    // Every thread still at the raised value back to the calling thread's value before Raise;
+    // nothing when Raise did not succeed. False when a thread could not be given it back.
     bool Restore();
     bool IsRaised() const { return m_raised; }
 

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "Platform/PlatformThread.h"
@@ -121,10 +123,24 @@ TEST(ProcessPriorityTest, EveryThreadRunningOrStartedLaterIsRaisedAndGivenBack)
     platform->Join();
     EXPECT_EQ(platformNice, raisedNice);
 
+    // A thread that sets a lower priority of its own after the raise keeps it.
+    const int lowered = raisedNice + 1;
+    std::atomic<int> loweredId{0};
+    if (lowered <= 19) {
+        children.Start([&] {
+            ::setpriority(PRIO_PROCESS, 0, lowered);
+            loweredId = static_cast<int>(::gettid());
+        });
+        while (loweredId == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
     const bool restored = priority.Restore();
     EXPECT_FALSE(priority.IsRaised());
     if (!restored)
         GTEST_SKIP() << "giving a priority back needs the privilege to raise it";
-    const std::vector<std::string> notRestored = ThreadsNotAt(before);
-    EXPECT_TRUE(notRestored.empty()) << notRestored.size() << " threads, e.g. " << notRestored.front();
+    std::vector<std::string> kept;
+    if (loweredId != 0)
+        kept.push_back(std::to_string(loweredId) + ":" + std::to_string(lowered));
+    EXPECT_EQ(ThreadsNotAt(before), kept);
 }
