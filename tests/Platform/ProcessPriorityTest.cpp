@@ -92,13 +92,17 @@ TEST(ProcessPriorityTest, EveryThreadRunningOrStartedLaterIsRaisedAndGivenBack)
     while (spawnCount < 20)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     // A thread that runs before the raise and is later asked to start one of its own.
+    // Its child is joined after it (declared before), which last touched the list.
+    ParkedThreads children;
     ParkedThreads early;
     std::atomic<bool> makeChild{false};
     std::atomic<int> childNice{-100};
-    ParkedThreads children;
     early.Start([&] {
-        WaitUntil(makeChild);
-        children.Start([&] { childNice = GetThreadNice(); });
+        // A test that ends early releases it without a child.
+        while (!makeChild && !early.release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (makeChild)
+            children.Start([&] { childNice = GetThreadNice(); });
     });
 
     ProcessPriority priority(raisedNice);
@@ -126,8 +130,9 @@ TEST(ProcessPriorityTest, EveryThreadRunningOrStartedLaterIsRaisedAndGivenBack)
     // A thread that sets a lower priority of its own after the raise keeps it.
     const int lowered = raisedNice + 1;
     std::atomic<int> loweredId{0};
+    ParkedThreads lowering;
     if (lowered <= 19) {
-        children.Start([&] {
+        lowering.Start([&] {
             ::setpriority(PRIO_PROCESS, 0, lowered);
             loweredId = static_cast<int>(::gettid());
         });
