@@ -71,7 +71,7 @@ private:
             Finish();
     }
 
-    // The request runs from the event loop, once this reader is done with: it may open boxes.
+    // The request runs from the event loop after this reader has gone, as it may open boxes.
     void Deliver(std::function<void()> request)
     {
         Finish();
