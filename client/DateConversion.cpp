@@ -15,7 +15,8 @@ time_t DateStringToDateTime(const char* text)
     if (in.fail())
         return 0;
 
-    // The Windows run time refuses times before 1970 (mktime gives -1); glibc would go on with negative values.
+    // Times before 1970 are refused (the service's dates start there); glibc's mktime would go on with negative
+    // values.
     const time_t local = std::mktime(&broken);
     if (local < 0)
         return 0;

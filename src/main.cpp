@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -97,7 +98,7 @@ int RunWithoutDisplay(int argc, char** argv)
 
 // The data folders, one copy at a time and the files of the old folder: false when this copy
 // must not go on (another one runs, or the lock cannot be made).
-bool TakeDataFolders(SingleInstance& instance)
+bool TakeDataFolders(SingleInstance& instance, const QString& file)
 {
     if (!EnsureUserFolders()) {
         const std::string text = "Zorvel cannot create its folders " + GetConfigFolder() + " and " + GetStateFolder() +
@@ -117,6 +118,12 @@ bool TakeDataFolders(SingleInstance& instance)
     case SingleInstance::Outcome::Locked:
         break;
     case SingleInstance::Outcome::HeldByOther: {
+        // A file to open (a double-click in the file manager) goes to the running copy, which
+        // opens it as its own command line's; nothing is shown here then.
+        if (!file.isEmpty() && instance.AskRunningCopyToOpen(QFileInfo(file).absoluteFilePath())) {
+            std::fprintf(stderr, "%s\n", SingleInstance::cFileHandedOver);
+            return false;
+        }
         std::fprintf(stderr, "%s\n", SingleInstance::cAlreadyRunning);
         // Its window comes to the front where the desktop allows it; the message then says why
         // nothing new opened.
@@ -170,7 +177,7 @@ int main(int argc, char** argv)
     QtMessageBoxService messageBoxes;
     QtFileDialogService fileDialogs;
     SingleInstance instance(QFile::decodeName(GetStateFolder().c_str()));
-    if (!TakeDataFolders(instance))
+    if (!TakeDataFolders(instance, request.file))
         return 1;
 
     // The championship follows the archive and meeting it is linked with.
@@ -182,13 +189,13 @@ int main(int argc, char** argv)
     InstallResultsPublishing();
     BindBroadcastLibrary();
 
-    // SIGTERM, SIGHUP and SIGINT close the window as its close button does; one that comes while
-    // the window is being made closes it once it is shown.
+    // SIGTERM, SIGHUP and SIGINT close the window as its close button does, without waiting for
+    // a box that asks nothing; one that comes while the window is being made closes it once it
+    // is shown.
     bool closeRequested = false;
     TerminationSignals terminationSignals([&closeRequested](int) {
-        TMainDlg* main = MainDlg.load();
-        if (main && main->isVisible())
-            main->close();
+        if (TMainDlg* main = MainDlg.load())
+            main->CloseForSignal();
         else
             closeRequested = true;
     });
@@ -202,14 +209,19 @@ int main(int argc, char** argv)
             DebugLog("Moved %s from %s", name.c_str(), GetUserDataFolder().c_str());
         for (const std::string& problem : g_folderMove.problems)
             DebugLog("%s", problem.c_str());
-        if (!instance.ListenForOtherCopies([&mainDlg] { mainDlg.BringToFront(); }))
+        SingleInstance::Requests requests;
+        requests.raise = [&mainDlg] { mainDlg.BringToFront(); };
+        requests.open = [&mainDlg](const QString& file) {
+            mainDlg.BringToFront();
+            mainDlg.OpenHandedOverFile(file);
+        };
+        if (!instance.ListenForOtherCopies(std::move(requests)))
             DebugLog("%s", QFile::encodeName(instance.Error()).constData());
         TRegionChangeDlg regionChangeDlg(&mainDlg);
         RegionChangeDlg = &regionChangeDlg;
-        mainDlg.show();
         if (closeRequested)
-            QMetaObject::invokeMethod(
-                &mainDlg, [&mainDlg] { mainDlg.close(); }, Qt::QueuedConnection);
+            mainDlg.CloseForSignal();
+        mainDlg.show();
         application.exec();
         RegionChangeDlg = nullptr;
     } catch (std::exception& e) {

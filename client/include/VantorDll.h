@@ -3,7 +3,7 @@
 // One definition serves both sides: the program builds a request record, owns it and deletes it after the call;
 // the library reads it only during the call and fills the result record that the caller provides. Both are built
 // by the same compiler from this header, so the layout is the platform's natural one for these declarations
-// (pointers and the object header of `Request` are 8 bytes here, not the 4 of a 32-bit Windows build).
+// (pointers and the object header of `Request` are 8 bytes on a 64-bit system, 4 on a 32-bit one).
 #pragma once
 
 #include <cstdint>

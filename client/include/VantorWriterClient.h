@@ -1,5 +1,5 @@
 // The exports of libVantorWriterClient.so. The program binds them by name at load time; the numbers beside them
-// are their ordinals in the Windows build and carry no meaning here.
+// are the exports' fixed ordinals, a stable order for the list that the binding does not use.
 //
 // None of them raises or returns a status: every outcome of a request is in the result record. Pointers are not
 // checked. DllSetTraceFunctions must be called before any request and not while one runs. DllConfigure comes before

@@ -18,7 +18,7 @@ class QWidget;
 class TKVTStringGrid;
 class TToolListButton;
 
-// The screens' pixel sizes were drawn for the 8-point Windows dialog font; the program's font is
+// The screens' pixel sizes are given for an 8-point dialog font; the desktop's font is
 // usually larger. Widths scale by the ratio of the average character widths, heights by the
 // ratio of the line heights (never below 1), so every caption fits and proportions stay.
 double LayoutScaleX();
@@ -39,7 +39,7 @@ void TriggerOnExit(QWidget* control);
 
 // Numeric boxes: only digits, Backspace, Escape and Return are typed in, and any key with Ctrl
 // or Alt held (shortcuts). Keys that type nothing (arrows, Delete) are not filtered, and a
-// paste stays possible, as in the boxes this replaces.
+// paste stays possible (the value is checked when it is used).
 // The characters of extra pass as well.
 void SetNumericKeyFilter(QWidget* control, const char* extra = nullptr);
 

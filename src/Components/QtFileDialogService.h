@@ -15,5 +15,5 @@ public:
 
 // "Meeting Files|*.kmt|All Files|*.*" becomes "Meeting Files (*.kmt);;All Files (*.*)".
 QString ToQtNameFilters(const std::string& filters);
-// A Windows start folder ("C:\Race Data\Web") becomes the same names under the home folder.
+// A start folder with a drive letter ("C:\Race Data\Web") becomes the same names under home.
 QString ToLocalFolder(const std::string& folder);

@@ -6,45 +6,77 @@
 #include <QObject>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
+#include <climits>
 #include <cstring>
+#include <string>
 
 namespace {
+// A request is "raise\n", or "open " with a file's absolute name and a zero byte: a file name
+// holds any byte but that one.
 constexpr char cRaiseRequest[] = "raise\n";
-constexpr int cRequestLength = sizeof cRaiseRequest - 1;
+constexpr int cRaiseLength = sizeof cRaiseRequest - 1;
+constexpr char cOpenPrefix[] = "open ";
+constexpr int cOpenPrefixLength = sizeof cOpenPrefix - 1;
+// A longer request is no file name this system can open, and is dropped unread.
+constexpr int cMaxRequestLength = cOpenPrefixLength + PATH_MAX;
 // A connection that has not said its request by then is dropped, so a peer that says nothing
 // holds nothing open.
 constexpr int cPeerTimeoutMs = 1000;
 
+bool StartsWith(const std::string& text, const char* start, int startLength)
+{
+    const size_t compared = std::min(text.size(), static_cast<size_t>(startLength));
+    return text.compare(0, compared, start, compared) == 0;
+}
+
 // One connection from another copy: read until the request is whole, wrong, ended or too late.
-class RaiseRequestReader : public QObject
+class RequestReader : public QObject
 {
 public:
-    RaiseRequestReader(int fd, const std::function<void()>& raise, QObject* parent)
-        : QObject(parent), m_fd(fd), m_raise(raise), m_notifier(fd, QSocketNotifier::Read, this)
+    RequestReader(int fd, const SingleInstance::Requests& requests, QObject* parent)
+        : QObject(parent), m_fd(fd), m_requests(requests), m_notifier(fd, QSocketNotifier::Read, this)
     {
-        connect(&m_notifier, &QSocketNotifier::activated, this, &RaiseRequestReader::Read);
-        QTimer::singleShot(cPeerTimeoutMs, this, &RaiseRequestReader::Finish);
+        connect(&m_notifier, &QSocketNotifier::activated, this, &RequestReader::Read);
+        QTimer::singleShot(cPeerTimeoutMs, this, &RequestReader::Finish);
     }
-    ~RaiseRequestReader() override { CloseLocalSocket(m_fd); }
+    ~RequestReader() override { CloseLocalSocket(m_fd); }
 
 private:
     void Read()
     {
+        // A raise request is read to its end and no further; a file name up to its zero byte.
+        const int length = static_cast<int>(m_request.size());
+        const bool raising = length < cRaiseLength && StartsWith(m_request, cRaiseRequest, cRaiseLength);
+        const int room = (raising ? cRaiseLength : cMaxRequestLength) - length;
+        char bytes[512];
         int got = 0;
-        const LocalReadStatus status = ReadLocalPeer(m_fd, m_request + m_length, cRequestLength - m_length, &got);
-        m_length += got;
+        const LocalReadStatus status = ReadLocalPeer(m_fd, bytes, std::min(room, int(sizeof bytes)), &got);
+        m_request.append(bytes, static_cast<size_t>(got));
         if (status == LocalReadStatus::Nothing)
             return;
-        if (std::memcmp(m_request, cRaiseRequest, static_cast<size_t>(m_length)) != 0)
-            return Finish();
-        if (m_length == cRequestLength) {
-            Finish();
-            if (m_raise)
-                m_raise();
-            return;
+        if (m_request == cRaiseRequest)
+            return Deliver(m_requests.raise);
+        const bool opening = StartsWith(m_request, cOpenPrefix, cOpenPrefixLength);
+        const size_t end = opening ? m_request.find('\0', cOpenPrefixLength) : std::string::npos;
+        if (end != std::string::npos) {
+            const std::string name = m_request.substr(cOpenPrefixLength, end - cOpenPrefixLength);
+            if (name.size() < 2 || name[0] != '/' || !m_requests.open)
+                return Finish();
+            const QString file = QFile::decodeName(QByteArray::fromStdString(name));
+            return Deliver([open = m_requests.open, file] { open(file); });
         }
-        if (status != LocalReadStatus::Data)
+        const bool mayGoOn = opening || StartsWith(m_request, cRaiseRequest, cRaiseLength);
+        if (!mayGoOn || status != LocalReadStatus::Data || static_cast<int>(m_request.size()) >= cMaxRequestLength)
             Finish();
+    }
+
+    // The request runs from the event loop after this reader has gone, as it may open boxes.
+    void Deliver(std::function<void()> request)
+    {
+        Finish();
+        if (request)
+            QMetaObject::invokeMethod(parent(), std::move(request), Qt::QueuedConnection);
     }
 
     void Finish()
@@ -57,10 +89,9 @@ private:
     }
 
     int m_fd;
-    std::function<void()> m_raise;
+    SingleInstance::Requests m_requests;
     QSocketNotifier m_notifier;
-    char m_request[cRequestLength] = {};
-    int m_length = 0;
+    std::string m_request;
     bool m_finished = false;
 };
 } // namespace
@@ -69,8 +100,9 @@ private:
 class SingleInstanceListener : public QObject
 {
 public:
-    SingleInstanceListener(int fd, QByteArray path, std::function<void()> raise)
-        : m_fd(fd), m_path(std::move(path)), m_raise(std::move(raise)), m_notifier(fd, QSocketNotifier::Read, this)
+    SingleInstanceListener(int fd, QByteArray path, SingleInstance::Requests requests)
+        : m_fd(fd), m_path(std::move(path)), m_requests(std::move(requests)),
+          m_notifier(fd, QSocketNotifier::Read, this)
     {
         connect(&m_notifier, &QSocketNotifier::activated, this, &SingleInstanceListener::Accept);
     }
@@ -88,7 +120,7 @@ private:
             long error = 0;
             switch (AcceptLocalPeer(m_fd, &peer, &error)) {
             case LocalAcceptStatus::Peer:
-                new RaiseRequestReader(peer, m_raise, this);
+                new RequestReader(peer, m_requests, this);
                 break;
             case LocalAcceptStatus::OtherUser:
                 break;
@@ -101,7 +133,7 @@ private:
 
     int m_fd;
     QByteArray m_path;
-    std::function<void()> m_raise;
+    SingleInstance::Requests m_requests;
     QSocketNotifier m_notifier;
 };
 
@@ -145,6 +177,11 @@ qint64 SingleInstance::HolderPid() const
 
 bool SingleInstance::ListenForOtherCopies(std::function<void()> raise)
 {
+    return ListenForOtherCopies(Requests{std::move(raise), nullptr});
+}
+
+bool SingleInstance::ListenForOtherCopies(Requests requests)
+{
     const QString path = m_folder + cSocketName;
     QByteArray file = QFile::encodeName(path);
     m_listener.reset();
@@ -154,13 +191,24 @@ bool SingleInstance::ListenForOtherCopies(std::function<void()> raise)
         m_error = "cannot listen on " + path + ": " + QString::fromLocal8Bit(std::strerror(int(listening.error)));
         return false;
     }
-    m_listener = std::make_unique<SingleInstanceListener>(listening.fd, std::move(file), std::move(raise));
+    m_listener = std::make_unique<SingleInstanceListener>(listening.fd, std::move(file), std::move(requests));
     return true;
 }
 
 bool SingleInstance::AskRunningCopyToRaise(int timeoutMs)
 {
     long error = 0;
-    return SendLocalRequest(QFile::encodeName(m_folder + cSocketName).constData(), cRaiseRequest, cRequestLength,
+    return SendLocalRequest(QFile::encodeName(m_folder + cSocketName).constData(), cRaiseRequest, cRaiseLength,
                             timeoutMs, &error);
+}
+
+bool SingleInstance::AskRunningCopyToOpen(const QString& absoluteFile, int timeoutMs)
+{
+    const QByteArray name = QFile::encodeName(absoluteFile);
+    if (!absoluteFile.startsWith('/') || name.contains('\0') || cOpenPrefixLength + name.size() + 1 > cMaxRequestLength)
+        return false;
+    const QByteArray request = QByteArray(cOpenPrefix) + name + '\0';
+    long error = 0;
+    return SendLocalRequest(QFile::encodeName(m_folder + cSocketName).constData(), request.constData(),
+                            static_cast<int>(request.size()), timeoutMs, &error);
 }

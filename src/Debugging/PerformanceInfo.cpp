@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 namespace {
-// The first processor's idle time, like the Windows figure the history was built for.
+// The first processor's idle time, the figure the history keeps.
 PerformanceInfo::Reading ReadProcStat()
 {
     PerformanceInfo::Reading reading;
@@ -49,7 +49,7 @@ PerformanceInfo& PerformanceInfo::Get()
 
 void PerformanceInfo::Initialise(uint8_t)
 {
-    // The Windows version code chose between two Windows sources; here /proc decides.
+    // The version code has no say: /proc gives the figures on every system this runs on.
     if (!m_reader)
         m_reader = ReadProcStat;
     m_source = m_reader().ok ? 1 : 0;
@@ -100,7 +100,7 @@ void PerformanceInfo::Dump(FILE* file)
         std::fprintf(file, "   Physical memory (free)   %iMb\n", mb(free));
         std::fprintf(file, "   Swap memory     (total)  %iMb\n", mb(info.totalswap * unit));
         std::fprintf(file, "   Swap memory     (free)   %iMb\n", mb(info.freeswap * unit));
-        // Linux has no fixed user address space figure like Win32's; the report leaves it out.
+        // Linux has no fixed figure for a process's user address space; the report leaves it out.
     }
     std::fprintf(file, "\n");
     std::fprintf(file, "\n---- Performance History ----\n\n");

@@ -19,6 +19,7 @@
 #include "DisplayOutput/DisplaySinks.h"
 #include "DisplayOutput/RaceDisplayController.h"
 #include "DisplayOutput/SpectatorDisplayService.h"
+#include "Forms/QtMessageBoxService.h"
 #include "Forms/RegionChangeForm.h"
 #include "Forms/VantorQueueProgressForm.h"
 #include "Foundation/Fibre.h"
@@ -62,6 +63,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
@@ -71,6 +73,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
@@ -83,6 +86,8 @@ std::atomic<TMainDlg*> MainDlg{nullptr};
 
 namespace {
 constexpr uint8_t cStopTimingFirstCode = 28;
+// How often a handed-over file looks again whether the open dialog has been answered.
+constexpr int cHandOverRetryMs = 250;
 constexpr int cStatusPanelWidths[TMainDlg::cStatusPanels] = {52, 200, 280, 90};
 
 bool CheckGuiThread(const char* file, int line)
@@ -106,25 +111,26 @@ TMainDlg::TMainDlg(QWidget* owner) : TMainDlg(Dependencies(), owner)
 {
 }
 
-TMainDlg::TMainDlg(const Dependencies& dependencies, QWidget* owner)
-    : QMainWindow(owner), m_deps(dependencies),
-      m_hardware(dependencies.hardware ? dependencies.hardware : &TimingHardwareController::Get())
+TMainDlg::TMainDlg(const Dependencies& dependencies, QWidget* owner) : QMainWindow(owner), m_deps(dependencies)
 {
     MainDlg = this;
     SetMainWindowServices(this);
-    // 1. The form, with the three status texts empty.
+    // The form, with the three status texts empty.
     BuildWindow();
 
-    // 2-3. A raised priority where the system allows it, before any worker starts (they inherit
-    // it); traced once the trace is open. A failed allocation raises std::bad_alloc here.
+    // A raised priority where the system allows it, on every thread the process has (Qt's own
+    // among them); the timing hardware's port and command threads start after it, from this
+    // thread, and so start raised. Traced once the trace is open. A failed allocation raises
+    // std::bad_alloc here.
     std::string priorityProblem = "not asked";
     m_priority = std::make_unique<ProcessPriority>();
     if (m_deps.desktopServices && !m_priority->Raise(priorityProblem))
         priorityProblem = "Process priority left at normal: " + priorityProblem;
     else if (m_deps.desktopServices)
         priorityProblem.clear();
+    m_hardware = m_deps.hardware ? m_deps.hardware : &TimingHardwareController::Get();
 
-    // 4-5. The status-text lock, then the GUI-thread queue with this thread as the GUI thread.
+    // The status-text lock, then the GUI-thread queue with this thread as the GUI thread.
     m_pStatusTextMutex = NewMutex("MainFormStatusTextMutex", true);
     if (m_deps.useQtGuiRunner)
         m_guiRunner = std::make_unique<QtGuiRunner>();
@@ -132,7 +138,7 @@ TMainDlg::TMainDlg(const Dependencies& dependencies, QWidget* owner)
     pVisualThread = new VisualThread();
     pVisualThread->SetGuiThreadId(GetCurrentThreadId());
 
-    // 6-7. The display kept on through the desktop's screen-saver service; traced below.
+    // The display kept on through the desktop's screen-saver service; traced below.
     QString inhibitProblem = "not asked";
     if (m_deps.desktopServices) {
         m_inhibitor = std::make_unique<ScreenSaverInhibitor>();
@@ -142,12 +148,13 @@ TMainDlg::TMainDlg(const Dependencies& dependencies, QWidget* owner)
             inhibitProblem = "Failed to keep the display on: " + inhibitProblem;
     }
 
-    // 8. Hooks into the model.
+    // Hooks into the model.
     StatusMessageHook::Install(ShowMainStatusText);
     GetMeeting().SetSortFinalsAction(PostGoToDriversScreen);
     GetMeeting().SetUpdateChampionshipAction(PostGoToChampScreen);
 
-    // 9-11. The per-user configuration and state folders stand for the program folder.
+    // The settings, the trace and the diagnostic reports live in the per-user configuration and
+    // state folders.
     EnsureUserFolders();
     ApplicationInfo::Get().SetDirectories(GetConfigFolder().c_str(), GetStateFolder().c_str());
     OpenDebugLog();
@@ -159,12 +166,12 @@ TMainDlg::TMainDlg(const Dependencies& dependencies, QWidget* owner)
     SystemInfo::Get().Read();
     PerformanceInfo::Get().Initialise(SystemInfo::Get().GetOsVersion());
 
-    // 12. The version in panel 0.
+    // The version in panel 0.
     char version[64] = {};
     ProgramVersion::Get().GetShortText(true, version, sizeof(version));
     SetStatusPanelText(0, version);
 
-    // 13-14. The nine screens.
+    // The nine screens.
     CreateScreens();
     if (!MeetingScr || !DriversScr || !PracticeScr || !RaceScr || !ResultsScr || !ArchiveScr || !ChampScr ||
         !PersonalBestScr || !SettingsScr) {
@@ -173,12 +180,12 @@ TMainDlg::TMainDlg(const Dependencies& dependencies, QWidget* owner)
         QCoreApplication::exit(1);
     }
 
-    // 15. Settings, then the Linux-only settings beside them.
+    // Settings, then the device and service settings of Platform.ini beside them.
     LoadSettings();
 
-    // 16-17. The track-side outputs and the personal bests, each in its own guard: one that fails
-    // is shown (the personal bests' error is dropped) and the next still runs. The practice timer
-    // and the spectator display join here once they are built.
+    // The track-side outputs, the practice timer, the spectator display and the personal bests,
+    // each in its own guard: one that fails is shown (the display's and the personal bests' errors
+    // are dropped) and the next still runs.
     if (m_deps.startOutputs)
         StartOutputs();
 
@@ -562,6 +569,11 @@ void TMainDlg::FormShow()
 
 void TMainDlg::FormShowAfterDrawn()
 {
+    // A termination signal during the start: the window closes now that it can.
+    if (m_closeForSignal) {
+        close();
+        return;
+    }
     Settings::Get().FillDefaultPrinter();
     if (m_settingsFailed && RegionChangeDlg)
         ExecModal(*RegionChangeDlg);
@@ -727,9 +739,7 @@ void TMainDlg::PostUpdateSaveAllButtons()
         pVisualThread->Post(this, &TMainDlg::UpdateSaveAllButtons);
 }
 
-// Argument 1 is the file to open (the entry passes the one the command line named). Files come
-// from Windows machines too: the extension is compared without case. A file that is missing or
-// of a type the program does not open is said so, never passed over in silence.
+// Argument 1 is the file to open (the entry passes the one the command line named).
 void TMainDlg::OpenCommandLineFile()
 {
     QStringList arguments = m_deps.arguments ? *m_deps.arguments : QCoreApplication::arguments();
@@ -737,11 +747,39 @@ void TMainDlg::OpenCommandLineFile()
         DebugLog("Arg %i is %s", i, QFile::encodeName(arguments[i]).constData());
     if (arguments.size() < 2 || arguments[1].isEmpty())
         return;
-    const QString problem = CommandLineFileProblem(arguments[1]);
+    OpenFile(arguments[1]);
+}
+
+// A file handed over by a second copy (what a double-click in the file manager does while this
+// copy runs). It waits for the window's first show and for an open dialog or box to be answered,
+// so it never opens under a question, and is refused while timing holds the hardware, as the
+// close is. A window that has closed opens nothing.
+void TMainDlg::OpenHandedOverFile(const QString& file)
+{
+    if (m_shown && !isVisible())
+        return;
+    if (!m_shown || QApplication::activeModalWidget()) {
+        QTimer::singleShot(cHandOverRetryMs, this, [this, file] { OpenHandedOverFile(file); });
+        return;
+    }
+    DebugLog("Opening %s for another copy", QFile::encodeName(file).constData());
+    Guarded([&] {
+        if (!m_hardware->IsFree())
+            throw KVTException(cStopTimingFirstCode);
+        OpenFile(file);
+    });
+}
+
+// The extension chooses the screen, compared without case (a file copied from another machine
+// may carry it in capitals). A file that is missing or of a type the program does not open is
+// said so, never passed over in silence. The load asks what a Load asks (save the meeting?).
+void TMainDlg::OpenFile(const QString& file)
+{
+    const QString problem = CommandLineFileProblem(file);
     if (!problem.isEmpty())
         throw CustomException(0, QFile::encodeName(problem).constData());
-    std::string path = QFile::encodeName(arguments[1]).toStdString();
-    switch (CommandLineFileKindOf(arguments[1])) {
+    std::string path = QFile::encodeName(file).toStdString();
+    switch (CommandLineFileKindOf(file)) {
     case CommandLineFileKind::Meeting:
         SwitchToScreen(MeetingScr);
         PressButton("ShowMeetingScreen");
@@ -835,7 +873,7 @@ void TMainDlg::FormClose()
     try {
         Settings::Get().Save();
         PlatformSettings::Get().Save(PlatformSettings::GetFileName());
-        // 3-4. The screen saver may start again and the priority is back to normal.
+        // The screen saver may start again and the priority is back to normal.
         StopDesktopServices();
         if (m_deps.suspendThreadsAtClose)
             SuspendAllThreads();
@@ -889,6 +927,25 @@ bool TMainDlg::SessionEndQuery(bool mayAsk)
     QMetaObject::invokeMethod(
         this, [this] { close(); }, Qt::QueuedConnection);
     return true;
+}
+
+void TMainDlg::CloseForSignal()
+{
+    // A box that only tells something would hold the program up until someone clicks it; one
+    // that asks is answered as part of the close.
+    if (const int closed = CloseOpenNoticeBoxes())
+        DebugLog("Signal: %i message boxes closed", closed);
+    m_closeForSignal = true;
+    // Closed from the event loop, once a box's own loop has ended; before the first show the
+    // close waits for the window to be drawn.
+    if (m_shown)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (isVisible())
+                    close();
+            },
+            Qt::QueuedConnection);
 }
 
 void TMainDlg::BringToFront()

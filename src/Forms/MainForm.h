@@ -91,6 +91,8 @@ public:
     void UpdateSaveAllButtons();
     void PostUpdateSaveAllButtons() override; // any thread
     void OpenCommandLineFile();
+    // A file another copy was started with, opened as the command line's.
+    void OpenHandedOverFile(const QString& file);
     void HandleDeviceChange();
     void TakeDumpActionItemExecute();
     bool SettingsFailed() const { return m_settingsFailed; }
@@ -109,6 +111,9 @@ public:
     // The desktop's session is ending: the close query when the desktop lets the program ask
     // (false asks it to cancel the logout); once agreed the window closes without asking again.
     bool SessionEndQuery(bool mayAsk);
+    // A termination signal (logout, shutdown, kill): the open boxes that ask nothing are closed
+    // and the window closes as its close button does, once it has been shown.
+    void CloseForSignal();
     // Shown, raised and given the focus, as far as the desktop allows; for a second copy's start.
     void BringToFront();
 
@@ -125,6 +130,7 @@ private:
                              bool enabled, const char* hint, void (TMainDlg::*handler)());
     void PressButton(const char* actionName);
     void LoadSettings();
+    void OpenFile(const QString& file);
 
     void StartOutputs();
     void StopOutputs();
@@ -133,7 +139,7 @@ private:
     void StopDesktopServices();
     void CloseStep(const char* name);
     Dependencies m_deps;
-    TimingHardwareController* m_hardware;
+    TimingHardwareController* m_hardware = nullptr;
     Mutex* m_pStatusTextMutex = nullptr;
     std::unique_ptr<QtGuiRunner> m_guiRunner;
     std::unique_ptr<DeviceChangeMonitor> m_deviceMonitor;
@@ -141,6 +147,7 @@ private:
     std::unique_ptr<ScreenSaverInhibitor> m_inhibitor;
     bool m_closeQueryRunning = false;
     bool m_closeAgreed = false; // by the session-end query
+    bool m_closeForSignal = false;
     TKVTBaseScr* m_currentScreen = nullptr;
     bool m_settingsFailed = false;
     bool m_outputsStarted = false;

@@ -84,6 +84,19 @@ int ShowQtMessageBox(const MessageBoxRequest& request)
     return FromQt(clicked ? box.standardButton(clicked) : escape);
 }
 
+int CloseOpenNoticeBoxes()
+{
+    int closed = 0;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        if (box && box->isVisible() && box->standardButtons() == QMessageBox::Ok) {
+            box->done(QMessageBox::Ok);
+            ++closed;
+        }
+    }
+    return closed;
+}
+
 QtMessageBoxService::QtMessageBoxService()
 {
     InstallMessageBoxService(this);

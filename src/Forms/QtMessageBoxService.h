@@ -19,3 +19,8 @@ private:
 // Shows the box now, on the GUI thread. Escape answers No on a Yes/No box and Cancel on a box
 // with a Cancel button.
 int ShowQtMessageBox(const MessageBoxRequest& request);
+
+// Closes the boxes now open that only tell something (an OK button alone), as OK would; a box
+// that asks stays. For a logout or shutdown, which ends the program without waiting for a click.
+// Returns how many were closed.
+int CloseOpenNoticeBoxes();

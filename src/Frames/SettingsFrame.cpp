@@ -556,7 +556,7 @@ void TSettingsScr::BuildGeneralSheet(QTabWidget* tabs)
     m_memberPrintPairs[4].first = paid;
     layout->addWidget(members, 1, 1, 2, 1);
 
-    // The Linux-only settings: the device behind each COM port and the results-service host.
+    // The settings of Platform.ini: the device behind each COM port and the results-service host.
     auto* ports = Named<QGroupBox>(sheet, "SerialPortsGroup", "Serial Ports");
     auto* portsGrid = new QGridLayout(ports);
     for (int port = 1; port <= PlatformSettings::cComPorts; ++port) {

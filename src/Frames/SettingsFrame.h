@@ -1,7 +1,7 @@
 #pragma once
 // The Settings screen: every control shows one field of the settings record and writes it back
 // as soon as it changes; the decoder, heat board, start lights and spectator display go through
-// the objects that drive them. The Linux-only settings (the device of each COM port and the
+// the objects that drive them. Platform.ini's settings (the device of each COM port and the
 // results-service host) are edited here too and saved with the settings at close.
 // GUI thread only.
 #include "Frames/KVTBaseScr.h"

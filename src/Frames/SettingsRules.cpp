@@ -30,8 +30,8 @@ LapCountingEnables GetLapCountingEnables(uint8_t decoderType, uint8_t portCode)
 
 int64_t ParseWholeNumber(const std::string& text)
 {
-    // Leading and trailing blanks are allowed, as the number conversion of the original boxes
-    // did; anything else that is not a plain signed integer in 32 bits gives 0.
+    // Leading and trailing blanks are allowed, so a number pasted with a space still counts;
+    // anything else that is not a plain signed integer in 32 bits gives 0.
     size_t first = text.find_first_not_of(" \t");
     if (first == std::string::npos)
         return 0;

@@ -4,8 +4,8 @@
 #include <string>
 
 // The port code kept when the decoder type changes: the AMB System 20, AMBrc and Vostok
-// decoders cannot use TCP-IP (nor USB from a 32-bit process on 64-bit Windows, never true
-// here), so those become "none" (255); the AMBrc3 always takes TCP-IP.
+// decoders cannot use TCP-IP (nor USB where `wow64` says the system has no driver for it, never
+// so on this one), so those become "none" (255); the AMBrc3 always takes TCP-IP.
 uint8_t PortAfterDecoderChange(uint8_t decoderType, uint8_t portCode, bool wow64 = false);
 
 struct LapCountingEnables

@@ -379,7 +379,8 @@ void TimingHardwareController::OpenPort(uint8_t portCode)
         if (portCode == cPortCodeUsb) {
             if (m_decoderType != eDecoderAmbRc)
                 throw KVTException(cUsbNeedsAmbRc);
-            // Code 64 (64-bit Windows has no driver for the decoder) has no counterpart here.
+            // Code 64 (no driver for the decoder on this system) never applies: the kernel's USB
+            // serial driver serves it.
             m_pUsb->Enable();
             port = m_pUsb.get();
         } else if (portCode == cPortCodeTcpIp) {

@@ -275,13 +275,20 @@ void USBControl::MonitorPort()
             }
             continue;
         }
-        if (WaitForInput(fd, m_wake, retrying ? cRetryWaitMs : cIdleWaitMs) != DeviceWait::Input)
+        const DeviceWait waited = WaitForInput(fd, m_wake, retrying ? cRetryWaitMs : cIdleWaitMs);
+        if (fd < 0)
             continue;
         int got = 0;
         {
             MutexLock lock(m_pMutex);
+            // The thread was set to read, and the device went while it waited: said in the log,
+            // as the decoder vanishing under the reader is worth knowing after a race.
+            if (m_hDevice < 0) {
+                m_eventLog.Add("MonitorPort; hDevice is NULL");
+                continue;
+            }
             // The descriptor may have been closed, even reused, while the thread waited on it.
-            if (generation != m_deviceGeneration || !m_receiving)
+            if (waited != DeviceWait::Input || generation != m_deviceGeneration || !m_receiving)
                 continue;
             int error = 0;
             got = ReadCharacterDevice(fd, buffer, cMaxReadBytes, 0, &error);

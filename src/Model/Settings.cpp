@@ -28,7 +28,7 @@ constexpr uint8_t cDecoderAmbSystem20 = 1;
 constexpr uint8_t cDecoderNumberingVersion = 1;
 constexpr size_t cMaxTextLength = cTextSize - 1;
 
-// Windows kept the race data in "C:\Race Data\"; here the same name under the home folder.
+// The race data's folder by default: "Race Data" under the home folder.
 std::string DefaultDataFolder()
 {
     return GetHomeFolder() + "Race Data/";

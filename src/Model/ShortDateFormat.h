@@ -4,7 +4,7 @@
 // boxes always agree.
 #include <cstddef>
 
-// The VCL-style picture ("mm" is the month).
+// The picture: "dd" the day, "mm" the month (never minutes), "yyyy" the year.
 const char* GetShortDateFormat();
 // Writes the date in the short format; each part is held to its width, so the text always
 // fits 11 characters.

@@ -42,7 +42,7 @@ struct FolderMoveResult
 FolderMoveResult MoveOldDataFiles(const std::string& oldFolder, const std::string& configFolder,
                                   const std::string& stateFolder);
 
-// The user's home folder, ending with '/'; the place of defaults that Windows put on C:\.
+// The user's home folder, ending with '/'; the place of default folders stored as "C:\...".
 std::string GetHomeFolder();
 
 // The folder of the running program (from /proc/self/exe), ending with '/'; what ships with the

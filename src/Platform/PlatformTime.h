@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-// Monotonic millisecond tick, wrapping after about 49.7 days like the Windows tick it replaces.
+// Monotonic millisecond tick in 32 bits, wrapping after about 49.7 days (take differences unsigned).
 // Read from the installed clock (Platform/Clock.h).
 uint32_t GetTickMs();
 // The tick for trace and event-log records: may lag GetTickMs by a few milliseconds on the

@@ -1,5 +1,5 @@
 #pragma once
-// A counting semaphore with a ceiling, in place of a Win32 semaphore. Waits run in real time
+// A counting semaphore with a ceiling: a release beyond it is refused. Waits run in real time
 // and are bounded, so a worker waiting for its next item still sees a stop request.
 //
 // Threads: any thread releases, clears or interrupts; any thread acquires. One plain lock guards

@@ -1,5 +1,5 @@
 #pragma once
-// A mutex whose lock gives up after a time-out, recursive for its owner like a Win32 mutex.
+// A mutex whose lock gives up after a time-out, recursive for its owner (each lock wants an unlock).
 // Built on an atomic flag, with a plain mutex and a condition variable for the waits, rather than
 // std::timed_mutex, whose timed wait ThreadSanitizer cannot follow with this toolchain.
 //

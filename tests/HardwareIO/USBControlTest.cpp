@@ -148,6 +148,16 @@ std::string MessageOfConnect(USBControl& usb)
     return "no exception";
 }
 
+constexpr const char* cNoDevice = "MonitorPort; hDevice is NULL";
+
+int Occurrences(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
 std::string DumpLog(USBControl& usb)
 {
     char* text = nullptr;
@@ -196,6 +206,9 @@ TEST(USBControlTest, WithoutADecoderConnectRaisesCode45AndWritesAreRefused)
     const uint8_t byte = 0x01;
     EXPECT_FALSE(usb.WriteCommData(&byte, 1));
     EXPECT_NE(DumpLog(usb).find("WriteCommData: Driver is not open"), std::string::npos);
+    // A thread that was never set to read has no device to miss, however long it idles.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Occurrences(DumpLog(usb), cNoDevice), 0);
 }
 
 TEST(USBControlTest, TheFirstWriteOpensTheDecoderAndItsBytesReachTheCallback)
@@ -246,6 +259,10 @@ TEST(USBControlTest, UnpluggingAndReplugging)
     EXPECT_EQ(usb.CheckDevice(), USBControl::eDeviceLost);
     EXPECT_FALSE(usb.IsDeviceOpen());
     EXPECT_EQ(usb.CheckDevice(), USBControl::eNoChange);
+    // The receive thread found the device gone under it, once: it then waits without reading.
+    EXPECT_TRUE(Eventually([&] { return Occurrences(DumpLog(usb), cNoDevice) == 1; })) << DumpLog(usb);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Occurrences(DumpLog(usb), cNoDevice), 1) << DumpLog(usb);
 
     tree.AddDevice("1-1", "AMB Decoder", "ttyUSB0", decoder.SlavePath());
     EXPECT_EQ(usb.CheckDevice(), USBControl::eDeviceFound);

@@ -60,13 +60,17 @@ struct ListeningCopy
     TempFolder folder;
     SingleInstance first{Q(folder.Path())};
     int raised = 0;
+    QStringList opened;
     const std::string socketFile = folder.File(SingleInstance::cSocketName);
 
     ::testing::AssertionResult Listen()
     {
         if (first.TryLock() != SingleInstance::Outcome::Locked)
             return ::testing::AssertionFailure() << "the lock was not taken";
-        if (!first.ListenForOtherCopies([this] { ++raised; }))
+        SingleInstance::Requests requests;
+        requests.raise = [this] { ++raised; };
+        requests.open = [this](const QString& file) { opened.append(file); };
+        if (!first.ListenForOtherCopies(requests))
             return ::testing::AssertionFailure() << first.Error().toStdString();
         return ::testing::AssertionSuccess();
     }
@@ -181,27 +185,59 @@ TEST(SingleInstanceTest, TheRunningCopyIsAskedToComeToTheFront)
     EXPECT_TRUE(QTest::qWaitFor([&] { return raised == 2; }, 5000)) << raised;
 }
 
+TEST(SingleInstanceTest, ASecondCopyHandsItsFileToTheRunningOne)
+{
+    ListeningCopy copy;
+    SingleInstance second(Q(copy.folder.Path()));
+    // Nobody listens yet.
+    EXPECT_FALSE(second.AskRunningCopyToOpen("/race/Club.kar", 100));
+    ASSERT_TRUE(copy.Listen());
+    ASSERT_EQ(second.TryLock(), SingleInstance::Outcome::HeldByOther);
+
+    const QString name = QString::fromUtf8("/home/official/Race Data/Winter Série\n2.KMT");
+    EXPECT_TRUE(second.AskRunningCopyToOpen(name, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return copy.opened.size() == 1; }, 5000));
+    EXPECT_EQ(copy.opened, QStringList{name});
+    EXPECT_EQ(copy.raised, 0);
+
+    // What cannot be a file's absolute name is not sent.
+    EXPECT_FALSE(second.AskRunningCopyToOpen("Club.kar", 5000));
+    EXPECT_FALSE(second.AskRunningCopyToOpen("/" + QString(5000, 'a'), 5000));
+    QTest::qWait(100);
+    EXPECT_EQ(copy.opened.size(), 1);
+}
+
 TEST(SingleInstanceTest, PeersThatSendGarbageOrNothingRaiseNothingAndAreLetGo)
 {
     ListeningCopy copy;
     ASSERT_TRUE(copy.Listen());
 
+    using namespace std::string_literals;
+    const std::string longName = "/" + std::string(5000, 'a');
     struct Case
     {
         const char* name;
         std::vector<std::string> sends;
         int raises;
+        QStringList opens;
     } cases[] = {
-        {"nothing", {}, 0},
-        {"garbage", {"GET / HTTP/1.0\r\n\r\n"}, 0},
-        {"a request that starts wrong", {"xraise\n"}, 0},
-        {"half a request", {"rai"}, 0},
-        {"a flood", {std::string(256 * 1024, 'r')}, 0},
-        {"a request in two pieces", {"rai", "se\n"}, 1},
+        {"nothing", {}, 0, {}},
+        {"garbage", {"GET / HTTP/1.0\r\n\r\n"}, 0, {}},
+        {"a request that starts wrong", {"xraise\n"}, 0, {}},
+        {"half a request", {"rai"}, 0, {}},
+        {"a flood", {std::string(256 * 1024, 'r')}, 0, {}},
+        {"a request in two pieces", {"rai", "se\n"}, 1, {}},
+        {"a file name in pieces", {"op", "en /race data/Club", " é.kar\0"s}, 0, {"/race data/Club é.kar"}},
+        {"a file name that is not absolute", {"open Club.kar\0"s}, 0, {}},
+        {"an empty file name", {"open \0"s}, 0, {}},
+        {"a file name without its end", {"open /race data/Club.kar"}, 0, {}},
+        {"a file name longer than any", {"open " + longName + "\0"s}, 0, {}},
+        {"a file flood", {"open /" + std::string(256 * 1024, 'a')}, 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int before = copy.raised;
+        copy.opened.clear();
         int peer = ConnectTo(copy.socketFile);
         ASSERT_GE(peer, 0) << std::strerror(errno);
         for (const std::string& bytes : c.sends) {
@@ -212,7 +248,9 @@ TEST(SingleInstanceTest, PeersThatSendGarbageOrNothingRaiseNothingAndAreLetGo)
         // Every peer is let go, also one that says nothing and keeps its side open.
         EXPECT_TRUE(QTest::qWaitFor([&] { return EndedByListener(peer); }, 5000));
         ::close(peer);
+        QCoreApplication::processEvents();
         EXPECT_EQ(copy.raised, before + c.raises);
+        EXPECT_EQ(copy.opened, c.opens);
     }
     // The listener still answers a proper request.
     SingleInstance second(Q(copy.folder.Path()));

@@ -7,10 +7,13 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -21,9 +24,11 @@
 
 #include "Archive/Archive.h"
 #include "Components/ScreenSaverInhibitor.h"
+#include "Components/TerminationSignals.h"
 #include "Debugging/AssertCheck.h"
 #include "Debugging/DiagnosticInfo.h"
 #include "Forms/MainForm.h"
+#include "Forms/QtMessageBoxService.h"
 #include "Frames/ArchiveFrame.h"
 #include "Frames/KVTBaseScr.h"
 #include "Frames/MeetingFrame.h"
@@ -250,6 +255,100 @@ TEST_F(WindowLifeTest, AFileThatCannotBeOpenedIsSaidAndTheWindowStays)
         EXPECT_FALSE(GetMeeting().IsLoaded());
         Destroy();
     }
+}
+
+// A file a second copy was started with: opened as the command line's, after the question a
+// Load asks, never under an open dialog and never while timing holds the hardware.
+TEST_F(WindowLifeTest, AFileHandedOverByASecondCopyIsOpenedAsALoadWould)
+{
+    TempFolder folder;
+    const std::string first = folder.File("first.kar");
+    const std::string second = folder.File("Second Club.KAR");
+    for (const std::string& path : {first, second}) {
+        Archive archive;
+        archive.SaveToFile(path.c_str());
+    }
+    Start();
+    m_main->OpenHandedOverFile(Q(first));
+    EXPECT_EQ(m_main->CurrentScreen(), ArchiveScr);
+    EXPECT_TRUE(m_main->ScreenAction("ShowArchiveScreen")->isChecked());
+    EXPECT_STREQ(GetArchive().GetFileName(), first.c_str());
+    EXPECT_TRUE(m_boxes.Shown().empty());
+
+    // Timing holds the hardware: said, and nothing loaded.
+    TimingHardwareController& hardware = TimingHardwareController::Get();
+    hardware.Reserve(TimingHardwareControllerClient_Practice);
+    m_main->OpenHandedOverFile(Q(second));
+    hardware.Release(TimingHardwareControllerClient_Practice);
+    ASSERT_EQ(m_boxes.Shown().size(), 1u);
+    EXPECT_EQ(m_boxes.Shown()[0].text, "Please stop the race, countdown or practice first.");
+    EXPECT_STREQ(GetArchive().GetFileName(), first.c_str());
+
+    // A dialog is open: the file waits for it, then the changed archive is offered for saving.
+    m_boxes.Clear();
+    GetArchive().SetModified();
+    QDialog dialog(m_main.get());
+    dialog.setModal(true);
+    dialog.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+    m_boxes.SetNextAnswer(IDNO);
+    m_main->OpenHandedOverFile(Q(second));
+    QTest::qWait(600);
+    EXPECT_STREQ(GetArchive().GetFileName(), first.c_str());
+    EXPECT_TRUE(m_boxes.Shown().empty());
+    dialog.close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::string(GetArchive().GetFileName()) == second; }, 5000));
+    ASSERT_EQ(m_boxes.Shown().size(), 1u);
+    EXPECT_EQ(m_boxes.Shown()[0].text, "Save the current Archive?");
+}
+
+// A logout or shutdown does not wait for a click on a box that only tells something.
+TEST_F(WindowLifeTest, ASignalClosesAStartUpMessageBoxAndThenTheWindow)
+{
+    TempFolder folder;
+    const std::string missing = folder.File("nosuch.kmt");
+    TerminationSignals terminationSignals([](int) {
+        if (TMainDlg* main = MainDlg.load())
+            main->CloseForSignal();
+    });
+    ASSERT_TRUE(terminationSignals.IsInstalled());
+    QtMessageBoxService realBoxes;
+    // Once the box for the missing file is up, the signal comes; a box still up 5 s later is a
+    // failure, closed here so the test ends.
+    QString seen;
+    bool stillOpen = false;
+    QElapsedTimer sinceSignal;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            if (!box || !box->isVisible())
+                continue;
+            if (!sinceSignal.isValid()) {
+                seen = box->text();
+                sinceSignal.start();
+                ::raise(SIGTERM);
+            } else if (sinceSignal.elapsed() > 5000) {
+                stillOpen = true;
+                box->done(QMessageBox::Ok);
+            }
+        }
+    });
+    watch.start(50);
+    TMainDlg::Dependencies deps = TestWindowDependencies();
+    deps.arguments = QStringList{"Zorvel", Q(missing)};
+    m_main = std::make_unique<TMainDlg>(deps);
+    bool closeRan = false;
+    m_main->AddCloseQueryHook([&] {
+        closeRan = true;
+        return true;
+    });
+    m_main->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sinceSignal.isValid() && !m_main->isVisible(); }, 20000));
+    watch.stop();
+    EXPECT_TRUE(seen.contains("no such file")) << seen.toStdString();
+    EXPECT_FALSE(stillOpen);
+    EXPECT_TRUE(closeRan);
 }
 
 TEST_F(WindowLifeTest, SessionEndAsksTheCloseQuestionsAndMayCancelTheLogout)
@@ -510,6 +609,24 @@ TEST(RealProgramTest, OneCopyAtATimeAndSigtermClosesWithTheSettingsWritten)
         EXPECT_TRUE(second.WaitForError("Zorvel is already running", 60000));
         // The first copy's trace was not started anew by the second.
         EXPECT_NE(ReadFile(trace).find("Arg 1 is " + archive), std::string::npos);
+    }
+    EXPECT_EQ(first.Process().state(), QProcess::Running);
+
+    // A copy started with a file (a double-click in the file manager) hands it to the first and
+    // ends without a window; the first opens it. Named relative to the second copy's folder.
+    const std::string other = root.Path() + "Other Club.kar";
+    {
+        Archive club;
+        club.SaveToFile(other.c_str());
+    }
+    {
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.setWorkingDirectory(Q(root.Path()));
+        second.start(ZORVEL_PROGRAM, {"Other Club.kar"});
+        ASSERT_TRUE(second.waitForFinished(60000));
+        EXPECT_TRUE(QString::fromLocal8Bit(second.readAllStandardError()).contains("the file opens in its window"));
+        EXPECT_TRUE(WaitForFileText(trace, "Opening " + other + " for another copy", 30000)) << ReadFile(trace);
     }
     EXPECT_EQ(first.Process().state(), QProcess::Running);
 
