@@ -10,9 +10,9 @@
 #include "Components/TerminationSignals.h"
 #include "Debugging/DebugLog.h"
 #include "Debugging/DiagnosticInfo.h"
+#include "Forms/ApplicationDialogs.h"
 #include "Forms/MainForm.h"
 #include "Forms/QtMessageBoxService.h"
-#include "Forms/RegionChangeForm.h"
 #include "Platform/DataFolder.h"
 #include "Platform/MessageBoxService.h"
 #include "ResultsOutput/MeetingPublisher.h"
@@ -197,14 +197,12 @@ int main(int argc, char** argv)
             DebugLog("%s", problem.c_str());
         if (!instance.ListenForOtherCopies([&mainDlg] { mainDlg.BringToFront(); }))
             DebugLog("%s", QFile::encodeName(instance.Error()).constData());
-        TRegionChangeDlg regionChangeDlg(&mainDlg);
-        RegionChangeDlg = &regionChangeDlg;
+        CreateApplicationDialogs(mainDlg);
         mainDlg.show();
         if (closeRequested)
             QMetaObject::invokeMethod(
                 &mainDlg, [&mainDlg] { mainDlg.close(); }, Qt::QueuedConnection);
         application.exec();
-        RegionChangeDlg = nullptr;
     } catch (std::exception& e) {
         ShowMessageBox({e.what(), "Zorvel", MessageBoxIcon::Error, MessageBoxButtons::Ok, IDOK});
     }
