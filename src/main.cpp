@@ -10,9 +10,10 @@
 #include "Components/TerminationSignals.h"
 #include "Debugging/DebugLog.h"
 #include "Debugging/DiagnosticInfo.h"
+#include "Forms/ApplicationDialogs.h"
 #include "Forms/MainForm.h"
 #include "Forms/QtMessageBoxService.h"
-#include "Forms/RegionChangeForm.h"
+#include "Foundation/KVTException.h"
 #include "Platform/DataFolder.h"
 #include "Platform/MessageBoxService.h"
 #include "ResultsOutput/MeetingPublisher.h"
@@ -217,13 +218,15 @@ int main(int argc, char** argv)
         };
         if (!instance.ListenForOtherCopies(std::move(requests)))
             DebugLog("%s", QFile::encodeName(instance.Error()).constData());
-        TRegionChangeDlg regionChangeDlg(&mainDlg);
-        RegionChangeDlg = &regionChangeDlg;
+        CreateApplicationDialogs(mainDlg);
         if (closeRequested)
             mainDlg.CloseForSignal();
         mainDlg.show();
         application.exec();
-        RegionChangeDlg = nullptr;
+    } catch (KVTException& e) {
+        // The program's own family does not derive from std::exception: without this, one thrown
+        // while the window or its dialogs are made would end the program with no word.
+        e.Show();
     } catch (std::exception& e) {
         ShowMessageBox({e.what(), "Zorvel", MessageBoxIcon::Error, MessageBoxButtons::Ok, IDOK});
     }

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+TLiveTransponderAssignDlg* LiveTransponderAssignDlg = nullptr;
+
 namespace {
 // The combo boxes keep their items in text order.
 void AddSorted(QComboBox* combo, const QString& text, qulonglong object)

@@ -34,3 +34,6 @@ private:
     uint32_t* m_pTransponder = nullptr;
     uint16_t* m_pMemberNo = nullptr;
 };
+
+// The program's dialog, set while it exists.
+extern TLiveTransponderAssignDlg* LiveTransponderAssignDlg;

@@ -248,8 +248,6 @@ TMainDlg::~TMainDlg()
     PersonalBestScr = nullptr;
     delete SettingsScr;
     SettingsScr = nullptr;
-    if (VantorQueueProgressDlg == m_vantorQueueDlg)
-        VantorQueueProgressDlg = nullptr;
     DeleteMutex(m_pStatusTextMutex);
     TMainDlg* self = this;
     MainDlg.compare_exchange_strong(self, nullptr);
@@ -454,18 +452,18 @@ void TMainDlg::StartOutputs()
 }
 
 // The results broadcast, once Platform.ini has given the service host: the manager and its
-// queue's worker, the seams it fills, the queue progress dialog and the pending-uploads question
-// at the end of the close query.
+// queue's worker, the seams it fills, and the pending-uploads question at the end of the close
+// query (asked through the program's queue progress dialog, made at entry for this queue).
 void TMainDlg::StartBroadcast()
 {
     try {
         VantorManager& manager = VantorManager::Get();
         InstallVantorBroadcast(&manager);
         DisplayManager::Get().SetBroadcastSink(MakeVantorBroadcastSink(manager));
-        if (!m_vantorQueueDlg) {
-            m_vantorQueueDlg = new TVantorQueueProgressDlg(manager, this);
-            VantorQueueProgressDlg = m_vantorQueueDlg;
-            AddCloseQueryHook([this] { return ConfirmCloseWithPendingUploads(*m_vantorQueueDlg); });
+        if (!m_broadcastQueue) {
+            m_broadcastQueue = &manager;
+            AddCloseQueryHook(
+                [] { return !VantorQueueProgressDlg || ConfirmCloseWithPendingUploads(*VantorQueueProgressDlg); });
         }
     } catch (KVTException& e) {
         e.Show();
@@ -475,7 +473,7 @@ void TMainDlg::StartBroadcast()
 // Nothing more is queued; what waits is dropped when the threads are suspended.
 void TMainDlg::StopBroadcast()
 {
-    if (m_vantorQueueDlg)
+    if (m_broadcastQueue)
         DisplayManager::Get().SetBroadcastSink(nullptr);
     InstallVantorBroadcast(nullptr);
 }

@@ -25,7 +25,7 @@ class TKVTBaseScr;
 class TimingHardwareController;
 class DeviceChangeMonitor;
 class QtGuiRunner;
-class TVantorQueueProgressDlg;
+class VantorRequestQueue;
 class ProcessPriority;
 class ScreenSaverInhibitor;
 
@@ -96,6 +96,10 @@ public:
     void HandleDeviceChange();
     void TakeDumpActionItemExecute();
     bool SettingsFailed() const { return m_settingsFailed; }
+    // What the program's dialogs work with: the window's controller, and the broadcast queue
+    // while the results broadcast runs (null otherwise).
+    TimingHardwareController* Hardware() const { return m_hardware; }
+    VantorRequestQueue* BroadcastQueue() const { return m_broadcastQueue; }
 
     // Seams the screens and later subsystems fill.
     using Document = MainWindowServices::Document;
@@ -159,7 +163,7 @@ private:
     std::function<void()> m_savers[3];
     std::vector<QWidget*> m_saveAllButtons;
     std::vector<std::function<bool()>> m_closeQueryHooks;
-    TVantorQueueProgressDlg* m_vantorQueueDlg = nullptr; // a child of the window
+    VantorRequestQueue* m_broadcastQueue = nullptr; // set once the broadcast has started
 };
 
 // The main window, set while it exists; read from any thread by the status-text functions.

@@ -4,6 +4,7 @@
 #include "Components/ControlHelpers.h"
 #include "Components/ModalRunner.h"
 #include "Components/TextCodec.h"
+#include "Debugging/AssertCheck.h"
 #include "Forms/MemberSelectForm.h"
 #include "Foundation/KVTException.h"
 
@@ -15,7 +16,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cctype>
-#include <memory>
 #include <string>
 
 TMemberFindDlg* MemberFindDlg = nullptr;
@@ -74,10 +74,7 @@ int16_t TMemberFindDlg::FindMember()
     if (numbers.size() == 1)
         return static_cast<int16_t>(numbers.front());
     TMemberSelectDlg* select = MemberSelectDlg;
-    std::unique_ptr<TMemberSelectDlg> own;
-    if (!select) {
-        own = std::make_unique<TMemberSelectDlg>(this);
-        select = own.get();
-    }
+    if (!KVT_ASSERT(select != nullptr))
+        return -1;
     return select->SelectMember(numbers, false).archiveNumber;
 }

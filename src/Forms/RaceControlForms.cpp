@@ -20,6 +20,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+TCountdownTimeEntryDlg* CountdownTimeEntryDlg = nullptr;
+TRaceSelectDlg* RaceSelectDlg = nullptr;
+
 namespace {
 QPushButton* MakeButton(QWidget* owner, const char* name, const char* caption)
 {

@@ -66,3 +66,7 @@ private:
     QPushButton* m_jumpToQualifyingBtn;
     QPushButton* m_jumpToFinalsBtn;
 };
+
+// The program's dialogs, set while they exist.
+extern TCountdownTimeEntryDlg* CountdownTimeEntryDlg;
+extern TRaceSelectDlg* RaceSelectDlg;

@@ -153,12 +153,6 @@ TRaceSortDlg::TRaceSortDlg(QWidget* owner) : QDialog(owner)
     };
 }
 
-void TRaceSortDlg::SetClassDialogs(TClassOrderDlg* order, TCombineClassesDlg* combine)
-{
-    m_orderDlg = order;
-    m_combineDlg = combine;
-}
-
 void TRaceSortDlg::Setup(SortMode mode)
 {
     const Meeting& meeting = GetMeeting();
@@ -304,7 +298,7 @@ void TRaceSortDlg::OnChangeSortType()
 
 void TRaceSortDlg::ClassOrderBtnClick()
 {
-    TClassOrderDlg* dialog = m_orderDlg ? m_orderDlg : ClassOrderDlg;
+    TClassOrderDlg* dialog = ClassOrderDlg;
     if (dialog)
         ExecModal(*dialog);
     FillClasses(false);
@@ -312,7 +306,7 @@ void TRaceSortDlg::ClassOrderBtnClick()
 
 void TRaceSortDlg::CombineClassesBtnClick()
 {
-    TCombineClassesDlg* dialog = m_combineDlg ? m_combineDlg : CombineClassesDlg;
+    TCombineClassesDlg* dialog = CombineClassesDlg;
     if (dialog)
         ExecModal(*dialog);
     FillClasses(false);

@@ -12,8 +12,6 @@ class QCheckBox;
 class QLabel;
 class QRadioButton;
 class TKVTStringGrid;
-class TClassOrderDlg;
-class TCombineClassesDlg;
 
 class TRaceSortDlg : public QDialog
 {
@@ -37,9 +35,6 @@ public:
     // The sort type code of the checked button; -1 (and an internal check) with none.
     int GetSortType() const;
 
-    // The dialogs this one opens; the program's own unless set.
-    void SetClassDialogs(TClassOrderDlg* order, TCombineClassesDlg* combine);
-
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -56,8 +51,6 @@ private:
     QRadioButton* m_qualifying;
     QCheckBox* m_even;
     QCheckBox* m_include;
-    TClassOrderDlg* m_orderDlg = nullptr;
-    TCombineClassesDlg* m_combineDlg = nullptr;
     SortMode m_mode = SortMode::Practice;
     uint8_t m_raceSizes[20];
     uint8_t m_roundType = 0;

@@ -277,7 +277,7 @@ void TResultOutputNotesDlg::CopyNotesFromBtnClick()
 
 void TResultOutputNotesDlg::InsertTimetableBtnClick()
 {
-    TTimetableEditDlg* dialog = m_timetableDlg ? m_timetableDlg : TimetableEditDlg;
+    TTimetableEditDlg* dialog = TimetableEditDlg;
     if (!dialog)
         return;
     Meeting& meeting = GetMeeting();

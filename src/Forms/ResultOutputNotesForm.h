@@ -12,7 +12,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class TKVTStringGrid;
-class TTimetableEditDlg;
 
 class TResultOutputNotesDlg : public QDialog
 {
@@ -34,8 +33,6 @@ public:
     void MoveNoteUpBtnClick();
     void MoveNoteDownBtnClick();
     void InsertTimetableBtnClick();
-    // The timetable editor it opens; the program's own unless set.
-    void SetTimetableDialog(TTimetableEditDlg* dialog) { m_timetableDlg = dialog; }
     TKVTStringGrid* NotesGrid() const { return m_grid; }
 
 protected:
@@ -51,7 +48,6 @@ private:
     QLineEdit* m_titleEdit;
     QPlainTextEdit* m_textEdit;
     std::vector<ResultOutputNote> m_copyFrom;
-    TTimetableEditDlg* m_timetableDlg = nullptr;
     bool m_updating = true;
 };
 

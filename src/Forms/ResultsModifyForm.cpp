@@ -5,6 +5,7 @@
 #include "Components/Guarded.h"
 #include "Components/ModalRunner.h"
 #include "Components/TextCodec.h"
+#include "Debugging/AssertCheck.h"
 #include "Forms/MemberFindForm.h"
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTException.h"
@@ -273,12 +274,8 @@ void TResultsModifyDlg::FastestLapEditBoxChange()
 void TResultsModifyDlg::SelectDriverBtnClick()
 {
     TMemberFindDlg* find = MemberFindDlg;
-    if (!find) {
-        // The program creates no find dialog of its own yet: this one keeps its own.
-        if (!m_ownFindDlg)
-            m_ownFindDlg = new TMemberFindDlg(this);
-        find = m_ownFindDlg;
-    }
+    if (!KVT_ASSERT(find != nullptr))
+        return;
     ExecModal(*find);
     int memberNo = find->GetMemberNo();
     if (memberNo == -1)

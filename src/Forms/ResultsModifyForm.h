@@ -9,7 +9,6 @@
 
 class Driver;
 class QComboBox;
-class TMemberFindDlg;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -58,7 +57,6 @@ private:
     QLineEdit* m_original;
     QPushButton* m_restore;
     QPushButton* m_ok;
-    TMemberFindDlg* m_ownFindDlg = nullptr;
 };
 
 extern TResultsModifyDlg* ResultsModifyDlg;

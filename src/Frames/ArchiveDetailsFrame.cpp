@@ -6,6 +6,7 @@
 #include "Components/ModalRunner.h"
 #include "Components/TextCodec.h"
 #include "Debugging/AssertCheck.h"
+#include "Forms/ApplicationDialogs.h"
 #include "Forms/ArchiveDialogs.h"
 #include "Foundation/Fibre.h"
 #include "Foundation/KVTException.h"
@@ -170,10 +171,5 @@ void TArchiveDetailsScr::MemberTypesGridSetEditText(int row, const std::string& 
 
 void TArchiveDetailsScr::EditClassOrderBtnClick()
 {
-    if (ArchiveClassOrderDlg) {
-        ExecModal(*ArchiveClassOrderDlg);
-        return;
-    }
-    TArchiveClassOrderDlg dialog(this);
-    ExecModal(dialog);
+    ExecModal(PROGRAM_DIALOG(ArchiveClassOrderDlg));
 }

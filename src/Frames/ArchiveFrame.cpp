@@ -7,6 +7,7 @@
 #include "Components/ModalRunner.h"
 #include "Components/ToolListButton.h"
 #include "Debugging/AssertCheck.h"
+#include "Forms/ApplicationDialogs.h"
 #include "Forms/ArchiveDialogs.h"
 #include "Foundation/Fibre.h"
 #include "Foundation/KVTException.h"
@@ -107,13 +108,6 @@ TArchiveScr::TArchiveScr(QWidget* owner) : TKVTBaseScr(owner)
     right->addWidget(m_details);
     body->addLayout(right, 1);
 
-    m_classOrderDlg = new TArchiveClassOrderDlg(this);
-    m_fieldClearDlg = new TArchiveFieldClearDlg(this);
-    m_printDlg = new TArchivePrintDlg(this);
-    ArchiveClassOrderDlg = m_classOrderDlg;
-    ArchiveFieldClearDlg = m_fieldClearDlg;
-    ArchivePrintDlg = m_printDlg;
-
     DisableArchiveControls();
     Archive::SetStateCallback([](bool saved) { ArchiveStateChanged(saved); });
     Archive::SetSaveQueryCallback([] {
@@ -148,12 +142,6 @@ TArchiveScr::~TArchiveScr()
 {
     Archive::SetStateCallback(nullptr);
     Archive::SetSaveQueryCallback(nullptr);
-    if (ArchiveClassOrderDlg == m_classOrderDlg)
-        ArchiveClassOrderDlg = nullptr;
-    if (ArchiveFieldClearDlg == m_fieldClearDlg)
-        ArchiveFieldClearDlg = nullptr;
-    if (ArchivePrintDlg == m_printDlg)
-        ArchivePrintDlg = nullptr;
 }
 
 void TArchiveScr::BuildToolBar(QVBoxLayout* layout)
@@ -446,7 +434,7 @@ void TArchiveScr::ClearMemberFields()
 {
     OnGuiThread();
     FocusScreen();
-    ExecModal(*m_fieldClearDlg);
+    ExecModal(PROGRAM_DIALOG(ArchiveFieldClearDlg));
 }
 
 void TArchiveScr::SaveArchive()
@@ -513,7 +501,7 @@ void TArchiveScr::SaveArchiveAsCsv()
 void TArchiveScr::PrintMemberListBtnClick()
 {
     OnGuiThread();
-    m_printDlg->Execute(OutputDestination(ePrinterOutput, nullptr, 1));
+    PROGRAM_DIALOG(ArchivePrintDlg).Execute(OutputDestination(ePrinterOutput, nullptr, 1));
 }
 
 void TArchiveScr::SaveAllBtnClick()

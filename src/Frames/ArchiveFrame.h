@@ -15,10 +15,7 @@ class ArchiveMember;
 class QAction;
 class QMenu;
 class QToolButton;
-class TArchiveClassOrderDlg;
 class TArchiveDetailsScr;
-class TArchiveFieldClearDlg;
-class TArchivePrintDlg;
 class TArchiveSubScr;
 class TDriversSubScr;
 class TToolListButton;
@@ -97,9 +94,6 @@ private:
     TArchiveSubScr* m_editor = nullptr;
     TDriversSubScr* m_list = nullptr;
     TArchiveDetailsScr* m_details = nullptr;
-    TArchiveClassOrderDlg* m_classOrderDlg = nullptr;
-    TArchiveFieldClearDlg* m_fieldClearDlg = nullptr;
-    TArchivePrintDlg* m_printDlg = nullptr;
     // The CSV dialog keeps its own file between uses.
     std::string m_csvFileName;
 };

@@ -5,6 +5,7 @@
 #include "Components/Guarded.h"
 #include "Components/TextCodec.h"
 #include "Debugging/AssertCheck.h"
+#include "Forms/ApplicationDialogs.h"
 #include "Forms/MemberSelectForm.h"
 #include "Forms/TransponderSelectForm.h"
 #include "Foundation/Fibre.h"
@@ -759,24 +760,6 @@ void TArchiveSubScr::ExcludeFromFinalsSortCheckExit()
     }
 }
 
-TTransponderSelectDlg* TArchiveSubScr::TransponderSelectDialog()
-{
-    if (TransponderSelectDlg)
-        return TransponderSelectDlg;
-    if (!m_ownTransponderDlg)
-        m_ownTransponderDlg = new TTransponderSelectDlg(this);
-    return m_ownTransponderDlg;
-}
-
-TMemberSelectDlg* TArchiveSubScr::MemberSelectDialog()
-{
-    if (MemberSelectDlg)
-        return MemberSelectDlg;
-    if (!m_ownSelectDlg)
-        m_ownSelectDlg = new TMemberSelectDlg(this);
-    return m_ownSelectDlg;
-}
-
 void TArchiveSubScr::SelectTrBtnClick()
 {
     OnGuiThread();
@@ -796,7 +779,7 @@ void TArchiveSubScr::SelectTrBtnClick()
     uint32_t loan = driver ? driver->GetMeetingTransponder() : 0;
     uint32_t previousLoan = loan;
     uint32_t resultsTransponder = 0;
-    if (!TransponderSelectDialog()->Execute(results, assignToSecond, transponder, resultsTransponder, loan))
+    if (!PROGRAM_DIALOG(TransponderSelectDlg).Execute(results, assignToSecond, transponder, resultsTransponder, loan))
         return;
     if (resultsTransponder != 0) {
         if (IsExisting()) {
@@ -835,7 +818,8 @@ void TArchiveSubScr::ChooseFound(const std::vector<uint16_t>& numbers)
     if (numbers.size() == 1) {
         number = numbers.front();
     } else if (numbers.size() > 1) {
-        MemberSelectResult result = MemberSelectDialog()->SelectMember(numbers, static_cast<bool>(m_newRequested));
+        MemberSelectResult result =
+            PROGRAM_DIALOG(MemberSelectDlg).SelectMember(numbers, static_cast<bool>(m_newRequested));
         number = result.archiveNumber;
         copy = result.copyToNewMember != 0;
     }

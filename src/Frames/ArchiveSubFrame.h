@@ -16,8 +16,6 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TMemberSelectDlg;
-class TTransponderSelectDlg;
 struct EditorLayout;
 
 class TArchiveSubScr : public TKVTBaseScr
@@ -84,8 +82,6 @@ private:
     void Refused(class KVTException& e, QWidget* box, const std::function<void()>& restore);
     bool CheckTransponderInRace(uint32_t transponder, QLineEdit* box, const std::function<void()>& reshow);
     void ChooseFound(const std::vector<uint16_t>& numbers);
-    TMemberSelectDlg* MemberSelectDialog();
-    TTransponderSelectDlg* TransponderSelectDialog();
     void FocusBox(QWidget* box);
 
     MemberChosen m_chosen;
@@ -117,6 +113,4 @@ private:
     QLineEdit* m_lastRaced = nullptr;
     QLineEdit* m_personalBest = nullptr;
     std::vector<QLabel*> m_labels;
-    TMemberSelectDlg* m_ownSelectDlg = nullptr;
-    TTransponderSelectDlg* m_ownTransponderDlg = nullptr;
 };

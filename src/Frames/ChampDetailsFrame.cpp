@@ -8,6 +8,7 @@
 #include "Components/ModalRunner.h"
 #include "Components/TextCodec.h"
 #include "Debugging/AssertCheck.h"
+#include "Forms/ApplicationDialogs.h"
 #include "Forms/SelectMemberTypesForm.h"
 #include "Foundation/Fibre.h"
 #include "Foundation/Helpers.h"
@@ -139,10 +140,6 @@ TChampDetailsScr::TChampDetailsScr(QWidget* owner) : TKVTBaseScr(owner)
     layout->setRowStretch(row, 1);
     layout->setColumnStretch(2, 1);
 
-    m_memberTypesDlg = new TSelectMemberTypesDlg(this);
-    if (!SelectMemberTypesDlg)
-        SelectMemberTypesDlg = m_memberTypesDlg;
-
     Championship& championship = GetChampionship();
     SetOnExit(m_descriptionEdit, [this, &championship] {
         Guarded([this, &championship] {
@@ -176,8 +173,6 @@ TChampDetailsScr::~TChampDetailsScr()
         SetOnExit(control, nullptr);
     m_tablesGrid->OnCellTextChanged = nullptr;
     SetGridKeyHandler(m_tablesGrid, nullptr);
-    if (SelectMemberTypesDlg == m_memberTypesDlg)
-        SelectMemberTypesDlg = nullptr;
 }
 
 void TChampDetailsScr::ActivateScreen()
@@ -373,11 +368,12 @@ void TChampDetailsScr::SelectMemberTypesBtnClick()
     AssertGuiThread();
     if (!GetArchive().IsLoaded())
         throw KVTException(cNoArchiveCode);
-    ExecModal(*m_memberTypesDlg);
-    if (!m_memberTypesDlg->IsOk())
+    TSelectMemberTypesDlg& typesDlg = PROGRAM_DIALOG(SelectMemberTypesDlg);
+    ExecModal(typesDlg);
+    if (!typesDlg.IsOk())
         return;
     uint8_t flags[cMaxChampMemberTypes] = {};
-    m_memberTypesDlg->GetFlags(flags);
+    typesDlg.GetFlags(flags);
     GetChampionship().SetMemberTypes(flags);
     ShowMemberTypes();
 }

@@ -12,7 +12,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TKVTStringGrid;
-class TSelectMemberTypesDlg;
 
 class TChampDetailsScr : public TKVTBaseScr
 {
@@ -53,5 +52,4 @@ private:
     QPushButton* m_selectMemberTypesBtn = nullptr;
     TKVTStringGrid* m_tablesGrid = nullptr;
     std::vector<QLabel*> m_labels;
-    TSelectMemberTypesDlg* m_memberTypesDlg = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "Components/TextCodec.h"
 #include "Components/ToolListButton.h"
 #include "Debugging/AssertCheck.h"
+#include "Forms/ApplicationDialogs.h"
 #include "Forms/ChampSelectForm.h"
 #include "Forms/MemberFindForm.h"
 #include "Forms/PrintChampTablesForm.h"
@@ -67,16 +68,6 @@ std::string FolderOf(const std::string& path)
 TChampScr::TChampScr(QWidget* owner) : TKVTBaseScr(owner)
 {
     setObjectName("ChampScr");
-    m_tablesDlg = PrintChampTablesDlg;
-    if (!m_tablesDlg) {
-        // Shared with the Results screen: owned by the window, since a dialog of this screen is
-        // disabled with it while another screen shows.
-        m_tablesDlg = new TPrintChampTablesDlg(owner ? owner->window() : this);
-        PrintChampTablesDlg = m_tablesDlg;
-    }
-    m_selectDlg = new TChampSelectDlg(this);
-    if (!ChampSelectDlg)
-        ChampSelectDlg = m_selectDlg;
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(4, 4, 4, 4);
@@ -121,10 +112,6 @@ TChampScr::~TChampScr()
     Championship::SetStateCallback(nullptr);
     Championship::SetSaveQueryCallback(nullptr);
     Championship::SetAbilitiesQuestionCallback(nullptr);
-    if (ChampSelectDlg == m_selectDlg)
-        ChampSelectDlg = nullptr;
-    if (PrintChampTablesDlg == m_tablesDlg)
-        PrintChampTablesDlg = nullptr;
 }
 
 void TChampScr::BuildToolBar(QVBoxLayout* layout)
@@ -419,11 +406,12 @@ void TChampScr::AddPoints()
 {
     AssertGuiThread();
     try {
-        ExecModal(*m_selectDlg);
-        if (!m_selectDlg->IsOk())
+        TChampSelectDlg& selectDlg = PROGRAM_DIALOG(ChampSelectDlg);
+        ExecModal(selectDlg);
+        if (!selectDlg.IsOk())
             return;
-        GetChampionship().AddPoints(m_selectDlg->GetRoundNumber(), m_selectDlg->GetUpdateAbilities() ? 1 : 0,
-                                    m_selectDlg->GetLegMode());
+        GetChampionship().AddPoints(selectDlg.GetRoundNumber(), selectDlg.GetUpdateAbilities() ? 1 : 0,
+                                    selectDlg.GetLegMode());
         if (TKVTBaseScr* current = CurrentSubScreen())
             current->ShowScreen();
     } catch (KVTException& e) {
@@ -436,15 +424,10 @@ void TChampScr::InsertMember()
     AssertGuiThread();
     if (!PointsShown())
         return;
-    TMemberFindDlg* find = MemberFindDlg;
-    if (!find) {
-        if (!m_findDlg)
-            m_findDlg = new TMemberFindDlg(this);
-        find = m_findDlg;
-    }
-    if (ExecModal(*find) != mrOk)
+    TMemberFindDlg& find = PROGRAM_DIALOG(MemberFindDlg);
+    if (ExecModal(find) != mrOk)
         return;
-    int16_t number = find->GetMemberNo();
+    int16_t number = find.GetMemberNo();
     if (number != -1)
         m_points->InsertMember(static_cast<uint16_t>(number));
 }

@@ -12,9 +12,6 @@ class QToolButton;
 class TToolListButton;
 class TChampDetailsScr;
 class TChampPointsScr;
-class TChampSelectDlg;
-class TPrintChampTablesDlg;
-class TMemberFindDlg;
 struct FileDialogRequest;
 
 class TChampScr : public TKVTBaseScr
@@ -57,7 +54,6 @@ public:
 
     TChampDetailsScr* DetailsFrame() const { return m_details; }
     TChampPointsScr* PointsFrame() const { return m_points; }
-    TChampSelectDlg* SelectDialog() const { return m_selectDlg; }
 
 private:
     void BuildToolBar(class QVBoxLayout* layout);
@@ -82,9 +78,6 @@ private:
     QAction* m_saveMenuItem = nullptr;
     TChampDetailsScr* m_details = nullptr;
     TChampPointsScr* m_points = nullptr;
-    TChampSelectDlg* m_selectDlg = nullptr;
-    TPrintChampTablesDlg* m_tablesDlg = nullptr;
-    TMemberFindDlg* m_findDlg = nullptr;
     // The web and CSV dialogs each keep the folder last chosen in them.
     // The folders last saved to; empty: the settings' web folder.
     std::string m_webFolder;

@@ -8,6 +8,7 @@
 #include "Components/ModalRunner.h"
 #include "Components/TextCodec.h"
 #include "Debugging/AssertCheck.h"
+#include "Forms/ApplicationDialogs.h"
 #include "Forms/PrintChampTablesForm.h"
 #include "Foundation/Fibre.h"
 #include "Foundation/KVTException.h"
@@ -133,10 +134,6 @@ TChampPointsScr::TChampPointsScr(QWidget* owner) : TKVTBaseScr(owner)
     layout->addLayout(top, 0, 0);
     layout->addWidget(m_pointsGrid, 1, 0);
     layout->setRowStretch(1, 1);
-
-    m_tablesDlg = PrintChampTablesDlg;
-    if (!m_tablesDlg)
-        m_tablesDlg = new TPrintChampTablesDlg(this);
 
     connect(m_classBox, &QComboBox::activated, this, [this] { Guarded([this] { OnTableSelect(); }); });
     connect(m_formulaBox, &QComboBox::activated, this, [this] { Guarded([this] { OnTableSelect(); }); });
@@ -359,11 +356,12 @@ void TChampPointsScr::Output(const OutputDestination& destination)
     bool classTables = championship.HasClassTables();
     bool formulaTables = championship.HasFormulaTables();
     if (classTables && formulaTables) {
-        ExecModal(*m_tablesDlg);
-        if (!m_tablesDlg->IsOk())
+        TPrintChampTablesDlg& tablesDlg = PROGRAM_DIALOG(PrintChampTablesDlg);
+        ExecModal(tablesDlg);
+        if (!tablesDlg.IsOk())
             return;
-        classTables = m_tablesDlg->IncludeClassTables();
-        formulaTables = m_tablesDlg->IncludeFormulaTables();
+        classTables = tablesDlg.IncludeClassTables();
+        formulaTables = tablesDlg.IncludeFormulaTables();
     }
     championship.Print(destination, classTables, formulaTables, IsBestToWorst());
 }

@@ -14,7 +14,6 @@ class QComboBox;
 class QLabel;
 class QRadioButton;
 class TKVTStringGrid;
-class TPrintChampTablesDlg;
 struct OutputDestination;
 
 class TChampPointsScr : public TKVTBaseScr
@@ -53,7 +52,6 @@ private:
     QRadioButton* m_orderByRoundCheck = nullptr;
     QRadioButton* m_orderByPointsCheck = nullptr;
     TKVTStringGrid* m_pointsGrid = nullptr;
-    TPrintChampTablesDlg* m_tablesDlg = nullptr;
     bool m_edited = false;
     int m_lastRow = -1;
     // The last text handed on for a cell: the editor's close hands the same text on again.

@@ -8,7 +8,7 @@
 #include "Components/TextCodec.h"
 #include "Components/ToolListButton.h"
 #include "Debugging/AssertCheck.h"
-#include "Forms/ClassOrderForm.h"
+#include "Forms/ApplicationDialogs.h"
 #include "Forms/CombineClassesForm.h"
 #include "Forms/DriverPrintFieldSelectForm.h"
 #include "Forms/FinalSequenceEditForm.h"
@@ -67,18 +67,6 @@ void OnGuiThread()
     KVT_ASSERT(pVisualThread && pVisualThread->AmOnVisualThread());
 }
 
-template <typename Dialog> Dialog* Own(Dialog*& global, QWidget* owner)
-{
-    auto* dialog = new Dialog(owner);
-    global = dialog;
-    return dialog;
-}
-
-template <typename Dialog> void Release(Dialog*& global, Dialog* own)
-{
-    if (global == own)
-        global = nullptr;
-}
 } // namespace
 
 // ---- The screen --------------------------------------------------------------------------------
@@ -119,16 +107,6 @@ TDriversScr::TDriversScr(QWidget* owner) : TKVTBaseScr(owner)
     body->setRowStretch(1, 2);
     body->setColumnStretch(1, 1);
 
-    m_sortDlg = Own(RaceSortDlg, this);
-    m_reorderDlg = Own(RaceReorderDlg, this);
-    m_classOrderDlg = Own(ClassOrderDlg, this);
-    m_combineDlg = Own(CombineClassesDlg, this);
-    m_sequenceDlg = Own(FinalSequenceEditDlg, this);
-    m_printFieldDlg = Own(DriverPrintFieldSelectDlg, this);
-    m_modifyDlg = Own(ResultsModifyDlg, this);
-    m_notesDlg = Own(ResultOutputNotesDlg, this);
-    m_sortDlg->SetClassDialogs(m_classOrderDlg, m_combineDlg);
-
     m_editor->SetCallbacks([this](uint16_t memberNo) { ShowMember(memberNo); }, [this] { MemberDetailsChanged(); },
                            [this] { NewMember(); });
     m_raceTable->SetCallback([this](uint16_t memberNo) { ShowMember(memberNo); });
@@ -146,14 +124,6 @@ TDriversScr::~TDriversScr()
     m_editor->SetCallbacks(nullptr, nullptr, nullptr);
     m_raceTable->SetCallback(nullptr);
     m_list->SetCallbacks(nullptr, nullptr, nullptr);
-    Release(RaceSortDlg, m_sortDlg);
-    Release(RaceReorderDlg, m_reorderDlg);
-    Release(ClassOrderDlg, m_classOrderDlg);
-    Release(CombineClassesDlg, m_combineDlg);
-    Release(FinalSequenceEditDlg, m_sequenceDlg);
-    Release(DriverPrintFieldSelectDlg, m_printFieldDlg);
-    Release(ResultsModifyDlg, m_modifyDlg);
-    Release(ResultOutputNotesDlg, m_notesDlg);
 }
 
 void TDriversScr::BuildToolBar(QVBoxLayout* layout)
@@ -443,20 +413,21 @@ void TDriversScr::SortRaces()
                                           meeting.HasFinalRounds(), Region::GetString(eRegionFinals));
     int answer = step.ask ? ShowMessageBox(step.box) : IDOK;
     SortMode mode = ResolveSortMode(step, answer);
+    TRaceSortDlg& sortDlg = PROGRAM_DIALOG(RaceSortDlg);
     switch (mode) {
     case SortMode::Practice:
-        m_sortDlg->SetupSortPractice();
+        sortDlg.SetupSortPractice();
         break;
     case SortMode::Heats:
-        m_sortDlg->SetupSortHeats();
+        sortDlg.SetupSortHeats();
         break;
     case SortMode::Finals:
-        m_sortDlg->SetupSortFinals();
+        sortDlg.SetupSortFinals();
         break;
     default:
         return;
     }
-    if (ExecModal(*m_sortDlg) != mrOk || !m_sortDlg->IsAccepted())
+    if (ExecModal(sortDlg) != mrOk || !sortDlg.IsAccepted())
         return;
     meeting.SortRaces();
     try {
@@ -478,10 +449,11 @@ void TDriversScr::ReorderRaces()
     Meeting& meeting = GetMeeting();
     if (meeting.IsRaceRunning())
         throw KVTException(cRaceRunningCode);
-    if (ExecModal(*m_reorderDlg) == mrOk && m_reorderDlg->IsAccepted()) {
+    TRaceReorderDlg& reorderDlg = PROGRAM_DIALOG(RaceReorderDlg);
+    if (ExecModal(reorderDlg) == mrOk && reorderDlg.IsAccepted()) {
         uint8_t order[Meeting::cMaxRaces];
         std::fill(std::begin(order), std::end(order), cNone);
-        m_reorderDlg->GetRaceOrder(order);
+        reorderDlg.GetRaceOrder(order);
         meeting.ReorderRaces(order);
     }
     if (CurrentSubScreen() == m_raceTable)
@@ -494,7 +466,7 @@ void TDriversScr::EditCombinedClasses()
     FocusEditor();
     if (GetMeeting().IsRaceRunning())
         throw KVTException(cRaceRunningCode);
-    ExecModal(*m_combineDlg);
+    ExecModal(PROGRAM_DIALOG(CombineClassesDlg));
 }
 
 void TDriversScr::EditFinalSequence()
@@ -503,7 +475,7 @@ void TDriversScr::EditFinalSequence()
     RaceSequenceConfig config;
     Meeting& meeting = GetMeeting();
     meeting.GetFinalSequenceConfig(config);
-    if (m_sequenceDlg->Execute(&config) == mrOk)
+    if (PROGRAM_DIALOG(FinalSequenceEditDlg).Execute(&config) == mrOk)
         meeting.SetFinalSequenceConfig(config);
 }
 
@@ -512,15 +484,14 @@ void TDriversScr::ModifyResultsBtnClick()
     OnGuiThread();
     uint16_t memberNo = m_editor->GetArchiveNo();
     Driver& driver = GetMeeting().GetDriver(memberNo);
-    m_modifyDlg->Execute(&driver);
+    PROGRAM_DIALOG(ResultsModifyDlg).Execute(&driver);
     m_times->ShowDriver(static_cast<int16_t>(memberNo));
 }
 
 void TDriversScr::EditTimetableBtnClick()
 {
     OnGuiThread();
-    if (TimetableEditDlg)
-        TimetableEditDlg->Execute(GetMeeting().GetTimetable());
+    PROGRAM_DIALOG(TimetableEditDlg).Execute(GetMeeting().GetTimetable());
 }
 
 void TDriversScr::RaceListingNotesBtnClick()
@@ -539,7 +510,7 @@ void TDriversScr::RaceListingNotesBtnClick()
         copyCaption = "Copy from Qualifying";
         copyFrom = meeting.GetNotes(eQualifyingRound);
     }
-    if (m_notesDlg->Execute(caption, copyCaption, copyFrom, notes) == mrOk) {
+    if (PROGRAM_DIALOG(ResultOutputNotesDlg).Execute(caption, copyCaption, copyFrom, notes) == mrOk) {
         meeting.GetNotes(roundType) = notes;
         meeting.SetModified();
     }
@@ -573,11 +544,12 @@ void TDriversScr::PrintScrutineeringList1Click()
 void TDriversScr::PrintDriverList1Click()
 {
     OnGuiThread();
-    if (ExecModal(*m_printFieldDlg) != mrOk || !m_printFieldDlg->IsAccepted())
+    TDriverPrintFieldSelectDlg& fieldsDlg = PROGRAM_DIALOG(DriverPrintFieldSelectDlg);
+    if (ExecModal(fieldsDlg) != mrOk || !fieldsDlg.IsAccepted())
         return;
     WaitCursor wait;
     GetMeetingPublisher().OutputAlphabeticalDriverList(OutputDestination(ePrinterOutput, nullptr, 1),
-                                                       m_printFieldDlg->GetPrintFields());
+                                                       fieldsDlg.GetPrintFields());
 }
 
 void TDriversScr::SaveAllBtnClick()

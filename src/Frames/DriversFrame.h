@@ -23,14 +23,6 @@ class TDriversSubScr;
 class TRaceTableScr;
 class TTimesScr;
 class TEntriesScr;
-class TRaceSortDlg;
-class TRaceReorderDlg;
-class TClassOrderDlg;
-class TCombineClassesDlg;
-class TFinalSequenceEditDlg;
-class TDriverPrintFieldSelectDlg;
-class TResultsModifyDlg;
-class TResultOutputNotesDlg;
 
 class TDriversScr : public TKVTBaseScr
 {
@@ -99,15 +91,6 @@ private:
     TRaceTableScr* m_raceTable = nullptr;
     TTimesScr* m_times = nullptr;
     TEntriesScr* m_entries = nullptr;
-
-    TRaceSortDlg* m_sortDlg = nullptr;
-    TRaceReorderDlg* m_reorderDlg = nullptr;
-    TClassOrderDlg* m_classOrderDlg = nullptr;
-    TCombineClassesDlg* m_combineDlg = nullptr;
-    TFinalSequenceEditDlg* m_sequenceDlg = nullptr;
-    TDriverPrintFieldSelectDlg* m_printFieldDlg = nullptr;
-    TResultsModifyDlg* m_modifyDlg = nullptr;
-    TResultOutputNotesDlg* m_notesDlg = nullptr;
 };
 
 extern TDriversScr* DriversScr;

@@ -69,13 +69,6 @@ TMeetingScr::TMeetingScr(QWidget* owner) : TKVTBaseScr(owner)
     body->setRowStretch(2, 1);
     body->setHorizontalSpacing(4);
 
-    m_tieBreakDlg = new TFinalTieBreakDlg(this);
-    m_classSelectDlg = new TClassSelectDlg(this);
-    m_timetableDlg = new TTimetableEditDlg(this);
-    FinalTieBreakDlg = m_tieBreakDlg;
-    ClassSelectDlg = m_classSelectDlg;
-    TimetableEditDlg = m_timetableDlg;
-
     ConnectHandlers();
     DisableControls();
     Meeting::SetSaveStateHook([](uint8_t saved) { PostSaveState(saved != 0); });
@@ -111,12 +104,6 @@ TMeetingScr::~TMeetingScr()
     SetGridKeyHandler(m_advancedGrid, nullptr);
     Meeting::SetSaveStateHook(nullptr);
     Meeting::SetAskToSaveHook(nullptr);
-    if (FinalTieBreakDlg == m_tieBreakDlg)
-        FinalTieBreakDlg = nullptr;
-    if (ClassSelectDlg == m_classSelectDlg)
-        ClassSelectDlg = nullptr;
-    if (TimetableEditDlg == m_timetableDlg)
-        TimetableEditDlg = nullptr;
 }
 
 // ---- Building ----------------------------------------------------------------------------
@@ -528,7 +515,7 @@ void TMeetingScr::ConnectHandlers()
     connect(m_finalTieBreakBox, &QComboBox::activated, this, [this, &meeting](int index) {
         Guarded([&] {
             if (index == m_otherTieBreakIndex) {
-                ExecModal(*m_tieBreakDlg);
+                ExecModal(PROGRAM_DIALOG(FinalTieBreakDlg));
                 ShowFinalTieBreak();
             } else {
                 meeting.SetFinalTieBreak(ClampToByte(index));

@@ -21,9 +21,6 @@ class QPushButton;
 class QToolButton;
 class TKVTStringGrid;
 class TToolListButton;
-class TFinalTieBreakDlg;
-class TClassSelectDlg;
-class TTimetableEditDlg;
 
 class TMeetingScr : public TKVTBaseScr
 {
@@ -79,10 +76,6 @@ public:
     void DisconnectFromVantorBtnClick();
     void ClearVantorMeetingCodeBtnClick();
     uint8_t ChooseClassForCsvDrivers();
-
-    TFinalTieBreakDlg* FinalTieBreakDialog() const { return m_tieBreakDlg; }
-    TClassSelectDlg* ClassSelectDialog() const { return m_classSelectDlg; }
-    TTimetableEditDlg* TimetableDialog() const { return m_timetableDlg; }
 
 private:
     void BuildToolBar(class QVBoxLayout* layout);
@@ -176,9 +169,6 @@ private:
     std::vector<QLabel*> m_labels;
     QMetaObject::Connection m_focusConnection;
     int m_otherTieBreakIndex = 4;
-    TFinalTieBreakDlg* m_tieBreakDlg = nullptr;
-    TClassSelectDlg* m_classSelectDlg = nullptr;
-    TTimetableEditDlg* m_timetableDlg = nullptr;
 };
 
 extern TMeetingScr* MeetingScr;

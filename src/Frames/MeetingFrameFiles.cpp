@@ -226,7 +226,7 @@ void TMeetingScr::ImportCsv()
 uint8_t TMeetingScr::ChooseClassForCsvDrivers()
 {
     uint8_t classNo = 255;
-    if (m_classSelectDlg->SelectClass(&classNo, cCsvPrompt) != mrOk)
+    if (PROGRAM_DIALOG(ClassSelectDlg).SelectClass(&classNo, cCsvPrompt) != mrOk)
         return 255;
     return classNo;
 }
@@ -240,7 +240,7 @@ void TMeetingScr::SaveAllBtnClick()
 
 void TMeetingScr::TimetableBtnClick()
 {
-    m_timetableDlg->Execute(GetMeeting().GetTimetable());
+    PROGRAM_DIALOG(TimetableEditDlg).Execute(GetMeeting().GetTimetable());
 }
 
 void TMeetingScr::SelectArchiveBtnClick()

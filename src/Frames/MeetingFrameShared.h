@@ -11,6 +11,7 @@
 #include "Components/TextCodec.h"
 #include "Components/ToolListButton.h"
 #include "Debugging/AssertCheck.h"
+#include "Forms/ApplicationDialogs.h"
 #include "Forms/ClassSelectForm.h"
 #include "Forms/FinalTieBreakForm.h"
 #include "Forms/TimetableEditForm.h"

@@ -7,6 +7,7 @@
 #include "Components/ModalRunner.h"
 #include "Components/TextCodec.h"
 #include "Debugging/AssertCheck.h"
+#include "Forms/ApplicationDialogs.h"
 #include "Forms/MergePersonalBestForm.h"
 #include "Foundation/Fibre.h"
 #include "Foundation/Helpers.h"
@@ -213,13 +214,6 @@ TPersonalBestScr::TPersonalBestScr(QWidget* owner) : TKVTBaseScr(owner)
     m_pages->addTab(overview, "Overview");
     m_pages->setCurrentIndex(0);
 
-    m_mergeClassDlg = new TMergePersonalBestClassDlg(this);
-    m_mergeDriversDlg = new TMergePersonalBestDriversDlg(this);
-    if (!MergePersonalBestClassDlg)
-        MergePersonalBestClassDlg = m_mergeClassDlg;
-    if (!MergePersonalBestDriversDlg)
-        MergePersonalBestDriversDlg = m_mergeDriversDlg;
-
     connect(m_trackCombo, &QComboBox::activated, this, [this] { Guarded([this] { FillBestResults(); }); });
     connect(m_classCombo, &QComboBox::activated, this, [this] { Guarded([this] { FillBestResults(); }); });
     connect(m_bestResultGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -228,14 +222,6 @@ TPersonalBestScr::TPersonalBestScr(QWidget* owner) : TKVTBaseScr(owner)
                     Guarded([&] { FillDriverResults(m_bestResultGrid->ToGridRow(current.row())); });
             });
     m_toolBar->setEnabled(false);
-}
-
-TPersonalBestScr::~TPersonalBestScr()
-{
-    if (MergePersonalBestClassDlg == m_mergeClassDlg)
-        MergePersonalBestClassDlg = nullptr;
-    if (MergePersonalBestDriversDlg == m_mergeDriversDlg)
-        MergePersonalBestDriversDlg = nullptr;
 }
 
 void TPersonalBestScr::ActivateScreen()
@@ -464,7 +450,7 @@ void TPersonalBestScr::DeleteDriverBtnClick()
 void TPersonalBestScr::MergeDriversBtnClick()
 {
     AssertGuiThread();
-    if (ExecModal(*m_mergeDriversDlg) != mrOk)
+    if (ExecModal(PROGRAM_DIALOG(MergePersonalBestDriversDlg)) != mrOk)
         return;
     SaveStoreThen([this] { Refresh(); });
 }
@@ -472,7 +458,7 @@ void TPersonalBestScr::MergeDriversBtnClick()
 void TPersonalBestScr::MergeClassesBtnClick()
 {
     AssertGuiThread();
-    if (ExecModal(*m_mergeClassDlg) != mrOk)
+    if (ExecModal(PROGRAM_DIALOG(MergePersonalBestClassDlg)) != mrOk)
         return;
     SaveStoreThen([this] { Refresh(); });
 }

@@ -15,8 +15,6 @@ class QTabWidget;
 class QToolButton;
 class QWidget;
 class TKVTStringGrid;
-class TMergePersonalBestClassDlg;
-class TMergePersonalBestDriversDlg;
 
 class TPersonalBestScr : public TKVTBaseScr
 {
@@ -24,7 +22,6 @@ class TPersonalBestScr : public TKVTBaseScr
 
 public:
     explicit TPersonalBestScr(QWidget* owner);
-    ~TPersonalBestScr() override;
 
     void ActivateScreen() override;
     void DeactivateScreen() override;
@@ -60,8 +57,6 @@ private:
     TKVTStringGrid* m_driverResultGrid = nullptr;
     TKVTStringGrid* m_classGrid = nullptr;
     TKVTStringGrid* m_meetingGrid = nullptr;
-    TMergePersonalBestClassDlg* m_mergeClassDlg = nullptr;
-    TMergePersonalBestDriversDlg* m_mergeDriversDlg = nullptr;
 };
 
 extern TPersonalBestScr* PersonalBestScr;

@@ -9,6 +9,7 @@
 #include "Debugging/AssertCheck.h"
 #include "Debugging/DebugLog.h"
 #include "Debugging/Mutex.h"
+#include "Forms/ApplicationDialogs.h"
 #include "Forms/PracticeResultsPrintForm.h"
 #include "Foundation/Fibre.h"
 #include "Foundation/Helpers.h"
@@ -205,8 +206,6 @@ TPracticeScr::TPracticeScr(QWidget* owner, const Dependencies& dependencies)
     lapsRow->addStretch();
     outer->addLayout(lapsRow, 2);
 
-    m_printDlg = new TPracticeResultsPrintDlg(this);
-    PracticeResultsPrintDlg = m_printDlg;
     m_toolBar->setEnabled(false);
     m_deps.displays->SetPracticeScreenSink(std::make_shared<PracticeScreenSink>(m_link));
 }
@@ -217,8 +216,6 @@ TPracticeScr::~TPracticeScr()
     for (QWidget* box : {static_cast<QWidget*>(m_minLapBox), static_cast<QWidget*>(m_bestRunBox),
                          static_cast<QWidget*>(m_minRunGapEdit)})
         SetOnExit(box, nullptr);
-    if (PracticeResultsPrintDlg == m_printDlg)
-        PracticeResultsPrintDlg = nullptr;
 }
 
 PracticeTimer& TPracticeScr::Timer() const
@@ -525,10 +522,11 @@ void TPracticeScr::DockDriverFastestLapBtnClick()
 
 void TPracticeScr::PrintBtnClick()
 {
-    if (ExecModal(*m_printDlg) != mrOk)
+    TPracticeResultsPrintDlg& printDlg = PROGRAM_DIALOG(PracticeResultsPrintDlg);
+    if (ExecModal(printDlg) != mrOk)
         return;
     const OutputDestination printer(ePrinterOutput, nullptr, 1);
-    if (!m_printDlg->DriverLaps()) {
+    if (!printDlg.DriverLaps()) {
         Timer().PrintSummary(printer);
     } else if (m_selectedTransponder != 0) {
         Timer().PrintDriverLaps(printer, m_selectedTransponder);

@@ -22,7 +22,6 @@ class DisplayManager;
 class PracticeTimer;
 class Settings;
 class TKVTStringGrid;
-class TPracticeResultsPrintDlg;
 enum class PracticeRuleBox;
 
 class TPracticeScr : public TKVTBaseScr
@@ -74,7 +73,6 @@ public:
 
     TKVTStringGrid* CarsGrid() const { return m_carsGrid; }
     TKVTStringGrid* DriverLapsGrid() const { return m_lapsGrid; }
-    TPracticeResultsPrintDlg* PrintDialog() const { return m_printDlg; }
     uint32_t SelectedTransponder() const { return m_selectedTransponder; }
     // Whole data rows the laps grid shows.
     int VisibleLapRows() const;
@@ -113,7 +111,6 @@ private:
     QLineEdit* m_driverDetailsLabel = nullptr;
     TKVTStringGrid* m_lapsGrid = nullptr;
     QMenu* m_lapsGridMenu = nullptr;
-    TPracticeResultsPrintDlg* m_printDlg = nullptr;
 };
 
 extern TPracticeScr* PracticeScr;

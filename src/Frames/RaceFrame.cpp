@@ -223,10 +223,6 @@ TRaceScr::TRaceScr(QWidget* owner, const Dependencies& dependencies)
     m_manualLapsEdit->installEventFilter(this);
     m_carsGrid->installEventFilter(this);
 
-    m_countdownDlg = new TCountdownTimeEntryDlg(this);
-    m_raceSelectDlg = new TRaceSelectDlg(this, m_deps.meeting, m_deps.timer);
-    m_assignDlg = new TLiveTransponderAssignDlg(this);
-
     m_toolBar->setEnabled(false);
     if (MainWindowServices* main = GetMainWindowServices())
         main->AddSaveAllButton(m_saveAllBtn);

@@ -26,10 +26,7 @@ class LapCounter;
 class Meeting;
 class RaceTimer;
 class Settings;
-class TCountdownTimeEntryDlg;
 class TKVTStringGrid;
-class TLiveTransponderAssignDlg;
-class TRaceSelectDlg;
 class TToolListButton;
 
 // The race's details: class, race, round, lengths, start order, the clocks and the start lamps.
@@ -127,9 +124,6 @@ public:
     TKVTStringGrid* CarsGrid() const { return m_carsGrid; }
     TKVTStringGrid* AuxGrid() const { return m_auxGrid; }
     TRaceDetailsScr* DetailsScr() const { return m_details; }
-    TCountdownTimeEntryDlg* CountdownDialog() const { return m_countdownDlg; }
-    TRaceSelectDlg* RaceSelectDialog() const { return m_raceSelectDlg; }
-    TLiveTransponderAssignDlg* TransponderAssignDialog() const { return m_assignDlg; }
     int InitialCarsGridHeight() const { return m_carsGridHeight; }
 
     // The stored request arguments and the screen the posted redraws reach; shared with the sink.
@@ -190,9 +184,6 @@ private:
     QLabel* m_nextRaceNoLabel = nullptr;
     QLabel* m_nextRaceNameLabel = nullptr;
     QPlainTextEdit* m_manualLapsEdit = nullptr;
-    TCountdownTimeEntryDlg* m_countdownDlg = nullptr;
-    TRaceSelectDlg* m_raceSelectDlg = nullptr;
-    TLiveTransponderAssignDlg* m_assignDlg = nullptr;
 };
 
 extern TRaceScr* RaceScr;

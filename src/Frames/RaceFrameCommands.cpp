@@ -12,6 +12,7 @@
 #include "Debugging/AssertCheck.h"
 #include "Debugging/DebugLog.h"
 #include "Debugging/Mutex.h"
+#include "Forms/ApplicationDialogs.h"
 #include "Forms/LiveTransponderAssignForm.h"
 #include "Forms/RaceControlForms.h"
 #include "Foundation/Fibre.h"
@@ -119,7 +120,7 @@ void TRaceScr::StopBtnClick()
 void TRaceScr::UserCountdownTimeBtnClick()
 {
     int32_t seconds = 0;
-    if (m_countdownDlg->Execute(&seconds) != mrOk)
+    if (PROGRAM_DIALOG(CountdownTimeEntryDlg).Execute(&seconds) != mrOk)
         return;
     try {
         Timer().StartCountdown(seconds);
@@ -163,7 +164,7 @@ void TRaceScr::GapsBtnClick()
 
 void TRaceScr::SetRaceBtnClick()
 {
-    m_raceSelectDlg->Execute();
+    PROGRAM_DIALOG(RaceSelectDlg).Execute();
 }
 
 void TRaceScr::SaveAllBtnClick()
@@ -211,7 +212,7 @@ void TRaceScr::AssignTransponder()
         std::vector<uint16_t> members;
         for (const DriverRaceData& entry : notStarted)
             members.push_back(static_cast<uint16_t>(entry.GetMemberNo()));
-        if (m_assignDlg->Execute(transponders, members, &member, &transponder) != mrOk)
+        if (PROGRAM_DIALOG(LiveTransponderAssignDlg).Execute(transponders, members, &member, &transponder) != mrOk)
             return;
     }
     bool storeOnMember = true;

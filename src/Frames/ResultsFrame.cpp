@@ -6,6 +6,7 @@
 #include "Components/ModalRunner.h"
 #include "Components/TextCodec.h"
 #include "Debugging/AssertCheck.h"
+#include "Forms/ApplicationDialogs.h"
 #include "Forms/PrintChampTablesForm.h"
 #include "Forms/VantorQueueProgressForm.h"
 #include "Foundation/Fibre.h"
@@ -349,17 +350,12 @@ void TResultsScr::SaveAllHtmlBtnClick()
             formulaTables = championship.HasFormulaTables();
         }
         if (classTables && formulaTables) {
-            TPrintChampTablesDlg* dialog = PrintChampTablesDlg;
-            if (!dialog) {
-                if (!m_ownTablesDlg)
-                    m_ownTablesDlg = new TPrintChampTablesDlg(this);
-                dialog = m_ownTablesDlg;
-            }
-            ExecModal(*dialog);
-            if (!dialog->IsOk())
+            TPrintChampTablesDlg& dialog = PROGRAM_DIALOG(PrintChampTablesDlg);
+            ExecModal(dialog);
+            if (!dialog.IsOk())
                 return;
-            classTables = dialog->IncludeClassTables();
-            formulaTables = dialog->IncludeFormulaTables();
+            classTables = dialog.IncludeClassTables();
+            formulaTables = dialog.IncludeFormulaTables();
         }
         if (m_services.saveWebResults && !m_services.saveWebResults(path->c_str(), classTables, formulaTables))
             throw KVTException(cPrintingFailedCode);

@@ -15,7 +15,6 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QToolButton;
-class TPrintChampTablesDlg;
 struct OutputDestination;
 
 class TResultsScr : public TKVTBaseScr
@@ -71,7 +70,6 @@ private:
     QLineEdit* m_roundEdit = nullptr;
     QCheckBox* m_lapTimesCheck = nullptr;
     QCheckBox* m_graphsCheck = nullptr;
-    TPrintChampTablesDlg* m_ownTablesDlg = nullptr;
     bool m_shownBefore = false;
     Services m_services;
 };

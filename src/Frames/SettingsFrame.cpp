@@ -79,14 +79,6 @@ TSettingsScr::TSettingsScr(QWidget* owner, const Dependencies& dependencies) : T
     BuildTracksSheet(m_tabs);
     m_decoderErrorLabel->clear();
     m_tabs->setCurrentIndex(0);
-
-    // The dialogs this screen opens, made once.
-    m_testDlg = new TTestAMBDlg(this, m_deps.hardware);
-    m_loanDlg = new TLoanTransponderMapDlg(this);
-    m_carMapDlg = new TTransponderToCarMapDlg(this);
-    TestAMBDlg = m_testDlg;
-    LoanTransponderMapDlg = m_loanDlg;
-    TransponderToCarMapDlg = m_carMapDlg;
 }
 
 TimingHardwareController& TSettingsScr::Hardware() const
@@ -102,16 +94,6 @@ HeatBoard& TSettingsScr::Board() const
 LightsControl& TSettingsScr::Lights() const
 {
     return m_deps.lights ? *m_deps.lights : LightsControl::Get();
-}
-
-TSettingsScr::~TSettingsScr()
-{
-    if (TestAMBDlg == m_testDlg)
-        TestAMBDlg = nullptr;
-    if (LoanTransponderMapDlg == m_loanDlg)
-        LoanTransponderMapDlg = nullptr;
-    if (TransponderToCarMapDlg == m_carMapDlg)
-        TransponderToCarMapDlg = nullptr;
 }
 
 QCheckBox* TSettingsScr::AddCheck(QWidget* parent, const char* name, const char* caption,

@@ -25,9 +25,6 @@ class TimingHardwareController;
 class HeatBoard;
 class LightsControl;
 class AudioOut;
-class TTestAMBDlg;
-class TLoanTransponderMapDlg;
-class TTransponderToCarMapDlg;
 
 // A port list whose texts are renewed each time it drops down.
 class TPortComboBox : public QComboBox
@@ -56,7 +53,6 @@ public:
 
     explicit TSettingsScr(QWidget* owner);
     TSettingsScr(QWidget* owner, const Dependencies& dependencies);
-    ~TSettingsScr() override;
 
     void ActivateScreen() override;
     void DeactivateScreen() override;
@@ -84,10 +80,6 @@ public:
     void ComDeviceEditExit(int port);
     void ComDeviceDefaultBtnClick(int port);
     void ResultsServiceHostEditExit();
-
-    TTestAMBDlg* TestDialog() const { return m_testDlg; }
-    TLoanTransponderMapDlg* LoanDialog() const { return m_loanDlg; }
-    TTransponderToCarMapDlg* CarMapDialog() const { return m_carMapDlg; }
 
 private:
     void BuildLapCountingSheet(QTabWidget* tabs);
@@ -173,10 +165,6 @@ private:
     QLineEdit* m_serviceHostEdit = nullptr;
 
     TKVTStringGrid* m_tracksGrid = nullptr;
-
-    TTestAMBDlg* m_testDlg = nullptr;
-    TLoanTransponderMapDlg* m_loanDlg = nullptr;
-    TTransponderToCarMapDlg* m_carMapDlg = nullptr;
 };
 
 extern TSettingsScr* SettingsScr;

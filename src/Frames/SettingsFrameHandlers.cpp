@@ -6,6 +6,7 @@
 #include "Components/ModalRunner.h"
 #include "Components/TextCodec.h"
 #include "Debugging/AssertCheck.h"
+#include "Forms/ApplicationDialogs.h"
 #include "Forms/LoanTransponderForm.h"
 #include "Forms/TestAMBForm.h"
 #include "Foundation/Fibre.h"
@@ -181,16 +182,16 @@ void TSettingsScr::ChoosePersonalBestsFileBtnClick()
 void TSettingsScr::TestAMBBtnClick()
 {
     CheckGuiThread();
-    ExecModal(*m_testDlg);
+    ExecModal(PROGRAM_DIALOG(TestAMBDlg));
 }
 
 void TSettingsScr::EditLoanTranspondersBtnClick()
 {
     CheckGuiThread();
     if (Settings::Get().GetLapCounterType() == eDecoderAmb20)
-        ExecModal(*m_carMapDlg);
+        ExecModal(PROGRAM_DIALOG(TransponderToCarMapDlg));
     else
-        ExecModal(*m_loanDlg);
+        ExecModal(PROGRAM_DIALOG(LoanTransponderMapDlg));
 }
 
 void TSettingsScr::TestSoundsBtnClick()

@@ -69,7 +69,7 @@ protected:
         Archive::SetMembersOutput(record(false), record(true));
         m_reports = GetAssertionReportCount();
 
-        m_main = std::make_unique<TMainDlg>(TestWindowDependencies());
+        m_main = MakeTestMainWindow();
         m_main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
         QCoreApplication::processEvents();

@@ -14,6 +14,7 @@
 #include "Components/ControlHelpers.h"
 #include "Components/KVTStringGrid.h"
 #include "Debugging/AssertCheck.h"
+#include "Forms/ApplicationDialogs.h"
 #include "Forms/ClassOrderForm.h"
 #include "Forms/CombineClassesForm.h"
 #include "Forms/DriverPrintFieldSelectForm.h"
@@ -491,7 +492,10 @@ TEST_F(DriversDialogsTest, ChangeDriverTakesABookedMemberAndRefusesOneNotBookedI
     AddMember(7, "Not Booked", 0);
     Driver& first = Book(5, 0, 0);
     Book(6, 0, 1).GetRaceResult(0).Set(20000, 7, 2800, {});
-    TResultsModifyDlg dialog;
+    // The program's dialogs: this one opens the program's find dialog.
+    QWidget owner;
+    CreateApplicationDialogs(&owner);
+    TResultsModifyDlg& dialog = *ResultsModifyDlg;
     const char* search = "7";
     m_dialogs.SetScript("MemberFindDlg", [&](QDialog& d) {
         Child<QLineEdit>(d, "SearchEdit")->setText(search);

@@ -44,7 +44,7 @@ protected:
         GetMeeting().Reset(false);
         m_reports = GetAssertionReportCount();
 
-        m_main = std::make_unique<TMainDlg>(TestWindowDependencies());
+        m_main = MakeTestMainWindow();
         m_main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
         QCoreApplication::processEvents();

@@ -78,7 +78,7 @@ protected:
         SetRecordsResultsOutput(m_output);
         m_reports = GetAssertionReportCount();
 
-        m_main = std::make_unique<TMainDlg>(TestWindowDependencies());
+        m_main = MakeTestMainWindow();
         m_main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
         QCoreApplication::processEvents();

@@ -26,8 +26,8 @@
 #include "Components/ControlHelpers.h"
 #include "Components/KVTStringGrid.h"
 #include "Debugging/AssertCheck.h"
+#include "Forms/ApplicationDialogs.h"
 #include "Forms/MainForm.h"
-#include "Forms/RegionChangeForm.h"
 #include "Frames/ArchiveFrame.h"
 #include "Frames/ChampFrame.h"
 #include "Frames/DriversFrame.h"
@@ -219,8 +219,7 @@ TEST(LayoutFitTest, EveryHeadingAndCaptionOfEveryScreenAndDialogFits)
     const int reports = GetAssertionReportCount();
     {
         TMainDlg main(TestWindowDependencies());
-        TRegionChangeDlg region(&main);
-        RegionChangeDlg = &region;
+        CreateApplicationDialogs(main);
         main.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
         // Measured at the window's own size: the test screen may be smaller, and a start on a
@@ -253,7 +252,6 @@ TEST(LayoutFitTest, EveryHeadingAndCaptionOfEveryScreenAndDialogFits)
             gui.Pump(100000, std::chrono::milliseconds(20));
         }
         EXPECT_EQ(checker.Failures(), "");
-        RegionChangeDlg = nullptr;
         gui.Pump(100000, std::chrono::milliseconds(50));
     }
     GetMeeting().Reset(false);

@@ -76,12 +76,7 @@ protected:
         EXPECT_EQ(GetAssertionReportCount(), m_reports + m_expectedReports);
     }
 
-    void Create(TMainDlg::Dependencies deps = {})
-    {
-        m_main = std::make_unique<TMainDlg>(TestWindowDependencies(std::move(deps)));
-        m_region = std::make_unique<TRegionChangeDlg>(m_main.get());
-        RegionChangeDlg = m_region.get();
-    }
+    void Create(TMainDlg::Dependencies deps = {}) { m_main = MakeTestMainWindow(std::move(deps)); }
 
     void Show()
     {
@@ -101,8 +96,6 @@ protected:
         if (!m_main)
             return;
         Drain();
-        RegionChangeDlg = nullptr;
-        m_region.reset();
         m_main.reset();
         GetMeeting().Reset(false);
     }
@@ -114,7 +107,6 @@ protected:
     ScriptedModalRunner m_dialogs;
     TestGuiRunner m_gui;
     std::unique_ptr<TMainDlg> m_main;
-    std::unique_ptr<TRegionChangeDlg> m_region;
     int m_reports = 0;
     int m_expectedReports = 0;
 };

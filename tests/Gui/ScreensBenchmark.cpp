@@ -58,8 +58,7 @@ void BM_MainWindow(benchmark::State& state)
     // The window's threads hand work to the GUI thread: it is run before the window goes, as
     // the window tests do.
     Build(
-        state, [] { return std::make_unique<TMainDlg>(TestWindowDependencies()); },
-        [&gui] { gui.Pump(100000, std::chrono::milliseconds(20)); });
+        state, [] { return MakeTestMainWindow(); }, [&gui] { gui.Pump(100000, std::chrono::milliseconds(20)); });
 }
 BENCHMARK(BM_MainWindow)->Unit(benchmark::kMillisecond);
 

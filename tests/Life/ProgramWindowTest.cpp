@@ -182,6 +182,7 @@ protected:
         deps = TestWindowDependencies(std::move(deps));
         deps.startOutputs = outputs;
         m_main = std::make_unique<TMainDlg>(deps);
+        CreateApplicationDialogs(*m_main);
         m_main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
         QCoreApplication::processEvents();

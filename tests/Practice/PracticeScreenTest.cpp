@@ -21,6 +21,7 @@
 #include "Components/KvtGridData.h"
 #include "Debugging/AssertCheck.h"
 #include "Debugging/ThreadDatabase.h"
+#include "Forms/ApplicationDialogs.h"
 #include "Forms/PracticeResultsPrintForm.h"
 #include "Foundation/Fibre.h"
 #include "Foundation/FontInfo.h"
@@ -152,6 +153,9 @@ protected:
         window = std::make_unique<QWidget>();
         window->resize(900, 640);
         screen = new TPracticeScr(window.get(), {timer.get(), &displays, &Settings::Get()});
+        ApplicationDialogDependencies dialogDeps;
+        dialogDeps.hardware = rig.controller.get();
+        CreateApplicationDialogs(window.get(), dialogDeps);
         screen->resize(900, 640);
         // Shown, but no events are processed: Qt paints with threads of its own that ThreadSanitizer
         // cannot follow, so keys and focus changes are played through the screen's actions and exit
@@ -301,7 +305,7 @@ TEST_F(PracticeScreenTest, ControlsCarryTheirNamesCaptionsAndHints)
     EXPECT_EQ(Find<QGroupBox>("SettingsGroup")->title(), "Settings");
     EXPECT_EQ(Find<QMenu>("DriversLapsGridPopupMenu")->actions().at(0)->text(), "Copy to Clipboard");
 
-    TPracticeResultsPrintDlg* print = screen->PrintDialog();
+    TPracticeResultsPrintDlg* print = PracticeResultsPrintDlg;
     EXPECT_EQ(print->windowTitle(), "Select Results");
     EXPECT_TRUE(print->findChild<QRadioButton*>("ResultsSummaryRadio")->isChecked());
     EXPECT_EQ(print->findChild<QRadioButton*>("DetailedResultsRadio")->text(), "Lap times for selected driver");
@@ -539,7 +543,7 @@ TEST_F(PracticeScreenTest, PrintChoosesSummaryOrTheSelectedDriversLaps)
                       [](QDialog& dialog) { dialog.findChild<QPushButton*>("CancelBtn")->click(); });
     screen->PrintBtnClick();
     EXPECT_EQ(output->printed, (Strings{"laps of 41", "summary of 1"}));
-    EXPECT_TRUE(screen->PrintDialog()->findChild<QRadioButton*>("ResultsSummaryRadio")->isChecked());
+    EXPECT_TRUE(PracticeResultsPrintDlg->findChild<QRadioButton*>("ResultsSummaryRadio")->isChecked());
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "Archive/Archive.h"
 #include "Components/KVTStringGrid.h"
 #include "Components/ToolListButton.h"
+#include "Forms/ApplicationDialogs.h"
 #include "Forms/LiveTransponderAssignForm.h"
 #include "Forms/RaceControlForms.h"
 #include "Foundation/Fibre.h"
@@ -161,6 +162,11 @@ protected:
         window = std::make_unique<QWidget>();
         window->resize(1000, 700);
         screen = new TRaceScr(window.get(), {timer.get(), counter.get(), &display, &meeting, &settings});
+        ApplicationDialogDependencies dialogDeps;
+        dialogDeps.hardware = rig.controller.get();
+        dialogDeps.meeting = &meeting;
+        dialogDeps.timer = timer.get();
+        CreateApplicationDialogs(window.get(), dialogDeps);
         screen->resize(1000, 700);
         window->show();
         screen->ShowScreen();

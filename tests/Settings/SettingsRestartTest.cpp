@@ -59,7 +59,7 @@ protected:
     }
     void Start()
     {
-        m_main = std::make_unique<TMainDlg>(TestWindowDependencies());
+        m_main = MakeTestMainWindow();
         m_main->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_main.get()));
         QCoreApplication::processEvents();

@@ -12,6 +12,7 @@
 
 #include "Components/KVTStringGrid.h"
 #include "Debugging/AssertCheck.h"
+#include "Forms/ApplicationDialogs.h"
 #include "Foundation/Fibre.h"
 #include "Frames/SettingsFrame.h"
 #include "HardwareIO/ComPortMap.h"
@@ -74,6 +75,9 @@ protected:
         host = std::make_unique<QWidget>();
         host->resize(956, 608);
         screen = new TSettingsScr(host.get(), deps);
+        ApplicationDialogDependencies dialogDeps;
+        dialogDeps.hardware = hardware.get();
+        CreateApplicationDialogs(host.get(), dialogDeps);
         screen->resize(860, 600);
     }
     void TearDown() override

@@ -1,12 +1,15 @@
 #pragma once
 // The main window as the window tests build it: in the user's data folder, without the
-// program's background outputs and device listening. Header-only: it needs Qt, which the
-// support library does not link.
+// program's background outputs and device listening, and with the program's dialogs made after
+// it as the program's entry makes them. Header-only: it needs Qt, which the support library does
+// not link.
 #include <QStringList>
 #include <filesystem>
+#include <memory>
 
 #include "Debugging/DiagnosticInfo.h"
 #include "Debugging/ThreadDatabase.h"
+#include "Forms/ApplicationDialogs.h"
 #include "Forms/MainForm.h"
 #include "Platform/DataFolder.h"
 
@@ -39,4 +42,13 @@ inline TMainDlg::Dependencies TestWindowDependencies(TMainDlg::Dependencies deps
     if (!deps.arguments)
         deps.arguments = QStringList{"Zorvel"};
     return deps;
+}
+
+// The window, then its dialogs, as the program's entry makes them; the dialogs and their globals
+// go with the window.
+inline std::unique_ptr<TMainDlg> MakeTestMainWindow(TMainDlg::Dependencies deps = {})
+{
+    auto main = std::make_unique<TMainDlg>(TestWindowDependencies(std::move(deps)));
+    CreateApplicationDialogs(*main);
+    return main;
 }
