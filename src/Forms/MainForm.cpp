@@ -739,7 +739,7 @@ void TMainDlg::OpenCommandLineFile()
         return;
     const QString problem = CommandLineFileProblem(arguments[1]);
     if (!problem.isEmpty())
-        throw CustomException(0, QFile::encodeName(problem).constData());
+        throw CustomException(0, ToWindows1252(problem).c_str()); // messages are Windows-1252 text
     std::string path = QFile::encodeName(arguments[1]).toStdString();
     switch (CommandLineFileKindOf(arguments[1])) {
     case CommandLineFileKind::Meeting:
