@@ -47,7 +47,6 @@ int ReadNumber(QLineEdit* edit)
 TChampDetailsScr::TChampDetailsScr(QWidget* owner) : TKVTBaseScr(owner)
 {
     setObjectName("ChampDetailsScr");
-    setFixedWidth(cDetailsWidth);
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     auto label = [&](const char* name, const char* caption) {
@@ -138,6 +137,8 @@ TChampDetailsScr::TChampDetailsScr(QWidget* owner) : TKVTBaseScr(owner)
     layout->addWidget(m_tablesGrid, row, 0, 1, 4, Qt::AlignLeft);
     layout->setRowStretch(row, 1);
     layout->setColumnStretch(2, 1);
+    // The design width in the program's font, and no narrower than the class grid's columns need.
+    setFixedWidth(std::max(ScaleX(cDetailsWidth), layout->minimumSize().width()));
 
     m_memberTypesDlg = new TSelectMemberTypesDlg(this);
     if (!SelectMemberTypesDlg)
