@@ -195,19 +195,22 @@ TEST_F(ChampScreenTest, ANewDocumentsDialogsOpenInTheMeetingsFolderWithoutItsNam
     Show();
     NewChampionship();
     GetMeeting().SaveAs(m_folder.File("ClubDay.kmt").c_str());
+    m_boxes.SetNextAnswer(IDNO); // the modified championship is not saved first
     ChampScr->NewChampionship();
     GetArchive().New();
     Drain();
+    const size_t before = m_files.AllShown().size();
     m_files.SetNextCancel();
     ChampScr->SaveChampionshipAs();
     m_files.SetNextCancel();
     ChampScr->ChooseAndLoadChampionship();
     m_files.SetNextCancel();
     ArchiveScr->SaveArchiveAs();
-    ASSERT_EQ(m_files.AllShown().size(), 3u);
-    for (const RecordingFileDialogs::Shown& shown : m_files.AllShown()) {
-        EXPECT_EQ(shown.request.fileName, "") << shown.request.title;
-        EXPECT_EQ(shown.request.initialDir, m_folder.Path()) << shown.request.title;
+    const std::vector<RecordingFileDialogs::Shown> shown = m_files.AllShown();
+    ASSERT_EQ(shown.size(), before + 3);
+    for (size_t i = before; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i].request.fileName, "") << shown[i].request.title;
+        EXPECT_EQ(shown[i].request.initialDir, m_folder.Path()) << shown[i].request.title;
     }
 }
 
