@@ -279,6 +279,9 @@ TEST_F(TestDialogTest, PassingsTakeTheirRowAndNewColumns)
 // to show the new columns (within the screen; past it the cells scroll).
 TEST_F(TestDialogTest, TheRunningDialogShowsItsTextsAndGrowsWithItsColumns)
 {
+    // Laid out, not painted: Qt paints with a thread pool of its own, which ThreadSanitizer
+    // cannot follow.
+    dialog->setUpdatesEnabled(false);
     dialog->StartBtnClick();
     ASSERT_TRUE(dialog->IsStarted());
     auto* cells = dialog->findChild<QScrollArea*>("TrScrollBox");
