@@ -24,6 +24,7 @@
 
 #include "Components/ControlHelpers.h"
 #include "Components/KVTStringGrid.h"
+#include "Forms/DialogTitle.h"
 
 namespace layoutfit {
 QString Shown(QString text)
@@ -160,15 +161,11 @@ private:
         }
     }
 
-    // A window manager draws the title in a bold font beside the window's icon and its buttons
-    // (close, perhaps maximise and minimise): a dialog narrower than that shows "Print a…er list".
+    // A window manager draws the title beside the window's icon and its buttons: a dialog
+    // narrower than that shows "Print a…er list".
     void CheckTitle(QWidget* window)
     {
-        QFont font = window->font();
-        font.setBold(true);
-        const int buttons = 4 * QFontMetrics(font).height() + 16;
-        Expect(window, window->windowTitle() + " (title)", QFontMetrics(font).horizontalAdvance(window->windowTitle()) + buttons,
-               window->width());
+        Expect(window, window->windowTitle() + " (title)", DialogTitleWidth(window), window->width());
     }
 
     // Controls placed side by side must not cover each other: the program's own controls (named)
