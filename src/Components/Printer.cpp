@@ -6,7 +6,9 @@
 #include "Debugging/AssertCheck.h"
 #include "Foundation/KVTException.h"
 #include "Model/Settings.h"
+#include "Platform/Clock.h"
 #include "Platform/FileDialogService.h"
+#include "Platform/MessageBoxService.h"
 #include "Platform/PrinterInfo.h"
 #include "ResultsOutput/PrinterFactory.h"
 
@@ -19,7 +21,6 @@
 #include <QThread>
 
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -50,28 +51,48 @@ bool OnGuiThread()
     return application && QThread::currentThread() == application->thread();
 }
 
-// The job's name as a file name: no folder separators or control characters.
-std::string JobFileName(const char* jobName)
+// The document's name: the one the output gave it, else its job name (heading line 1), else its
+// first heading (a driver or member list has no line 1).
+QString DocumentName(const HeadingLines& headingLines, const char* fileName)
 {
-    QString name = FromWindows1252(jobName).trimmed();
-    for (QChar& c : name)
-        if (c == '/' || c.unicode() < ' ')
-            c = '_';
+    if (fileName && *fileName)
+        return FromWindows1252(fileName).trimmed();
+    for (int line : {1, 0, 2, 3}) {
+        char text[cHeadingLineSize + 1] = {};
+        std::memcpy(text, headingLines[line], cHeadingLineSize);
+        QString name = FromWindows1252(text).trimmed();
+        if (!name.isEmpty())
+            return name;
+    }
+    return QString();
+}
+
+// The document's name as a file name, one that also opens on a Windows machine: a date's
+// separators become dashes, the characters Windows refuses in a name are left out.
+std::string PdfBaseName(const QString& documentName)
+{
+    QString name;
+    for (QChar c : documentName) {
+        if (c == '/' || c == '\\')
+            name += '-';
+        else if (c.unicode() >= ' ' && !QString(":*?\"<>|").contains(c))
+            name += c;
+    }
+    name = name.simplified();
     return name.isEmpty() ? std::string("Zorvel") : std::string(QFile::encodeName(name).constData());
 }
 
 // The official names the file; a printout made away from the screens (the automatic print after
-// a race) goes into the data folder under the job's name and the time, asking nobody.
-std::optional<std::string> AskPdfFileName(const char* jobName)
+// a race) goes into the data folder under the document's name and the time, asking nobody.
+std::optional<std::string> AskPdfFileName(const QString& documentName)
 {
     const std::filesystem::path folder = Settings::Get().GetDataFolder();
-    const std::string name = JobFileName(jobName);
+    const std::string name = PdfBaseName(documentName);
     if (!OnGuiThread()) {
-        const std::time_t now = std::time(nullptr);
         std::tm local{};
-        localtime_r(&now, &local);
-        char stamp[32];
-        std::strftime(stamp, sizeof(stamp), "%Y-%m-%d %H%M%S", &local);
+        char stamp[32] = "0000-00-00 000000";
+        if (Clock::Get().GetLocalNow(local))
+            std::strftime(stamp, sizeof(stamp), "%Y-%m-%d %H%M%S", &local);
         return (folder / (name + " " + stamp + ".pdf")).string();
     }
     FileDialogRequest request;
@@ -84,6 +105,16 @@ std::optional<std::string> AskPdfFileName(const char* jobName)
     return ShowSaveFileDialog(request);
 }
 } // namespace
+
+PrintCancelledException::PrintCancelledException()
+    : CustomException(cPrintingUnsuccessfulCode, "Printing was cancelled.")
+{
+}
+
+int PrintCancelledException::Show()
+{
+    return IDCANCEL;
+}
 
 Printer::Printer() : Printer(std::string())
 {
@@ -133,6 +164,7 @@ bool Printer::StartJob(const HeadingLines& headingLines, const std::vector<const
 
     if (copies < 1)
         return false;
+    const QString documentName = DocumentName(headingLines, fileName);
     std::string pdfFileName = m_pdfFileName;
     std::string printerName;
     if (pdfFileName.empty()) {
@@ -142,10 +174,10 @@ bool Printer::StartJob(const HeadingLines& headingLines, const std::vector<const
             throw CustomException(cNoPrinterCode, cNoPrinterText);
         }
         if (printerName == cPrintToPdfName) {
-            std::optional<std::string> chosen = AskPdfFileName(jobName);
+            std::optional<std::string> chosen = AskPdfFileName(documentName);
             if (!chosen) {
                 m_log.Add("StartJob. Print to PDF cancelled");
-                return false;
+                throw PrintCancelledException();
             }
             pdfFileName = *chosen;
         }
@@ -174,7 +206,8 @@ bool Printer::StartJob(const HeadingLines& headingLines, const std::vector<const
     // The print service makes the copies; it alone knows how many the printer can.
     printer->setCopyCount(copies);
     printer->setColorMode(m_colour ? QPrinter::Color : QPrinter::GrayScale);
-    printer->setDocName(FromWindows1252(jobName));
+    // The print queue's job and the PDF's title.
+    printer->setDocName(documentName);
     printer->setFullPage(false);
     if (!printer->isValid()) {
         m_log.Add("StartJob. SetPrinter failed");

@@ -5,8 +5,12 @@
 // names. Every step and failure goes to the "Printer" event log, which the diagnostic report
 // prints. A job that cannot start raises, so that no print path ends in silence: no printer at
 // all gives "No printer is set up: ..." (code 3), a printer that cannot be opened code 47
-// ("Printing was unsuccessful."); a cancelled PDF file name or no copies answer false. Once
-// started, a failure answers false.
+// ("Printing was unsuccessful."); no copies answer false. Once started, a failure answers false.
+// A cancelled PDF file name raises PrintCancelledException, which shows nothing: the official's
+// cancel is not a failure, and it ends the whole print (no later document asks again).
+//
+// The document's name (the PDF's title, the proposed file name, the print queue's job) is the
+// file name the output passes, else heading line 1, else the first heading.
 //
 // Differences from a print spooler that Qt does not let us see: the copy count is handed to the
 // print service as asked (the printer's own limit is not known here); there is no abort
@@ -15,6 +19,7 @@
 // Threads: a job may run on any thread (the end-of-race print runs on a worker), one job at a
 // time per printer.
 #include "Debugging/EventLog.h"
+#include "Foundation/KVTException.h"
 #include "ResultsOutput/DCOutput.h"
 
 #include <memory>
@@ -23,6 +28,14 @@
 class QPainter;
 class QPrinter;
 class QtPaintSurface;
+
+class PrintCancelledException : public CustomException
+{
+public:
+    PrintCancelledException();
+    // Shows nothing; answers IDCANCEL.
+    int Show() override;
+};
 
 class Printer : public DCOutput
 {

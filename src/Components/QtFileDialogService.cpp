@@ -39,10 +39,24 @@ QString ToLocalFolder(const std::string& folder)
     return path.replace('\\', '/');
 }
 
-namespace {
-std::optional<std::string> RunDialog(const FileDialogRequest& request, bool save)
+QString SuffixOfNameFilter(const QString& filter, const QString& fallback)
 {
-    QFileDialog dialog(QApplication::activeWindow(), FromWindows1252(request.title), ToLocalFolder(request.initialDir));
+    const qsizetype open = filter.lastIndexOf('(');
+    const qsizetype close = filter.lastIndexOf(')');
+    if (open < 0 || close < open)
+        return fallback;
+    const QString first = filter.mid(open + 1, close - open - 1).simplified().section(' ', 0, 0);
+    if (!first.startsWith("*."))
+        return fallback;
+    const QString suffix = first.mid(2);
+    const bool concrete = !suffix.isEmpty() && !suffix.contains('*') && !suffix.contains('?');
+    return concrete ? suffix : fallback;
+}
+
+void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request, bool save)
+{
+    dialog.setWindowTitle(FromWindows1252(request.title));
+    dialog.setDirectory(ToLocalFolder(request.initialDir));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile
@@ -50,12 +64,24 @@ std::optional<std::string> RunDialog(const FileDialogRequest& request, bool save
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
     QStringList filters = ToQtNameFilters(request.filters).split(";;", Qt::SkipEmptyParts);
     dialog.setNameFilters(filters);
+    // A name typed without an extension takes the chosen filter's ("ktp" on the template filter),
+    // the request's own only under a filter of all files.
+    const QString fallback = FromWindows1252(request.defaultSuffix);
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, fallback](const QString& filter) {
+        dialog.setDefaultSuffix(SuffixOfNameFilter(filter, fallback));
+    });
     if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
         dialog.selectNameFilter(filters[request.filterIndex - 1]);
-    if (!request.defaultSuffix.empty())
-        dialog.setDefaultSuffix(FromWindows1252(request.defaultSuffix));
+    dialog.setDefaultSuffix(SuffixOfNameFilter(dialog.selectedNameFilter(), fallback));
     if (!request.fileName.empty())
         dialog.selectFile(QFile::decodeName(request.fileName.c_str()));
+}
+
+namespace {
+std::optional<std::string> RunDialog(const FileDialogRequest& request, bool save)
+{
+    QFileDialog dialog(QApplication::activeWindow());
+    ConfigureFileDialog(dialog, request, save);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     // Paths are the file system's bytes, not model texts.

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QFileDialog;
+
 class QtFileDialogService : public IFileDialogService
 {
 public:
@@ -17,3 +19,8 @@ public:
 QString ToQtNameFilters(const std::string& filters);
 // A start folder with a drive letter ("C:\Race Data\Web") becomes the same names under home.
 QString ToLocalFolder(const std::string& folder);
+// The extension a name typed without one takes under a Qt name filter: the filter's first
+// pattern's ("Template (*.ktp)" gives "ktp"), else the fallback (a filter of all files).
+QString SuffixOfNameFilter(const QString& filter, const QString& fallback);
+// Sets up a dialog for the request; the default suffix then follows the filter the official picks.
+void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request, bool save);

@@ -5,6 +5,7 @@
 #include "Components/Guarded.h"
 #include "Components/ModalRunner.h"
 #include "Components/TextCodec.h"
+#include "Forms/DialogTitle.h"
 #include "Foundation/KVTException.h"
 #include "Foundation/OutputDestination.h"
 #include "Frames/ArchiveScreenRules.h"
@@ -187,6 +188,7 @@ TArchiveFieldClearDlg::TArchiveFieldClearDlg(QWidget* owner) : QDialog(owner)
 {
     setObjectName("ArchiveFieldClearDlg");
     setWindowTitle("Clear Member Fields");
+    FitDialogToTitle(this);
     auto* layout = new QVBoxLayout(this);
     auto* group = new QGroupBox("Fields to Clear", this);
     group->setObjectName("FieldsGroup");
@@ -231,6 +233,7 @@ TArchivePrintDlg::TArchivePrintDlg(QWidget* owner) : QDialog(owner)
 {
     setObjectName("ArchivePrintDlg");
     setWindowTitle("Print a member list");
+    FitDialogToTitle(this);
     auto* layout = new QVBoxLayout(this);
     auto* group = new QGroupBox("Sort Members", this);
     group->setObjectName("SortGroup");

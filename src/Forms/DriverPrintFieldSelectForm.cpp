@@ -3,6 +3,7 @@
 #include "Components/ControlHelpers.h"
 #include "Components/Guarded.h"
 #include "Components/ModalRunner.h"
+#include "Forms/DialogTitle.h"
 #include "Model/Meeting.h"
 
 #include <QCheckBox>
@@ -21,6 +22,7 @@ TDriverPrintFieldSelectDlg::TDriverPrintFieldSelectDlg(QWidget* owner) : QDialog
 {
     setObjectName("DriverPrintFieldSelectDlg");
     setWindowTitle("Select fields to print");
+    FitDialogToTitle(this);
     auto* layout = new QVBoxLayout(this);
     auto* group = new QGroupBox("Fields to print for each driver", this);
     group->setObjectName("FieldsGroup");

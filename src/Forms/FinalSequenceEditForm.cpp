@@ -17,7 +17,7 @@ TFinalSequenceEditDlg::TFinalSequenceEditDlg(QWidget* owner) : QDialog(owner)
 {
     setObjectName("FinalSequenceEditDlg");
     setWindowTitle("FinalSequenceEditDlg");
-    setMinimumSize(572, 600);
+    setMinimumSize(ScaleX(572), ScaleY(600));
     auto* layout = new QVBoxLayout(this);
     m_scr = new TFinalSequenceEditScr(this);
     layout->addWidget(m_scr, 1);

@@ -71,6 +71,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -323,11 +324,19 @@ void TMainDlg::BuildWindow()
         bar->addWidget(m_statusPanels[panel]);
     }
 
-    auto* host = new QWidget(this);
-    host->setObjectName("ScreenHost");
-    auto* layout = new QGridLayout(host);
+    // The screens fill the window; where the window is smaller than a screen needs (a 1024 x 768
+    // display, a large font), the screen scrolls rather than laying one control over another.
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName("ScreenScroller");
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->viewport()->setBackgroundRole(QPalette::Window);
+    m_screenHost = new QWidget;
+    m_screenHost->setObjectName("ScreenHost");
+    auto* layout = new QGridLayout(m_screenHost);
     layout->setContentsMargins(0, 0, 0, 0);
-    setCentralWidget(host);
+    scroller->setWidget(m_screenHost);
+    setCentralWidget(scroller);
 }
 
 QAction* TMainDlg::AddScreenAction(const char* actionName, const char* buttonName, const char* caption,
@@ -355,7 +364,7 @@ QAction* TMainDlg::ScreenAction(const char* actionName) const
 
 void TMainDlg::CreateScreens()
 {
-    QWidget* host = centralWidget();
+    QWidget* host = m_screenHost;
     auto* layout = static_cast<QGridLayout*>(host->layout());
     MeetingScr = new TMeetingScr(host);
     DriversScr = new TDriversScr(host);
@@ -775,7 +784,7 @@ void TMainDlg::OpenFile(const QString& file)
 {
     const QString problem = CommandLineFileProblem(file);
     if (!problem.isEmpty())
-        throw CustomException(0, QFile::encodeName(problem).constData());
+        throw CustomException(0, ToWindows1252(problem).c_str()); // messages are Windows-1252 text
     std::string path = QFile::encodeName(file).toStdString();
     switch (CommandLineFileKindOf(file)) {
     case CommandLineFileKind::Meeting:

@@ -159,6 +159,7 @@ private:
     char m_statusTexts[3][cStatusTextSize] = {};
     QLabel* m_statusPanels[cStatusPanels] = {};
     QToolBar* m_toolBar = nullptr;
+    QWidget* m_screenHost = nullptr; // the screens' parent, inside the scrolling central widget
     QActionGroup* m_screenActions = nullptr;
     std::function<void()> m_savers[3];
     std::vector<QWidget*> m_saveAllButtons;

@@ -2,6 +2,7 @@
 
 #include "Components/ControlHelpers.h"
 #include "Components/ModalRunner.h"
+#include "Forms/DialogTitle.h"
 
 #include <QPushButton>
 #include <QRadioButton>
@@ -13,6 +14,7 @@ TPrintChampTablesDlg::TPrintChampTablesDlg(QWidget* owner) : QDialog(owner)
 {
     setObjectName("PrintChampTablesDlg");
     setWindowTitle("Which Championship Tables");
+    FitDialogToTitle(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto* layout = new QVBoxLayout(this);
     auto radio = [&](const char* name, const char* caption) {

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 TRaceSortDlg* RaceSortDlg = nullptr;
@@ -73,7 +74,11 @@ TRaceSortDlg::TRaceSortDlg(QWidget* owner) : QDialog(owner)
     m_grid->SetColWidth(cSizeCol, 60);
     m_grid->Data().SetObject(0, 0, -1);
     m_grid->SetEditing(true);
-    m_grid->setMinimumSize(140 + 3 * 50 + 60 + 30, 200);
+    // Every column in view beside the vertical scroll bar: the headings show whole.
+    int gridWidth = 4 + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    for (int col = 0; col < 5; ++col)
+        gridWidth += ScaleX(m_grid->ColWidth(col)) + 1;
+    m_grid->setMinimumSize(gridWidth, ScaleY(200));
     layout->addWidget(m_grid, 0, 0, 4, 1);
 
     auto* totals = new QHBoxLayout;

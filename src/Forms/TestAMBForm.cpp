@@ -1,5 +1,6 @@
 #include "Forms/TestAMBForm.h"
 
+#include "Components/ControlHelpers.h"
 #include "Components/Guarded.h"
 #include "Debugging/AssertCheck.h"
 #include "Debugging/DebugLog.h"
@@ -15,14 +16,31 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 TTestAMBDlg* TestAMBDlg = nullptr;
 
 namespace {
-constexpr int cCellWidth = 116;
-constexpr int cCellHeight = 42;
 constexpr uint8_t cClient = TimingHardwareControllerClient_TestDialog;
+
+// A cell is 116 x 42 in the dialog font; scaled to the program's so its texts fit. The gap
+// between cells stays 2 pixels.
+int CellWidth()
+{
+    return ScaleX(116);
+}
+int CellHeight()
+{
+    return ScaleY(42);
+}
+constexpr int cCellGap = 2;
+
+// The status texts the dialog shows; the status box is as wide as their longest word in bold.
+const char* const cStatusTexts[] = {"Swipe Transponders Now", "Click 'Start' To Begin", "\nDone\n"};
 
 // The dialog that passings reach, set while a dialog exists, and its last passing: both under
 // "TestAMBDlgMutex", which outlives every dialog so that a passing in flight on the port thread
@@ -50,7 +68,7 @@ QLabel* MakeLabel(QWidget* owner, const char* name, const char* text, bool bold,
         label->setFont(font);
     }
     label->setAlignment(alignment | Qt::AlignVCenter);
-    label->setGeometry(left, top, width, 16);
+    label->setGeometry(ScaleX(left), ScaleY(top), ScaleX(width), ScaleY(16));
     return label;
 }
 } // namespace
@@ -59,7 +77,7 @@ TTransponderFrame::TTransponderFrame(QWidget* owner, uint32_t rowNumber) : QFram
 {
     setObjectName("TransponderFrame");
     setFrameShape(QFrame::StyledPanel);
-    setFixedSize(cCellWidth, cCellHeight);
+    setFixedSize(CellWidth(), CellHeight());
     m_strength = new QProgressBar(this);
     m_strength->setObjectName("TrStrengthBar");
     m_strength->setOrientation(Qt::Vertical);
@@ -67,7 +85,7 @@ TTransponderFrame::TTransponderFrame(QWidget* owner, uint32_t rowNumber) : QFram
     m_strength->setToolTip("Transponder Strength");
     m_strength->setRange(0, 50);
     m_strength->setValue(25);
-    m_strength->setGeometry(3, 3, 14, 36);
+    m_strength->setGeometry(ScaleX(3), ScaleY(3), ScaleX(14), ScaleY(36));
     m_noLabel = MakeLabel(this, "TrNoLabel", "No:", true, Qt::AlignLeft, 22, 4, 30);
     m_noValue = MakeLabel(this, "TrNoValue", "8888888", false, Qt::AlignRight, 52, 4, 60);
     m_batteryLabel = MakeLabel(this, "BatteryLabel", "Battery:", true, Qt::AlignLeft, 22, 22, 58);
@@ -116,12 +134,12 @@ TTestAMBDlg::TTestAMBDlg(QWidget* owner, TimingHardwareController* hardware, std
 {
     setObjectName("TestAMBDlg");
     setWindowTitle("Test Transponders");
-    setMaximumHeight(485);
-    setMinimumWidth(226);
+    setMaximumHeight(ScaleY(485));
+    setMinimumWidth(ScaleX(226));
     auto* layout = new QHBoxLayout(this);
     auto* panel = new QWidget(this);
     panel->setObjectName("Panel1");
-    panel->setFixedWidth(104);
+    panel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* panelLayout = new QVBoxLayout(panel);
     auto* statusBox = new QGroupBox(panel);
     statusBox->setObjectName("StatusBox");
@@ -134,7 +152,15 @@ TTestAMBDlg::TTestAMBDlg(QWidget* owner, TimingHardwareController* hardware, std
     m_statusLabel->setStyleSheet("color: red;");
     m_statusLabel->setAlignment(Qt::AlignCenter);
     m_statusLabel->setWordWrap(true);
-    m_statusLabel->setMinimumHeight(80);
+    // Word-wrapped, the texts break between words only: the box is as wide as the longest word
+    // (the panel's design width at least) and tall enough for the longest text's lines.
+    const QFontMetrics metrics(bold);
+    int widest = ScaleX(104) - 4 * style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+    for (const char* text : cStatusTexts)
+        for (const QString& word : QString(text).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+            widest = std::max(widest, metrics.horizontalAdvance(word) + 2);
+    m_statusLabel->setMinimumWidth(widest);
+    m_statusLabel->setMinimumHeight(std::max(ScaleY(80), 4 * metrics.lineSpacing()));
     statusLayout->addWidget(m_statusLabel);
     m_startBtn = new QPushButton("Start", panel);
     m_startBtn->setObjectName("StartBtn");
@@ -152,10 +178,19 @@ TTestAMBDlg::TTestAMBDlg(QWidget* owner, TimingHardwareController* hardware, std
     panelLayout->addWidget(clearBtn);
     panelLayout->addStretch(1);
     layout->addWidget(panel);
-    m_trPanel = new QWidget(this);
+    // The cells' panel scrolls where the screen has no room for every column (or, in a large
+    // font, for ten rows); the dialog grows with its columns up to the screen's width.
+    m_trScroll = new QScrollArea(this);
+    m_trScroll->setObjectName("TrScrollBox");
+    m_trScroll->setFrameShape(QFrame::NoFrame);
+    m_trScroll->setWidgetResizable(false);
+    m_trPanel = new QWidget;
     m_trPanel->setObjectName("TrPanel");
-    m_trPanel->setMinimumSize(2 + 118, 2 + 44 * cTestRows);
-    layout->addWidget(m_trPanel, 1);
+    m_trPanel->resize(cCellGap + CellWidth() + cCellGap, cCellGap + (CellHeight() + cCellGap) * cTestRows);
+    m_trScroll->setWidget(m_trPanel);
+    m_trScroll->setMinimumWidth(m_trPanel->width());
+    m_trScroll->setMinimumHeight(std::min(m_trPanel->height(), ScaleY(485) - 2 * layout->contentsMargins().top()));
+    layout->addWidget(m_trScroll, 1);
     connect(m_startBtn, &QPushButton::clicked, this, [this] { StartBtnClick(); });
     connect(m_stopBtn, &QPushButton::clicked, this, [this] { StopBtnClick(); });
     connect(clearBtn, &QPushButton::clicked, this, [this] { Guarded([this] { ClearBtnClick(); }); });
@@ -177,13 +212,16 @@ TTestAMBDlg::~TTestAMBDlg()
 void TTestAMBDlg::ResetCells()
 {
     CheckGuiThread();
-    m_nextColumnLeft = 2;
+    m_nextColumnLeft = cCellGap;
     for (auto& column : m_columns)
         for (TTransponderFrame* cell : column) {
             cell->setParent(nullptr);
             delete cell;
         }
     m_columns.clear();
+    // One column again: the dialog goes back to its first width.
+    if (isVisible())
+        resize(minimumSizeHint().width(), height());
     AddColumn();
 }
 
@@ -192,15 +230,37 @@ void TTestAMBDlg::AddColumn()
     std::vector<TTransponderFrame*> column;
     for (int row = 0; row < cTestRows; ++row) {
         auto* cell = new TTransponderFrame(m_trPanel, static_cast<uint32_t>(row + 1));
-        cell->move(m_nextColumnLeft, 2 + 44 * row);
+        cell->move(m_nextColumnLeft, cCellGap + (CellHeight() + cCellGap) * row);
         cell->ShowEmpty();
         cell->show();
         column.push_back(cell);
     }
     m_columns.push_back(std::move(column));
-    m_nextColumnLeft += 118;
-    // The panel grows with its columns, up to the dialog's limits.
-    m_trPanel->setMinimumWidth(m_nextColumnLeft);
+    m_nextColumnLeft += CellWidth() + cCellGap;
+    m_trPanel->resize(m_nextColumnLeft, m_trPanel->height());
+    FitColumns();
+}
+
+void TTestAMBDlg::FitColumns()
+{
+    if (!isVisible())
+        return;
+    // The width the dialog needs to show every column, without a scroll bar, bounded by the
+    // screen; beyond that the panel scrolls.
+    int wanted = width() - m_trScroll->viewport()->width() + m_trPanel->width();
+    if (const QScreen* shown = screen()) {
+        const QRect available = shown->availableGeometry();
+        wanted = std::min(wanted, available.width() - (frameGeometry().width() - width()));
+        if (wanted > width()) {
+            QRect frame = frameGeometry();
+            frame.setWidth(frame.width() + wanted - width());
+            // Kept on the screen: a dialog grown past its right edge moves left.
+            if (frame.right() > available.right())
+                move(pos() - QPoint(frame.right() - available.right(), 0));
+        }
+    }
+    if (wanted > width())
+        resize(wanted, height());
 }
 
 void TTestAMBDlg::TestHitCallback(uint8_t source, int32_t transponder, uint32_t time, uint16_t flags)

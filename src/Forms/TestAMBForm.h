@@ -18,6 +18,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class Mutex;
 class TimingHardwareController;
 
@@ -84,11 +85,13 @@ private:
     void FormClose();
     void ResetCells();
     void AddColumn();
+    void FitColumns();
 
     TimingHardwareController& m_hardware;
     std::function<void(uint8_t)> m_playSound;
     Mutex* m_pMutex; // shared by every dialog
     QWidget* m_trPanel;
+    QScrollArea* m_trScroll;
     QLabel* m_statusLabel;
     QPushButton* m_startBtn;
     QPushButton* m_stopBtn;

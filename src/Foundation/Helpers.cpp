@@ -304,18 +304,26 @@ std::string CapitaliseWords(const std::string& text)
 {
     constexpr size_t cMaxTokens = 40;
     // Accented letters are letters: "renée" is one word, not "ren", "é" and "e".
-    auto isWordChar = [](char c) { return IsWindows1252Letter(c) || IsAsciiDigit(c) || c == '\''; };
+    // A "?" touching a letter stands for a letter that has no Windows-1252 byte ("š?astná" from
+    // "šťastná"): it belongs to its word and does not start a new one.
+    auto isWordChar = [&text](size_t i) {
+        auto isLetter = [&text](size_t j) { return j < text.size() && IsWindows1252Letter(text[j]); };
+        const char c = text[i];
+        if (c == '?')
+            return (i > 0 && isLetter(i - 1)) || isLetter(i + 1);
+        return IsWindows1252Letter(c) || IsAsciiDigit(c) || c == '\'';
+    };
     std::string result;
     size_t tokens = 0;
     size_t pos = 0;
     while (pos < text.size() && tokens < cMaxTokens) {
-        if (!isWordChar(text[pos])) {
+        if (!isWordChar(pos)) {
             result += text[pos++];
             ++tokens;
             continue;
         }
         size_t end = pos;
-        while (end < text.size() && isWordChar(text[end]))
+        while (end < text.size() && isWordChar(end))
             ++end;
         std::string word = text.substr(pos, end - pos);
         bool hasAlnum = false;

@@ -372,7 +372,7 @@ void TArchiveScr::PrepareFileDialogs(FileDialogRequest& request)
     if (archive.HasFileName())
         request.fileName = archive.GetFileName();
     else if (meeting.HasFileName())
-        request.initialDir = meeting.GetFileName();
+        request.initialDir = FolderOfFile(meeting.GetFileName());
     else
         request.initialDir = Settings::Get().GetDataFolder();
 }

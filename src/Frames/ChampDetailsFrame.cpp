@@ -48,7 +48,6 @@ int ReadNumber(QLineEdit* edit)
 TChampDetailsScr::TChampDetailsScr(QWidget* owner) : TKVTBaseScr(owner)
 {
     setObjectName("ChampDetailsScr");
-    setFixedWidth(cDetailsWidth);
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     auto label = [&](const char* name, const char* caption) {
@@ -139,6 +138,8 @@ TChampDetailsScr::TChampDetailsScr(QWidget* owner) : TKVTBaseScr(owner)
     layout->addWidget(m_tablesGrid, row, 0, 1, 4, Qt::AlignLeft);
     layout->setRowStretch(row, 1);
     layout->setColumnStretch(2, 1);
+    // The design width in the program's font, and no narrower than the class grid's columns need.
+    setFixedWidth(std::max(ScaleX(cDetailsWidth), layout->minimumSize().width()));
 
     Championship& championship = GetChampionship();
     SetOnExit(m_descriptionEdit, [this, &championship] {

@@ -25,6 +25,7 @@
 #include "Platform/DataFolder.h"
 #include "Platform/FileDialogService.h"
 #include "Platform/MessageBoxService.h"
+#include "Platform/Text.h"
 
 #include <QAction>
 #include <QFrame>
@@ -300,7 +301,7 @@ void TChampScr::PrepareFileDialogs(FileDialogRequest& request)
         request.fileName = championship.GetFileName();
     } else if (meeting.HasFileName()) {
         request.fileName.clear();
-        request.initialDir = meeting.GetFileName();
+        request.initialDir = FolderOfFile(meeting.GetFileName());
     } else {
         request.fileName.clear();
         request.initialDir = Settings::Get().GetDataFolder();
@@ -491,7 +492,9 @@ void TChampScr::AskSaveChampionship()
 
 bool TChampScr::AskUpdateAbilities(const std::string& championshipName)
 {
-    MessageBoxRequest request{"Abilities are from a different championship:\n  " + championshipName +
+    // The name is a file's: its bytes are the file system's, the message's Windows-1252.
+    MessageBoxRequest request{"Abilities are from a different championship:\n  " +
+                                  FileNameToWindows1252(championshipName.c_str()) +
                                   "\n\nUpdate abilities using the loaded championship?",
                               "Update Abilities?", MessageBoxIcon::Question, MessageBoxButtons::YesNo, IDYES};
     return ShowMessageBox(request) == IDYES;

@@ -3,6 +3,7 @@
 #include "Archive/Archive.h"
 #include "Championship/Championship.h"
 #include "Debugging/DebugLog.h"
+#include "Foundation/Helpers.h"
 #include "Foundation/KVTException.h"
 #include "Model/Meeting.h"
 #include "Model/Settings.h"
@@ -18,7 +19,7 @@ void PrepareFolders(FileDialogRequest& request, bool hasFile, const char* fileNa
     if (hasFile)
         request.fileName = fileName;
     else if (meeting.HasFileName())
-        request.initialDir = meeting.GetFileName();
+        request.initialDir = FolderOfFile(meeting.GetFileName());
     else
         request.initialDir = Settings::Get().GetDataFolder();
 }
@@ -72,6 +73,13 @@ void ChooseAndLoadChampionship(const std::function<void()>& refresh)
     PrepareFolders(request, championship.HasFileName(), championship.GetFileName());
     if (auto path = ShowOpenFileDialog(request))
         LoadChampionshipFile(path->c_str(), refresh);
+}
+
+std::string FolderOfFile(const char* fileName)
+{
+    char folder[Meeting::cFileNameSize] = {};
+    GetFolderPart(fileName, folder, sizeof(folder));
+    return folder;
 }
 
 std::optional<std::string> AskOutputFile(const char* title, const char* filters, const char* defaultSuffix,

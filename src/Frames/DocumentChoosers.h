@@ -17,5 +17,8 @@ constexpr const char* cWebPageFilters = "Web Page (*.htm; *.html)|*.htm;*.html";
 // the default suffix offered, and asking before it overwrites a file; nothing when cancelled.
 std::optional<std::string> AskOutputFile(const char* title, const char* filters, const char* defaultSuffix,
                                          const std::string& folder, const std::string& proposedName = {});
+// The folder a document's file lies in, where a dialog about another document opens: the file's
+// own name is not proposed (Return would name the championship after the meeting).
+std::string FolderOfFile(const char* fileName);
 // A document's file name without folder and extension; empty for none.
 std::string DocumentBaseName(const char* fileName);

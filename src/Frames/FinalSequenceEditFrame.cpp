@@ -1,5 +1,6 @@
 #include "Frames/FinalSequenceEditFrame.h"
 
+#include "Components/ControlHelpers.h"
 #include "Components/Guarded.h"
 #include "Components/KVTStringGrid.h"
 #include "Debugging/AssertCheck.h"
@@ -12,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -75,7 +77,8 @@ TFinalSequenceEditScr::TFinalSequenceEditScr(QWidget* owner) : QWidget(owner)
     }
     m_grid->SetColCellType(cMarshalCol, EGridCellType_Combo);
     m_grid->SetEditing(true);
-    m_grid->setMinimumSize(50 + 120 + 55 + 175 + 30, 300);
+    m_grid->setMinimumSize(ScaleX(50 + 120 + 55 + 175) + 4 + 4 + style()->pixelMetric(QStyle::PM_ScrollBarExtent),
+                           ScaleY(300));
     layout->addWidget(m_grid, 2, 0);
 
     auto* side = new QVBoxLayout;

@@ -23,6 +23,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
 
 namespace {
 constexpr int cRaces = 20;
@@ -94,7 +95,7 @@ TRaceTableScr::TRaceTableScr(QWidget* owner) : TKVTBaseScr(owner)
     m_infoGrid->SetColWidth(1, 63);
     m_infoGrid->setFocusPolicy(Qt::NoFocus);
     m_infoGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_infoGrid->setFixedWidth(120 + 63 + 2 + 4 + 18);
+    m_infoGrid->setFixedWidth(ScaleX(120) + ScaleX(63) + 2 + 4 + style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     layout->addWidget(m_infoGrid, 1, 1);
     layout->setColumnStretch(0, 1);
 

@@ -25,6 +25,7 @@
 #include "Platform/FileDialogService.h"
 #include "Platform/MessageBoxService.h"
 #include "Platform/PrinterInfo.h"
+#include "Platform/Text.h"
 #include "Timing/AudioOut.h"
 #include "Timing/HeatBoard.h"
 #include "Timing/LightsControl.h"
@@ -271,7 +272,8 @@ void TSettingsScr::ComDeviceEditExit(int port)
     if (path == platform.GetComPortPath(static_cast<uint8_t>(port)))
         return;
     if (!platform.SetComPortPath(static_cast<uint8_t>(port), path)) {
-        MessageBoxRequest request{"\"" + path + "\" cannot be used as the device of COM" + std::to_string(port) + ".",
+        MessageBoxRequest request{"\"" + FileNameToWindows1252(path.c_str()) +
+                                      "\" cannot be used as the device of COM" + std::to_string(port) + ".",
                                   "Error", MessageBoxIcon::Error, MessageBoxButtons::Ok, IDOK};
         ShowMessageBox(request);
         edit->setText(QString::fromStdString(platform.GetComPortPath(static_cast<uint8_t>(port))));

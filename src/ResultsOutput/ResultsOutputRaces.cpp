@@ -278,7 +278,12 @@ bool ResultsOutput::OutputUnregisteredTransponders(const OutputDestination& dest
     SelectOutput(destination.outputType);
     ClearHeadings();
     SetRaceHeadings(race, round);
-    if (!StartJob(destination, nullptr))
+    // Printed after the race's result, under the same headings: a name of its own, so that a PDF
+    // of it does not propose (and replace) the result's file.
+    std::string name = destination.fileName;
+    if (destination.outputType == ePrinterOutput && name.empty())
+        name = FormatString("%s - Unregistered Transponders", m_headings[1]);
+    if (!m_current->StartJob(m_headings, nullptr, name.c_str(), destination.copies, 1))
         return false;
     bool arc = Settings::Get().GetPrintArchiveNumbers() != 0;
     std::vector<uint8_t> fields = {37};

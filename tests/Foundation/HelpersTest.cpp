@@ -153,6 +153,10 @@ TEST(CapitaliseWordsTest, AccentedLettersAreLettersOfTheirWords)
         {"ßx", "ßx"}, // no capital of ß in one byte
         {"o'brién-núñez", "O'brién-Núñez"},
         {"a×b", "A×B"}, // × is a sign between two words
+        // ť has no Windows-1252 byte and is stored as "?": still one word.
+        {"žofia šťastná", "Žofia Š?astná"},
+        {"Š?Astná ?ubomír", "Š?astná ?ubomír"},
+        {"who? me ? yes", "Who? Me ? Yes"},
     };
     for (const auto& [input, expected] : cases)
         EXPECT_EQ(Utf8ToWindows1252(expected), CapitaliseWords(Utf8ToWindows1252(input))) << input;

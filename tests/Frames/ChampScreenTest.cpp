@@ -1,3 +1,5 @@
+#include "Frames/ArchiveFrame.h"
+#include "Frames/ChampFrame.h"
 #include "Frames/RecordScreensFixture.h"
 
 #include <QCheckBox>
@@ -16,6 +18,7 @@
 #include "Components/KVTStringGrid.h"
 #include "Components/ToolListButton.h"
 #include "Forms/ChampSelectForm.h"
+#include "Frames/ArchiveFrame.h"
 #include "Frames/ChampDetailsFrame.h"
 #include "Frames/ChampFrame.h"
 #include "Frames/ChampPointsFrame.h"
@@ -183,6 +186,32 @@ TEST_F(ChampScreenTest, AddNeedsAMeetingAndInsertThePointsFrame)
     ChampScr->Refresh();
     EXPECT_FALSE(Tool("AddPointsBtn")->isEnabled());
     EXPECT_TRUE(Tool("PrintBtn")->isEnabled());
+}
+
+// A document without a file of its own opens its dialogs in the meeting's folder with no name, so
+// that Return does not name a championship or archive after the meeting.
+TEST_F(ChampScreenTest, ANewDocumentsDialogsOpenInTheMeetingsFolderWithoutItsName)
+{
+    Show();
+    NewChampionship();
+    GetMeeting().SaveAs(m_folder.File("ClubDay.kmt").c_str());
+    m_boxes.SetNextAnswer(IDNO); // the modified championship is not saved first
+    ChampScr->NewChampionship();
+    GetArchive().New();
+    Drain();
+    const size_t before = m_files.AllShown().size();
+    m_files.SetNextCancel();
+    ChampScr->SaveChampionshipAs();
+    m_files.SetNextCancel();
+    ChampScr->ChooseAndLoadChampionship();
+    m_files.SetNextCancel();
+    ArchiveScr->SaveArchiveAs();
+    const std::vector<RecordingFileDialogs::Shown> shown = m_files.AllShown();
+    ASSERT_EQ(shown.size(), before + 3);
+    for (size_t i = before; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i].request.fileName, "") << shown[i].request.title;
+        EXPECT_EQ(shown[i].request.initialDir, m_folder.Path()) << shown[i].request.title;
+    }
 }
 
 TEST_F(ChampScreenTest, NewSaveAndCsvDialogs)

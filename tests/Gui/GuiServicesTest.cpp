@@ -2,8 +2,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -30,6 +33,7 @@
 #include "Platform/Text.h"
 #include "support/RecordingFileDialogs.h"
 #include "support/ScriptedMessageBox.h"
+#include "support/TempFolder.h"
 
 #include <stdexcept>
 
@@ -196,6 +200,46 @@ TEST(FileDialogTest, FiltersAndWindowsStartFoldersAreTranslated)
     EXPECT_EQ(ToLocalFolder("C:\\Race Data\\Web"), QDir::home().filePath("Race Data/Web"));
     EXPECT_EQ(ToLocalFolder("C:\\"), QDir::home().filePath(""));
     EXPECT_EQ(ToLocalFolder("/srv/races"), "/srv/races");
+}
+
+// A name typed without an extension takes the extension of the filter shown, whichever filter the
+// dialog opened on or the official picks; a filter of all files keeps the request's own.
+TEST(FileDialogTest, TheDefaultSuffixFollowsTheChosenFilter)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Zorvel Meeting Template (*.ktp)", "ktp"},
+        {"Web Page (*.htm *.html)", "htm"},
+        {"All Files (*.*)", "kmt"},
+        {"All Files (*)", "kmt"},
+        {"No patterns", "kmt"},
+    };
+    for (const auto& [filter, suffix] : cases)
+        EXPECT_EQ(SuffixOfNameFilter(filter, "kmt"), suffix) << filter;
+
+    TempFolder folder;
+    FileDialogRequest request;
+    request.title = "Save Meeting";
+    request.filters = "Zorvel Meeting (*.kmt)|*.kmt|Zorvel Meeting Template (*.ktp)|*.ktp|All Files|*.*";
+    request.filterIndex = 2;
+    request.defaultSuffix = "kmt";
+    request.initialDir = folder.Path();
+    QFileDialog dialog;
+    ConfigureFileDialog(dialog, request, true);
+    EXPECT_EQ(dialog.defaultSuffix(), "ktp");
+    auto* combo = dialog.findChild<QComboBox*>("fileTypeCombo");
+    auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_TRUE(combo && name);
+    auto typeAndAccept = [&](int filter) {
+        // As a choice in the list: the combo's index and its activation.
+        combo->setCurrentIndex(filter);
+        emit combo->textActivated(combo->itemText(filter));
+        name->setText("club day");
+        static_cast<QDialog&>(dialog).accept(); // QFileDialog's own accept is protected
+        return QFileInfo(dialog.selectedFiles().value(0)).fileName();
+    };
+    EXPECT_EQ(typeAndAccept(1), "club day.ktp");
+    EXPECT_EQ(typeAndAccept(0), "club day.kmt");
+    EXPECT_EQ(typeAndAccept(2), "club day.kmt");
 }
 
 TEST(FileDialogTest, DialogsGoThroughTheInstalledServiceAndAreCancelledWithoutOne)

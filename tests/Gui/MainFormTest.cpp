@@ -326,8 +326,9 @@ TEST_F(MainFormTest, ASwitchShowsAndActivatesTheNewScreenBeforeHidingTheOld)
     std::vector<std::string> log;
     ProbeScreen* first = nullptr;
     ProbeScreen* second = nullptr;
-    first = new ProbeScreen(m_main->centralWidget(), "First", log, second);
-    second = new ProbeScreen(m_main->centralWidget(), "Second", log, first);
+    QWidget* host = m_main->findChild<QWidget*>("ScreenHost");
+    first = new ProbeScreen(host, "First", log, second);
+    second = new ProbeScreen(host, "Second", log, first);
     // Nothing happens while the window is not shown.
     m_main->SwitchToScreen(first);
     EXPECT_TRUE(log.empty());
@@ -406,10 +407,13 @@ TEST_F(MainFormTest, DriversRaceAndResultsFollowTheMeetingState)
 TEST_F(MainFormTest, AMissingCommandLineFileIsSaidWhateverTheCaseOfItsExtension)
 {
     Settings::Get().Save();
-    for (const char* argument : {"x.kmt", "x.KMT", "x"}) {
+    // The name arrives as the file system's (UTF-8) bytes and is shown in the box's Windows-1252.
+    const std::pair<const char*, const char*> cases[] = {
+        {"x.kmt", "x.kmt"}, {"x.KMT", "x.KMT"}, {"x", "x"}, {"absent \u00e9t\u00e9.kmt", "absent \xE9t\xE9.kmt"}};
+    for (const auto& [argument, shownName] : cases) {
         SCOPED_TRACE(argument);
         TMainDlg::Dependencies deps;
-        deps.arguments = QStringList{"Zorvel", argument};
+        deps.arguments = QStringList{"Zorvel", QString::fromUtf8(argument)};
         size_t before = m_boxes.Shown().size();
         Create(deps);
         Action("ShowArchiveScreen")->setChecked(true);
@@ -417,7 +421,8 @@ TEST_F(MainFormTest, AMissingCommandLineFileIsSaidWhateverTheCaseOfItsExtension)
         auto shown = m_boxes.Shown();
         ASSERT_EQ(shown.size() - before, 1u);
         // The file does not exist: that is shown and the window stays.
-        EXPECT_NE(shown.back().text.find(std::string(argument) + ": there is no such file"), std::string::npos);
+        EXPECT_NE(shown.back().text.find(std::string(shownName) + ": there is no such file"), std::string::npos)
+            << shown.back().text;
         EXPECT_EQ(shown.back().caption, "Error");
         EXPECT_EQ(m_main->CurrentScreen(), MeetingScr);
         EXPECT_TRUE(m_main->isVisible());

@@ -332,7 +332,8 @@ TEST_F(PrinterTest, PrintToPdfAsksForTheFileOnTheScreensAndNamesItItselfOnAWorke
     files.SetNextCancel();
     {
         Printer printer;
-        EXPECT_FALSE(printer.StartJob(MakeHeadings({"Meeting", "Results"}).lines, nullptr, "", 1, 1));
+        EXPECT_THROW(printer.StartJob(MakeHeadings({"Meeting", "Results"}).lines, nullptr, "", 1, 1),
+                     PrintCancelledException);
         EXPECT_TRUE(Contains(LogTexts(printer), "StartJob. Print to PDF cancelled"));
     }
     ASSERT_EQ(files.AllShown().size(), 1u);
@@ -370,7 +371,8 @@ TEST_F(PrinterTest, PrintToPdfAsksForTheFileOnTheScreensAndNamesItItselfOnAWorke
             std::filesystem::remove(entry.path());
         }
     ASSERT_EQ(written.size(), 1u);
-    EXPECT_EQ(written[0].rfind("Race Results ", 0), 0u) << written[0];
+    // The time is the program's clock's (the test's manual one).
+    EXPECT_EQ(written[0], "Race Results 2025-05-01 140500.pdf");
 }
 
 TEST_F(PrinterTest, TheSameJobOnAWorkerThreadPrintsTheSameWithoutQtWarnings)

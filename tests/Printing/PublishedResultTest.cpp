@@ -2,6 +2,7 @@
 // grid and footer read back with poppler. ZORVEL_PUBLISH_PDF=path keeps a copy to look at.
 #include "Components/Printer.h"
 
+#include "Components/Guarded.h"
 #include "Model/DriverPracticeData.h"
 #include "Model/Settings.h"
 #include "ResultsOutput/MeetingPublisher.h"
@@ -12,6 +13,7 @@
 #include "support/FreshMeeting.h"
 #include "support/Raised.h"
 #include "support/RecordingFileDialogs.h"
+#include "support/ScriptedMessageBox.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +28,16 @@ namespace {
 std::string PdfText(const std::string& pdf)
 {
     return CommandOutput("pdftotext -layout '" + pdf + "' - 2>&1");
+}
+
+std::string PdfTitle(const std::string& pdf)
+{
+    std::string info = CommandOutput("pdfinfo '" + pdf + "' 2>&1");
+    size_t at = info.find("Title:");
+    if (at == std::string::npos)
+        return "";
+    at = info.find_first_not_of(' ', at + 6);
+    return info.substr(at, info.find('\n', at) - at);
 }
 } // namespace
 
@@ -110,6 +122,71 @@ TEST_F(PublishedResultTest, APublishedResultWithNoPrinterAnywhereSaysSo)
     files.SetNextPath(pdf);
     publisher.OutputQualifyingHeat(OutputDestination(ePrinterOutput, nullptr, 1), 0, 0, true, false);
     EXPECT_TRUE(std::filesystem::exists(pdf));
+}
+
+// A race with an unregistered transponder prints two documents: each proposes its own PDF name and
+// carries its title. A cancel in the first file dialog is no failure: no box, no second dialog.
+TEST_F(PublishedResultTest, PrintToPdfProposesEachDocumentsNameAndACancelSaysNothing)
+{
+    FakePrinterInfo printers({"Office"}, cPrintToPdfName);
+    Settings::Get().SetPrinterName(cPrintToPdfName);
+    SetPrinterFactory([] { return std::make_unique<Printer>(); });
+    AddMember(1, "Tom Tiger", 0);
+    meeting.SetQualifyingRounds(1);
+    Book(1, 0, 0);
+    meeting.GetDriver(1).GetRaceResult(0).Set(3000, 3, 1000, {{1000, 1}, {1000, 1}, {1000, 1}});
+    meeting.GetUnknownResult(7654321, 0, 0).Set(3000, 3, 1000, {{1000, 1}, {1000, 1}, {1000, 1}});
+    ResultsOutput output(GetMeeting(), GetArchive());
+    MeetingPublisher publisher(GetMeeting(), output);
+    ScriptedMessageBox boxes;
+    auto print = [&] {
+        return Guarded(
+            [&] { publisher.OutputQualifyingHeat(OutputDestination(ePrinterOutput, nullptr, 1), 0, 0, true, false); });
+    };
+
+    RecordingFileDialogs files;
+    const std::string result = folder.File("result.pdf");
+    const std::string unknown = folder.File("unknown.pdf");
+    files.SetNextPath(result);
+    files.SetNextPath(unknown);
+    EXPECT_EQ(print(), 0);
+    const std::filesystem::path data = Settings::Get().GetDataFolder();
+    std::vector<std::string> proposed;
+    for (const RecordingFileDialogs::Shown& shown : files.AllShown())
+        proposed.push_back(std::filesystem::path(shown.request.fileName).filename().string());
+    EXPECT_EQ(proposed,
+              (std::vector<std::string>{"Heat 1 - Round 1.pdf", "Heat 1 - Round 1 - Unregistered Transponders.pdf"}));
+    EXPECT_EQ(PdfTitle(result), "Heat 1 - Round 1");
+    EXPECT_EQ(PdfTitle(unknown), "Heat 1 - Round 1 - Unregistered Transponders");
+    EXPECT_NE(PdfText(unknown).find("7654321"), std::string::npos);
+
+    RecordingFileDialogs cancelled;
+    cancelled.SetNextCancel();
+    EXPECT_EQ(print(), IDCANCEL);
+    EXPECT_EQ(cancelled.AllShown().size(), 1u);
+    EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown()[0].text;
+}
+
+// A list without a heading line 1 is named after its first heading, not after the program.
+TEST_F(PublishedResultTest, AListWithoutAJobNameProposesItsHeading)
+{
+    FakePrinterInfo printers({"Office"}, cPrintToPdfName);
+    Settings::Get().SetPrinterName(cPrintToPdfName);
+    SetPrinterFactory([] { return std::make_unique<Printer>(); });
+    meeting.SetDescription("Spring Meeting");
+    meeting.SetDate("01/05/2026");
+    AddMember(1, "Tom Tiger", 0);
+    Book(1, 0, 0);
+    ResultsOutput output(GetMeeting(), GetArchive());
+    RecordingFileDialogs files;
+    files.SetNextPath(pdf);
+    std::vector<Driver*> drivers = {&meeting.GetDriver(1)};
+    ASSERT_TRUE(output.OutputDriverList(OutputDestination(ePrinterOutput, nullptr, 1), drivers, {}));
+    ASSERT_EQ(files.AllShown().size(), 1u);
+    // The heading's date, written as a file name allows.
+    EXPECT_EQ(std::filesystem::path(files.AllShown()[0].request.fileName).filename().string(),
+              "Spring Meeting 01-05-2026.pdf");
+    EXPECT_EQ(PdfTitle(pdf), "Spring Meeting:  01/05/2026");
 }
 
 TEST_F(PublishedResultTest, PracticeResultsFitTheWidthOfThePage)

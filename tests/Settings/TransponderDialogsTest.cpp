@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <thread>
 
 #include "Components/KVTStringGrid.h"
@@ -14,6 +15,7 @@
 #include "Model/Settings.h"
 #include "Platform/PlatformTime.h"
 #include "support/ControllerRig.h"
+#include "support/LayoutFitChecker.h"
 #include "support/ScriptedMessageBox.h"
 #include "support/ScriptedModalRunner.h"
 #include "support/TestGuiRunner.h"
@@ -232,7 +234,7 @@ TEST_F(TestDialogTest, ShownStoppedWithOneEmptyColumn)
     for (int row = 0; row < 10; ++row) {
         EXPECT_EQ(Text(Cell(0, row), "TrNoValue"), QString::number(row + 1));
         EXPECT_FALSE(Enabled(Cell(0, row), "TrStrengthBar"));
-        EXPECT_EQ(Cell(0, row)->pos(), QPoint(2, 2 + 44 * row));
+        EXPECT_EQ(Cell(0, row)->pos(), QPoint(2, 2 + (Cell(0, 0)->height() + 2) * row));
     }
 }
 
@@ -247,7 +249,7 @@ TEST_F(TestDialogTest, PassingsTakeTheirRowAndNewColumns)
     ASSERT_EQ(dialog->Columns().size(), 2u);
     EXPECT_EQ(Text(Cell(0, 0), "TrNoValue"), "31");
     EXPECT_EQ(Text(Cell(1, 0), "TrNoValue"), "41");
-    EXPECT_EQ(Cell(1, 0)->pos(), QPoint(120, 2));
+    EXPECT_EQ(Cell(1, 0)->pos(), QPoint(2 + Cell(0, 0)->width() + 2, 2));
     EXPECT_EQ(Text(Cell(1, 0), "BatteryValue"), "Low");
     EXPECT_EQ(Text(Cell(0, 0), "BatteryValue"), "Okay");
     // A further passing of 31 updates its own cell.
@@ -271,6 +273,33 @@ TEST_F(TestDialogTest, PassingsTakeTheirRowAndNewColumns)
     EXPECT_FALSE(dialog->IsStarted());
     EXPECT_EQ(dialog->findChild<QLabel*>("StatusLabel")->text(), "\nDone\n");
     EXPECT_TRUE(rig.controller->IsFree());
+}
+
+// Running, with a second column and then a third, every text shows whole and the dialog widens
+// to show the new columns (within the screen; past it the cells scroll).
+TEST_F(TestDialogTest, TheRunningDialogShowsItsTextsAndGrowsWithItsColumns)
+{
+    // Laid out, not painted: Qt paints with a thread pool of its own, which ThreadSanitizer
+    // cannot follow.
+    dialog->setUpdatesEnabled(false);
+    dialog->StartBtnClick();
+    ASSERT_TRUE(dialog->IsStarted());
+    auto* cells = dialog->findChild<QScrollArea*>("TrScrollBox");
+    ASSERT_NE(cells, nullptr);
+    for (int32_t transponder : {31, 41, 51}) {
+        Hit(transponder);
+        QCoreApplication::processEvents();
+        const int columns = static_cast<int>(dialog->Columns().size());
+        EXPECT_EQ(columns, (transponder - 21) / 10);
+        EXPECT_GE(cells->viewport()->width(), 2 + columns * (Cell(0, 0)->width() + 2)) << columns << " columns";
+        layoutfit::FitChecker checker;
+        checker.Check(dialog.get());
+        EXPECT_EQ(checker.Failures(), "") << columns << " columns";
+    }
+    dialog->StopBtnClick();
+    layoutfit::FitChecker stopped;
+    stopped.Check(dialog.get());
+    EXPECT_EQ(stopped.Failures(), "");
 }
 
 TEST_F(TestDialogTest, PassingsFromTheDecoderReachTheDialog)
