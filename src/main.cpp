@@ -16,6 +16,7 @@
 #include "Foundation/KVTException.h"
 #include "Platform/DataFolder.h"
 #include "Platform/MessageBoxService.h"
+#include "Platform/Text.h"
 #include "ResultsOutput/MeetingPublisher.h"
 #include "ResultsOutput/VantorLibrary.h"
 #ifdef ZORVEL_WITH_CLIENT
@@ -105,14 +106,16 @@ bool TakeDataFolders(SingleInstance& instance, const QString& file)
         const std::string text = "Zorvel cannot create its folders " + GetConfigFolder() + " and " + GetStateFolder() +
                                  ": " + std::strerror(errno);
         std::fprintf(stderr, "%s\n", text.c_str());
-        ShowMessageBox({text.c_str(), "Zorvel", MessageBoxIcon::Error, MessageBoxButtons::Ok, IDOK});
+        ShowMessageBox({FileNameToWindows1252(text.c_str()).c_str(), "Zorvel", MessageBoxIcon::Error,
+                        MessageBoxButtons::Ok, IDOK});
         return false;
     }
     // Files there are opened by name, the lock too: a folder that others may write into is refused.
     const std::string unsafe = CheckUserFolders();
     if (!unsafe.empty()) {
         std::fprintf(stderr, "%s\n", unsafe.c_str());
-        ShowMessageBox({unsafe.c_str(), "Zorvel", MessageBoxIcon::Error, MessageBoxButtons::Ok, IDOK});
+        ShowMessageBox({FileNameToWindows1252(unsafe.c_str()).c_str(), "Zorvel", MessageBoxIcon::Error,
+                        MessageBoxButtons::Ok, IDOK});
         return false;
     }
     switch (instance.TryLock()) {
@@ -136,7 +139,8 @@ bool TakeDataFolders(SingleInstance& instance, const QString& file)
     case SingleInstance::Outcome::Failed: {
         const std::string text = "Zorvel cannot start: " + QFile::encodeName(instance.Error()).toStdString();
         std::fprintf(stderr, "%s\n", text.c_str());
-        ShowMessageBox({text.c_str(), "Zorvel", MessageBoxIcon::Error, MessageBoxButtons::Ok, IDOK});
+        ShowMessageBox({FileNameToWindows1252(text.c_str()).c_str(), "Zorvel", MessageBoxIcon::Error,
+                        MessageBoxButtons::Ok, IDOK});
         return false;
     }
     }
