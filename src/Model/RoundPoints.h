@@ -1,6 +1,7 @@
 #pragma once
 // A driver's points per round in the order the rounds were scored, the same values best
 // first, and the totals the points comparisons use. Not stored in files.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -46,6 +47,7 @@ public:
     void Assign(const uint16_t* unsorted, size_t unsortedCount, const uint16_t* sorted, size_t sortedCount,
                 uint16_t countedTotal, uint16_t total, ComparePointsFunction comparePoints)
     {
+        ReserveRounds(std::max(unsortedCount, sortedCount));
         m_unsortedPoints.assign(unsorted, unsorted + unsortedCount);
         m_sortedPoints.assign(sorted, sorted + sortedCount);
         m_countedTotal = countedTotal;
@@ -80,6 +82,7 @@ public:
 
 private:
     bool HasCompareFunction() const;
+    void ReserveRounds(size_t count);
     uint8_t ReportNoCompare() const;
     void SortInRulesOrder(bool fewerAhead);
     static constexpr size_t cCountedRange = 256;
