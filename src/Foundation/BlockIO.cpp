@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -79,6 +80,19 @@ void BinaryWriter::SaveToFile(const std::string& path) const
 BinaryReader::BinaryReader(Image image, size_t size, std::string fileName, int16_t fileType)
     : m_image(std::move(image)), m_size(size), m_fileName(std::move(fileName)), m_fileType(fileType)
 {
+}
+
+void BinaryReader::ReleaseRead()
+{
+    // Bulk images start on a large page; a heap image is left as it is.
+    constexpr size_t cLargePage = size_t{2} << 20;
+    if (m_image.get_deleter().bulkSize == 0)
+        return;
+    const size_t upTo = m_position / cLargePage * cLargePage;
+    if (upTo <= m_released)
+        return;
+    ::madvise(m_image.get() + m_released, upTo - m_released, MADV_DONTNEED);
+    m_released = upTo;
 }
 
 namespace {
