@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <mutex>
 #include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -82,61 +82,40 @@ BinaryReader::BinaryReader(Image image, size_t size, std::string fileName, int16
 {
 }
 
+void BinaryReader::ReleaseRead()
+{
+    // Bulk images start on a large page; a heap image is left as it is.
+    constexpr size_t cLargePage = size_t{2} << 20;
+    if (m_image.get_deleter().bulkSize == 0)
+        return;
+    const size_t upTo = m_position / cLargePage * cLargePage;
+    if (upTo <= m_released)
+        return;
+    ::madvise(m_image.get() + m_released, upTo - m_released, MADV_DONTNEED);
+    m_released = upTo;
+}
+
 namespace {
 
 // From this size on an image is bulk memory: its pages come in a few large steps rather than
 // one trap per page, which is most of a large file's first load.
 constexpr size_t cBulkImageSize = size_t{256} << 10;
-// The last large image freed is kept for the next one of no greater size, as the heap kept it
-// before: loading the same meeting again then touches no new page.
-constexpr size_t cLargestSpareImage = size_t{64} << 20;
-
-struct SpareImage
-{
-    std::mutex mutex; // a leaf: held for a few moves of two fields
-    void* memory = nullptr;
-    size_t size = 0;
-};
-
-SpareImage& TheSpareImage()
-{
-    static SpareImage* const spare = new SpareImage;
-    return *spare;
-}
 
 } // namespace
 
+// A large image is given back at once, not kept for a next load: it is as large as the file,
+// and a meeting stays open far longer than it takes to load one again.
 void FreeReaderImage::operator()(uint8_t* image) const
 {
-    if (bulkSize == 0) {
+    if (bulkSize == 0)
         std::free(image);
-        return;
-    }
-    void* unused = image;
-    size_t unusedSize = bulkSize;
-    if (bulkSize <= cLargestSpareImage) {
-        SpareImage& spare = TheSpareImage();
-        std::lock_guard<std::mutex> lock(spare.mutex);
-        if (spare.size < bulkSize) {
-            std::swap(unused, spare.memory);
-            std::swap(unusedSize, spare.size);
-        }
-    }
-    FreeBulk(unused, unusedSize);
+    else
+        FreeBulk(image, bulkSize);
 }
 
 BinaryReader::Image BinaryReader::AllocateImage(size_t size)
 {
     if (size >= cBulkImageSize) {
-        {
-            SpareImage& spare = TheSpareImage();
-            std::lock_guard<std::mutex> lock(spare.mutex);
-            if (spare.memory && BulkSize(spare.size) >= size) {
-                Image image(static_cast<uint8_t*>(std::exchange(spare.memory, nullptr)),
-                            FreeImage{std::exchange(spare.size, 0)});
-                return image;
-            }
-        }
         if (void* bulk = AllocateBulk(size))
             return Image(static_cast<uint8_t*>(bulk), FreeImage{size});
     }

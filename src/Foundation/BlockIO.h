@@ -162,6 +162,12 @@ public:
                (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
     }
 
+    // Gives the memory of the image already read back, in whole large pages, while the rest is
+    // read: a large file's image and what is loaded from it are then not both held in full.
+    // Only for a file read once from start to end; no pointer from Peek behind the position
+    // may be used after.
+    void ReleaseRead();
+
     size_t GetPosition() const { return m_position; }
     size_t GetRemaining() const { return m_size - m_position; }
     bool AtEnd() const { return m_position >= m_size; }
@@ -189,6 +195,7 @@ private:
     std::string m_fileName;
     int16_t m_fileType;
     size_t m_position = 0;
+    size_t m_released = 0; // the bytes from the start given back by ReleaseRead
 };
 
 // One block being read. Each Read* call reads the field only while the count is not used

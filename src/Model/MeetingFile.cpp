@@ -364,6 +364,9 @@ uint32_t Meeting::ReadBlock(const char* fileName, BinaryReader& reader, bool isT
         for (uint16_t i = 0; i < count && block.CanRead(); i++) {
             auto driver = std::make_unique<Driver>();
             block.AddConsumed(driver->Load(reader));
+            // The drivers are most of the file: the image they were read from is given back
+            // as they are built, so the two are never held in full together.
+            reader.ReleaseRead();
             uint16_t memberNo = static_cast<uint16_t>(driver->GetMemberNo());
             if (memberNo < cMemberCount) {
                 m_memberIndex[memberNo] = static_cast<uint16_t>(m_drivers.size());

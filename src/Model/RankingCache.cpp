@@ -10,6 +10,8 @@ namespace {
 // Drivers kept over all rankings (each costs some hundred bytes): all is dropped when a new
 // ranking would pass this.
 constexpr size_t cKeptDriversLimit = 256 * 1024;
+// Rankings remembered as asked for once: all are forgotten when this many are.
+constexpr size_t cAskedOnceLimit = 64 * 1024;
 
 uint64_t Mix(uint64_t hash, uint64_t value)
 {
@@ -139,10 +141,14 @@ bool RankingCache::Replay(const Settings& settings, const std::vector<Driver*>& 
         if (!entry->points.empty()) {
             // A driver no race scored keeps the points order earlier sorts left him.
             RoundPoints& record = driver->GetRoundPointsRecord();
-            if (entry->points[i].GetRoundCount() > 0)
-                record = entry->points[i];
-            else
+            const KeptPoints& kept = entry->points[i];
+            if (kept.unsorted > 0) {
+                const uint16_t* values = entry->pointValues.data() + kept.at;
+                record.Assign(values, kept.unsorted, values + kept.unsorted, kept.sorted, kept.countedTotal, kept.total,
+                              kept.compare);
+            } else {
                 record.Clear();
+            }
         }
     }
     for (uint32_t index : entry->order)
@@ -153,6 +159,17 @@ bool RankingCache::Replay(const Settings& settings, const std::vector<Driver*>& 
 void RankingCache::Keep(const Settings& settings, const std::vector<Driver*>& drivers, Probe&& probe,
                         const std::vector<Driver*>& out)
 {
+    const bool scored = settings.pointsMode != DriverSorter::eNoPoints;
+    size_t pointValues = 0;
+    for (size_t i = 0; scored && i < drivers.size(); ++i) {
+        const RoundPoints& record = drivers[i]->GetRoundPointsRecord();
+        const size_t unsorted = record.GetUnsortedPointsList().size();
+        const size_t sorted = record.GetSortedPoints().size();
+        // Lists longer than a kept count can say are ranked again when asked for.
+        if (unsorted > UINT16_MAX || sorted > UINT16_MAX)
+            return;
+        pointValues += unsorted + sorted;
+    }
     std::vector<std::pair<const Driver*, uint32_t>> positions;
     positions.reserve(drivers.size());
     for (size_t i = 0; i < drivers.size(); ++i)
@@ -169,6 +186,14 @@ void RankingCache::Keep(const Settings& settings, const std::vector<Driver*>& dr
 
     Entry* entry = FindEntry(settings, drivers, probe.hash);
     if (!entry) {
+        // Asked for once: only remembered, not kept. A hash shared with another ranking keeps
+        // this one a request early, no more.
+        if (m_askedOnce.erase(probe.hash) == 0) {
+            if (m_askedOnce.size() >= cAskedOnceLimit)
+                m_askedOnce.clear();
+            m_askedOnce.insert(probe.hash);
+            return;
+        }
         if (m_keptDrivers + drivers.size() > cKeptDriversLimit || m_entries.size() >= cKeptDriversLimit / 16)
             Clear();
         if (drivers.size() > cKeptDriversLimit)
@@ -189,8 +214,11 @@ void RankingCache::Keep(const Settings& settings, const std::vector<Driver*>& dr
     entry->states.resize(drivers.size());
     entry->marks.resize(drivers.size() * span);
     entry->points.clear();
-    if (settings.pointsMode != DriverSorter::eNoPoints)
+    entry->pointValues.clear();
+    if (scored) {
         entry->points.reserve(drivers.size());
+        entry->pointValues.reserve(pointValues);
+    }
     for (size_t i = 0; i < drivers.size(); ++i) {
         const Driver* driver = drivers[i];
         BasicResult overall = driver->GetOverallResult();
@@ -198,8 +226,17 @@ void RankingCache::Keep(const Settings& settings, const std::vector<Driver*>& dr
                                        driver->HasImproved(), driver->GetBestConsecLapsTime()};
         for (size_t k = 0; k < span; ++k)
             entry->marks[i * span + k] = driver->GetTieMark(static_cast<uint8_t>(settings.firstRound + k));
-        if (settings.pointsMode != DriverSorter::eNoPoints)
-            entry->points.push_back(driver->GetRoundPointsRecord());
+        if (scored) {
+            const RoundPoints& record = driver->GetRoundPointsRecord();
+            const std::vector<RoundPointsEntry>& unsorted = record.GetUnsortedPointsList();
+            const std::vector<RoundPointsEntry>& sorted = record.GetSortedPoints();
+            entry->points.push_back(KeptPoints{static_cast<uint32_t>(entry->pointValues.size()),
+                                               static_cast<uint16_t>(unsorted.size()),
+                                               static_cast<uint16_t>(sorted.size()), record.GetCountedTotal(),
+                                               record.GetTotal(), record.GetCompareFunction()});
+            entry->pointValues.insert(entry->pointValues.end(), unsorted.begin(), unsorted.end());
+            entry->pointValues.insert(entry->pointValues.end(), sorted.begin(), sorted.end());
+        }
     }
 }
 
@@ -207,5 +244,6 @@ void RankingCache::Clear()
 {
     m_entries.clear();
     m_byHash.clear();
+    m_askedOnce.clear();
     m_keptDrivers = 0;
 }

@@ -7,12 +7,15 @@
 // one race's results leaves the rankings of other drivers and other rounds in use.
 //
 // Only rankings that read nothing else are kept: rankings on results or points (never on
-// names, the archive or chance), within the meeting's rounds.
+// names, the archive or chance), within the meeting's rounds. A ranking is kept when it is
+// asked for a second time: the first look at a meeting (every standing listed once after
+// opening) then pays for no copies it may never use.
 #include "Model/RoundPoints.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class Driver;
@@ -85,6 +88,16 @@ private:
         uint32_t consecTime = 0;
     };
 
+    struct KeptPoints
+    {
+        uint32_t at = 0;
+        uint16_t unsorted = 0;
+        uint16_t sorted = 0;
+        uint16_t countedTotal = 0;
+        uint16_t total = 0;
+        ComparePointsFunction compare = nullptr;
+    };
+
     struct Entry
     {
         Settings settings;
@@ -96,7 +109,10 @@ private:
         std::vector<DriverState> states;
         // The tie marks of the range, one row per driver.
         std::vector<uint8_t> marks;
-        std::vector<RoundPoints> points;
+        // Each driver's points record, its lists in pointValues from pointsAt: the unsorted
+        // points, then the sorted ones. Empty for a ranking without points.
+        std::vector<KeptPoints> points;
+        std::vector<uint16_t> pointValues;
         std::vector<uint32_t> order;
     };
 
@@ -105,6 +121,8 @@ private:
 
     std::vector<Entry> m_entries;
     std::unordered_multimap<uint64_t, size_t> m_byHash;
+    // The rankings asked for once and not kept, by hash.
+    std::unordered_set<uint64_t> m_askedOnce;
     size_t m_keptDrivers = 0;
     size_t m_replays = 0;
 };

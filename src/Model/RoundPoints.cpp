@@ -1,6 +1,7 @@
 #include "Model/RoundPoints.h"
 
 #include "Debugging/AssertCheck.h"
+#include "Model/Driver.h"
 #include "Model/DriverCompareType.h"
 
 #include <algorithm>
@@ -45,6 +46,7 @@ void RoundPoints::TakeScored(const uint16_t* points, const uint16_t* sorted, siz
                              ComparePointsFunction comparePoints)
 {
     m_pfComparePoints = comparePoints;
+    ReserveRounds(count);
     m_unsortedPoints.assign(points, points + count);
     m_sortedPoints.assign(sorted, sorted + count);
     m_countedTotal = 0;
@@ -53,6 +55,17 @@ void RoundPoints::TakeScored(const uint16_t* points, const uint16_t* sorted, siz
         m_total = static_cast<uint16_t>(m_total + sorted[i]);
         if (i < countRounds)
             m_countedTotal = m_total;
+    }
+}
+
+void RoundPoints::ReserveRounds(size_t count)
+{
+    // Standings of one round after another score one round more each time: room for a whole
+    // meeting's rounds at once, rather than two new lists for every standing.
+    if (count > m_unsortedPoints.capacity() || count > m_sortedPoints.capacity()) {
+        const size_t rounds = std::max<size_t>(count, cMaxNoOfMeetingRounds);
+        m_unsortedPoints.reserve(rounds);
+        m_sortedPoints.reserve(rounds);
     }
 }
 

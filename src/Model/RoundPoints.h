@@ -1,6 +1,7 @@
 #pragma once
 // A driver's points per round in the order the rounds were scored, the same values best
 // first, and the totals the points comparisons use. Not stored in files.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -41,6 +42,18 @@ public:
     // same values best first exactly as SetCountRounds sorts them with the function.
     void TakeScored(const uint16_t* points, const uint16_t* sorted, size_t count, uint8_t countRounds,
                     ComparePointsFunction comparePoints);
+    // Every field at once, as a copy of another record would set them; the lists keep their
+    // room, so a record filled again of the same size allocates nothing.
+    void Assign(const uint16_t* unsorted, size_t unsortedCount, const uint16_t* sorted, size_t sortedCount,
+                uint16_t countedTotal, uint16_t total, ComparePointsFunction comparePoints)
+    {
+        ReserveRounds(std::max(unsortedCount, sortedCount));
+        m_unsortedPoints.assign(unsorted, unsorted + unsortedCount);
+        m_sortedPoints.assign(sorted, sorted + sortedCount);
+        m_countedTotal = countedTotal;
+        m_total = total;
+        m_pfComparePoints = comparePoints;
+    }
     // Without a compare function, or for a position beyond a sorted list, the failed check is
     // reported and the answer is level.
     uint8_t CompareCounted(const RoundPoints& other) const
@@ -69,6 +82,7 @@ public:
 
 private:
     bool HasCompareFunction() const;
+    void ReserveRounds(size_t count);
     uint8_t ReportNoCompare() const;
     void SortInRulesOrder(bool fewerAhead);
     static constexpr size_t cCountedRange = 256;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -414,3 +415,28 @@ TEST(BlockIOTest, FailedWriteKeepsTheOldFile)
 }
 
 } // namespace
+
+// A large file read once from start to end gives its image back behind the reader as it goes:
+// what is still to be read must stay exactly as the file holds it, whatever the step.
+TEST(BlockIOTest, ReleasingWhatWasReadKeepsTheRestOfTheImage)
+{
+    TempFolder folder;
+    const std::string path = folder.File("large.kmt");
+    for (size_t size : {size_t{1000}, (size_t{5} << 20) + 777}) {
+        std::vector<uint8_t> bytes(size);
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<uint8_t>(i * 7 + (i >> 16));
+        WriteFileBytes(path, bytes);
+        BinaryReader reader = BinaryReader::FromFile(path, eMeetingFile, size);
+        std::vector<uint8_t> read(size);
+        size_t at = 0;
+        for (size_t step = 1; at < size; step = step * 3 % 65521 + 1) {
+            size_t count = std::min(step, size - at);
+            reader.ReadBytes(read.data() + at, count);
+            at += count;
+            reader.ReleaseRead();
+        }
+        EXPECT_TRUE(reader.AtEnd());
+        EXPECT_TRUE(read == bytes) << size;
+    }
+}

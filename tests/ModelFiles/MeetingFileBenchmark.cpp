@@ -2,22 +2,15 @@
 // and computing every standing.
 #include "Model/Meeting.h"
 #include "support/BenchmarkMeeting.h"
+#include "support/FreshProcess.h"
 
 #include <benchmark/benchmark.h>
-
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
-
-extern char** environ;
 
 namespace {
 constexpr uint16_t cDrivers = BenchmarkMeeting::cDrivers;
@@ -42,30 +35,6 @@ void BM_LoadMeeting(benchmark::State& state)
     state.counters["drivers"] = static_cast<double>(GetMeeting().GetDriverCount());
 }
 BENCHMARK(BM_LoadMeeting)->Unit(benchmark::kMillisecond);
-
-// Every round's standings lists of qualifying and finals, and each class's heat results.
-size_t ListAllStandings(Meeting& meeting)
-{
-    size_t listed = 0;
-    for (uint8_t round = 0; round < cQualifyingRounds; round++) {
-        std::vector<DriverList> lists;
-        meeting.GetRoundStandingsLists(eQualifyingRound, round, 0, lists);
-        listed += lists.size();
-    }
-    for (uint8_t leg = 0; leg < cFinalRounds; leg++) {
-        std::vector<DriverList> lists;
-        meeting.GetRoundStandingsLists(eFinalRound, leg, 0, lists);
-        listed += lists.size();
-    }
-    for (uint8_t race = 0; race < 20; race++) {
-        for (uint8_t round = 0; round < cQualifyingRounds; round++) {
-            std::vector<Driver*> drivers;
-            meeting.GetSortedDrivers(eResultTypeQualifyingHeat, drivers, race, round, 255, 255);
-            listed += drivers.size();
-        }
-    }
-    return listed;
-}
 
 void BM_AllStandings(benchmark::State& state)
 {
@@ -101,20 +70,6 @@ void BM_AllStandingsAfterRace(benchmark::State& state)
     }
 }
 BENCHMARK(BM_AllStandingsAfterRace)->Unit(benchmark::kMillisecond);
-double CpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-long MinorFaults()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
-}
-
 // This program run again with "--load-once <file>": the meeting's one load in that process,
 // printed as wall seconds, CPU seconds and minor page faults.
 int LoadOnce(const char* file)
@@ -123,13 +78,13 @@ int LoadOnce(const char* file)
     folder.resize(folder.rfind('/') + 1);
     ApplicationInfo::Get().SetDirectory(folder.c_str());
     Meeting& meeting = GetMeeting();
-    long faults = MinorFaults();
-    double cpu = CpuSeconds();
+    long faults = FreshProcess::MinorFaults();
+    double cpu = FreshProcess::CpuSeconds();
     auto start = std::chrono::steady_clock::now();
     meeting.Load(file);
     std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
-    std::printf("%.6f %.6f %ld %u\n", wall.count(), CpuSeconds() - cpu, MinorFaults() - faults,
-                static_cast<unsigned>(meeting.GetDriverCount()));
+    std::printf("%.6f %.6f %ld %u\n", wall.count(), FreshProcess::CpuSeconds() - cpu,
+                FreshProcess::MinorFaults() - faults, static_cast<unsigned>(meeting.GetDriverCount()));
     return meeting.GetDriverCount() == cDrivers ? 0 : 1;
 }
 
@@ -138,42 +93,15 @@ int LoadOnce(const char* file)
 void BM_FirstLoadInFreshProcess(benchmark::State& state)
 {
     BenchmarkMeeting& full = GetBenchmarkMeeting();
-    std::string self(4096, '\0');
-    ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
-    if (length <= 0) {
-        state.SkipWithError("cannot find this program");
-        return;
-    }
-    self.resize(static_cast<size_t>(length));
     double cpuTotal = 0;
     double faultTotal = 0;
     for (auto _ : state) {
-        int pipeEnds[2];
-        if (pipe(pipeEnds) != 0) {
-            state.SkipWithError("no pipe");
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-        std::string flag = "--load-once";
-        char* argv[] = {self.data(), flag.data(), full.meetingFile.data(), nullptr};
-        pid_t child = 0;
-        int failed = posix_spawn(&child, self.c_str(), &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(pipeEnds[1]);
-        char text[256] = {};
-        ssize_t got = failed == 0 ? read(pipeEnds[0], text, sizeof(text) - 1) : -1;
-        close(pipeEnds[0]);
-        int status = 0;
-        if (failed == 0)
-            waitpid(child, &status, 0);
+        std::string text;
+        bool ran = FreshProcess::RunSelf({"--load-once", full.meetingFile}, text);
         double wall = 0, cpu = 0;
         long faults = 0;
         unsigned drivers = 0;
-        if (failed != 0 || got <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-            std::sscanf(text, "%lf %lf %ld %u", &wall, &cpu, &faults, &drivers) != 4) {
+        if (!ran || std::sscanf(text.c_str(), "%lf %lf %ld %u", &wall, &cpu, &faults, &drivers) != 4) {
             state.SkipWithError("the fresh process did not load the meeting");
             return;
         }

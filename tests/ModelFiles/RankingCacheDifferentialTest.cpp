@@ -293,6 +293,37 @@ TEST_F(RankingCacheDifferentialTest, KeptRankingsAnswerAsSortingAgainDoes)
         for (size_t i = 0; i < expected.size(); ++i)
             ASSERT_EQ(expected[i], actual[i]) << "day " << day << ", seed " << seed;
     }
-    // Rankings must be kept and replayed often, or the comparison proves little.
-    EXPECT_GT(replayed, static_cast<size_t>(cDays * cStepsPerDay / 10));
+    // Rankings must be kept and replayed often, or the comparison proves little. A ranking is
+    // replayed from its third request on (about one step in eleven here).
+    EXPECT_GT(replayed, static_cast<size_t>(cDays * cStepsPerDay / 15));
+}
+
+// The first look at a meeting asks for each ranking once: nothing is kept then. The second
+// request keeps the ranking, the third replays it, and all three leave the same on the drivers.
+TEST_F(RankingCacheDifferentialTest, ARankingIsKeptOnItsSecondRequestAndReplayedFromItsThird)
+{
+    m_random.seed(3);
+    BuildMeeting();
+    meeting.SetQualifyingType(eSortOnPoints);
+    RankingCache& cache = Meeting::GetRankingCache();
+    cache.Clear();
+    auto ask = [this] {
+        std::vector<Driver*> ranked;
+        meeting.GetSortedDrivers(eResultTypeQualifyingResults, ranked, Meeting::cNone, 0, Meeting::cNone,
+                                 Meeting::cNone, nullptr, false, true);
+        std::string text = Members(ranked);
+        for (const Driver* driver : BookedDrivers())
+            text += "\n" + DescribeDriver(*driver);
+        return text;
+    };
+    std::string first = ask();
+    EXPECT_EQ(cache.GetKeptCount(), 0u);
+    std::string second = ask();
+    EXPECT_EQ(cache.GetKeptCount(), 1u);
+    size_t replays = cache.GetReplayCount();
+    std::string third = ask();
+    EXPECT_EQ(cache.GetReplayCount(), replays + 1);
+    EXPECT_NE(first.find("points"), std::string::npos);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(second, third);
 }
