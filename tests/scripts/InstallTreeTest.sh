@@ -71,14 +71,26 @@ for type in $types; do
     grep -qx "$type=zorvel.desktop;" "$cache" || fail "mimeinfo.cache does not open $type with zorvel.desktop"
 done
 
-# Without the tools the install still completes, and says what it skipped.
-PATH=/nonexistent "$cmake" --install "$build" --prefix "$scratch/bare" >"$scratch/bare.log"
-[ -f "$scratch/bare/share/applications/zorvel.desktop" ] || fail "an install without the tools is incomplete"
+# A staged install (DESTDIR) without the tools still completes, says what it skipped, names the
+# program where it will be, and its uninstall stays in the staged tree. The prefix exists nowhere,
+# so an uninstall that forgot DESTDIR would remove nothing and fail the checks, not harm the system.
+stage="$scratch/stage"
+bare=/nonexistent-zorvel-prefix
+PATH=/nonexistent DESTDIR="$stage" "$cmake" --install "$build" --prefix "$bare" >"$scratch/bare.log"
+[ -f "$stage$bare/share/applications/zorvel.desktop" ] || fail "a staged install without the tools is incomplete"
+grep -qxF "Exec=$bare/bin/Zorvel %f" "$stage$bare/share/applications/zorvel.desktop" ||
+    fail "the staged desktop entry does not name the program where it will be installed"
 grep -q 'update-mime-database not found' "$scratch/bare.log" || fail "a missing update-mime-database goes unsaid"
 grep -q 'update-desktop-database not found' "$scratch/bare.log" || fail "a missing update-desktop-database goes unsaid"
-[ ! -e "$scratch/bare/share/mime/globs2" ] || fail "a mime database appeared without the tool"
+[ ! -e "$stage$bare/share/mime/globs2" ] || fail "a mime database appeared without the tool"
+! grep -q "$stage" "$manifest" || fail "the manifest names files under DESTDIR"
+mapfile -t staged <"$manifest"
+make --no-print-directory -C "$source_dir" uninstall BUILD_DIR="$build" DESTDIR="$stage" >"$scratch/uninstall.log"
+for file in "${staged[@]}"; do
+    [ ! -e "$stage$file" ] || fail "the staged uninstall left $file"
+done
 
-# Uninstall from the first install's manifest (the bare install wrote its own over it).
+# Uninstall the first install from its manifest (the staged install wrote its own over it).
 printf '%s\n' "${installed[@]}" >"$manifest"
 make --no-print-directory -C "$source_dir" uninstall BUILD_DIR="$build" >"$scratch/uninstall.log"
 for file in "${installed[@]}"; do
