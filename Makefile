@@ -36,13 +36,12 @@ test: build-test tsan
 # The test programs that run threads (zorvel_add_test(... THREADS), ctest label "threads") again
 # under ThreadSanitizer (ctest's own summary line closes the run), the results-broadcast library's
 # among them. Only they and what they need are built (target zorvel_tests), not the program and the
-# tools. Qt and gSOAP are not built for ThreadSanitizer: tests/tsan.supp names what it cannot see
-# through them, and why.
-TSAN_OPTIONS_ALL = halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp
+# tools. Each test carries its ThreadSanitizer options (cmake/ZorvelTest.cmake), so ctest run by
+# hand in the folder stops at the first report too and ignores only what tests/tsan.supp names.
 tsan: deps
 	@grep -qs '^ZORVEL_CLIENT:BOOL=ON' $(TSAN_BUILD_DIR)/CMakeCache.txt || cmake -S . -B $(TSAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORVEL_SANITIZE_THREAD=ON -DZORVEL_CLIENT=ON -DZORVEL_TEST_THREADS_ONLY=ON
 	cmake --build $(TSAN_BUILD_DIR) -j $(JOBS) --target zorvel_tests
-	cd $(TSAN_BUILD_DIR) && TSAN_OPTIONS="$(TSAN_OPTIONS_ALL)" ctest -L threads --output-on-failure -j $(JOBS) --timeout 300
+	cd $(TSAN_BUILD_DIR) && ctest -L threads --output-on-failure -j $(JOBS) --timeout 300
 
 # The benchmarks, built for speed without sanitizers, run one after the other.
 bench: deps
