@@ -7,7 +7,7 @@ TEST_BUILD_DIR ?= build-test
 TSAN_BUILD_DIR ?= build-tsan
 BENCH_BUILD_DIR ?= build-bench
 
-.PHONY: all deps build build-test run test tsan bench install format clean
+.PHONY: all deps build build-test run test tsan bench install uninstall format clean
 
 all: build
 
@@ -20,8 +20,10 @@ build: deps
 	@[ -f $(BUILD_DIR)/build.ninja ] || cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVEL_TESTS=OFF -DZORVEL_LTO_JOBS=$(JOBS)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# The test build compiles the benchmarks too (never runs them), so that they cannot rot unseen. A
+# test folder configured before an option below is configured again with it.
 build-test: deps
-	@[ -f $(TEST_BUILD_DIR)/build.ninja ] || cmake -S . -B $(TEST_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORVEL_SANITIZE=ON
+	@grep -qs '^ZORVEL_BENCHMARKS:BOOL=ON' $(TEST_BUILD_DIR)/CMakeCache.txt || cmake -S . -B $(TEST_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORVEL_SANITIZE=ON -DZORVEL_BENCHMARKS=ON
 	cmake --build $(TEST_BUILD_DIR) -j $(JOBS)
 
 run: build
@@ -32,12 +34,14 @@ test: build-test tsan
 	cd $(TEST_BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
 # The test programs that run threads (zorvel_add_test(... THREADS), ctest label "threads") again
-# under ThreadSanitizer (ctest's own summary line closes the run). Only they and what they need
-# are built (target zorvel_tests), not the program and the tools.
+# under ThreadSanitizer (ctest's own summary line closes the run), the results-broadcast library's
+# among them. Only they and what they need are built (target zorvel_tests), not the program and the
+# tools. Each test carries its ThreadSanitizer options (cmake/ZorvelTest.cmake), so ctest run by
+# hand in the folder stops at the first report too and ignores only what tests/tsan.supp names.
 tsan: deps
-	@[ -f $(TSAN_BUILD_DIR)/build.ninja ] || cmake -S . -B $(TSAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORVEL_SANITIZE_THREAD=ON -DZORVEL_CLIENT=OFF -DZORVEL_TEST_THREADS_ONLY=ON
+	@grep -qs '^ZORVEL_CLIENT:BOOL=ON' $(TSAN_BUILD_DIR)/CMakeCache.txt || cmake -S . -B $(TSAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORVEL_SANITIZE_THREAD=ON -DZORVEL_CLIENT=ON -DZORVEL_TEST_THREADS_ONLY=ON
 	cmake --build $(TSAN_BUILD_DIR) -j $(JOBS) --target zorvel_tests
-	cd $(TSAN_BUILD_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest -L threads --output-on-failure -j $(JOBS) --timeout 300
+	cd $(TSAN_BUILD_DIR) && ctest -L threads --output-on-failure -j $(JOBS) --timeout 300
 
 # The benchmarks, built for speed without sanitizers, run one after the other.
 bench: deps
@@ -45,9 +49,15 @@ bench: deps
 	cmake --build $(BENCH_BUILD_DIR) -j $(JOBS) --target run_benchmarks
 
 # The program, its library, sounds, desktop entry, icons and file types under PREFIX (sudo for a
-# system folder): make install PREFIX=~/.local
+# system folder), stripped of their debug information, and registered with the desktop's file-type
+# and application databases there: make install PREFIX=$HOME/.local
 install: build
-	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+	cmake --install $(BUILD_DIR) --strip --prefix $(PREFIX)
+
+# What the last install from BUILD_DIR put in place (its install_manifest.txt), and the databases
+# brought up to date again.
+uninstall:
+	cmake -DMANIFEST=$(BUILD_DIR)/install_manifest.txt -P cmake/Uninstall.cmake
 
 # Every C++ source and header in the project's style (.clang-format).
 format:

@@ -33,12 +33,20 @@ int ToSoapTimeout(int32_t milliseconds)
 
 bool CMutex2::Lock()
 {
-    return m_Mutex.try_lock_for(std::chrono::milliseconds(cWaitMs));
+    std::unique_lock<std::mutex> lock(m_StateMutex);
+    if (!m_Released.wait_for(lock, std::chrono::milliseconds(cWaitMs), [this] { return !m_Held; }))
+        return false;
+    m_Held = true;
+    return true;
 }
 
 void CMutex2::Unlock()
 {
-    m_Mutex.unlock();
+    {
+        std::lock_guard<std::mutex> lock(m_StateMutex);
+        m_Held = false;
+    }
+    m_Released.notify_one();
 }
 
 ResultsWriterProxyWrapper::ResultsWriterProxyWrapper(const std::string& endpoint, int32_t connectMs, int32_t sendMs,

@@ -5,6 +5,7 @@
 #include "VantorSoapResultsWriterProxy.h"
 #include "XmlDepthGuard.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -14,7 +15,8 @@ namespace VantorDll {
 using TraceFunction = void (*)(const char* text);
 
 // Lock with a bounded wait, as every lock of ours; the table scan it guards is short, so a time-out means a hung
-// holder.
+// holder. A flag under a plain mutex and a condition variable rather than std::timed_mutex, whose timed wait
+// ThreadSanitizer cannot follow with this toolchain (it then takes every unlock for one without a lock).
 class CMutex2
 {
 public:
@@ -23,7 +25,9 @@ public:
     void Unlock();
 
 private:
-    std::timed_mutex m_Mutex;
+    std::mutex m_StateMutex;
+    std::condition_variable m_Released;
+    bool m_Held = false;
 };
 
 // Socket errors decide the message and whether a call is retried; Linux reports them differently from Winsock,

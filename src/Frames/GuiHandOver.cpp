@@ -8,6 +8,14 @@
 #include <chrono>
 #include <memory>
 
+namespace {
+// Held while a call is posted, and taken by the call before it reads anything it carries: Qt's own
+// queue lock is invisible to ThreadSanitizer, so this orders what the handing thread wrote (the
+// call's own captures among them) before the GUI thread reads it. A lock of its own, not the
+// object's: the call cannot reach the object's lock without reading a capture first.
+std::mutex g_posting;
+} // namespace
+
 GuiHandOver::GuiHandOver() : m_context(new QObject)
 {
 }
@@ -40,13 +48,12 @@ bool GuiHandOver::Run(const std::function<void()>& function)
         if (m_stopped || !m_context)
             return false;
         // Queued to the context object: deleting it at Stop drops the call if it has not run.
+        std::lock_guard<std::mutex> posting(g_posting);
         QMetaObject::invokeMethod(
             m_context.data(),
             [this, state, function] {
-                // Taking the lock once orders everything the handing thread wrote before it
-                // posted (Qt's own queue lock is invisible to ThreadSanitizer).
                 {
-                    std::lock_guard<std::mutex> postedLock(m_mutex);
+                    std::lock_guard<std::mutex> posted(g_posting);
                 }
                 function();
                 std::lock_guard<std::mutex> doneLock(m_mutex);
