@@ -2,6 +2,7 @@
 
 #include "Archive/Archive.h"
 #include "Archive/TextCompare.h"
+#include "Components/ControlHelpers.h"
 #include "Components/KVTStringGrid.h"
 #include "Components/ModalRunner.h"
 #include "Components/TextCodec.h"
@@ -9,6 +10,7 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <cstdio>
 
@@ -56,6 +58,11 @@ TMemberSelectDlg::TMemberSelectDlg(QWidget* owner) : QDialog(owner)
         m_list->SetColWidth(col, widths[col]);
     }
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Every column in view beside the scroll bar, in the program's font: the headings show whole.
+    int listWidth = 4 + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    for (int col = 0; col < 5; ++col)
+        listWidth += ScaleX(m_list->ColWidth(col)) + 1;
+    m_list->setMinimumWidth(listWidth);
     layout->addWidget(m_list);
     auto* buttons = new QHBoxLayout;
     auto* ok = new QPushButton("&OK", this);
