@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Archive/ArchiveMember.h"
 #include "Debugging/AssertCheck.h"
 #include "Model/Settings.h"
 #include "PlainLapFigure.h"
@@ -386,6 +387,33 @@ INSTANTIATE_TEST_SUITE_P(
                       FigureCase{"Average100Grid", eSortOnAverageLaps, 100, eStartGrid, 5},
                       FigureCase{"Average10StaggeredNoMinimum", eSortOnAverageLaps, 10, eStartStaggered, 0}),
     [](const ::testing::TestParamInfo<FigureCase>& info) { return std::string(info.param.name); });
+
+// Earlier best in round 0: laps 10, 10, 10, 9 s (best 3 consecutive 29 s, average of the 3 fastest
+// 9.66 s). A level figure is no improvement; the first better one is.
+TEST_F(DriverRaceDataTest, ACarHasImprovedOnceItsFigureBeatsItsEarlierBest)
+{
+    for (const uint8_t compareType : {eSortOnBestConsecLaps, eSortOnAverageLaps}) {
+        SCOPED_TRACE("ranked by type " + std::to_string(compareType));
+        Meeting& meeting = GetMeeting();
+        meeting.NewMeeting(false);
+        GetArchive().New();
+        GetArchive().AddMember(ArchiveMember(1, "Driver 1", 0, 255, 50, 255, 255, 2000001, 0, 0), true);
+        Driver& driver = meeting.AddDriver(Driver(1, true, 0, 0, 0));
+        driver.GetRaceResult(0).Set(3900, 4, 900, LapTimeList{{1000, 1}, {1000, 1}, {1000, 1}, {900, 1}});
+        meeting.SetQualifyingRounds(2);
+        meeting.SetCurrentRoundTypeOnly(eQualifyingRound);
+        meeting.SetCurrentRaceAndRoundUnchecked(0, 1);
+        Race(eStartRolling, Seconds(300), false, 5, compareType, 3);
+        DriverRaceData car(1, 0, 0);
+        uint32_t hit = 100;
+        car.CrossedLoop(hit, 0);
+        for (const auto& [lap, improved] : std::vector<std::pair<uint32_t, bool>>{
+                 {1000, false}, {1000, false}, {1000, false}, {950, false}, {950, false}, {940, true}}) {
+            car.CrossedLoop(hit += lap, 0);
+            EXPECT_EQ(car.HasImproved(), improved) << "after a lap of " << lap;
+        }
+    }
+}
 
 TEST_F(DriverRaceDataTest, CopyRaceStateHandsAnUnknownTranspondersLapsToADriver)
 {
