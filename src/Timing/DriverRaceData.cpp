@@ -155,6 +155,8 @@ void DriverRaceData::Clear()
     m_driverName[0] = m_carMakeName[0] = m_memberTypeName[0] = 0;
     m_earlierResult.Clear();
     m_predictedResult.Clear();
+    m_standingFigure = RunningLapFigure();
+    m_earlierFigure = RunningLapFigure();
 }
 
 void DriverRaceData::LoadEarlierResult()
@@ -244,6 +246,8 @@ void DriverRaceData::CrossedLoopOnGridStart(uint32_t hitTime)
 bool DriverRaceData::AddLap(uint32_t hitTime)
 {
     const RaceParameters& race = Race();
+    const size_t lapsBefore = m_lapTimes.size();
+    const uint32_t fastestBefore = m_fastestLap;
     int64_t lap = static_cast<int64_t>(hitTime) - m_startTime - m_time;
     bool counted = lap >= 0 && lap >= static_cast<int64_t>(race.minLap) * 100;
     if (!counted) {
@@ -271,6 +275,9 @@ bool DriverRaceData::AddLap(uint32_t hitTime)
             m_fastestLap = lapTime;
     }
     m_lastHitTime = hitTime;
+    if (m_lapTimes.size() != lapsBefore &&
+        (race.compareType == eSortOnBestConsecLaps || race.compareType == eSortOnAverageLaps))
+        m_standingFigure.Append(m_lapTimes, fastestBefore, m_fastestLap, race.compareType, race.consecLaps);
     return counted;
 }
 
@@ -327,8 +334,20 @@ void DriverRaceData::UpdateImprovedFlag()
 {
     if (m_improved)
         return;
+    const RaceParameters& race = Race();
+    if ((race.compareType == eSortOnBestConsecLaps || race.compareType == eSortOnAverageLaps) &&
+        IsStandingComparisonRepeatable()) {
+        const uint32_t earlierFastest = m_earlierResult.GetFastestLap();
+        if (!m_earlierFigure.Matches(m_earlierResult.GetLapTimes().size(), earlierFastest, race.compareType,
+                                     race.consecLaps))
+            m_earlierFigure.Rebuild(m_earlierResult.GetLapTimes(), earlierFastest, race.compareType, race.consecLaps);
+        if (CompareLowerTime(GetStandingFigure(), FigureOf(m_earlierResult, m_earlierFigure, earlierFastest)) ==
+            cCompareFirstAhead)
+            m_improved = 1;
+        return;
+    }
     try {
-        if (CompareDetailed(&m_earlierResult, Race().compareType, Race().consecLaps) == cCompareFirstAhead)
+        if (CompareDetailed(&m_earlierResult, race.compareType, race.consecLaps) == cCompareFirstAhead)
             m_improved = 1;
     } catch (KVTException&) {
     }
@@ -393,6 +412,7 @@ void DriverRaceData::CopyRaceState(DriverRaceData& target) const
     target.m_laps = m_laps;
     target.m_fastestLap = m_fastestLap;
     target.m_lapTimes = m_lapTimes;
+    target.m_standingFigure = m_standingFigure;
 }
 
 void DriverRaceData::CopyAll(const DriverRaceData& other)
@@ -426,6 +446,27 @@ void DriverRaceData::CopyScalars(const DriverRaceData& other)
     std::memcpy(m_driverName, other.m_driverName, sizeof(m_driverName));
     std::memcpy(m_carMakeName, other.m_carMakeName, sizeof(m_carMakeName));
     std::memcpy(m_memberTypeName, other.m_memberTypeName, sizeof(m_memberTypeName));
+    m_standingFigure = other.m_standingFigure;
+    m_earlierFigure = other.m_earlierFigure;
+}
+
+uint32_t DriverRaceData::FigureOf(const CDetailedResult& result, const RunningLapFigure& kept, uint32_t fastestLap)
+{
+    const RaceParameters& race = Race();
+    if (result.HasNoLaps() || !IsStandingComparisonRepeatable())
+        return 0;
+    if (kept.Matches(result.GetLapTimes().size(), fastestLap, race.compareType, race.consecLaps))
+        return kept.Get();
+    if (race.compareType == eSortOnBestConsecLaps)
+        return result.GetBestConsecutiveLapsTime(race.consecLaps);
+    if (race.compareType == eSortOnAverageLaps)
+        return result.GetAverageOfFastestLaps(race.consecLaps);
+    return 0;
+}
+
+uint32_t DriverRaceData::GetStandingFigure() const
+{
+    return FigureOf(*this, m_standingFigure, m_fastestLap);
 }
 
 void DriverRaceData::LoadMemberTexts()
@@ -514,7 +555,10 @@ uint8_t CompareRaceStanding(const DriverRaceData& a, const DriverRaceData* b)
     switch (race.compareType) {
     case eSortOnBestConsecLaps:
     case eSortOnAverageLaps:
-        result = a.CDetailedResult::CompareDetailed(b, race.compareType, race.consecLaps);
+        // The figures as kept lap by lap; a lap count out of range is left to CompareDetailed to report.
+        result = DriverRaceData::IsStandingComparisonRepeatable()
+                     ? CompareLowerTime(a.GetStandingFigure(), b->GetStandingFigure())
+                     : a.CDetailedResult::CompareDetailed(b, race.compareType, race.consecLaps);
         break;
     case eSortOnLapsAndTime:
         // The usual race: what BasicResult::Compare does for it, without the call.

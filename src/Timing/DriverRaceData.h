@@ -15,6 +15,7 @@
 #include "Model/DetailedResult.h"
 #include "Model/RaceDuration.h"
 #include "Model/RaceResultPredictor.h"
+#include "Timing/RunningLapFigure.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -132,10 +133,15 @@ public:
     int16_t GetPredictedPosition() const { return m_predictedPosition; }
     const BasicResult& GetPredictedResult() const { return m_predictedResult; }
     const CDetailedResult& GetEarlierResult() const { return m_earlierResult; }
+    // The best-n-consecutive or average-of-n-fastest figure the race ranks on (0 for other
+    // rankings): what GetBestConsecutiveLapsTime or GetAverageOfFastestLaps answer, read from the
+    // figure kept lap by lap while it matches the laps.
+    uint32_t GetStandingFigure() const;
 
 private:
     // A field added here is copied by CopyScalars too.
     void CopyScalars(const DriverRaceData& other);
+    static uint32_t FigureOf(const CDetailedResult& result, const RunningLapFigure& kept, uint32_t fastestLap);
 
     int16_t m_memberNo = 0;
     uint8_t m_gridPosition = cNone;
@@ -157,6 +163,10 @@ private:
     char m_driverName[ArchiveMember::cNameSize] = {};
     char m_carMakeName[CarMake::cNameSize] = {};
     char m_memberTypeName[MemberType::cNameSize] = {};
+    // The ranking figures of the laps and of the earlier result: a passing compares these rather
+    // than going over every lap held.
+    RunningLapFigure m_standingFigure;
+    RunningLapFigure m_earlierFigure;
 };
 
 // The standings order: 1 a ahead, 0 b ahead, 2 level; a missing b is behind.

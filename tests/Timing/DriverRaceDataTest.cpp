@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
+#include "Archive/ArchiveMember.h"
 #include "Debugging/AssertCheck.h"
 #include "Model/Settings.h"
+#include "PlainLapFigure.h"
 #include "Timing/DriverRaceData.h"
 #include "Timing/IRaceTimer.h"
 #include "support/FreshMeeting.h"
@@ -61,10 +64,10 @@ protected:
     }
 
     void Race(uint8_t startType, RaceDuration length = Seconds(300), bool midGrid = false, uint8_t minLap = 5,
-              uint8_t compareType = 0)
+              uint8_t compareType = 0, uint8_t consecLaps = 3)
     {
-        DriverRaceData::SetRaceParameters(length, minLap, 30, compareType, 3, startType, eQualifyingRound, midGrid,
-                                          &timer);
+        DriverRaceData::SetRaceParameters(length, minLap, 30, compareType, consecLaps, startType, eQualifyingRound,
+                                          midGrid, &timer);
     }
     // Booked cars 0..n-1 in grid order; no earlier results (nobody is booked in the meeting).
     std::vector<DriverRaceData> Cars(int count)
@@ -311,6 +314,105 @@ TEST_F(DriverRaceDataTest, LevelConsecutiveLapsFallBackToTheFastestLap)
     cars[0].CrossedLoop(1000, 0);
     cars[1].CrossedLoop(1100, 0);
     EXPECT_EQ(CompareRaceStanding(cars[1], &cars[0]), 0) << "no three laps yet: level, the faster lap leads";
+}
+
+uint32_t PlainFigure(const DriverRaceData& car, uint8_t compareType, size_t n)
+{
+    return PlainLapFigure(car.GetLapTimes(), car.GetFastestLap(), car.GetLaps(), compareType, n);
+}
+
+struct FigureCase
+{
+    const char* name;
+    uint8_t compareType;
+    uint8_t laps;
+    uint8_t startType;
+    uint8_t minLap;
+    friend void PrintTo(const FigureCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class StandingFigureTest : public DriverRaceDataTest, public ::testing::WithParamInterface<FigureCase>
+{
+};
+
+// The figure kept lap by lap equals a recount after every crossing: through refused and uncounted
+// crossings, a first lap below the fastest lap (a grid start beyond the loop) that a faster lap
+// brings back, laps of 0 (no minimum lap) and the fastest lap rising after them, and fewer laps
+// than n. Copies and the standings order use it alike.
+TEST_P(StandingFigureTest, KeptLapByLapEqualsARecount)
+{
+    const FigureCase& c = GetParam();
+    Race(c.startType, Seconds(100000), false, c.minLap, c.compareType, c.laps);
+    auto cars = Cars(3);
+    std::mt19937 random(c.laps * 7u + c.startType);
+    uint32_t hit[3] = {};
+    for (int crossing = 0; crossing < 400; ++crossing)
+        for (size_t car = 0; car < cars.size(); ++car) {
+            // Mostly laps of 5 to 15 s; a few quick crossings, now and then one at the same time.
+            const uint32_t pick = random() % 20;
+            hit[car] += pick == 0 ? 0 : pick == 1 ? random() % 600 : 500 + random() % 1000;
+            if (crossing == 0)
+                hit[car] = 600 + static_cast<uint32_t>(car) * 150;
+            RaisedBy([&] { cars[car].CrossedLoop(hit[car], 0); });
+            const DriverRaceData& entry = cars[car];
+            const uint32_t plain = PlainFigure(entry, c.compareType, c.laps);
+            ASSERT_EQ(entry.GetStandingFigure(), plain) << "car " << car << ", crossing " << crossing;
+            ASSERT_EQ(plain, c.compareType == eSortOnBestConsecLaps ? entry.GetBestConsecutiveLapsTime(c.laps)
+                                                                    : entry.GetAverageOfFastestLaps(c.laps));
+        }
+    EXPECT_GT(cars[0].GetLaps(), c.laps);
+    std::vector<DriverRaceData> copies(cars.size());
+    for (size_t car = 0; car < cars.size(); ++car) {
+        copies[car].CopyAll(cars[car]);
+        EXPECT_EQ(copies[car].GetStandingFigure(), PlainFigure(cars[car], c.compareType, c.laps));
+    }
+    for (size_t a = 0; a < cars.size(); ++a)
+        for (size_t b = 0; b < cars.size(); ++b) {
+            if (a != b && cars[a].GetStandingFigure() != cars[b].GetStandingFigure()) {
+                EXPECT_EQ(CompareRaceStanding(copies[a], &copies[b]),
+                          CompareLowerTime(PlainFigure(cars[a], c.compareType, c.laps),
+                                           PlainFigure(cars[b], c.compareType, c.laps)));
+            }
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Races, StandingFigureTest,
+    ::testing::Values(FigureCase{"Consecutive3Rolling", eSortOnBestConsecLaps, 3, eStartRolling, 5},
+                      FigureCase{"Consecutive1GridNoMinimum", eSortOnBestConsecLaps, 1, eStartGrid, 0},
+                      FigureCase{"Consecutive100Grid", eSortOnBestConsecLaps, 100, eStartGrid, 5},
+                      FigureCase{"Consecutive5StaggeredNoMinimum", eSortOnBestConsecLaps, 5, eStartStaggered, 0},
+                      FigureCase{"Average3Rolling", eSortOnAverageLaps, 3, eStartRolling, 5},
+                      FigureCase{"Average1GridNoMinimum", eSortOnAverageLaps, 1, eStartGrid, 0},
+                      FigureCase{"Average100Grid", eSortOnAverageLaps, 100, eStartGrid, 5},
+                      FigureCase{"Average10StaggeredNoMinimum", eSortOnAverageLaps, 10, eStartStaggered, 0}),
+    [](const ::testing::TestParamInfo<FigureCase>& info) { return std::string(info.param.name); });
+
+// Earlier best in round 0: laps 10, 10, 10, 9 s (best 3 consecutive 29 s, average of the 3 fastest
+// 9.66 s). A level figure is no improvement; the first better one is.
+TEST_F(DriverRaceDataTest, ACarHasImprovedOnceItsFigureBeatsItsEarlierBest)
+{
+    for (const uint8_t compareType : {eSortOnBestConsecLaps, eSortOnAverageLaps}) {
+        SCOPED_TRACE("ranked by type " + std::to_string(compareType));
+        Meeting& meeting = GetMeeting();
+        meeting.NewMeeting(false);
+        GetArchive().New();
+        GetArchive().AddMember(ArchiveMember(1, "Driver 1", 0, 255, 50, 255, 255, 2000001, 0, 0), true);
+        Driver& driver = meeting.AddDriver(Driver(1, true, 0, 0, 0));
+        driver.GetRaceResult(0).Set(3900, 4, 900, LapTimeList{{1000, 1}, {1000, 1}, {1000, 1}, {900, 1}});
+        meeting.SetQualifyingRounds(2);
+        meeting.SetCurrentRoundTypeOnly(eQualifyingRound);
+        meeting.SetCurrentRaceAndRoundUnchecked(0, 1);
+        Race(eStartRolling, Seconds(300), false, 5, compareType, 3);
+        DriverRaceData car(1, 0, 0);
+        uint32_t hit = 100;
+        car.CrossedLoop(hit, 0);
+        for (const auto& [lap, improved] : std::vector<std::pair<uint32_t, bool>>{
+                 {1000, false}, {1000, false}, {1000, false}, {950, false}, {950, false}, {940, true}}) {
+            car.CrossedLoop(hit += lap, 0);
+            EXPECT_EQ(car.HasImproved(), improved) << "after a lap of " << lap;
+        }
+    }
 }
 
 TEST_F(DriverRaceDataTest, CopyRaceStateHandsAnUnknownTranspondersLapsToADriver)

@@ -5,6 +5,7 @@
 
 #include "Foundation/KVTException.h"
 #include "LapCounterTestSupport.h"
+#include "PlainLapFigure.h"
 #include "support/Raised.h"
 #include "support/ScriptedMessageBox.h"
 
@@ -123,65 +124,86 @@ TEST_F(LapCounterPassingTest, LapsCountedOverALongRaceEqualAPlainCount)
     constexpr int cCars = 4;
     constexpr uint32_t cMinLap = 5;
     BookRace(cCars);
-    for (const int held : {10, 10000}) {
-        SCOPED_TRACE(std::to_string(held) + " laps a car");
-        laps.clear();
-        StartRace(eStartRolling, Seconds(1000000), cMinLap);
-        struct Plain
-        {
-            uint32_t start = 0, time = 0, lastHit = 0, fastest = 0;
-            uint16_t laps = 0;
-            LapTimeList list;
-        } plain[cCars];
-        std::mt19937 random(static_cast<uint32_t>(held));
-        uint32_t hit[cCars] = {};
-        size_t crossings = 0;
-        for (int round = 0; round <= held + held / 10 + 5; ++round)
-            for (int car = 0; car < cCars; ++car) {
-                // About one crossing in twenty comes sooner than the minimum lap.
-                hit[car] += 1 + static_cast<uint32_t>(random() % 20 == 0 ? random() % 450 : 500 + random() % 4000);
-                if (round == 0)
-                    hit[car] = 100 + static_cast<uint32_t>(car) * 37;
-                Pass(Transponder(car + 1), hit[car]);
-                ++crossings;
-                Plain& p = plain[car];
-                if (round == 0) {
-                    p.start = hit[car];
-                } else if (const uint32_t lap = hit[car] - p.start - p.time; lap >= cMinLap * 100) {
-                    p.list.emplace_back(lap, 1);
-                    ++p.laps;
-                    p.time = hit[car] - p.start;
-                    if (p.fastest == 0 || lap < p.fastest)
-                        p.fastest = lap;
-                } else if (hit[car] > p.lastHit) {
-                    p.list.emplace_back(hit[car] - p.lastHit, 0);
+    struct Ranking
+    {
+        uint8_t compareType;
+        uint8_t laps;
+    };
+    for (const Ranking ranking :
+         {Ranking{eSortOnLapsAndTime, 3}, Ranking{eSortOnBestConsecLaps, 3}, Ranking{eSortOnAverageLaps, 5}})
+        for (const int held : {10, 10000}) {
+            SCOPED_TRACE(std::to_string(held) + " laps a car, ranked by type " + std::to_string(ranking.compareType));
+            laps.clear();
+            StartRace(eStartRolling, Seconds(1000000), cMinLap, ranking.compareType, ranking.laps);
+            struct Plain
+            {
+                uint32_t start = 0, time = 0, lastHit = 0, fastest = 0;
+                uint16_t laps = 0;
+                LapTimeList list;
+            } plain[cCars];
+            std::mt19937 random(static_cast<uint32_t>(held + ranking.compareType));
+            uint32_t hit[cCars] = {};
+            size_t crossings = 0;
+            for (int round = 0; round <= held + held / 10 + 5; ++round)
+                for (int car = 0; car < cCars; ++car) {
+                    // About one crossing in twenty comes sooner than the minimum lap.
+                    hit[car] += 1 + static_cast<uint32_t>(random() % 20 == 0 ? random() % 450 : 500 + random() % 4000);
+                    if (round == 0)
+                        hit[car] = 100 + static_cast<uint32_t>(car) * 37;
+                    Pass(Transponder(car + 1), hit[car]);
+                    ++crossings;
+                    Plain& p = plain[car];
+                    if (round == 0) {
+                        p.start = hit[car];
+                    } else if (const uint32_t lap = hit[car] - p.start - p.time; lap >= cMinLap * 100) {
+                        p.list.emplace_back(lap, 1);
+                        ++p.laps;
+                        p.time = hit[car] - p.start;
+                        if (p.fastest == 0 || lap < p.fastest)
+                            p.fastest = lap;
+                    } else if (hit[car] > p.lastHit) {
+                        p.list.emplace_back(hit[car] - p.lastHit, 0);
+                    }
+                    p.lastHit = hit[car];
                 }
-                p.lastHit = hit[car];
+            std::vector<DriverRaceData> standings = Standings();
+            ASSERT_EQ(standings.size(), static_cast<size_t>(cCars));
+            for (const DriverRaceData& entry : standings) {
+                const Plain& p = plain[entry.GetCarIndex()];
+                SCOPED_TRACE("car " + std::to_string(entry.GetCarIndex() + 1));
+                EXPECT_GE(p.laps, held);
+                EXPECT_EQ(entry.GetLaps(), p.laps);
+                EXPECT_EQ(entry.GetTime(), p.time);
+                EXPECT_EQ(entry.GetFastestLap(), p.fastest);
+                EXPECT_EQ(entry.GetStartTime(), p.start);
+                EXPECT_TRUE(entry.GetLapTimes() == p.list);
+                if (ranking.compareType != eSortOnLapsAndTime) {
+                    EXPECT_EQ(entry.GetStandingFigure(),
+                              PlainLapFigure(p.list, p.fastest, p.laps, ranking.compareType, ranking.laps));
+                }
             }
-        std::vector<DriverRaceData> standings = Standings();
-        ASSERT_EQ(standings.size(), static_cast<size_t>(cCars));
-        for (const DriverRaceData& entry : standings) {
-            const Plain& p = plain[entry.GetCarIndex()];
-            SCOPED_TRACE("car " + std::to_string(entry.GetCarIndex() + 1));
-            EXPECT_GE(p.laps, held);
-            EXPECT_EQ(entry.GetLaps(), p.laps);
-            EXPECT_EQ(entry.GetTime(), p.time);
-            EXPECT_EQ(entry.GetFastestLap(), p.fastest);
-            EXPECT_EQ(entry.GetStartTime(), p.start);
-            EXPECT_TRUE(entry.GetLapTimes() == p.list);
+            for (size_t i = 1; i < standings.size(); ++i) {
+                const DriverRaceData& ahead = standings[i - 1];
+                const DriverRaceData& behind = standings[i];
+                if (ranking.compareType == eSortOnLapsAndTime) {
+                    EXPECT_TRUE(ahead.GetLaps() > behind.GetLaps() ||
+                                (ahead.GetLaps() == behind.GetLaps() && ahead.GetTime() <= behind.GetTime()));
+                    continue;
+                }
+                auto figure = [&](const DriverRaceData& entry) {
+                    const Plain& p = plain[entry.GetCarIndex()];
+                    return PlainLapFigure(p.list, p.fastest, p.laps, ranking.compareType, ranking.laps);
+                };
+                EXPECT_NE(CompareLowerTime(figure(ahead), figure(behind)), cCompareSecondAhead) << "place " << i;
+            }
+            size_t refused = 0;
+            for (const Plain& p : plain)
+                refused += p.list.size() - p.laps;
+            std::lock_guard<std::mutex> lock(lapsLock);
+            EXPECT_EQ(laps.size(), crossings - refused) << "the hook hears every crossing but the refused ones";
+            counter->Stop();
+            counter->Disconnect();
         }
-        for (size_t i = 1; i < standings.size(); ++i)
-            EXPECT_TRUE(standings[i - 1].GetLaps() > standings[i].GetLaps() ||
-                        (standings[i - 1].GetLaps() == standings[i].GetLaps() &&
-                         standings[i - 1].GetTime() <= standings[i].GetTime()));
-        size_t refused = 0;
-        for (const Plain& p : plain)
-            refused += p.list.size() - p.laps;
-        std::lock_guard<std::mutex> lock(lapsLock);
-        EXPECT_EQ(laps.size(), crossings - refused) << "the hook hears every crossing but the refused ones";
-        counter->Stop();
-        counter->Disconnect();
-    }
 }
 
 TEST_F(LapCounterPassingTest, AnUnmappedTransponderMakesAnUnknownEntryThatCountsLaps)

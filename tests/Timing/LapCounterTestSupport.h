@@ -151,9 +151,10 @@ protected:
     }
 
     // Sets up race 0 of the meeting (grid positions in car-slot order), connects and starts.
-    void StartRace(uint8_t startType = eStartRolling, RaceDuration length = Seconds(300), uint8_t minLap = 5)
+    void StartRace(uint8_t startType = eStartRolling, RaceDuration length = Seconds(300), uint8_t minLap = 5,
+                   uint8_t compareType = eSortOnLapsAndTime, uint8_t consecLaps = 3)
     {
-        SetUpRace(startType, length, minLap);
+        SetUpRace(startType, length, minLap, compareType, consecLaps);
         counter->Connect();
         counter->Start([this](const DriverRaceData& entry) {
             raceTimer.CheckBothHeld("the lap hook");
@@ -161,7 +162,8 @@ protected:
             laps.push_back({entry.GetCarIndex(), entry.GetTransponder(), entry.GetLaps()});
         });
     }
-    void SetUpRace(uint8_t startType = eStartRolling, RaceDuration length = Seconds(300), uint8_t minLap = 5)
+    void SetUpRace(uint8_t startType = eStartRolling, RaceDuration length = Seconds(300), uint8_t minLap = 5,
+                   uint8_t compareType = eSortOnLapsAndTime, uint8_t consecLaps = 3)
     {
         std::vector<Driver*> drivers;
         meeting.GetDriversOfRace(drivers, 0);
@@ -169,7 +171,8 @@ protected:
         for (uint8_t i = 0; i < LapCounter::cMaxCars; ++i)
             carToGrid[i] = i;
         raceTimer.Lock(); // as the race timer's clock thread does
-        counter->SetUpRace(0, 0, length, minLap, 30, 0, 3, startType, eQualifyingRound, carToGrid, drivers);
+        counter->SetUpRace(0, 0, length, minLap, 30, compareType, consecLaps, startType, eQualifyingRound, carToGrid,
+                           drivers);
         raceTimer.Unlock();
     }
     static RaceDuration Seconds(uint32_t seconds)

@@ -2,7 +2,8 @@
 // hold Arg() laps each before the timing starts. Each timed passing is a counted lap; after every
 // tenth of the held laps (at least ten laps) a car, the race is set up afresh and filled again
 // untimed, so the laps held stay between Arg() and 1.1 x Arg() (+10). The cost of a passing should
-// not depend on them.
+// not depend on them, whatever the race ranks on (range 1: laps and time, best 5 consecutive laps
+// or the average of the 5 fastest).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -36,6 +37,8 @@ void BM_PassingWithLapsHeld(benchmark::State& state)
             for (int car = 0; car < cCars; ++car)
                 Pass(car, lap);
     };
+    lapRig.compareType = static_cast<uint8_t>(state.range(1));
+    lapRig.consecLaps = 5;
     lapRig.length.SetSeconds(100000);
     lapRig.SetUpRace();
     fill();
@@ -62,7 +65,10 @@ void BM_PassingWithLapsHeld(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
     state.counters["laps"] = static_cast<double>(standings.empty() ? 0 : standings.front().GetLaps());
 }
-BENCHMARK(BM_PassingWithLapsHeld)->Arg(10)->Arg(10000)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_PassingWithLapsHeld)
+    ->ArgNames({"laps", "ranking"})
+    ->ArgsProduct({{10, 10000}, {eSortOnLapsAndTime, eSortOnBestConsecLaps, eSortOnAverageLaps}})
+    ->Unit(benchmark::kNanosecond);
 } // namespace
 
 BENCHMARK_MAIN();

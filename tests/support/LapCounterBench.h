@@ -76,7 +76,7 @@ struct VostokSettings : Settings
 };
 
 // The lap counter of the booked race, connected to the rig's decoder; SetUpRace starts an hour's
-// race afresh.
+// race afresh, ranked by compareType over consecLaps laps.
 struct LapCounterRig
 {
     LapCounterRig()
@@ -97,7 +97,7 @@ struct LapCounterRig
     void SetUpRace()
     {
         raceTimer.Lock();
-        counter.SetUpRace(0, 0, length, 1, 30, 0, 3, 2, eQualifyingRound, carToGrid, drivers);
+        counter.SetUpRace(0, 0, length, 1, 30, compareType, consecLaps, 2, eQualifyingRound, carToGrid, drivers);
         raceTimer.Unlock();
     }
 
@@ -115,6 +115,8 @@ struct LapCounterRig
     std::vector<Driver*> drivers;
     uint8_t carToGrid[LapCounter::cMaxCars];
     RaceDuration length;
+    uint8_t compareType = eSortOnLapsAndTime;
+    uint8_t consecLaps = 3;
 };
 
 } // namespace bench
