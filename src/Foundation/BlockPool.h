@@ -28,5 +28,6 @@ private:
     const size_t m_blockSize;
     FreeBlock* m_free = nullptr;
     uint8_t* m_next = nullptr;
+    uint8_t* m_present = nullptr; // the slab's pages are present up to here
     uint8_t* m_end = nullptr;
 };

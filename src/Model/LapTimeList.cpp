@@ -18,6 +18,9 @@ constexpr size_t cClasses = std::size(cRooms);
 constexpr uint32_t cLargestRoom = cRooms[cClasses - 1];
 // Blocks are cut from bulk memory of this size, one huge page.
 constexpr size_t cSlabBytes = size_t{2} << 20;
+// A slab's pages are made present this much at a time as its blocks are handed out: the slab
+// in one step would make the unused rest of the last one resident too.
+constexpr size_t cPresentStep = size_t{256} << 10;
 
 struct FreeBlock
 {
@@ -31,6 +34,7 @@ struct Store
     std::mutex mutex;
     FreeBlock* free[cClasses] = {};
     uint8_t* next = nullptr;
+    uint8_t* present = nullptr; // the slab's pages are present up to here
     uint8_t* end = nullptr;
 };
 
@@ -72,15 +76,22 @@ CDetailedResultLaptime* LapStore::Allocate(uint32_t& laps)
         } else {
             if (static_cast<size_t>(store.end - store.next) < bytes) {
                 // The rest of the old slab, less than a block of this class, stays unused.
-                auto* slab = static_cast<uint8_t*>(AllocateBulk(cSlabBytes));
+                auto* slab = static_cast<uint8_t*>(AllocateBulk(cSlabBytes, 0));
                 if (!slab)
                     throw std::bad_alloc();
                 PoisonBlock(slab, cSlabBytes);
                 store.next = slab;
+                store.present = slab;
                 store.end = slab + cSlabBytes;
             }
             block = store.next;
             store.next += bytes;
+            if (store.next > store.present) {
+                const size_t step = std::min(std::max(cPresentStep, static_cast<size_t>(store.next - store.present)),
+                                             static_cast<size_t>(store.end - store.present));
+                PresentBulk(store.present, step);
+                store.present += step;
+            }
             UnpoisonBlock(block, bytes);
         }
     }

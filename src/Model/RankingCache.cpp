@@ -143,9 +143,14 @@ bool RankingCache::Replay(const Settings& settings, const std::vector<Driver*>& 
             RoundPoints& record = driver->GetRoundPointsRecord();
             const KeptPoints& kept = entry->points[i];
             if (kept.unsorted > 0) {
-                const uint16_t* values = entry->pointValues.data() + kept.at;
-                record.Assign(values, kept.unsorted, values + kept.unsorted, kept.sorted, kept.countedTotal, kept.total,
-                              kept.compare);
+                auto assign = [&](const auto* values) {
+                    record.Assign(values, kept.unsorted, values + kept.unsorted, kept.sorted, kept.countedTotal,
+                                  kept.total, kept.compare);
+                };
+                if (entry->narrowValues.empty())
+                    assign(entry->pointValues.data() + kept.at);
+                else
+                    assign(entry->narrowValues.data() + kept.at);
             } else {
                 record.Clear();
             }
@@ -161,14 +166,18 @@ void RankingCache::Keep(const Settings& settings, const std::vector<Driver*>& dr
 {
     const bool scored = settings.pointsMode != DriverSorter::eNoPoints;
     size_t pointValues = 0;
+    bool narrow = true;
+    auto wide = [](RoundPointsEntry value) { return value > UINT8_MAX; };
     for (size_t i = 0; scored && i < drivers.size(); ++i) {
         const RoundPoints& record = drivers[i]->GetRoundPointsRecord();
-        const size_t unsorted = record.GetUnsortedPointsList().size();
-        const size_t sorted = record.GetSortedPoints().size();
+        const std::vector<RoundPointsEntry>& unsorted = record.GetUnsortedPointsList();
+        const std::vector<RoundPointsEntry>& sorted = record.GetSortedPoints();
         // Lists longer than a kept count can say are ranked again when asked for.
-        if (unsorted > UINT16_MAX || sorted > UINT16_MAX)
+        if (unsorted.size() > UINT16_MAX || sorted.size() > UINT16_MAX)
             return;
-        pointValues += unsorted + sorted;
+        pointValues += unsorted.size() + sorted.size();
+        narrow = narrow && std::none_of(unsorted.begin(), unsorted.end(), wide) &&
+                 std::none_of(sorted.begin(), sorted.end(), wide);
     }
     std::vector<std::pair<const Driver*, uint32_t>> positions;
     positions.reserve(drivers.size());
@@ -215,10 +224,15 @@ void RankingCache::Keep(const Settings& settings, const std::vector<Driver*>& dr
     entry->marks.resize(drivers.size() * span);
     entry->points.clear();
     entry->pointValues.clear();
+    entry->narrowValues.clear();
     if (scored) {
         entry->points.reserve(drivers.size());
-        entry->pointValues.reserve(pointValues);
+        if (narrow)
+            entry->narrowValues.reserve(pointValues);
+        else
+            entry->pointValues.reserve(pointValues);
     }
+    size_t at = 0;
     for (size_t i = 0; i < drivers.size(); ++i) {
         const Driver* driver = drivers[i];
         BasicResult overall = driver->GetOverallResult();
@@ -230,12 +244,18 @@ void RankingCache::Keep(const Settings& settings, const std::vector<Driver*>& dr
             const RoundPoints& record = driver->GetRoundPointsRecord();
             const std::vector<RoundPointsEntry>& unsorted = record.GetUnsortedPointsList();
             const std::vector<RoundPointsEntry>& sorted = record.GetSortedPoints();
-            entry->points.push_back(KeptPoints{static_cast<uint32_t>(entry->pointValues.size()),
-                                               static_cast<uint16_t>(unsorted.size()),
+            entry->points.push_back(KeptPoints{static_cast<uint32_t>(at), static_cast<uint16_t>(unsorted.size()),
                                                static_cast<uint16_t>(sorted.size()), record.GetCountedTotal(),
                                                record.GetTotal(), record.GetCompareFunction()});
-            entry->pointValues.insert(entry->pointValues.end(), unsorted.begin(), unsorted.end());
-            entry->pointValues.insert(entry->pointValues.end(), sorted.begin(), sorted.end());
+            at += unsorted.size() + sorted.size();
+            if (narrow) {
+                for (const std::vector<RoundPointsEntry>* list : {&unsorted, &sorted})
+                    for (RoundPointsEntry value : *list)
+                        entry->narrowValues.push_back(static_cast<uint8_t>(value));
+            } else {
+                entry->pointValues.insert(entry->pointValues.end(), unsorted.begin(), unsorted.end());
+                entry->pointValues.insert(entry->pointValues.end(), sorted.begin(), sorted.end());
+            }
         }
     }
 }

@@ -110,9 +110,12 @@ private:
         // The tie marks of the range, one row per driver.
         std::vector<uint8_t> marks;
         // Each driver's points record, its lists in pointValues from pointsAt: the unsorted
-        // points, then the sorted ones. Empty for a ranking without points.
+        // points, then the sorted ones. Empty for a ranking without points. Where every value
+        // of the ranking is below 256 (positions in a race or class), they lie in narrowValues
+        // instead, at half the room.
         std::vector<KeptPoints> points;
         std::vector<uint16_t> pointValues;
+        std::vector<uint8_t> narrowValues;
         std::vector<uint32_t> order;
     };
 

@@ -43,8 +43,9 @@ public:
     void TakeScored(const uint16_t* points, const uint16_t* sorted, size_t count, uint8_t countRounds,
                     ComparePointsFunction comparePoints);
     // Every field at once, as a copy of another record would set them; the lists keep their
-    // room, so a record filled again of the same size allocates nothing.
-    void Assign(const uint16_t* unsorted, size_t unsortedCount, const uint16_t* sorted, size_t sortedCount,
+    // room, so a record filled again of the same size allocates nothing. Values of 8 or 16 bits.
+    template <typename Value>
+    void Assign(const Value* unsorted, size_t unsortedCount, const Value* sorted, size_t sortedCount,
                 uint16_t countedTotal, uint16_t total, ComparePointsFunction comparePoints)
     {
         ReserveRounds(std::max(unsortedCount, sortedCount));

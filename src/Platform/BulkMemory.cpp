@@ -1,5 +1,6 @@
 #include "Platform/BulkMemory.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <sys/mman.h>
 
@@ -18,6 +19,7 @@
 namespace {
 
 constexpr size_t cHugePage = size_t{2} << 20;
+constexpr uintptr_t cPage = 4096;
 
 } // namespace
 
@@ -28,7 +30,21 @@ size_t BulkSize(size_t size)
     return (size + cHugePage - 1) & ~(cHugePage - 1);
 }
 
-void* AllocateBulk(size_t size)
+void PresentBulk(void* memory, size_t size)
+{
+    // Advice: a kernel without populating maps the pages on first touch as usual.
+#ifdef MADV_POPULATE_WRITE
+    const auto from = reinterpret_cast<uintptr_t>(memory) & ~(cPage - 1);
+    const auto to = (reinterpret_cast<uintptr_t>(memory) + size + cPage - 1) & ~(cPage - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    static_cast<void>(memory);
+    static_cast<void>(size);
+#endif
+}
+
+void* AllocateBulk(size_t size, size_t present)
 {
     const size_t length = BulkSize(size == 0 ? 1 : size);
     if (length == SIZE_MAX || length > SIZE_MAX - cHugePage)
@@ -45,14 +61,14 @@ void* AllocateBulk(size_t size)
     if (const size_t tail = start + cHugePage - aligned; tail > 0)
         ::munmap(reinterpret_cast<void*>(aligned + length), tail);
     void* memory = reinterpret_cast<void*>(aligned);
-    // Both are advice: a kernel without huge pages or without populating maps the pages on
-    // first touch as usual.
+    // Advice: a kernel without huge pages maps small ones as usual. Only the whole huge pages of
+    // what is made present now: a huge page touched in part is resident in full.
+    present = std::min(present, size);
 #ifdef MADV_HUGEPAGE
-    ::madvise(memory, length, MADV_HUGEPAGE);
+    if (const size_t whole = present & ~(cHugePage - 1); whole > 0)
+        ::madvise(memory, whole, MADV_HUGEPAGE);
 #endif
-#ifdef MADV_POPULATE_WRITE
-    ::madvise(memory, length, MADV_POPULATE_WRITE);
-#endif
+    PresentBulk(memory, present);
     return memory;
 }
 

@@ -4,10 +4,17 @@
 // first touch of a 4 KiB page traps to the host and costs tens of microseconds: a meeting's ten
 // megabytes of laps and file image, touched page by page, took longer than reading them.
 #include <cstddef>
+#include <cstdint>
 
-// Returns size bytes (rounded up to whole huge pages), aligned to a huge page and zeroed, or
-// null when the kernel gives none. Never raises.
-void* AllocateBulk(size_t size);
+// Returns size bytes (mapped in whole huge pages), aligned to a huge page and zeroed, or null
+// when the kernel gives none. Never raises. The first present bytes (all by default) have their
+// pages present at once; the rest of the mapping costs no memory until it is first touched or
+// made present with PresentBulk, so a pool that cuts blocks from it pays only for what it uses.
+// Only whole huge pages within what is made present at once are taken as huge pages: a huge page
+// used in part would be resident in full.
+void* AllocateBulk(size_t size, size_t present = SIZE_MAX);
+// Makes the pages of [memory, memory + size) within one AllocateBulk present in one step.
+void PresentBulk(void* memory, size_t size);
 // Gives back memory of AllocateBulk; size as passed to it.
 void FreeBulk(void* memory, size_t size);
 // The size AllocateBulk really maps for size bytes.

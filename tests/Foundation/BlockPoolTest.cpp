@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -47,6 +49,33 @@ TEST(BlockPoolTest, BlocksAreDistinctAlignedAndReused)
             pool.Free(block);
         pool.Free(nullptr);
     }
+}
+
+// A slab's pages come as its blocks are handed out, not all at once: the unused rest of a
+// pool's last slab costs no memory.
+TEST(BlockPoolTest, SlabIsResidentOnlyAsFarAsUsed)
+{
+    constexpr size_t cSlab = size_t{2} << 20;
+    const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    auto residentFrom = [&](const uint8_t* slab, size_t offset) {
+        std::vector<unsigned char> resident((cSlab - offset) / page);
+        if (::mincore(const_cast<uint8_t*>(slab + offset), cSlab - offset, resident.data()) != 0)
+            return SIZE_MAX;
+        return static_cast<size_t>(
+            std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }));
+    };
+    BlockPool pool(5384);
+    auto* first = static_cast<uint8_t*>(pool.Allocate());
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(first) % cSlab, 0u) << "a new pool's first block starts its slab";
+    std::memset(first, 1, pool.GetBlockSize());
+    EXPECT_EQ(residentFrom(first, cSlab / 2), 0u);
+    // Blocks up to the middle of the slab leave its second half untouched still.
+    std::vector<void*> blocks{first};
+    while (blocks.size() < cSlab / 2 / pool.GetBlockSize() - 64)
+        blocks.push_back(pool.Allocate());
+    EXPECT_EQ(residentFrom(first, cSlab / 2), 0u);
+    for (void* block : blocks)
+        pool.Free(block);
 }
 
 } // namespace

@@ -327,3 +327,62 @@ TEST_F(RankingCacheDifferentialTest, ARankingIsKeptOnItsSecondRequestAndReplayed
     EXPECT_EQ(first, second);
     EXPECT_EQ(second, third);
 }
+
+uint16_t PointsFromOne(uint16_t position)
+{
+    return static_cast<uint16_t>(position + 1);
+}
+
+// Points are kept at half the room where all fit a byte: a ranking whose values all do, and
+// one with a value past a byte (a position past 255 among all drivers), each give every
+// driver back his points lists and totals exactly.
+TEST_F(RankingCacheDifferentialTest, KeptPointsComeBackWhateverTheirSize)
+{
+    m_random.seed(5);
+    BuildMeeting();
+    const std::vector<Driver*> drivers = BookedDrivers();
+    ASSERT_GE(drivers.size(), 2u);
+    RankingCache::Settings settings;
+    settings.sortType = eSortOnPoints;
+    settings.pointsMode = DriverSorter::ePointsAllDrivers;
+    settings.query = &PointsFromOne;
+    settings.compare = &CompareFewerPointsAhead;
+    settings.lastRound = 2;
+    ASSERT_TRUE(RankingCache::CanKeep(settings));
+    for (uint16_t largest : {uint16_t{255}, uint16_t{256}, uint16_t{4000}}) {
+        RankingCache cache;
+        std::vector<std::string> expected;
+        for (size_t i = 0; i < drivers.size(); ++i) {
+            // The last driver has no points; the first has the largest value.
+            const uint16_t unsorted[] = {largest, static_cast<uint16_t>(i), static_cast<uint16_t>(i + 1)};
+            const uint16_t sorted[] = {static_cast<uint16_t>(i), static_cast<uint16_t>(i + 1), largest};
+            RoundPoints& record = drivers[i]->GetRoundPointsRecord();
+            if (i + 1 == drivers.size())
+                record.Clear();
+            else
+                record.Assign(unsorted, i == 0 ? 3 : 2, sorted, 3, static_cast<uint16_t>(i + 7),
+                              static_cast<uint16_t>(largest + i), &CompareFewerPointsAhead);
+            expected.push_back(DescribeDriver(*drivers[i]));
+        }
+        // Asked for twice, so kept.
+        for (int request = 0; request < 2; ++request) {
+            RankingCache::Probe probe;
+            cache.Find(settings, drivers, probe);
+            cache.Keep(settings, drivers, std::move(probe), drivers);
+        }
+        ASSERT_EQ(cache.GetKeptCount(), 1u) << largest;
+        for (Driver* driver : drivers) {
+            const uint16_t other[] = {9, 9, 9, 9};
+            // The points order is one of the ranking's inputs: left as it was.
+            RoundPoints& record = driver->GetRoundPointsRecord();
+            record.Assign(other, 4, other, 4, 1, 1, record.GetCompareFunction());
+        }
+        RankingCache::Probe probe;
+        cache.Find(settings, drivers, probe);
+        std::vector<Driver*> out;
+        ASSERT_TRUE(cache.Replay(settings, drivers, probe, out)) << largest;
+        EXPECT_EQ(out, drivers);
+        for (size_t i = 0; i < drivers.size(); ++i)
+            EXPECT_EQ(DescribeDriver(*drivers[i]), expected[i]) << largest << " driver " << i;
+    }
+}
