@@ -78,13 +78,10 @@ int LoadOnce(const char* file)
     folder.resize(folder.rfind('/') + 1);
     ApplicationInfo::Get().SetDirectory(folder.c_str());
     Meeting& meeting = GetMeeting();
-    long faults = FreshProcess::MinorFaults();
-    double cpu = FreshProcess::CpuSeconds();
-    auto start = std::chrono::steady_clock::now();
+    FreshProcess::Measure measure;
     meeting.Load(file);
-    std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
-    std::printf("%.6f %.6f %ld %u\n", wall.count(), FreshProcess::CpuSeconds() - cpu,
-                FreshProcess::MinorFaults() - faults, static_cast<unsigned>(meeting.GetDriverCount()));
+    measure.Print();
+    std::printf("%u\n", static_cast<unsigned>(meeting.GetDriverCount()));
     return meeting.GetDriverCount() == cDrivers ? 0 : 1;
 }
 
@@ -93,24 +90,11 @@ int LoadOnce(const char* file)
 void BM_FirstLoadInFreshProcess(benchmark::State& state)
 {
     BenchmarkMeeting& full = GetBenchmarkMeeting();
-    double cpuTotal = 0;
-    double faultTotal = 0;
-    for (auto _ : state) {
-        std::string text;
-        bool ran = FreshProcess::RunSelf({"--load-once", full.meetingFile}, text);
-        double wall = 0, cpu = 0;
-        long faults = 0;
-        unsigned drivers = 0;
-        if (!ran || std::sscanf(text.c_str(), "%lf %lf %ld %u", &wall, &cpu, &faults, &drivers) != 4) {
-            state.SkipWithError("the fresh process did not load the meeting");
-            return;
-        }
-        state.SetIterationTime(wall);
-        cpuTotal += cpu;
-        faultTotal += static_cast<double>(faults);
-    }
-    state.counters["cpu_ms"] = benchmark::Counter(cpuTotal * 1000, benchmark::Counter::kAvgIterations);
-    state.counters["faults"] = benchmark::Counter(faultTotal, benchmark::Counter::kAvgIterations);
+    FreshProcess::TimeRuns(state, {"--load-once", full.meetingFile}, "the fresh process did not load the meeting",
+                           [](const char* rest) {
+                               unsigned drivers = 0;
+                               return std::sscanf(rest, "%u", &drivers) == 1;
+                           });
 }
 BENCHMARK(BM_FirstLoadInFreshProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -30,20 +30,6 @@ void PublishAllStandings(const std::string& folder)
     }
 }
 
-struct Measure
-{
-    Measure() : faults(FreshProcess::MinorFaults()), cpu(FreshProcess::CpuSeconds()) {}
-    void Print() const
-    {
-        std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
-        std::printf("%.6f %.6f %ld ", wall.count(), FreshProcess::CpuSeconds() - cpu,
-                    FreshProcess::MinorFaults() - faults);
-    }
-    long faults;
-    double cpu;
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-};
-
 // This program run again with "--first-look <meeting file> <drivers> list|publish": opens the
 // meeting, then times the first listing of every standing (then publishes, untimed) or the first
 // publish. Prints wall seconds, CPU seconds and minor faults of the timed step, and the peak MB.
@@ -57,13 +43,13 @@ int FirstLook(const char* file, unsigned drivers, const char* step)
     if (meeting.GetDriverCount() != drivers)
         return 1;
     if (std::strcmp(step, "list") == 0) {
-        Measure measure;
+        FreshProcess::Measure measure;
         size_t listed = ListAllStandings(meeting);
         measure.Print();
         benchmark::DoNotOptimize(listed);
         PublishAllStandings(folder);
     } else {
-        Measure measure;
+        FreshProcess::Measure measure;
         PublishAllStandings(folder);
         measure.Print();
     }
@@ -85,25 +71,15 @@ void FirstLookInFreshProcess(benchmark::State& state, const char* step)
 {
     const auto drivers = static_cast<uint16_t>(state.range(0));
     BenchmarkMeeting& full = MeetingOf(drivers);
-    double cpuTotal = 0;
-    double faultTotal = 0;
     double peak = 0;
-    for (auto _ : state) {
-        std::string text;
-        bool ran = FreshProcess::RunSelf({"--first-look", full.meetingFile, std::to_string(drivers), step}, text);
-        double wall = 0, cpu = 0, peakMB = 0;
-        long faults = 0;
-        if (!ran || std::sscanf(text.c_str(), "%lf %lf %ld %lf", &wall, &cpu, &faults, &peakMB) != 4) {
-            state.SkipWithError("the fresh process did not open and show the meeting");
-            return;
-        }
-        state.SetIterationTime(wall);
-        cpuTotal += cpu;
-        faultTotal += static_cast<double>(faults);
-        peak = std::max(peak, peakMB);
-    }
-    state.counters["cpu_ms"] = benchmark::Counter(cpuTotal * 1000, benchmark::Counter::kAvgIterations);
-    state.counters["faults"] = benchmark::Counter(faultTotal, benchmark::Counter::kAvgIterations);
+    FreshProcess::TimeRuns(state, {"--first-look", full.meetingFile, std::to_string(drivers), step},
+                           "the fresh process did not open and show the meeting", [&peak](const char* rest) {
+                               double peakMB = 0;
+                               if (std::sscanf(rest, "%lf", &peakMB) != 1)
+                                   return false;
+                               peak = std::max(peak, peakMB);
+                               return true;
+                           });
     state.counters["peak_MB"] = peak;
 }
 

@@ -7,6 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <benchmark/benchmark.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -85,6 +88,50 @@ inline bool RunSelf(const std::vector<std::string>& arguments, std::string& outp
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// In the child: started at construction, Print writes the timed step's wall seconds, CPU seconds
+// and minor faults, each followed by a space, for TimeRuns to read.
+struct Measure
+{
+    Measure() : faults(MinorFaults()), cpu(CpuSeconds()) {}
+    void Print() const
+    {
+        std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+        std::printf("%.6f %.6f %ld ", wall.count(), CpuSeconds() - cpu, MinorFaults() - faults);
+    }
+    long faults;
+    double cpu;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+};
+
+// In the parent: each iteration runs this program again with the arguments and takes the child's
+// wall time as its own; the CPU time and faults become the counters cpu_ms and faults. What the
+// child prints after its Measure goes to readRest, which answers false when it is not right. A
+// child that fails or prints less skips the benchmark with the failure's text.
+template <typename ReadRest>
+void TimeRuns(benchmark::State& state, const std::vector<std::string>& arguments, const char* failure,
+              ReadRest&& readRest)
+{
+    double cpuTotal = 0;
+    double faultTotal = 0;
+    for (auto _ : state) {
+        std::string text;
+        double wall = 0, cpu = 0;
+        long faults = 0;
+        int used = 0;
+        if (!RunSelf(arguments, text) ||
+            std::sscanf(text.c_str(), "%lf %lf %ld %n", &wall, &cpu, &faults, &used) != 3 ||
+            !readRest(text.c_str() + used)) {
+            state.SkipWithError(failure);
+            return;
+        }
+        state.SetIterationTime(wall);
+        cpuTotal += cpu;
+        faultTotal += static_cast<double>(faults);
+    }
+    state.counters["cpu_ms"] = benchmark::Counter(cpuTotal * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["faults"] = benchmark::Counter(faultTotal, benchmark::Counter::kAvgIterations);
 }
 
 } // namespace FreshProcess
