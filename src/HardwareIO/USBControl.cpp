@@ -254,6 +254,7 @@ bool USBControl::RetryOpen()
 void USBControl::MonitorPort()
 {
     uint8_t buffer[cMaxReadBytes + 1];
+    bool wasReading = false; // this thread last looked at an open device it was set to read
     while (!m_stopThread && !IsShutdownRequested()) {
         // Cleared before the state is read: a change made after this still ends the wait below.
         m_wake.Clear();
@@ -265,6 +266,12 @@ void USBControl::MonitorPort()
             fd = m_receiving ? m_hDevice : -1;
             generation = m_deviceGeneration;
             retrying = m_retrying;
+            // The device went while the port stayed connected and this thread was set to read it
+            // (whether it was waiting on it or between two reads): said once in the log, as the
+            // decoder vanishing under the reader is worth knowing after a race.
+            if (wasReading && m_hDevice < 0 && m_connected)
+                m_eventLog.Add("MonitorPort; hDevice is NULL");
+            wasReading = fd >= 0;
         }
         if (retrying && RetryOpen()) {
             if (m_onLateArrival) {
@@ -281,12 +288,6 @@ void USBControl::MonitorPort()
         int got = 0;
         {
             MutexLock lock(m_pMutex);
-            // The thread was set to read, and the device went while it waited: said in the log,
-            // as the decoder vanishing under the reader is worth knowing after a race.
-            if (m_hDevice < 0) {
-                m_eventLog.Add("MonitorPort; hDevice is NULL");
-                continue;
-            }
             // The descriptor may have been closed, even reused, while the thread waited on it.
             if (waited != DeviceWait::Input || generation != m_deviceGeneration || !m_receiving)
                 continue;

@@ -52,6 +52,10 @@ protected:
     void RunRace()
     {
         manager->LiveRaceSwitched(0, 0);
+        // The switch's requests go out before the race's own: a state still queued is replaced by
+        // a newer one at the end of the queue, so on a slow machine the order would be the queue's
+        // pruning rule, not what these tests look at.
+        EXPECT_TRUE(Idle());
         manager->LiveRaceStateOrTimeChanged(2, 10);
         manager->LiveRaceStateOrTimeChanged(3, 0);
         manager->LiveResultsChanged();

@@ -254,6 +254,9 @@ TEST(USBControlTest, UnpluggingAndReplugging)
     usb.Enable();
     ASSERT_TRUE(usb.Connect(false));
     EXPECT_EQ(usb.CheckDevice(), USBControl::eNoChange);
+    // The receive thread is reading the decoder before it goes.
+    decoder.Write({0x01, 'a', '\r', '\n'});
+    ASSERT_EQ(received.WaitFor(4, 2000).size(), 4u);
 
     tree.Unplug("1-1");
     EXPECT_EQ(usb.CheckDevice(), USBControl::eDeviceLost);
@@ -269,7 +272,7 @@ TEST(USBControlTest, UnpluggingAndReplugging)
     EXPECT_TRUE(usb.IsDeviceOpen());
     // Reception resumes without a new Connect.
     decoder.Write({0x01, 'x', '\r', '\n'});
-    EXPECT_EQ(received.WaitFor(4, 2000).size(), 4u);
+    EXPECT_EQ(received.WaitFor(8, 2000).size(), 8u);
 
     // Back under another node name between two checks: the old descriptor is given up.
     PseudoTerminal replugged;
@@ -277,7 +280,7 @@ TEST(USBControlTest, UnpluggingAndReplugging)
     tree.AddDevice("1-1", "AMB Decoder", "ttyUSB1", replugged.SlavePath());
     EXPECT_EQ(usb.CheckDevice(), USBControl::eDeviceFound);
     replugged.Write({0x02});
-    EXPECT_EQ(received.WaitFor(5, 2000).size(), 5u);
+    EXPECT_EQ(received.WaitFor(9, 2000).size(), 9u);
     usb.Disconnect(false);
 }
 

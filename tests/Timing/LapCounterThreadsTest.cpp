@@ -194,16 +194,10 @@ TEST_F(LapCounterThreadsTest, MembersAddedOnTheGuiThreadWhilePassingsFloodIn)
     counter->Connect();
     counter->Start([&](const DriverRaceData&) { ++seen; });
 
-    for (int lap = 0; lap <= cLaps; ++lap)
-        for (int car = 1; car <= cCars; ++car)
-            rig.simulator->SendPassing(
-                {static_cast<int32_t>(Transponder(car)), static_cast<uint32_t>(lap * 3000 + car * 10), 50, 3});
     const size_t expected = static_cast<size_t>((cLaps + 1) * cCars);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     constexpr uint16_t cFirstLate = 1001;
     uint16_t next = cFirstLate;
-    size_t added = 0;
-    while (seen < expected && std::chrono::steady_clock::now() < deadline) {
+    auto addLateEntry = [&next] {
         if (next == cMaxNoOfArchiveMembers) {
             // Numbers run out: the late entries go again, and the list moves once more.
             while (next > cFirstLate)
@@ -213,10 +207,19 @@ TEST_F(LapCounterThreadsTest, MembersAddedOnTheGuiThreadWhilePassingsFloodIn)
             ArchiveMember(next, ("Late " + std::to_string(next)).c_str(), 0, 255, 50, 255, 255, 2000000u + next, 0, 0),
             true);
         ++next;
-        ++added;
+    };
+    // A member is added after each lap's passings are sent, so the list moves while the port's
+    // thread is busy with them however fast or slow the machine is; then on until all are counted.
+    for (int lap = 0; lap <= cLaps; ++lap) {
+        for (int car = 1; car <= cCars; ++car)
+            rig.simulator->SendPassing(
+                {static_cast<int32_t>(Transponder(car)), static_cast<uint32_t>(lap * 3000 + car * 10), 50, 3});
+        addLateEntry();
     }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (seen < expected && std::chrono::steady_clock::now() < deadline)
+        addLateEntry();
     EXPECT_EQ(seen, expected);
-    EXPECT_GT(added, 0u) << "no member was added while the passings arrived";
     for (const DriverRaceData& entry : Standings()) {
         EXPECT_EQ(entry.GetLaps(), cLaps) << "member " << entry.GetMemberNo();
         EXPECT_GE(entry.GetPredictedPosition(), 0) << "member " << entry.GetMemberNo();
