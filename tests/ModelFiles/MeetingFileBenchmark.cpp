@@ -111,10 +111,5 @@ int main(int argc, char** argv)
                               GetBenchmarkMeeting().archiveFile + "' \"$(dirname '" + argv[2] + "')/club.kar\"";
         return std::system(command.c_str());
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return FreshProcess::RunBenchmarks(argc, argv);
 }

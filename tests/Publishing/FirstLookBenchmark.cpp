@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -114,14 +115,17 @@ int main(int argc, char** argv)
     // folder (full.kmt, club.kar), for a child run by hand or under a profiler.
     if (argc == 4 && std::strcmp(argv[1], "--write-meeting") == 0) {
         BenchmarkMeeting& full = MeetingOf(static_cast<uint16_t>(std::strtoul(argv[2], nullptr, 10)));
-        std::string folder = argv[3];
-        std::string command = "cp '" + full.meetingFile + "' '" + full.archiveFile + "' '" + folder + "/'";
-        return std::system(command.c_str());
+        const std::filesystem::path folder = argv[3];
+        for (const std::string& file : {full.meetingFile, full.archiveFile}) {
+            std::error_code error;
+            std::filesystem::copy_file(file, folder / std::filesystem::path(file).filename(),
+                                       std::filesystem::copy_options::overwrite_existing, error);
+            if (error) {
+                std::fprintf(stderr, "%s: %s\n", file.c_str(), error.message().c_str());
+                return 1;
+            }
+        }
+        return 0;
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return FreshProcess::RunBenchmarks(argc, argv);
 }

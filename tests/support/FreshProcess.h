@@ -134,4 +134,15 @@ void TimeRuns(benchmark::State& state, const std::vector<std::string>& arguments
     state.counters["faults"] = benchmark::Counter(faultTotal, benchmark::Counter::kAvgIterations);
 }
 
+// The benchmarks' own main, after the child modes a program answers itself.
+inline int RunBenchmarks(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
 } // namespace FreshProcess
