@@ -86,7 +86,6 @@
 std::atomic<TMainDlg*> MainDlg{nullptr};
 
 namespace {
-constexpr uint8_t cStopTimingFirstCode = 28;
 // How often a handed-over file looks again whether the open dialog has been answered.
 constexpr int cHandOverRetryMs = 250;
 constexpr int cStatusPanelWidths[TMainDlg::cStatusPanels] = {52, 200, 280, 90};
@@ -487,55 +486,6 @@ void TMainDlg::StopBroadcast()
     InstallVantorBroadcast(nullptr);
 }
 
-// Their threads end before the settings are saved, each stopped here rather than at the
-// process's end, so nothing runs while the program exits. Passings stop first: the practice
-// timer and the race clock; then what they feed; the results-service queue once nothing adds to
-// it; the timing hardware's link last.
-void TMainDlg::StopOutputs()
-{
-    if (!m_outputsStarted)
-        return;
-    m_outputsStarted = false;
-    if (PracticeTimer::Get().IsRunning())
-        PracticeTimer::Get().Stop();
-    CloseStep("practice timer");
-    // The race clock stops posting before the display manager's worker, which feeds the heat board.
-    SetReportSectionWriter(ReportSection::RaceTimerHistory, nullptr);
-    RaceTimer::Get().Shutdown();
-    CloseStep("race clock");
-    DisplayManager::Get().Shutdown();
-    CloseStep("display manager");
-    // The heat board stops reading standings first.
-    HeatBoard::Get().SetStandingsSource(nullptr);
-    HeatBoard::Get().Shutdown();
-    LightsControl::Get().Shutdown();
-    DisplayRefresher::Get().Stop();
-    if (auto displays = std::dynamic_pointer_cast<QtSpectatorDisplays>(GetDisplayDevices()))
-        displays->CloseWindows();
-    AudioOut::Get().Stop();
-    CloseStep("track-side outputs");
-    StopBroadcast();
-    VantorManager::Get().StopQueue();
-    CloseStep("results-service queue");
-    m_hardware->Shutdown();
-    CloseStep("timing hardware");
-}
-
-void TMainDlg::CloseStep(const char* name)
-{
-    DebugLog("Close: %s stopped", name);
-    if (m_deps.closeStepObserver)
-        m_deps.closeStepObserver(name);
-}
-
-void TMainDlg::StopDesktopServices()
-{
-    if (m_inhibitor)
-        m_inhibitor->Release();
-    if (m_priority)
-        m_priority->Restore();
-}
-
 void TMainDlg::LoadSettings()
 {
     // A first start has no settings file, which is no fault to report; one that is there and
@@ -838,121 +788,6 @@ void TMainDlg::AddSaveAllButton(QWidget* button)
 {
     if (button)
         m_saveAllButtons.push_back(button);
-}
-
-void TMainDlg::AddCloseQueryHook(std::function<bool()> hook)
-{
-    m_closeQueryHooks.push_back(std::move(hook));
-}
-
-bool TMainDlg::FormCloseQuery()
-{
-    DebugLog("TMainDlg::FormCloseQuery");
-    bool canClose = false;
-    try {
-        if (!m_hardware->IsFree())
-            throw KVTException(cStopTimingFirstCode);
-        // An edit in progress is finished by its exit handler.
-        if (isVisible() && isEnabled())
-            setFocus();
-        GetMeeting().New(false);
-        GetChampionship().Reset(true);
-        GetArchive().Reset(true);
-        canClose = true;
-        for (auto& hook : m_closeQueryHooks) {
-            if (hook && !hook()) {
-                canClose = false;
-                break;
-            }
-        }
-    } catch (KVTException& e) {
-        e.Show();
-        canClose = false;
-    }
-    DebugLog("TMainDlg::FormCloseQuery - Complete");
-    return canClose;
-}
-
-void TMainDlg::FormClose()
-{
-    DebugLog("TMainDlg::FormClose");
-    StopOutputs();
-    try {
-        Settings::Get().Save();
-        PlatformSettings::Get().Save(PlatformSettings::GetFileName());
-        // The screen saver may start again and the priority is back to normal.
-        StopDesktopServices();
-        if (m_deps.suspendThreadsAtClose)
-            SuspendAllThreads();
-    } catch (KVTException&) {
-        // Nothing is shown: the program closes all the same.
-    }
-    DebugLog("TMainDlg::FormClose - Complete");
-}
-
-void TMainDlg::closeEvent(QCloseEvent* event)
-{
-    // A second close while the first one's questions are open (a signal, another click) waits
-    // for their answer.
-    if (m_closeQueryRunning) {
-        event->ignore();
-        return;
-    }
-    if (!m_closeAgreed) {
-        m_closeQueryRunning = true;
-        const bool canClose = FormCloseQuery();
-        m_closeQueryRunning = false;
-        if (!canClose) {
-            event->ignore();
-            return;
-        }
-    }
-    FormClose();
-    event->accept();
-}
-
-bool TMainDlg::SessionEndQuery(bool mayAsk)
-{
-    if (m_closeAgreed)
-        return true;
-    if (!mayAsk || m_closeQueryRunning) {
-        // Nothing can be asked: what needs no question is kept.
-        DebugLog("Session ends without the close questions");
-        try {
-            Settings::Get().Save();
-        } catch (KVTException&) {
-        }
-        return true;
-    }
-    m_closeQueryRunning = true;
-    const bool canClose = FormCloseQuery();
-    m_closeQueryRunning = false;
-    if (!canClose)
-        return false;
-    // The window then closes the normal way, once the session manager has its answer.
-    m_closeAgreed = true;
-    QMetaObject::invokeMethod(
-        this, [this] { close(); }, Qt::QueuedConnection);
-    return true;
-}
-
-void TMainDlg::CloseForSignal()
-{
-    // A box that only tells something would hold the program up until someone clicks it; one
-    // that asks is answered as part of the close.
-    if (const int closed = CloseOpenNoticeBoxes())
-        DebugLog("Signal: %i message boxes closed", closed);
-    m_closeForSignal = true;
-    // Closed from the event loop, once a box's own loop has ended; before the first show the
-    // close waits for the window to be drawn.
-    if (m_shown)
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (isVisible())
-                    close();
-            },
-            Qt::QueuedConnection);
 }
 
 void TMainDlg::BringToFront()

@@ -147,6 +147,9 @@ private:
     Mutex* m_pStatusTextMutex = nullptr;
     std::unique_ptr<QtGuiRunner> m_guiRunner;
     std::unique_ptr<DeviceChangeMonitor> m_deviceMonitor;
+    // "Please stop the race, countdown or practice first.": a close or a handed-over file while
+    // timing holds the hardware.
+    static constexpr uint8_t cStopTimingFirstCode = 28;
     std::unique_ptr<ProcessPriority> m_priority;
     std::unique_ptr<ScreenSaverInhibitor> m_inhibitor;
     bool m_closeQueryRunning = false;
