@@ -70,6 +70,13 @@ public:
         uint64_t time = m_time == 0 ? (uint64_t{1} << 32) : m_time;
         return (uint64_t{0xFFFFu - m_laps} << 33) | time;
     }
+    // The time and the laps a rank key was made of.
+    static uint32_t TimeOfRankKey(uint64_t key)
+    {
+        uint64_t time = key & ((uint64_t{1} << 33) - 1);
+        return time == (uint64_t{1} << 32) ? 0 : static_cast<uint32_t>(time);
+    }
+    static uint16_t LapsOfRankKey(uint64_t key) { return static_cast<uint16_t>(0xFFFFu - (key >> 33)); }
     uint8_t CompareLapsAndTime(const BasicResult* other) const
     {
         if (!other)

@@ -68,6 +68,15 @@ void Driver::AttachResults()
     }
 }
 
+void Driver::TakeRankKeys() const
+{
+    for (size_t round = 0; round < cMaxNoOfMeetingRounds; ++round) {
+        m_rankKeys.keys[round] = m_results[round].GetRankKey();
+        m_rankKeys.fastestLaps[round] = m_results[round].GetFastestLap();
+    }
+    m_rankKeys.stamp = m_latestResultStamp.value;
+}
+
 void Driver::Reset()
 {
     m_locked = false;

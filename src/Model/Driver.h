@@ -97,6 +97,22 @@ public:
     uint8_t GetTieMark(uint8_t round) const;
     // The latest change stamp of any of the driver's results (RaceResult::GetChangeStamp).
     uint64_t GetLatestResultStamp() const { return m_latestResultStamp.value; }
+    // Every round's rank key (BasicResult::GetRankKey), rounds 0..49. Rankings read a driver's
+    // keys round after round, for every standing: here they lie together, taken again from the
+    // results whenever one changed since.
+    const uint64_t* GetRankKeys() const
+    {
+        if (m_rankKeys.stamp != m_latestResultStamp.value)
+            TakeRankKeys();
+        return m_rankKeys.keys;
+    }
+    // Likewise every round's fastest lap.
+    const uint32_t* GetRankFastestLaps() const
+    {
+        if (m_rankKeys.stamp != m_latestResultStamp.value)
+            TakeRankKeys();
+        return m_rankKeys.fastestLaps;
+    }
 
     // Archive look-ups; a member missing from the archive raises UnknownMemberException.
     const char* GetName() const;
@@ -197,7 +213,23 @@ private:
         uint64_t value = 0;
     };
 
+    // The keys belong to these results: a copy or an assignment takes them afresh.
+    struct RankKeys
+    {
+        RankKeys() = default;
+        RankKeys(const RankKeys&) {}
+        RankKeys& operator=(const RankKeys&)
+        {
+            stamp = 0;
+            return *this;
+        }
+        uint64_t stamp = 0; // the results' latest stamp when taken; 0 for none
+        uint64_t keys[cMaxNoOfMeetingRounds] = {};
+        uint32_t fastestLaps[cMaxNoOfMeetingRounds] = {};
+    };
+
     void AttachResults();
+    void TakeRankKeys() const;
     void TestNotLocked() const;
     static void CheckRound(uint8_t round)
     {
@@ -214,6 +246,7 @@ private:
     uint8_t m_reserved1 = 0;
     uint8_t m_reserved2 = 0;
     LatestStamp m_latestResultStamp;
+    mutable RankKeys m_rankKeys;
     RaceResult m_results[cMaxNoOfMeetingRounds];
     bool m_excludeFromFinals = false;
     uint32_t m_meetingTransponder = 0;

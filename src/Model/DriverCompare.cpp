@@ -33,9 +33,10 @@ struct CountedRank
 
 // Counted rounds when the points order is one of the rules': each round ranks on (points rank,
 // result key, round number), which is the order the general sort below gives; only the set of
-// counted rounds and the last best result among them are needed. Round i's key is at
-// keys[i * keyStride], its result at results[i].
-BasicResult CountRankedRounds(const uint64_t* keys, size_t keyStride, const RaceResult* results,
+// counted rounds and the last best result among them are needed, and those follow from the keys
+// (laps and time) and the fastest laps. Round i's key is at keys[i * keyStride], its fastest lap
+// at fastestLaps[i].
+BasicResult CountRankedRounds(const uint64_t* keys, size_t keyStride, const uint32_t* fastestLaps,
                               const std::vector<uint16_t>& points, ComparePointsFunction compare, size_t count,
                               uint8_t countRounds, bool sumMode)
 {
@@ -52,9 +53,15 @@ BasicResult CountRankedRounds(const uint64_t* keys, size_t keyStride, const Race
         std::nth_element(ranks, ranks + counted, ranks + count);
     BasicResult answer;
     if (sumMode) {
-        // The sum wraps, so it does not depend on the order of adding.
-        for (size_t k = 0; k < counted; ++k)
-            answer = BasicResult::Add(answer, results[ranks[k].order & 63]);
+        // The sum wraps (as BasicResult::Add), so it does not depend on the order of adding.
+        uint32_t time = 0;
+        uint16_t laps = 0;
+        for (size_t k = 0; k < counted; ++k) {
+            uint64_t key = ranks[k].order >> 6;
+            time += BasicResult::TimeOfRankKey(key);
+            laps = static_cast<uint16_t>(laps + BasicResult::LapsOfRankKey(key));
+        }
+        answer.SetValues(time, laps, 0);
         return answer;
     }
     // Each counted round replaces the answer unless behind it: the last of the best.
@@ -66,9 +73,9 @@ BasicResult CountRankedRounds(const uint64_t* keys, size_t keyStride, const Race
             best = &rank;
     }
     if (best) {
-        const RaceResult& result = results[best->order & 63];
-        answer.Clear();
-        answer.SetValues(result.GetTime(), result.GetLaps(), result.GetFastestLap());
+        uint64_t key = best->order >> 6;
+        answer.SetValues(BasicResult::TimeOfRankKey(key), BasicResult::LapsOfRankKey(key),
+                         fastestLaps[best->order & 63]);
     }
     return answer;
 }
@@ -158,19 +165,9 @@ uint8_t Driver::CompareByTieBreak(Driver* other, uint8_t tieBreak, uint8_t first
     case DriverTieBreak_QualifyingPos:
         return CompareCarNo(other);
     case DriverTieBreak_BestPoints:
-        for (int pos = 0; pos < countRounds; ++pos) {
-            uint8_t answer = m_roundPoints.CompareAtSortedPos(other->m_roundPoints, static_cast<uint8_t>(pos));
-            if (answer != cCompareLevel)
-                return answer;
-        }
-        return cCompareLevel;
+        return m_roundPoints.CompareSortedRange(other->m_roundPoints, 0, countRounds);
     case DriverTieBreak_Countback:
-        for (int pos = countRounds; pos < lastRound - firstRound + 1; ++pos) {
-            uint8_t answer = m_roundPoints.CompareAtSortedPos(other->m_roundPoints, static_cast<uint8_t>(pos));
-            if (answer != cCompareLevel)
-                return answer;
-        }
-        return cCompareLevel;
+        return m_roundPoints.CompareSortedRange(other->m_roundPoints, countRounds, lastRound - firstRound + 1);
     case DriverTieBreak_TotalLapsAndTimeAllRounds:
     case DriverTieBreak_TotalLapsAndTimeCountingRounds:
     case DriverTieBreak_LapsAndTimeBestRound:
@@ -320,10 +317,8 @@ BasicResult Driver::GetCountedRoundsResult(uint8_t firstRound, uint8_t countRoun
     }
     uint16_t rank = 0;
     if (count > 0 && GetPointsRank(m_roundPoints.GetCompareFunction(), 0, rank)) {
-        uint64_t keys[cMaxNoOfMeetingRounds];
-        for (size_t i = 0; i < count; ++i)
-            keys[i] = results[i]->GetRankKey();
-        BasicResult answer = CountRankedRounds(keys, 1, results[0], unsortedPoints, m_roundPoints.GetCompareFunction(),
+        // Every round of the count lies in the meeting (checked above).
+        BasicResult answer = CountRankedRounds(GetRankKeys() + firstRound, 1, GetRankFastestLaps() + firstRound, unsortedPoints, m_roundPoints.GetCompareFunction(),
                                                count, countRounds, sumMode);
         if (countRounds > count)
             AssertCheck(false, "sortedPos < (uint8)sortedRounds.size()", "Driver", __LINE__, "");
@@ -379,7 +374,7 @@ bool Driver::GetCountedRoundsResultFromKeys(uint8_t firstRound, uint8_t countRou
         return false;
     if (countRounds > static_cast<uint8_t>(count))
         AssertCheck(false, "countRounds <= (uint8)unsortedPoints.size()", "Driver", __LINE__, "");
-    answer = CountRankedRounds(keys, keyStride, &m_results[firstRound], unsortedPoints,
+    answer = CountRankedRounds(keys, keyStride, GetRankFastestLaps() + firstRound, unsortedPoints,
                                m_roundPoints.GetCompareFunction(), count, countRounds, sumMode);
     if (countRounds > count)
         AssertCheck(false, "sortedPos < (uint8)sortedRounds.size()", "Driver", __LINE__, "");
@@ -402,14 +397,14 @@ uint8_t Driver::GetBestRoundNo(uint8_t compareType, uint8_t firstRound, uint8_t 
     // of 0 is none and ranks last), and the first of the best rounds stays.
     if (compareType == eSortOnLapsAndTime || compareType == eSortOnFastestLap) {
         bool byLaps = compareType == eSortOnLapsAndTime;
+        const uint64_t* rankKeys = byLaps ? GetRankKeys() : nullptr;
         uint64_t bestKey = ~uint64_t{0};
         for (int round = firstRound; round <= lastRound; ++round) {
-            const RaceResult& result = m_results[round];
             uint64_t key = 0;
             if (byLaps) {
-                key = result.GetRankKey();
+                key = rankKeys[round];
             } else {
-                uint32_t fastest = result.GetFastestLap();
+                uint32_t fastest = m_results[round].GetFastestLap();
                 key = fastest == 0 ? (uint64_t{1} << 32) : fastest;
             }
             if (key < bestKey) {

@@ -53,6 +53,8 @@ struct DriverSorter::Entry
 {
     Driver* driver = nullptr;
     const RaceResult* best = nullptr;
+    // The main figure as one number where it has one: lower ahead, equal level.
+    uint64_t primary = 0;
     bool included = true;
     int8_t improved = -1;
     size_t index = 0; // among the drivers present
@@ -68,6 +70,39 @@ struct DriverSorter::Entry
     const RaceResult* fastest = nullptr;
     std::vector<const RaceResult*> sortedResults;
     uint16_t taken = 0; // one bit per tie-break whose figures are taken
+};
+
+// The entries of a ranking, in room kept on the thread from one ranking to the next: a meeting's
+// standings rank class after class, and fresh room for each is written cold.
+struct DriverSorter::EntryRoom
+{
+    EntryRoom()
+    {
+        std::vector<std::vector<Entry>>& spare = Spare();
+        if (!spare.empty()) {
+            entries.swap(spare.back());
+            spare.pop_back();
+        }
+    }
+    ~EntryRoom()
+    {
+        entries.clear();
+        // A ranking of a whole large meeting gives its room back to the heap.
+        constexpr size_t cKeptEntries = 4096;
+        std::vector<std::vector<Entry>>& spare = Spare();
+        if (entries.capacity() <= cKeptEntries && spare.size() < 4)
+            spare.push_back(std::move(entries));
+    }
+    EntryRoom(const EntryRoom&) = delete;
+    EntryRoom& operator=(const EntryRoom&) = delete;
+
+    static std::vector<std::vector<Entry>>& Spare()
+    {
+        thread_local std::vector<std::vector<Entry>> spare;
+        return spare;
+    }
+
+    std::vector<Entry> entries;
 };
 
 namespace {
@@ -147,7 +182,9 @@ void DriverSorter::SortNow(std::vector<Driver*>& out)
         AssignPointsAllDrivers();
 
     if (CanRankByFigures()) {
-        std::vector<Entry> entries;
+        EntryRoom room;
+        std::vector<Entry>& entries = room.entries;
+        m_primaryKeyed = true;
         entries.reserve(m_drivers.size());
         size_t present = 0;
         for (const Driver* driver : m_drivers)
@@ -165,6 +202,7 @@ void DriverSorter::SortNow(std::vector<Driver*>& out)
                 entry.improved = static_cast<int8_t>(m_scoredImproved[entries.size()]);
             if (m_sortType == eSortOnLapsAndTime || m_sortType == eSortOnFastestLap)
                 entry.best = &driver->GetBestRaceResult(m_sortType, m_firstRound, m_lastRound, 0);
+            entry.primary = PrimaryKey(entry);
             uint8_t round = 0;
             entry.included =
                 m_includeDriversWithoutResults || driver->FindFirstRoundWithResult(m_firstRound, m_lastRound, round);
@@ -271,8 +309,42 @@ void DriverSorter::StartDriver(Driver* driver, int8_t improved)
     driver->UpdateImproved(m_stageFirstRound, m_lastRound, improvedType, m_consecLapCnt);
 }
 
+namespace {
+
+// Times of 0 are none and rank last, as CompareLowerTime has them.
+uint64_t TimeKey(uint32_t time)
+{
+    return time == 0 ? (uint64_t{1} << 32) : time;
+}
+
+} // namespace
+
+uint64_t DriverSorter::PrimaryKey(const Entry& entry) const
+{
+    switch (m_sortType) {
+    case eSortOnLapsAndTime:
+        return entry.best->GetRankKey();
+    case eSortOnFastestLap:
+        return TimeKey(entry.best->GetFastestLap());
+    case eSortOnPoints: {
+        // Every driver of the ranking has the same points order (CanRankByFigures).
+        const RoundPoints& points = entry.driver->GetRoundPointsRecord();
+        uint16_t rank = 0;
+        m_primaryKeyed = GetPointsRank(points.GetCompareFunction(), points.GetCountedTotal(), rank);
+        return rank;
+    }
+    default:
+        return TimeKey(entry.driver->GetBestConsecLapsTime());
+    }
+}
+
 uint8_t DriverSorter::ComparePrimary(const Entry& a, const Entry& b) const
 {
+    if (m_primaryKeyed) {
+        if (a.primary != b.primary)
+            return a.primary < b.primary ? cCompareFirstAhead : cCompareSecondAhead;
+        return cCompareLevel;
+    }
     switch (m_sortType) {
     case eSortOnLapsAndTime:
     case eSortOnFastestLap:

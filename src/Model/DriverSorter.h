@@ -60,6 +60,7 @@ public:
 
 private:
     struct Entry;
+    struct EntryRoom;
     void SortNow(std::vector<Driver*>& out);
     RankingCache::Settings GetCacheSettings() const;
     void InsertDriver(std::vector<Driver*>& out, Driver* driver);
@@ -70,6 +71,8 @@ private:
     // improved: the driver's improved flag when already known (0 or 1), otherwise -1.
     void StartDriver(Driver* driver, int8_t improved = -1);
     uint8_t ComparePrimary(const Entry& a, const Entry& b) const;
+    // The entry's main figure as one number; clears m_primaryKeyed where it has none.
+    uint64_t PrimaryKey(const Entry& entry) const;
     void TakeFigure(Entry& entry, uint8_t tieBreak) const;
     bool TakeCountedFromKeys(const Entry& entry, uint8_t countRounds, bool sumMode, BasicResult& result) const;
     uint8_t CompareTieBreak(Entry& a, Entry& b, uint8_t tieBreak);
@@ -117,6 +120,8 @@ private:
     QueryPointsForPosFunction m_pfQueryPointsForPos = nullptr;
     ComparePointsFunction m_pfComparePoints = nullptr;
     RankingCache* m_cache = nullptr;
+    // While a ranking by figures runs: every entry's main figure is its primary number.
+    mutable bool m_primaryKeyed = false;
 };
 
 // The printable field that shows the value a sort type orders by; 0 for none.

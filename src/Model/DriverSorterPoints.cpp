@@ -486,15 +486,15 @@ bool DriverSorter::ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound, uint
     rows.table.resize(count);
     for (size_t j = 0; j < count; ++j)
         rows.table[j] = m_pfQueryPointsForPos(static_cast<uint16_t>(j));
-    // One row of keys and points per round. The keys are read driver by driver (a driver's
-    // results lie together).
+    // One row of keys and points per round. The keys are read driver by driver (each driver's
+    // lie together).
     std::vector<uint64_t>& keys = rows.keys;
     keys.resize(rounds * count);
     rows.points.resize(rounds * count);
     for (size_t i = 0; i < count; ++i) {
-        const Driver& driver = *drivers[i];
+        const uint64_t* driverKeys = drivers[i]->GetRankKeys() + firstRound;
         for (size_t k = 0; k < rounds; ++k)
-            keys[k * count + i] = driver.GetRaceResult(static_cast<uint8_t>(firstRound + k)).GetRankKey();
+            keys[k * count + i] = driverKeys[k];
     }
     std::shared_ptr<const std::vector<Driver*>> shared;
     for (size_t k = 0; k < rounds; ++k)

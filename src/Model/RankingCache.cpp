@@ -79,6 +79,11 @@ void RankingCache::Find(const Settings& settings, const std::vector<Driver*>& dr
 {
     probe.hash = HashOf(settings, drivers);
     probe.changeCount = RaceResult::GetChangeCount();
+    // A ranking asked for the first time is only remembered: its inputs are never read.
+    probe.inputs.clear();
+    probe.firstAsk = m_byHash.count(probe.hash) == 0 && m_askedOnce.count(probe.hash) == 0;
+    if (probe.firstAsk)
+        return;
     probe.inputs.resize(drivers.size());
     for (size_t i = 0; i < drivers.size(); ++i) {
         const Driver* driver = drivers[i];
@@ -121,6 +126,8 @@ bool RankingCache::ResultsUnchanged(const Entry& entry, uint64_t changeCount)
 bool RankingCache::Replay(const Settings& settings, const std::vector<Driver*>& drivers, const Probe& probe,
                           std::vector<Driver*>& out)
 {
+    if (probe.firstAsk)
+        return false;
     Entry* entry = FindEntry(settings, drivers, probe.hash);
     if (!entry || entry->inputs != probe.inputs || !ResultsUnchanged(*entry, probe.changeCount))
         return false;
@@ -164,6 +171,12 @@ bool RankingCache::Replay(const Settings& settings, const std::vector<Driver*>& 
 void RankingCache::Keep(const Settings& settings, const std::vector<Driver*>& drivers, Probe&& probe,
                         const std::vector<Driver*>& out)
 {
+    if (probe.firstAsk) {
+        if (m_askedOnce.size() >= cAskedOnceLimit)
+            m_askedOnce.clear();
+        m_askedOnce.insert(probe.hash);
+        return;
+    }
     const bool scored = settings.pointsMode != DriverSorter::eNoPoints;
     size_t pointValues = 0;
     bool narrow = true;

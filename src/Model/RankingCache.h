@@ -60,6 +60,8 @@ public:
     {
         uint64_t hash = 0;
         uint64_t changeCount = 0;
+        // Neither kept nor asked for before: inputs are left empty.
+        bool firstAsk = false;
         std::vector<DriverInputs> inputs;
     };
 

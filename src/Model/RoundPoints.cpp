@@ -139,6 +139,25 @@ uint8_t RoundPoints::ReportNoCompare() const
     return cCompareLevel;
 }
 
+uint8_t RoundPoints::CompareSortedRange(const RoundPoints& other, int first, int last) const
+{
+    // In the rules' orders only equal values are level: the first unequal position decides.
+    uint16_t rank = 0;
+    if (first < last && last <= UINT8_MAX && static_cast<size_t>(last) <= m_sortedPoints.size() &&
+        static_cast<size_t>(last) <= other.m_sortedPoints.size() && GetPointsRank(m_pfComparePoints, 0, rank)) {
+        auto from = m_sortedPoints.begin() + first;
+        auto to = m_sortedPoints.begin() + last;
+        auto [mine, theirs] = std::mismatch(from, to, other.m_sortedPoints.begin() + first);
+        return mine == to ? cCompareLevel : m_pfComparePoints(*mine, *theirs);
+    }
+    for (int pos = first; pos < last; ++pos) {
+        uint8_t answer = CompareAtSortedPos(other, static_cast<uint8_t>(pos));
+        if (answer != cCompareLevel)
+            return answer;
+    }
+    return cCompareLevel;
+}
+
 uint8_t RoundPoints::CompareAtSortedPosChecked(const RoundPoints& other, uint8_t sortedPointsPos) const
 {
     if (!HasCompareFunction())

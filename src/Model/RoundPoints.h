@@ -73,6 +73,9 @@ public:
             return m_pfComparePoints(m_sortedPoints[sortedPointsPos], other.m_sortedPoints[sortedPointsPos]);
         return CompareAtSortedPosChecked(other, sortedPointsPos);
     }
+    // CompareAtSortedPos at each position from first up to (not including) last, until one is
+    // not level.
+    uint8_t CompareSortedRange(const RoundPoints& other, int first, int last) const;
     void GetUnsortedPoints(std::vector<uint16_t>& points) const;
     const std::vector<RoundPointsEntry>& GetSortedPoints() const { return m_sortedPoints; }
     const std::vector<RoundPointsEntry>& GetUnsortedPointsList() const { return m_unsortedPoints; }
