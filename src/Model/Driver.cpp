@@ -77,6 +77,20 @@ void Driver::TakeRankKeys() const
     m_rankKeys.stamp = m_latestResultStamp.value;
 }
 
+namespace {
+std::atomic<uint64_t> g_raceChanges{0};
+} // namespace
+
+void Driver::CountRaceChange()
+{
+    g_raceChanges.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t Driver::GetRaceChangeCount()
+{
+    return g_raceChanges.load(std::memory_order_relaxed);
+}
+
 void Driver::Reset()
 {
     m_locked = false;
@@ -89,6 +103,7 @@ void Driver::Reset()
     m_carNo = cNoSlot;
     m_heatRace = cNoRace;
     m_heatSlot = cNoSlot;
+    CountRaceChange();
     m_bestConsecLapsTime = 0;
     m_excludeFromFinals = false;
     m_meetingTransponder = 0;
@@ -175,6 +190,7 @@ void Driver::SetRace(uint8_t race)
         return;
     TestNotLocked();
     m_race = race;
+    CountRaceChange();
     NotifyChanged();
 }
 
@@ -210,6 +226,7 @@ void Driver::SetHeatRace(uint8_t race)
     if (race == m_heatRace)
         return;
     m_heatRace = race;
+    CountRaceChange();
     NotifyChanged();
 }
 
@@ -452,6 +469,7 @@ uint32_t Driver::Load(BinaryReader& reader)
         SetHeatRace(heatRace);
     else
         m_heatRace = m_race;
+    CountRaceChange();
     if (!block.Read(m_heatSlot))
         m_heatSlot = m_carNo;
     uint32_t size = block.Finish();

@@ -165,11 +165,6 @@ public:
     BasicResult GetTotalResult(uint8_t firstRound, uint8_t lastRound) const;
     // sumMode: the counted rounds' results added up; otherwise the best of them.
     BasicResult GetCountedRoundsResult(uint8_t firstRound, uint8_t countRounds, bool sumMode) const;
-    // The same from the rounds' rank keys (round firstRound + i's GetRankKey at keys[i * keyStride],
-    // one per scored round), when the points order is one of the rules'; false, with nothing
-    // done, otherwise.
-    bool GetCountedRoundsResultFromKeys(uint8_t firstRound, uint8_t countRounds, bool sumMode, const uint64_t* keys,
-                                        size_t keyCount, size_t keyStride, BasicResult& answer) const;
     BasicResult GetBestRoundResult(uint8_t firstRound) const;
     uint8_t GetBestRoundNo(uint8_t compareType, uint8_t firstRound, uint8_t lastRound, uint8_t lapCount) const;
     const RaceResult& GetBestRaceResult(uint8_t compareType, uint8_t firstRound, uint8_t lastRound,
@@ -194,6 +189,11 @@ public:
     void Save(BinaryWriter& writer) const;
     // Code 28 while locked. Returns the stored count.
     uint32_t Load(BinaryReader& reader);
+
+    // Counts every change of any driver's race or heat race, and every driver made, reset,
+    // loaded, assigned or gone, so that lists of a race's drivers kept from before can tell
+    // they still hold.
+    static uint64_t GetRaceChangeCount();
 
     static void SetChangeHook(ChangeHook hook);
     static void EnableChangeCallbacks();
@@ -228,6 +228,20 @@ private:
         uint32_t fastestLaps[cMaxNoOfMeetingRounds] = {};
     };
 
+    // A driver copied, assigned or gone counts as a race change.
+    struct RaceChangeCounter
+    {
+        RaceChangeCounter() = default;
+        RaceChangeCounter(const RaceChangeCounter&) { CountRaceChange(); }
+        RaceChangeCounter& operator=(const RaceChangeCounter&)
+        {
+            CountRaceChange();
+            return *this;
+        }
+        ~RaceChangeCounter() { CountRaceChange(); }
+    };
+
+    static void CountRaceChange();
     void AttachResults();
     void TakeRankKeys() const;
     void TestNotLocked() const;
@@ -247,6 +261,7 @@ private:
     uint8_t m_reserved2 = 0;
     LatestStamp m_latestResultStamp;
     mutable RankKeys m_rankKeys;
+    RaceChangeCounter m_raceChangeCounter;
     RaceResult m_results[cMaxNoOfMeetingRounds];
     bool m_excludeFromFinals = false;
     uint32_t m_meetingTransponder = 0;

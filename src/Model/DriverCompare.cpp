@@ -363,24 +363,6 @@ BasicResult Driver::GetCountedRoundsResult(uint8_t firstRound, uint8_t countRoun
     return answer;
 }
 
-bool Driver::GetCountedRoundsResultFromKeys(uint8_t firstRound, uint8_t countRounds, bool sumMode, const uint64_t* keys,
-                                            size_t keyCount, size_t keyStride, BasicResult& answer) const
-{
-    const std::vector<uint16_t>& unsortedPoints = m_roundPoints.GetUnsortedPointsList();
-    const size_t count = unsortedPoints.size();
-    uint16_t rank = 0;
-    if (count == 0 || count != keyCount || firstRound + count > cMaxNoOfMeetingRounds ||
-        !GetPointsRank(m_roundPoints.GetCompareFunction(), 0, rank))
-        return false;
-    if (countRounds > static_cast<uint8_t>(count))
-        AssertCheck(false, "countRounds <= (uint8)unsortedPoints.size()", "Driver", __LINE__, "");
-    answer = CountRankedRounds(keys, keyStride, GetRankFastestLaps() + firstRound, unsortedPoints,
-                               m_roundPoints.GetCompareFunction(), count, countRounds, sumMode);
-    if (countRounds > count)
-        AssertCheck(false, "sortedPos < (uint8)sortedRounds.size()", "Driver", __LINE__, "");
-    return true;
-}
-
 BasicResult Driver::GetBestRoundResult(uint8_t firstRound) const
 {
     return GetCountedRoundsResult(firstRound, 1, false);

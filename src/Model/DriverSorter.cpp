@@ -174,8 +174,6 @@ void DriverSorter::SortNow(std::vector<Driver*>& out)
         AssertCheck(false, "false", "DriverSorter", __LINE__, "");
 
     m_scoredImproved.clear();
-    m_scoredKeys.clear();
-    m_keyStride = 0;
     if (m_pointsMode == ePointsPerRace)
         AssignPointsPerRace();
     else if (m_pointsMode == ePointsAllDrivers)
@@ -190,8 +188,6 @@ void DriverSorter::SortNow(std::vector<Driver*>& out)
         for (const Driver* driver : m_drivers)
             present += driver != nullptr ? 1 : 0;
         bool improvedKnown = m_scoredImproved.size() == present;
-        if (present > 0 && m_scoredKeys.size() == present * (m_lastRound - m_firstRound + 1))
-            m_keyStride = present;
         for (Driver* driver : m_drivers) {
             if (!AssertCheck(driver != nullptr, "pDriver != NULL", "DriverSorter", __LINE__, "") || !driver)
                 continue;
@@ -212,7 +208,6 @@ void DriverSorter::SortNow(std::vector<Driver*>& out)
             RankStable(entries, out);
         else
             RankByInsertion(entries, out);
-        ReturnScoredKeys();
         return;
     }
 
@@ -224,7 +219,6 @@ void DriverSorter::SortNow(std::vector<Driver*>& out)
             // A driver that cannot be ranked is left out of this ranking only.
         }
     }
-    ReturnScoredKeys();
 }
 
 bool DriverSorter::CanRankByFigures() const
@@ -405,15 +399,6 @@ void DriverSorter::RankStable(std::vector<Entry>& entries, std::vector<Driver*>&
             out.push_back(entry->driver);
 }
 
-bool DriverSorter::TakeCountedFromKeys(const Entry& entry, uint8_t countRounds, bool sumMode, BasicResult& result) const
-{
-    if (m_keyStride == 0)
-        return false;
-    return entry.driver->GetCountedRoundsResultFromKeys(m_firstRound, countRounds, sumMode,
-                                                        m_scoredKeys.data() + entry.index,
-                                                        m_scoredKeys.size() / m_keyStride, m_keyStride, result);
-}
-
 void DriverSorter::TakeFigure(Entry& entry, uint8_t tieBreak) const
 {
     const Driver& driver = *entry.driver;
@@ -426,16 +411,13 @@ void DriverSorter::TakeFigure(Entry& entry, uint8_t tieBreak) const
         entry.total = driver.GetTotalResult(m_firstRound, m_lastRound);
         break;
     case DriverTieBreak_TotalLapsAndTimeCountingRounds:
-        if (!TakeCountedFromKeys(entry, m_countRounds, true, entry.countedSum))
-            entry.countedSum = TakeCountedResult(driver, m_firstRound, m_countRounds, true, entry.countedSumError);
+        entry.countedSum = TakeCountedResult(driver, m_firstRound, m_countRounds, true, entry.countedSumError);
         break;
     case DriverTieBreak_LapsAndTimeBestRound:
-        if (!TakeCountedFromKeys(entry, 1, false, entry.bestRound))
-            entry.bestRound = TakeCountedResult(driver, m_firstRound, 1, false, entry.bestRoundError);
+        entry.bestRound = TakeCountedResult(driver, m_firstRound, 1, false, entry.bestRoundError);
         break;
     case DriverTieBreak_LapsAndTimeCountingRounds:
-        if (!TakeCountedFromKeys(entry, m_countRounds, false, entry.countedBest))
-            entry.countedBest = TakeCountedResult(driver, m_firstRound, m_countRounds, false, entry.countedBestError);
+        entry.countedBest = TakeCountedResult(driver, m_firstRound, m_countRounds, false, entry.countedBestError);
         break;
     case DriverTieBreak_Ftd:
         entry.fastest = &driver.GetBestRaceResult(eSortOnLapsAndTime, m_firstRound, m_lastRound, 0);

@@ -11,9 +11,8 @@
 // decides. Other rankings, and ranges that reach past the meeting's rounds, run the insertion
 // sort itself.
 //
-// A points ranking over all drivers reads each round's results once: its scoring pass keeps
-// the round keys, from which the ranking then takes the improved flags and the counted-rounds
-// tie-breaks (in the rules' points orders) exactly as reading the results again would give them.
+// A points ranking over all drivers reads each round's key once: its scoring pass gives the
+// ranking its improved flags as reading the results again would give them.
 #include "Model/Driver.h"
 #include "Model/DriverFilter.h"
 #include "Model/RankingCache.h"
@@ -74,7 +73,6 @@ private:
     // The entry's main figure as one number; clears m_primaryKeyed where it has none.
     uint64_t PrimaryKey(const Entry& entry) const;
     void TakeFigure(Entry& entry, uint8_t tieBreak) const;
-    bool TakeCountedFromKeys(const Entry& entry, uint8_t countRounds, bool sumMode, BasicResult& result) const;
     uint8_t CompareTieBreak(Entry& a, Entry& b, uint8_t tieBreak);
     void ComputeConsecLapsTimes();
     void ClearPoints();
@@ -91,7 +89,6 @@ private:
                     uint8_t round, const uint64_t* keys, uint16_t* points) const;
     // Gives each driver his points from the scoring's rows (one row of drivers per round).
     void TakeScoredPoints(const std::vector<Driver*>& drivers, size_t rounds, uint8_t countRounds) const;
-    void ReturnScoredKeys();
 
     std::vector<Driver*> m_drivers;
     uint8_t m_sortType = eSortNone;
@@ -112,11 +109,6 @@ private:
     std::vector<uint8_t>* m_improvedOut = nullptr;
     uint8_t m_improvedStage = 0;
     std::vector<uint8_t> m_scoredImproved;
-    // Likewise the scoring's round keys (one row of drivers per round) for the counted-rounds
-    // tie-breaks; m_keyStride is the drivers per row while the ranking may use them, else 0.
-    std::vector<uint64_t>* m_keysOut = nullptr;
-    std::vector<uint64_t> m_scoredKeys;
-    size_t m_keyStride = 0;
     QueryPointsForPosFunction m_pfQueryPointsForPos = nullptr;
     ComparePointsFunction m_pfComparePoints = nullptr;
     RankingCache* m_cache = nullptr;

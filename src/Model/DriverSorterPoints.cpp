@@ -52,8 +52,6 @@ void DriverSorter::AssignPointsAllDrivers()
         scoring.m_improvedOut = &m_scoredImproved;
         scoring.m_improvedStage = m_stageFirstRound;
     }
-    if (m_sortType == eSortOnPoints)
-        scoring.m_keysOut = &m_scoredKeys;
     scoring.AssignRoundPoints(m_firstRound, m_lastRound, m_countRounds);
 }
 
@@ -448,15 +446,6 @@ void DriverSorter::TakeScoredPoints(const std::vector<Driver*>& drivers, size_t 
     }
 }
 
-void DriverSorter::ReturnScoredKeys()
-{
-    std::vector<uint64_t>& keys = GetScoringRows().keys;
-    if (m_scoredKeys.capacity() > keys.capacity())
-        keys.swap(m_scoredKeys);
-    m_scoredKeys.clear();
-    m_keyStride = 0;
-}
-
 bool DriverSorter::ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound, uint8_t countRounds)
 {
     // Of a scoring sort only the points (and, for a range past the meeting's rounds, the improved
@@ -513,10 +502,6 @@ bool DriverSorter::ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound, uint
             (*m_improvedOut)[i] = best + 1 == rounds ? 1 : 0;
         }
     }
-    // The ranking to follow takes the keys for its counted-rounds tie-breaks and gives the row
-    // back when done.
-    if (m_keysOut)
-        m_keysOut->swap(keys);
     if (m_updateImproved && firstRound <= last) {
         for (Driver* driver : drivers)
             driver->UpdateImproved(m_stageFirstRound, static_cast<uint8_t>(last), eSortOnLapsAndTime, m_consecLapCnt);

@@ -403,6 +403,8 @@ public:
     // race 255: every driver in booking order; else the drivers of that race in car-slot order.
     void GetDriversOfRace(std::vector<Driver*>& drivers, uint8_t race) const;
     void GetDriversOfRaceInRoundType(uint8_t roundType, uint8_t race, std::vector<Driver*>& drivers) const;
+    // The drivers whose race (or heat race) is race below cMaxRaces, in booking order.
+    const std::vector<Driver*>& GetDriversInRace(uint8_t race, bool heatRace) const;
     // round is the round within its type.
     void GetRaceResults(uint8_t roundType, uint8_t race, uint8_t round, std::vector<const RaceResult*>& results) const;
     void GetFilteredDrivers(const DriverFilter& filter, std::vector<Driver*>& drivers) const;

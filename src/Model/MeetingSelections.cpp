@@ -282,9 +282,49 @@ void Meeting::GetSortedDrivers(uint8_t resultType, std::vector<Driver*>& drivers
                                bool includeWithoutResult)
 {
     std::vector<Driver*> all;
-    GetDriversOfRace(all, cNone);
+    // A race's ranking tests only the drivers of that race (its heat race once the finals are
+    // sorted), as the filter below would find them.
+    bool heatRace = m_currentRoundType == eFinalRound && GetResultTypeRow(resultType).heatRace;
+    if (race < cMaxRaces)
+        all = GetDriversInRace(race, heatRace);
+    else
+        GetDriversOfRace(all, cNone);
     GetSortedCandidates(std::move(all), resultType, drivers, race, round, classes, formula, memberTypes, exclude,
                         includeWithoutResult);
+}
+
+const std::vector<Driver*>& Meeting::GetDriversInRace(uint8_t race, bool heatRace) const
+{
+    // Every race's drivers in booking order, kept on the thread while no driver of any meeting
+    // was made, changed race or heat race, or went (each is counted), and the meeting's list
+    // is as long: the standings and results pages rank race after race, and each would
+    // otherwise test every driver of the meeting.
+    struct RaceLists
+    {
+        const Meeting* meeting = nullptr;
+        uint64_t raceChanges = 0;
+        size_t driverCount = 0;
+        std::vector<Driver*> byRace[cMaxRaces];
+        std::vector<Driver*> byHeatRace[cMaxRaces];
+    };
+    thread_local RaceLists lists;
+    uint64_t changes = Driver::GetRaceChangeCount();
+    if (lists.meeting != this || lists.raceChanges != changes || lists.driverCount != m_drivers.size()) {
+        lists.meeting = this;
+        lists.raceChanges = changes;
+        lists.driverCount = m_drivers.size();
+        for (uint8_t r = 0; r < cMaxRaces; ++r) {
+            lists.byRace[r].clear();
+            lists.byHeatRace[r].clear();
+        }
+        for (const auto& driver : m_drivers) {
+            if (driver->GetRace() < cMaxRaces)
+                lists.byRace[driver->GetRace()].push_back(driver.get());
+            if (driver->GetHeatRace() < cMaxRaces)
+                lists.byHeatRace[driver->GetHeatRace()].push_back(driver.get());
+        }
+    }
+    return heatRace ? lists.byHeatRace[race] : lists.byRace[race];
 }
 
 void Meeting::GetSortedCandidates(std::vector<Driver*> candidates, uint8_t resultType, std::vector<Driver*>& drivers,

@@ -159,3 +159,36 @@ TEST_F(MeetingFilesTest, StageSummaryAndCompareType)
     meeting.Reset(false);
     EXPECT_THROW(meeting.GetStageSummary(), NoMeetingException);
 }
+
+// A race's ranking sees every change between two rankings: a driver moved to another race, a
+// result changed, a driver taken off and one booked (the ranking keeps each race's drivers and
+// each driver's round keys from one ranking to the next).
+TEST_F(MeetingFilesTest, ARaceRankingFollowsEveryChangeBetweenRankings)
+{
+    for (uint16_t m = 1; m <= 5; m++) {
+        AddMember(m, ("Driver " + std::to_string(m)).c_str(), 0);
+        Book(m, m <= 3 ? 0 : 1, static_cast<uint8_t>(m - 1));
+        GiveResult(meeting.GetDriver(m), 0, static_cast<uint16_t>(10 + m), 30000);
+    }
+    meeting.SetQualifyingRounds(1);
+    auto heat = [&](uint8_t race) {
+        std::vector<Driver*> ranked;
+        meeting.GetSortedDrivers(eResultTypeQualifyingHeat, ranked, race, 0, 255, 255);
+        return Members(ranked);
+    };
+    ASSERT_EQ(heat(0), (std::vector<int>{3, 2, 1}));
+    ASSERT_EQ(heat(1), (std::vector<int>{5, 4}));
+
+    meeting.GetDriver(3).SetRace(1);
+    EXPECT_EQ(heat(0), (std::vector<int>{2, 1}));
+    EXPECT_EQ(heat(1), (std::vector<int>{5, 4, 3}));
+
+    GiveResult(meeting.GetDriver(1), 0, 30, 30000);
+    EXPECT_EQ(heat(0), (std::vector<int>{1, 2}));
+
+    meeting.RemoveDriver(2);
+    EXPECT_EQ(heat(0), (std::vector<int>{1}));
+    AddMember(6, "Driver 6", 0);
+    GiveResult(Book(6, 0, 5), 0, 40, 30000);
+    EXPECT_EQ(heat(0), (std::vector<int>{6, 1}));
+}

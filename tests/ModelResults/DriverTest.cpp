@@ -4,6 +4,10 @@
 #include "Model/IDriverMeetingQueries.h"
 #include "ModelResults/ModelResultsTestSupport.h"
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 namespace {
 
 std::vector<uint8_t> g_driverHookCalls;
@@ -297,4 +301,41 @@ TEST_F(DriverTest, FinalRankComesFromTheMeeting)
     EXPECT_EQ(driver.GetFinalRank(), 1);
     driver.SetRace(5);
     EXPECT_EQ(driver.GetFinalRank(), 255);
+}
+
+// The round keys and fastest laps a ranking reads from the driver's own table follow every
+// change of a result, in the driver and in a copy or an assignment of it.
+TEST_F(DriverTest, TheRankKeyTableFollowsEveryChangeOfAResult)
+{
+    auto expectTable = [](const Driver& driver, const char* after) {
+        SCOPED_TRACE(after);
+        for (uint8_t round = 0; round < cMaxNoOfMeetingRounds; ++round) {
+            ASSERT_EQ(driver.GetRankKeys()[round], driver.GetRaceResult(round).GetRankKey()) << int(round);
+            ASSERT_EQ(driver.GetRankFastestLaps()[round], driver.GetRaceResult(round).GetFastestLap()) << int(round);
+        }
+    };
+    Driver driver(1, true, 0, 0, 0);
+    expectTable(driver, "new");
+    const std::vector<std::pair<const char*, std::function<void(RaceResult&)>>> changes = {
+        {"set", [](RaceResult& r) { r.Set(90000, 12, 7000, LapTimeList()); }},
+        {"laps", [](RaceResult& r) { r.SetLaps(14); }},
+        {"time", [](RaceResult& r) { r.SetTime(88000); }},
+        {"fastest lap", [](RaceResult& r) { r.SetFastestLap(6500); }},
+        {"lap added", [](RaceResult& r) { r.AddLap(7100, true); }},
+        {"laps taken off", [](RaceResult& r) { r.SubtractLaps(3); }},
+        {"restored", [](RaceResult& r) { r.RestoreOriginal(); }},
+        {"cleared", [](RaceResult& r) { r.Clear(); }},
+    };
+    for (const auto& [name, change] : changes) {
+        change(driver.GetRaceResult(7));
+        expectTable(driver, name);
+    }
+    driver.GetRaceResult(3).Set(50000, 9, 5000, LapTimeList());
+    Driver copy(driver);
+    expectTable(copy, "copied");
+    Driver other(2, true, 1, 1, 0);
+    other.GetRankKeys();
+    other = driver;
+    expectTable(other, "assigned");
+    EXPECT_EQ(other.GetRankKeys()[3], driver.GetRaceResult(3).GetRankKey());
 }
