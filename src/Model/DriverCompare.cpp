@@ -40,6 +40,28 @@ BasicResult CountRankedRounds(const uint64_t* keys, size_t keyStride, const uint
                               const std::vector<uint16_t>& points, ComparePointsFunction compare, size_t count,
                               uint8_t countRounds, bool sumMode)
 {
+    if (!sumMode && countRounds >= count && count > 0) {
+        // Every round counts: the best key, and among rounds of that key the last best by points.
+        size_t best = 0;
+        uint16_t bestPoints = 0;
+        GetPointsRank(compare, points[0], bestPoints);
+        for (size_t i = 1; i < count; ++i) {
+            uint64_t key = keys[i * keyStride];
+            uint64_t bestKey = keys[best * keyStride];
+            if (key > bestKey)
+                continue;
+            uint16_t pointsRank = 0;
+            GetPointsRank(compare, points[i], pointsRank);
+            if (key < bestKey || pointsRank >= bestPoints) {
+                best = i;
+                bestPoints = pointsRank;
+            }
+        }
+        BasicResult answer;
+        uint64_t key = keys[best * keyStride];
+        answer.SetValues(BasicResult::TimeOfRankKey(key), BasicResult::LapsOfRankKey(key), fastestLaps[best]);
+        return answer;
+    }
     // Left unset: only the first count are written and read.
     CountedRank ranks[cMaxNoOfMeetingRounds];
     for (size_t i = 0; i < count; ++i) {
@@ -307,23 +329,22 @@ BasicResult Driver::GetCountedRoundsResult(uint8_t firstRound, uint8_t countRoun
     // Rounds best first by points; equal points by the better race result, then round order:
     // each round goes before the first it is strictly ahead of, which is a stable sort.
     // A round beyond the meeting raises before anything is sorted, so at most 50 are.
+    // The first round past the meeting raises, as reading it would.
     const size_t count = unsortedPoints.size();
-    const RaceResult* results[cMaxNoOfMeetingRounds];
-    for (size_t i = 0; i < count; ++i) {
-        const RaceResult& result = GetRaceResult(static_cast<uint8_t>(firstRound + i));
-        if (i >= cMaxNoOfMeetingRounds)
-            CheckRound(cMaxNoOfMeetingRounds);
-        results[i] = &result;
-    }
+    if (count > 0 && firstRound + count > cMaxNoOfMeetingRounds)
+        CheckRound(static_cast<uint8_t>(std::max<int>(firstRound, cMaxNoOfMeetingRounds)));
     uint16_t rank = 0;
     if (count > 0 && GetPointsRank(m_roundPoints.GetCompareFunction(), 0, rank)) {
-        // Every round of the count lies in the meeting (checked above).
-        BasicResult answer = CountRankedRounds(GetRankKeys() + firstRound, 1, GetRankFastestLaps() + firstRound, unsortedPoints, m_roundPoints.GetCompareFunction(),
-                                               count, countRounds, sumMode);
+        BasicResult answer =
+            CountRankedRounds(GetRankKeys() + firstRound, 1, GetRankFastestLaps() + firstRound, unsortedPoints,
+                              m_roundPoints.GetCompareFunction(), count, countRounds, sumMode);
         if (countRounds > count)
             AssertCheck(false, "sortedPos < (uint8)sortedRounds.size()", "Driver", __LINE__, "");
         return answer;
     }
+    const RaceResult* results[cMaxNoOfMeetingRounds];
+    for (size_t i = 0; i < count; ++i)
+        results[i] = &m_results[firstRound + i];
     auto ahead = [&](size_t a, size_t b) {
         uint8_t byPoints = m_roundPoints.ComparePoints(unsortedPoints[a], unsortedPoints[b]);
         return byPoints == cCompareFirstAhead ||
@@ -440,8 +461,10 @@ uint32_t Driver::GetBestFastestLap(uint8_t firstRound, uint8_t lastRound) const
 
 bool Driver::FindFirstRoundWithResult(uint8_t firstRound, uint8_t lastRound, uint8_t& round) const
 {
+    const uint64_t* keys = GetRankKeys();
     for (int r = firstRound; r <= lastRound; ++r) {
-        if (!GetRaceResult(static_cast<uint8_t>(r)).HasNoLaps()) {
+        CheckRound(static_cast<uint8_t>(r));
+        if (BasicResult::LapsOfRankKey(keys[r]) != 0) {
             round = static_cast<uint8_t>(r);
             return true;
         }

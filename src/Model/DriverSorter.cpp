@@ -316,10 +316,11 @@ uint64_t TimeKey(uint32_t time)
 uint64_t DriverSorter::PrimaryKey(const Entry& entry) const
 {
     switch (m_sortType) {
+    // The best result's figures from the driver's table: its record lies far from the table.
     case eSortOnLapsAndTime:
-        return entry.best->GetRankKey();
+        return entry.driver->GetRankKeys()[entry.best - &entry.driver->GetRaceResult(0)];
     case eSortOnFastestLap:
-        return TimeKey(entry.best->GetFastestLap());
+        return TimeKey(entry.driver->GetRankFastestLaps()[entry.best - &entry.driver->GetRaceResult(0)]);
     case eSortOnPoints: {
         // Every driver of the ranking has the same points order (CanRankByFigures).
         const RoundPoints& points = entry.driver->GetRoundPointsRecord();

@@ -476,7 +476,11 @@ bool DriverSorter::ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound, uint
     for (size_t j = 0; j < count; ++j)
         rows.table[j] = m_pfQueryPointsForPos(static_cast<uint16_t>(j));
     // One row of keys and points per round. The keys are read driver by driver (each driver's
-    // lie together).
+    // lie together), and with them the improved flag of the ranking to follow: whether the first
+    // best round of laps and time from the stage's first round on is the last round.
+    const bool improvedWanted = m_improvedOut && m_improvedStage >= firstRound && lastRound == last;
+    if (improvedWanted)
+        m_improvedOut->assign(count, 0);
     std::vector<uint64_t>& keys = rows.keys;
     keys.resize(rounds * count);
     rows.points.resize(rounds * count);
@@ -484,24 +488,19 @@ bool DriverSorter::ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound, uint
         const uint64_t* driverKeys = drivers[i]->GetRankKeys() + firstRound;
         for (size_t k = 0; k < rounds; ++k)
             keys[k * count + i] = driverKeys[k];
+        if (improvedWanted && m_improvedStage <= last) {
+            size_t best = m_improvedStage - firstRound;
+            for (size_t k = best + 1; k < rounds; ++k)
+                if (driverKeys[k] < driverKeys[best])
+                    best = k;
+            (*m_improvedOut)[i] = best + 1 == rounds ? 1 : 0;
+        }
     }
     std::shared_ptr<const std::vector<Driver*>> shared;
     for (size_t k = 0; k < rounds; ++k)
         ScoreRound(drivers, shared, static_cast<uint8_t>(firstRound + k), keys.data() + k * count,
                    rows.points.data() + k * count);
     TakeScoredPoints(drivers, rounds, countRounds);
-    // The improved flag of the ranking to follow: whether the first best round of laps and time
-    // from the stage's first round on is the last round.
-    if (m_improvedOut && m_improvedStage >= firstRound && lastRound == last) {
-        m_improvedOut->assign(count, 0);
-        for (size_t i = 0; i < count && m_improvedStage <= last; ++i) {
-            size_t best = m_improvedStage - firstRound;
-            for (size_t k = best + 1; k < rounds; ++k)
-                if (keys[k * count + i] < keys[best * count + i])
-                    best = k;
-            (*m_improvedOut)[i] = best + 1 == rounds ? 1 : 0;
-        }
-    }
     if (m_updateImproved && firstRound <= last) {
         for (Driver* driver : drivers)
             driver->UpdateImproved(m_stageFirstRound, static_cast<uint8_t>(last), eSortOnLapsAndTime, m_consecLapCnt);
