@@ -75,6 +75,25 @@ void Driver::TakeRankKeys() const
         m_rankKeys.fastestLaps[round] = m_results[round].GetFastestLap();
     }
     m_rankKeys.stamp = m_latestResultStamp.value;
+    m_rankKeys.newBestFrom = 255;
+}
+
+bool Driver::IsNewBestRound(uint8_t stageFirstRound, uint8_t lastRound) const
+{
+    const uint64_t* keys = GetRankKeys();
+    if (m_rankKeys.newBestFrom != stageFirstRound) {
+        uint64_t mask = 0;
+        uint64_t best = ~uint64_t{0};
+        for (int round = stageFirstRound; round < cMaxNoOfMeetingRounds; ++round) {
+            if (keys[round] < best) {
+                best = keys[round];
+                mask |= uint64_t{1} << round;
+            }
+        }
+        m_rankKeys.newBest = mask;
+        m_rankKeys.newBestFrom = stageFirstRound;
+    }
+    return (m_rankKeys.newBest >> lastRound) & 1;
 }
 
 namespace {
@@ -367,6 +386,12 @@ void Driver::ResetOverall(uint8_t firstRound, uint8_t lastRound)
 
 void Driver::UpdateImproved(uint8_t stageFirstRound, uint8_t lastRound, uint8_t compareType, uint8_t lapCount)
 {
+    // Rankings set the flag for every driver each time: on laps and time it is one bit, kept
+    // until a result changes.
+    if (compareType == eSortOnLapsAndTime && stageFirstRound <= lastRound && lastRound < cMaxNoOfMeetingRounds) {
+        m_improved = IsNewBestRound(stageFirstRound, lastRound);
+        return;
+    }
     m_improved = GetBestRoundNo(compareType, stageFirstRound, lastRound, lapCount) == lastRound;
 }
 

@@ -226,6 +226,10 @@ private:
         uint64_t stamp = 0; // the results' latest stamp when taken; 0 for none
         uint64_t keys[cMaxNoOfMeetingRounds] = {};
         uint32_t fastestLaps[cMaxNoOfMeetingRounds] = {};
+        // One bit per round from newBestFrom on whose key beats every round before it from
+        // there (the first best stays); newBestFrom 255 when not taken.
+        uint8_t newBestFrom = 255;
+        uint64_t newBest = 0;
     };
 
     // A driver copied, assigned or gone counts as a race change.
@@ -244,6 +248,8 @@ private:
     static void CountRaceChange();
     void AttachResults();
     void TakeRankKeys() const;
+    // Whether the last round's laps and time beat every round from the stage's first before it.
+    bool IsNewBestRound(uint8_t stageFirstRound, uint8_t lastRound) const;
     void TestNotLocked() const;
     static void CheckRound(uint8_t round)
     {

@@ -174,6 +174,7 @@ void DriverSorter::SortNow(std::vector<Driver*>& out)
         AssertCheck(false, "false", "DriverSorter", __LINE__, "");
 
     m_scoredImproved.clear();
+    m_scoredCounted.clear();
     if (m_pointsMode == ePointsPerRace)
         AssignPointsPerRace();
     else if (m_pointsMode == ePointsAllDrivers)
@@ -188,6 +189,8 @@ void DriverSorter::SortNow(std::vector<Driver*>& out)
         for (const Driver* driver : m_drivers)
             present += driver != nullptr ? 1 : 0;
         bool improvedKnown = m_scoredImproved.size() == present;
+        if (m_scoredCounted.size() != present)
+            m_scoredCounted.clear();
         for (Driver* driver : m_drivers) {
             if (!AssertCheck(driver != nullptr, "pDriver != NULL", "DriverSorter", __LINE__, "") || !driver)
                 continue;
@@ -400,6 +403,22 @@ void DriverSorter::RankStable(std::vector<Entry>& entries, std::vector<Driver*>&
             out.push_back(entry->driver);
 }
 
+bool DriverSorter::TakeCountedFromScoring(const Entry& entry, bool sumMode, BasicResult& result) const
+{
+    // As GetCountedRoundsResult finds them where every round of the range counts.
+    if (m_scoredCounted.empty() || entry.index >= m_scoredCounted.size() || m_lastRound >= cMaxNoOfMeetingRounds ||
+        m_countRounds != m_lastRound - m_firstRound + 1)
+        return false;
+    const CountedFigure& figure = m_scoredCounted[entry.index];
+    result = BasicResult();
+    if (sumMode)
+        result.SetValues(figure.sumTime, figure.sumLaps, 0);
+    else
+        result.SetValues(BasicResult::TimeOfRankKey(figure.bestKey), BasicResult::LapsOfRankKey(figure.bestKey),
+                         figure.bestFastestLap);
+    return true;
+}
+
 void DriverSorter::TakeFigure(Entry& entry, uint8_t tieBreak) const
 {
     const Driver& driver = *entry.driver;
@@ -412,12 +431,16 @@ void DriverSorter::TakeFigure(Entry& entry, uint8_t tieBreak) const
         entry.total = driver.GetTotalResult(m_firstRound, m_lastRound);
         break;
     case DriverTieBreak_TotalLapsAndTimeCountingRounds:
+        if (TakeCountedFromScoring(entry, true, entry.countedSum))
+            break;
         entry.countedSum = TakeCountedResult(driver, m_firstRound, m_countRounds, true, entry.countedSumError);
         break;
     case DriverTieBreak_LapsAndTimeBestRound:
         entry.bestRound = TakeCountedResult(driver, m_firstRound, 1, false, entry.bestRoundError);
         break;
     case DriverTieBreak_LapsAndTimeCountingRounds:
+        if (TakeCountedFromScoring(entry, false, entry.countedBest))
+            break;
         entry.countedBest = TakeCountedResult(driver, m_firstRound, m_countRounds, false, entry.countedBestError);
         break;
     case DriverTieBreak_Ftd:

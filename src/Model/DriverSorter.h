@@ -32,6 +32,17 @@ public:
         ePointsAllDrivers = 2
     };
 
+    // A driver's counted-rounds figures where every round of a range counts: the best round (by
+    // key, then the later of the best points) and the sum of every round.
+    struct CountedFigure
+    {
+        uint64_t bestKey = 0;
+        uint32_t bestFastestLap = 0;
+        uint32_t sumTime = 0;
+        uint16_t sumLaps = 0;
+        uint16_t bestPoints = 0; // the best round's points rank
+    };
+
     explicit DriverSorter(const std::vector<Driver*>& drivers);
     explicit DriverSorter(std::vector<Driver*>&& drivers);
 
@@ -88,7 +99,9 @@ private:
     void ScoreRound(const std::vector<Driver*>& drivers, std::shared_ptr<const std::vector<Driver*>>& shared,
                     uint8_t round, const uint64_t* keys, uint16_t* points) const;
     // Gives each driver his points from the scoring's rows (one row of drivers per round).
-    void TakeScoredPoints(const std::vector<Driver*>& drivers, size_t rounds, uint8_t countRounds) const;
+    // sorted: the rows of points best first are made already.
+    void TakeScoredPoints(const std::vector<Driver*>& drivers, size_t rounds, uint8_t countRounds,
+                          bool sorted) const;
 
     std::vector<Driver*> m_drivers;
     uint8_t m_sortType = eSortNone;
@@ -109,6 +122,11 @@ private:
     std::vector<uint8_t>* m_improvedOut = nullptr;
     uint8_t m_improvedStage = 0;
     std::vector<uint8_t> m_scoredImproved;
+    // Likewise the counted-rounds figures where every round of the range counts and the points
+    // order is one of the rules', one per driver present, in list order.
+    std::vector<CountedFigure>* m_countedOut = nullptr;
+    std::vector<CountedFigure> m_scoredCounted;
+    bool TakeCountedFromScoring(const Entry& entry, bool sumMode, BasicResult& result) const;
     QueryPointsForPosFunction m_pfQueryPointsForPos = nullptr;
     ComparePointsFunction m_pfComparePoints = nullptr;
     RankingCache* m_cache = nullptr;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -52,6 +53,10 @@ void DriverSorter::AssignPointsAllDrivers()
         scoring.m_improvedOut = &m_scoredImproved;
         scoring.m_improvedStage = m_stageFirstRound;
     }
+    for (uint8_t tieBreak : {m_tieBreak1, m_tieBreak2})
+        if (m_sortType == eSortOnPoints && (tieBreak == DriverTieBreak_TotalLapsAndTimeCountingRounds ||
+                                            tieBreak == DriverTieBreak_LapsAndTimeCountingRounds))
+            scoring.m_countedOut = &m_scoredCounted;
     scoring.AssignRoundPoints(m_firstRound, m_lastRound, m_countRounds);
 }
 
@@ -193,6 +198,11 @@ struct ScoringRows
     std::vector<uint16_t> byRankValue;
     std::vector<uint16_t> sorted;
     std::vector<uint32_t> filled;
+    // Whether the last scoring's records all took the sorted rows as they stand.
+    bool scoredAllSorted = false;
+    // Per driver: the best key from the stage on, and whether the last round holds it.
+    std::vector<uint64_t> bestKeys;
+    std::vector<uint8_t> improved;
 };
 
 ScoringRows& GetScoringRows()
@@ -423,15 +433,130 @@ bool SortScoredPoints(ScoringRows& rows, size_t count, size_t rounds, ComparePoi
     return true;
 }
 
+// A scoring kept for the next one of the same drivers: the standings of one round after another
+// score the same rounds again and one more. The rounds' points, and each driver's points best
+// first, hold while no driver's result changed since the keys they come from were read.
+struct CarriedScoring
+{
+    std::vector<Driver*> drivers;
+    QueryPointsForPosFunction query = nullptr;
+    ComparePointsFunction compare = nullptr;
+    uint8_t firstRound = 0;
+    size_t rounds = 0;
+    size_t values = 0;             // the drivers times the rounds when placed, for the bound
+    uint64_t seen = 0;             // the change count before the keys were read
+    std::vector<uint16_t> points;  // one row of drivers per round
+    std::vector<uint16_t> sorted;  // one row of rounds per driver; empty when not known
+    // Each driver's counted-rounds figures (every round counted); empty when not known.
+    std::vector<DriverSorter::CountedFigure> counted;
+    // Each driver's best key from round improvedStage on, and whether it is the last round's;
+    // empty when not known.
+    uint8_t improvedStage = 0;
+    std::vector<uint64_t> bestKeys;
+    std::vector<uint8_t> improved;
+};
+
+constexpr size_t cCarriedScorings = 64;
+// Values kept over all carried scorings: all is dropped when a new one would pass this.
+constexpr size_t cCarriedValues = 2 * 1024 * 1024;
+
+struct CarriedScorings
+{
+    std::vector<CarriedScoring> kept;
+    size_t next = 0;
+    size_t values = 0;
+
+    // The scoring kept for these drivers and rules, if any; valid when no driver's result changed
+    // since it was read.
+    CarriedScoring* Find(const std::vector<Driver*>& drivers, uint8_t firstRound, QueryPointsForPosFunction query,
+                         ComparePointsFunction compare, bool& valid)
+    {
+        valid = false;
+        for (CarriedScoring& scoring : kept) {
+            if (scoring.drivers.size() != drivers.size() || scoring.firstRound != firstRound ||
+                scoring.query != query || scoring.compare != compare || scoring.drivers != drivers)
+                continue;
+            valid = std::all_of(drivers.begin(), drivers.end(), [&scoring](const Driver* driver) {
+                return driver->GetLatestResultStamp() <= scoring.seen;
+            });
+            return &scoring;
+        }
+        return nullptr;
+    }
+
+    // The room for a scoring of these drivers: the one found, else a new or the oldest.
+    CarriedScoring& Place(CarriedScoring* found, size_t count, size_t rounds)
+    {
+        size_t adding = count * rounds;
+        size_t dropping = found ? found->values : 0;
+        if (!found && kept.size() == cCarriedScorings)
+            dropping = kept[next].values;
+        if (values - dropping + adding > cCarriedValues) {
+            kept.clear();
+            next = 0;
+            values = 0;
+            found = nullptr;
+            dropping = 0;
+        }
+        values = values - dropping + adding;
+        CarriedScoring* placed = found;
+        if (!placed && kept.size() < cCarriedScorings) {
+            kept.emplace_back();
+            placed = &kept.back();
+        } else if (!placed) {
+            placed = &kept[next];
+            next = (next + 1) % cCarriedScorings;
+        }
+        placed->values = adding;
+        return *placed;
+    }
+};
+
+CarriedScorings& GetCarriedScorings()
+{
+    thread_local CarriedScorings carried;
+    return carried;
+}
+
+// Each driver's points best first for one round more than a carried scoring: the new round's
+// value goes behind the values ahead of it or level with it, as the full sort places it. Only
+// for the rules' points orders, where level values are equal.
+bool SortOneRoundMore(ScoringRows& rows, const std::vector<uint16_t>& carried, size_t carriedRounds,
+                      ComparePointsFunction compare, size_t count, size_t rounds)
+{
+    uint16_t rank = 0;
+    if (carried.size() != count * carriedRounds || carriedRounds + 1 != rounds || !GetPointsRank(compare, 0, rank))
+        return false;
+    const bool fewerAhead = compare == &CompareFewerPointsAhead;
+    const uint16_t* added = rows.points.data() + carriedRounds * count;
+    rows.sorted.reserve(count * cMaxNoOfMeetingRounds);
+    rows.sorted.resize(count * rounds);
+    for (size_t i = 0; i < count; ++i) {
+        const uint16_t* from = carried.data() + i * carriedRounds;
+        const uint16_t* to = from + carriedRounds;
+        uint16_t value = added[i];
+        const uint16_t* at = fewerAhead ? std::upper_bound(from, to, value)
+                                        : std::upper_bound(from, to, value, std::greater<uint16_t>());
+        uint16_t* row = rows.sorted.data() + i * rounds;
+        row = std::copy(from, at, row);
+        *row++ = value;
+        std::copy(at, to, row);
+    }
+    return true;
+}
+
 } // namespace
 
-void DriverSorter::TakeScoredPoints(const std::vector<Driver*>& drivers, size_t rounds, uint8_t countRounds) const
+void DriverSorter::TakeScoredPoints(const std::vector<Driver*>& drivers, size_t rounds, uint8_t countRounds,
+                                    bool sorted) const
 {
     ScoringRows& rows = GetScoringRows();
     const size_t count = drivers.size();
     const uint16_t* points = rows.points.data();
-    bool sorted = SortScoredPoints(rows, count, rounds, m_pfComparePoints);
+    if (!sorted)
+        sorted = SortScoredPoints(rows, count, rounds, m_pfComparePoints);
     uint16_t unsorted[cMaxNoOfMeetingRounds];
+    rows.scoredAllSorted = sorted;
     for (size_t i = 0; i < count; ++i) {
         for (size_t k = 0; k < rounds; ++k)
             unsorted[k] = points[k * count + i];
@@ -442,6 +567,7 @@ void DriverSorter::TakeScoredPoints(const std::vector<Driver*>& drivers, size_t 
             for (size_t k = 0; k < rounds; ++k)
                 record.AddRoundPoints(unsorted[k]);
             record.SetCountRounds(countRounds, m_pfComparePoints);
+            rows.scoredAllSorted = false;
         }
     }
 }
@@ -475,32 +601,136 @@ bool DriverSorter::ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound, uint
     rows.table.resize(count);
     for (size_t j = 0; j < count; ++j)
         rows.table[j] = m_pfQueryPointsForPos(static_cast<uint16_t>(j));
-    // One row of keys and points per round. The keys are read driver by driver (each driver's
-    // lie together), and with them the improved flag of the ranking to follow: whether the first
-    // best round of laps and time from the stage's first round on is the last round.
+    // One row of points per round: those of a scoring of these drivers carried from before (its
+    // rows taken over), the rest scored now from the rounds' keys. The keys are read driver by
+    // driver (each driver's lie together), and with them the improved flag of the ranking to
+    // follow: whether the first best round of laps and time from the stage's first round on is
+    // the last round.
+    CarriedScorings& carriedScorings = GetCarriedScorings();
+    const uint64_t seen = RaceResult::GetChangeCount();
+    bool valid = false;
+    CarriedScoring* carried =
+        carriedScorings.Find(drivers, firstRound, m_pfQueryPointsForPos, m_pfComparePoints, valid);
+    const size_t carriedRounds = valid ? carried->rounds : 0;
+    const size_t reused = std::min(carriedRounds, rounds);
+    if (reused > 0)
+        rows.points.swap(carried->points);
+    // Its rows are now here: it holds nothing until it is carried again.
+    if (carried)
+        carried->rounds = 0;
+    // Room for every round at once: the standings of one round after another add a row each.
+    if (rounds > 0)
+        rows.points.reserve(count * static_cast<size_t>(cMaxNoOfMeetingRounds - firstRound));
+    rows.points.resize(rounds * count);
     const bool improvedWanted = m_improvedOut && m_improvedStage >= firstRound && lastRound == last;
     if (improvedWanted)
         m_improvedOut->assign(count, 0);
+    // The best key from the stage on is carried too when the stage is the same and lies in the
+    // rounds carried: the rounds after them decide the flag.
+    const bool improvedNow = improvedWanted && m_improvedStage <= last;
+    const size_t stage = m_improvedStage - firstRound;
+    const bool improvedCarried = improvedNow && valid && reused == carriedRounds && stage < carriedRounds &&
+                                 carried->improvedStage == m_improvedStage && carried->bestKeys.size() == count &&
+                                 carried->improved.size() == count;
+    if (improvedCarried) {
+        rows.bestKeys.swap(carried->bestKeys);
+        rows.improved.swap(carried->improved);
+    }
+    rows.bestKeys.resize(count);
+    rows.improved.resize(count);
     std::vector<uint64_t>& keys = rows.keys;
-    keys.resize(rounds * count);
-    rows.points.resize(rounds * count);
+    const size_t fresh = rounds - reused;
+    keys.resize(fresh * count);
     for (size_t i = 0; i < count; ++i) {
         const uint64_t* driverKeys = drivers[i]->GetRankKeys() + firstRound;
-        for (size_t k = 0; k < rounds; ++k)
-            keys[k * count + i] = driverKeys[k];
-        if (improvedWanted && m_improvedStage <= last) {
-            size_t best = m_improvedStage - firstRound;
-            for (size_t k = best + 1; k < rounds; ++k)
-                if (driverKeys[k] < driverKeys[best])
-                    best = k;
-            (*m_improvedOut)[i] = best + 1 == rounds ? 1 : 0;
+        for (size_t k = 0; k < fresh; ++k)
+            keys[k * count + i] = driverKeys[reused + k];
+        if (improvedNow) {
+            // The first best round stays: only a strictly lower key takes its place.
+            size_t from = stage + 1;
+            uint64_t best = driverKeys[stage];
+            bool lastIsBest = stage + 1 == rounds;
+            if (improvedCarried) {
+                from = carriedRounds;
+                best = rows.bestKeys[i];
+                lastIsBest = rows.improved[i] != 0;
+            }
+            for (size_t k = from; k < rounds; ++k) {
+                lastIsBest = driverKeys[k] < best;
+                if (lastIsBest)
+                    best = driverKeys[k];
+            }
+            rows.bestKeys[i] = best;
+            rows.improved[i] = lastIsBest ? 1 : 0;
+            (*m_improvedOut)[i] = rows.improved[i];
         }
     }
     std::shared_ptr<const std::vector<Driver*>> shared;
-    for (size_t k = 0; k < rounds; ++k)
-        ScoreRound(drivers, shared, static_cast<uint8_t>(firstRound + k), keys.data() + k * count,
-                   rows.points.data() + k * count);
-    TakeScoredPoints(drivers, rounds, countRounds);
+    for (size_t k = 0; k < fresh; ++k)
+        ScoreRound(drivers, shared, static_cast<uint8_t>(firstRound + reused + k), keys.data() + k * count,
+                   rows.points.data() + (reused + k) * count);
+    // The counted-rounds figures of the ranking to follow, where every round counts: carried
+    // ones take the new rounds only.
+    uint16_t anyRank = 0;
+    const bool countedNow = m_countedOut && rounds > 0 && countRounds == rounds && lastRound == last &&
+                            GetPointsRank(m_pfComparePoints, 0, anyRank);
+    const bool countedCarried = countedNow && valid && reused == carriedRounds && carriedRounds > 0 &&
+                                carried->counted.size() == count;
+    if (countedNow) {
+        std::vector<CountedFigure>& counted = *m_countedOut;
+        if (countedCarried)
+            counted.swap(carried->counted);
+        counted.resize(count);
+        const uint16_t* points = rows.points.data();
+        for (size_t i = 0; i < count; ++i) {
+            const uint64_t* driverKeys = drivers[i]->GetRankKeys() + firstRound;
+            CountedFigure& figure = counted[i];
+            size_t from = countedCarried ? carriedRounds : 0;
+            if (!countedCarried)
+                figure = CountedFigure();
+            for (size_t k = from; k < rounds; ++k) {
+                uint64_t key = driverKeys[k];
+                uint16_t pointsRank = 0;
+                GetPointsRank(m_pfComparePoints, points[k * count + i], pointsRank);
+                figure.sumTime += BasicResult::TimeOfRankKey(key);
+                figure.sumLaps = static_cast<uint16_t>(figure.sumLaps + BasicResult::LapsOfRankKey(key));
+                // The last of the best: a later round of the same key replaces it unless behind on points.
+                if (k == 0 || key < figure.bestKey || (key == figure.bestKey && pointsRank >= figure.bestPoints)) {
+                    figure.bestKey = key;
+                    figure.bestFastestLap = drivers[i]->GetRankFastestLaps()[firstRound + k];
+                    figure.bestPoints = pointsRank;
+                }
+            }
+        }
+    }
+    const bool sortedNow =
+        valid && SortOneRoundMore(rows, carried->sorted, carriedRounds, m_pfComparePoints, count, rounds);
+    TakeScoredPoints(drivers, rounds, countRounds, sortedNow);
+    // Carried to the next scoring of these drivers (the rows change places, no copy); the sorted
+    // rows only where every driver's record took them.
+    if (rounds > 0) {
+        CarriedScoring& next = carriedScorings.Place(carried, count, rounds);
+        next.drivers = drivers;
+        next.query = m_pfQueryPointsForPos;
+        next.compare = m_pfComparePoints;
+        next.firstRound = firstRound;
+        next.points.swap(rows.points);
+        next.sorted.clear();
+        if (rows.scoredAllSorted && rows.sorted.size() == count * rounds)
+            next.sorted.swap(rows.sorted);
+        next.counted.clear();
+        if (countedNow)
+            next.counted = *m_countedOut;
+        next.bestKeys.clear();
+        next.improved.clear();
+        if (improvedNow) {
+            next.improvedStage = m_improvedStage;
+            next.bestKeys.swap(rows.bestKeys);
+            next.improved.swap(rows.improved);
+        }
+        next.seen = seen;
+        next.rounds = rounds;
+    }
     if (m_updateImproved && firstRound <= last) {
         for (Driver* driver : drivers)
             driver->UpdateImproved(m_stageFirstRound, static_cast<uint8_t>(last), eSortOnLapsAndTime, m_consecLapCnt);

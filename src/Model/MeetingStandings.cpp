@@ -88,7 +88,10 @@ void Meeting::GetRoundStandingsLists(uint8_t roundType, uint8_t round, uint8_t m
     GetClassesInRunningOrder(classes);
     // Every class's drivers in booking order, in one pass: the lists below change results, never
     // who is in a class. A class's list then sorts only those of its drivers its filter passes.
-    std::array<std::vector<Driver*>, 256> driversInClass;
+    // Kept on the thread for their room: every standing fills them again.
+    thread_local std::array<std::vector<Driver*>, 256> driversInClass;
+    for (std::vector<Driver*>& drivers : driversInClass)
+        drivers.clear();
     const Archive& archive = GetArchive();
     for (const auto& driver : m_drivers) {
         uint16_t member = static_cast<uint16_t>(driver->GetMemberNo());

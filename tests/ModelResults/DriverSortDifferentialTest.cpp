@@ -695,3 +695,40 @@ TEST_F(DriverSortDifferentialTest, RoundRangeFiguresAsTheRoundByRoundComparisons
     }
     EXPECT_GT(ranges, cCaseCount);
 }
+
+TEST_F(DriverSortDifferentialTest, StandingsRoundAfterRoundOnTheSameDrivers)
+{
+    // The standings of one round after another, as a meeting's listings ask for them: the same
+    // drivers in the same order, one round more each time (now and then the same round again or
+    // one further), and now and then a result corrected in a round already scored or not yet.
+    for (int caseNo = 0; caseNo < cCaseCount / 10; ++caseNo) {
+        std::vector<Driver> meeting;
+        MakeMeeting(meeting);
+        std::vector<Driver> reference = meeting;
+        std::vector<Driver> tested = meeting;
+        std::vector<size_t> order(meeting.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::shuffle(order.begin(), order.end(), m_random);
+        SortSettings s = RandomSettings();
+        s.sortType = eSortOnPoints;
+        s.pointsMode = DriverSorter::ePointsAllDrivers;
+        s.firstRound = static_cast<uint8_t>(m_random() % 4);
+        s.stageFirstRound = s.firstRound;
+        const uint8_t countRounds = static_cast<uint8_t>(1 + m_random() % 8);
+        for (uint8_t last = s.firstRound; last < s.firstRound + 14;) {
+            s.lastRound = last;
+            s.countRounds = std::min<uint8_t>(countRounds, static_cast<uint8_t>(last - s.firstRound + 1));
+            if (m_random() % 4 == 0) {
+                size_t who = m_random() % meeting.size();
+                auto round = static_cast<uint8_t>(s.firstRound + m_random() % 16);
+                auto laps = static_cast<uint16_t>(m_random() % 4);
+                reference[who].GetRaceResult(round).Set(300, laps, 75, {});
+                tested[who].GetRaceResult(round).Set(300, laps, 75, {});
+            }
+            ASSERT_TRUE(RunCase(reference, tested, s, order, caseNo * 100 + last));
+            unsigned step = m_random() % 8;
+            last = static_cast<uint8_t>(last + (step == 0 ? 0 : step == 1 ? 2 : 1));
+        }
+    }
+}

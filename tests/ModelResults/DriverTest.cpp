@@ -5,6 +5,7 @@
 #include "ModelResults/ModelResultsTestSupport.h"
 
 #include <functional>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -338,4 +339,32 @@ TEST_F(DriverTest, TheRankKeyTableFollowsEveryChangeOfAResult)
     other = driver;
     expectTable(other, "assigned");
     EXPECT_EQ(other.GetRankKeys()[3], driver.GetRaceResult(3).GetRankKey());
+}
+
+// The improved flag on laps and time, kept as one bit a round, is what finding the best round
+// from the stage on gives, for every stage and round, and follows a corrected result.
+TEST_F(DriverTest, TheImprovedFlagIsWhetherTheLastRoundIsTheFirstBest)
+{
+    std::mt19937 random(7);
+    Driver driver(1, true, 0, 0, 0);
+    for (int pass = 0; pass < 40; ++pass) {
+        // Few distinct results, so that rounds are often level.
+        for (uint8_t round = 0; round < cMaxNoOfMeetingRounds; ++round) {
+            auto laps = static_cast<uint16_t>(random() % 3);
+            driver.GetRaceResult(round).Set(static_cast<uint32_t>(random() % 3) * 100, laps, 50, LapTimeList());
+        }
+        for (uint8_t stage = 0; stage < cMaxNoOfMeetingRounds; stage += 7) {
+            // Each stage twice, with a result corrected between.
+            for (int check = 0; check < 2; ++check) {
+                for (uint8_t last = stage; last < cMaxNoOfMeetingRounds; ++last) {
+                    driver.UpdateImproved(stage, last, eSortOnLapsAndTime, 0);
+                    bool expected = driver.GetBestRoundNo(eSortOnLapsAndTime, stage, last, 0) == last;
+                    ASSERT_EQ(driver.HasImproved(), expected)
+                        << "pass " << pass << " stage " << int(stage) << " last " << int(last);
+                }
+                auto round = static_cast<uint8_t>(stage + random() % (cMaxNoOfMeetingRounds - stage));
+                driver.GetRaceResult(round).SetLaps(static_cast<uint16_t>(random() % 4));
+            }
+        }
+    }
 }
