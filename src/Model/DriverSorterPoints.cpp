@@ -438,7 +438,8 @@ bool SortScoredPoints(ScoringRows& rows, size_t count, size_t rounds, ComparePoi
 // first, hold while no driver's result changed since the keys they come from were read.
 struct CarriedScoring
 {
-    std::vector<Driver*> drivers;
+    // Shared with the rounds it kept (ScoreRound), so that a standing copies no list of drivers.
+    std::shared_ptr<const std::vector<Driver*>> drivers;
     QueryPointsForPosFunction query = nullptr;
     ComparePointsFunction compare = nullptr;
     uint8_t firstRound = 0;
@@ -473,8 +474,8 @@ struct CarriedScorings
     {
         valid = false;
         for (CarriedScoring& scoring : kept) {
-            if (scoring.drivers.size() != drivers.size() || scoring.firstRound != firstRound ||
-                scoring.query != query || scoring.compare != compare || scoring.drivers != drivers)
+            if (!scoring.drivers || scoring.drivers->size() != drivers.size() || scoring.firstRound != firstRound ||
+                scoring.query != query || scoring.compare != compare || *scoring.drivers != drivers)
                 continue;
             valid = std::all_of(drivers.begin(), drivers.end(), [&scoring](const Driver* driver) {
                 return driver->GetLatestResultStamp() <= scoring.seen;
@@ -665,7 +666,7 @@ bool DriverSorter::ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound, uint
             (*m_improvedOut)[i] = rows.improved[i];
         }
     }
-    std::shared_ptr<const std::vector<Driver*>> shared;
+    std::shared_ptr<const std::vector<Driver*>> shared = carried ? carried->drivers : nullptr;
     for (size_t k = 0; k < fresh; ++k)
         ScoreRound(drivers, shared, static_cast<uint8_t>(firstRound + reused + k), keys.data() + k * count,
                    rows.points.data() + (reused + k) * count);
@@ -710,7 +711,9 @@ bool DriverSorter::ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound, uint
     // rows only where every driver's record took them.
     if (rounds > 0) {
         CarriedScoring& next = carriedScorings.Place(carried, count, rounds);
-        next.drivers = drivers;
+        if (!shared)
+            shared = std::make_shared<const std::vector<Driver*>>(drivers);
+        next.drivers = shared;
         next.query = m_pfQueryPointsForPos;
         next.compare = m_pfComparePoints;
         next.firstRound = firstRound;
