@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -418,8 +419,12 @@ bool Driver::MatchesFilter(const DriverFilter& filter) const
         return false;
     if (m_excludeFromFinals && m_race != cNoRace && filter.excludeExcludedFromFinals)
         return false;
-    // The rest asks the archive member, looked up once: every ranking tests every driver.
+    // The rest asks the archive member, looked up once: every ranking tests every driver. A
+    // missing member raises; a filter that asks nothing of the member reads none of it.
     const ArchiveMember& member = LookUpMember(m_memberNo);
+    if (filter.formula == 255 && filter.classes.IsEmpty() &&
+        std::memchr(filter.memberTypes, 0, sizeof(filter.memberTypes)) == nullptr)
+        return true;
     if (filter.formula != 255 && filter.formula != member.GetFormula())
         return false;
     if (!filter.classes.IsEmpty() && !filter.classes.IsSet(member.GetClass()))

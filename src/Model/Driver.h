@@ -106,6 +106,13 @@ public:
             TakeRankKeys();
         return m_rankKeys.keys;
     }
+    // Asks the processor for a round's key before GetRankKeys reads it (rankings read driver
+    // after driver). Round 0..49.
+    void PrefetchRankKey(uint8_t round) const
+    {
+        __builtin_prefetch(&m_rankKeys.stamp);
+        __builtin_prefetch(&m_rankKeys.keys[round]);
+    }
     // Likewise every round's fastest lap.
     const uint32_t* GetRankFastestLaps() const
     {

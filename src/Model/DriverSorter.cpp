@@ -72,6 +72,16 @@ struct DriverSorter::Entry
     uint16_t taken = 0; // one bit per tie-break whose figures are taken
 };
 
+inline uint8_t DriverSorter::ComparePrimary(const Entry& a, const Entry& b) const
+{
+    if (m_primaryKeyed) {
+        if (a.primary != b.primary)
+            return a.primary < b.primary ? cCompareFirstAhead : cCompareSecondAhead;
+        return cCompareLevel;
+    }
+    return ComparePrimaryByDrivers(a, b);
+}
+
 // The entries of a ranking, in room kept on the thread from one ranking to the next: a meeting's
 // standings rank class after class, and fresh room for each is written cold.
 struct DriverSorter::EntryRoom
@@ -168,6 +178,7 @@ void DriverSorter::Sort(std::vector<Driver*>& out)
 
 void DriverSorter::SortNow(std::vector<Driver*>& out)
 {
+    out.reserve(out.size() + m_drivers.size());
     if (m_sortType == eSortOnBestConsecLaps)
         ComputeConsecLapsTimes();
     else if (m_sortType == eSortOnAverageLaps)
@@ -336,13 +347,8 @@ uint64_t DriverSorter::PrimaryKey(const Entry& entry) const
     }
 }
 
-uint8_t DriverSorter::ComparePrimary(const Entry& a, const Entry& b) const
+uint8_t DriverSorter::ComparePrimaryByDrivers(const Entry& a, const Entry& b) const
 {
-    if (m_primaryKeyed) {
-        if (a.primary != b.primary)
-            return a.primary < b.primary ? cCompareFirstAhead : cCompareSecondAhead;
-        return cCompareLevel;
-    }
     switch (m_sortType) {
     case eSortOnLapsAndTime:
     case eSortOnFastestLap:
@@ -360,9 +366,10 @@ void DriverSorter::RankStable(std::vector<Entry>& entries, std::vector<Driver*>&
     // sort places a driver behind every driver it is not strictly ahead of: a stable sort.
     auto ahead = [this](const Entry* a, const Entry* b) {
         uint8_t answer = ComparePrimary(*a, *b);
-        if (answer == cCompareLevel)
+        // No tie-break leaves them level.
+        if (answer == cCompareLevel && m_tieBreak1 != DriverTieBreak_None)
             answer = a->driver->CompareByTieBreak(b->driver, m_tieBreak1, m_firstRound, m_lastRound, m_countRounds);
-        if (answer == cCompareLevel)
+        if (answer == cCompareLevel && m_tieBreak2 != DriverTieBreak_None)
             answer = a->driver->CompareByTieBreak(b->driver, m_tieBreak2, m_firstRound, m_lastRound, m_countRounds);
         return answer == cCompareFirstAhead;
     };

@@ -80,7 +80,9 @@ private:
     void RankByInsertion(std::vector<Entry>& entries, std::vector<Driver*>& out);
     // improved: the driver's improved flag when already known (0 or 1), otherwise -1.
     void StartDriver(Driver* driver, int8_t improved = -1);
+    // Inline where the main figures are numbers; otherwise asks the drivers.
     uint8_t ComparePrimary(const Entry& a, const Entry& b) const;
+    uint8_t ComparePrimaryByDrivers(const Entry& a, const Entry& b) const;
     // The entry's main figure as one number; clears m_primaryKeyed where it has none.
     uint64_t PrimaryKey(const Entry& entry) const;
     void TakeFigure(Entry& entry, uint8_t tieBreak) const;

@@ -642,7 +642,12 @@ bool DriverSorter::ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound, uint
     std::vector<uint64_t>& keys = rows.keys;
     const size_t fresh = rounds - reused;
     keys.resize(fresh * count);
+    // The drivers lie apart in memory: each one's first new key is asked for a few drivers ahead.
+    constexpr size_t cPrefetchAhead = 4;
+    const auto firstFresh = static_cast<uint8_t>(std::min<size_t>(firstRound + reused, cMaxNoOfMeetingRounds - 1));
     for (size_t i = 0; i < count; ++i) {
+        if (i + cPrefetchAhead < count)
+            drivers[i + cPrefetchAhead]->PrefetchRankKey(firstFresh);
         const uint64_t* driverKeys = drivers[i]->GetRankKeys() + firstRound;
         for (size_t k = 0; k < fresh; ++k)
             keys[k * count + i] = driverKeys[reused + k];

@@ -120,6 +120,7 @@ void Meeting::GetRoundStandingsLists(uint8_t roundType, uint8_t round, uint8_t m
         lists.push_back(std::move(list));
     };
 
+    lists.reserve(lists.size() + classes.size() + cMaxClassGroups);
     for (uint8_t g : groups) {
         const ClassGroup& group = m_classGroups[g];
         if (group.GetCombineOnOverallLists()) {

@@ -49,13 +49,16 @@ void RoundPoints::TakeScored(const uint16_t* points, const uint16_t* sorted, siz
     ReserveRounds(count);
     m_unsortedPoints.assign(points, points + count);
     m_sortedPoints.assign(sorted, sorted + count);
-    m_countedTotal = 0;
-    m_total = 0;
-    for (size_t i = 0; i < count; ++i) {
-        m_total = static_cast<uint16_t>(m_total + sorted[i]);
-        if (i < countRounds)
-            m_countedTotal = m_total;
-    }
+    // The totals wrap at 16 bits: added wider, then cut.
+    const size_t counted = std::min<size_t>(countRounds, count);
+    uint32_t countedTotal = 0;
+    for (size_t i = 0; i < counted; ++i)
+        countedTotal += sorted[i];
+    uint32_t total = countedTotal;
+    for (size_t i = counted; i < count; ++i)
+        total += sorted[i];
+    m_countedTotal = static_cast<uint16_t>(countedTotal);
+    m_total = static_cast<uint16_t>(total);
 }
 
 void RoundPoints::ReserveRounds(size_t count)
