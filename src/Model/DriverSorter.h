@@ -97,9 +97,10 @@ private:
     // insertion sort's scoring does; false, with nothing done, where that sort must run.
     bool ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound, uint8_t countRounds);
     // keys and points hold one value per driver; shared is the drivers' list as kept with the
-    // scoring's rounds, made by the first round kept.
+    // scoring's rounds, made by the first round kept. Without kept, the round is neither looked
+    // up among the rounds kept nor kept (a carried scoring keeps it).
     void ScoreRound(const std::vector<Driver*>& drivers, std::shared_ptr<const std::vector<Driver*>>& shared,
-                    uint8_t round, const uint64_t* keys, uint16_t* points) const;
+                    uint8_t round, const uint64_t* keys, uint16_t* points, bool kept) const;
     // Gives each driver his points from the scoring's rows (one row of drivers per round).
     // sorted: the rows of points best first are made already.
     void TakeScoredPoints(const std::vector<Driver*>& drivers, size_t rounds, uint8_t countRounds,

@@ -200,6 +200,7 @@ struct ScoringRows
     std::vector<uint32_t> filled;
     // Whether the last scoring's records all took the sorted rows as they stand.
     bool scoredAllSorted = false;
+    std::vector<uint8_t> changedRounds; // 1 for each carried round scored again
     // Per driver: the best key from the stage on, and whether the last round holds it.
     std::vector<uint64_t> bestKeys;
     std::vector<uint8_t> improved;
@@ -286,12 +287,13 @@ bool KeyHasNoLaps(uint64_t key)
 } // namespace
 
 void DriverSorter::ScoreRound(const std::vector<Driver*>& drivers, std::shared_ptr<const std::vector<Driver*>>& shared,
-                              uint8_t round, const uint64_t* keys, uint16_t* points) const
+                              uint8_t round, const uint64_t* keys, uint16_t* points, bool useKept) const
 {
     const size_t count = drivers.size();
     ScoredRounds& kept = GetScoredRounds();
     std::vector<ScoredRound>& candidates = kept.rounds[round];
-    for (const ScoredRound& scored : candidates) {
+    for (size_t c = 0; useKept && c < candidates.size(); ++c) {
+        const ScoredRound& scored = candidates[c];
         // Lists of other drivers mostly differ in their first driver: that is tested first.
         if (scored.drivers->size() != count || (count > 0 && (*scored.drivers)[0] != drivers[0]))
             continue;
@@ -361,6 +363,8 @@ void DriverSorter::ScoreRound(const std::vector<Driver*>& drivers, std::shared_p
         points[rankDrivers[j]] = value;
     }
 
+    if (!useKept)
+        return;
     if (!shared)
         shared = std::make_shared<const std::vector<Driver*>>(drivers);
     kept.Keep(round, ScoredRound{shared, m_pfQueryPointsForPos, std::vector<uint64_t>(keys, keys + count),
@@ -446,7 +450,8 @@ struct CarriedScoring
     size_t rounds = 0;
     size_t values = 0;             // the drivers times the rounds when placed, for the bound
     uint64_t seen = 0;             // the change count before the keys were read
-    std::vector<uint16_t> points;  // one row of drivers per round
+    std::vector<uint64_t> keys;    // one row of drivers per round
+    std::vector<uint16_t> points;  // likewise
     std::vector<uint16_t> sorted;  // one row of rounds per driver; empty when not known
     // Each driver's counted-rounds figures (every round counted); empty when not known.
     std::vector<DriverSorter::CountedFigure> counted;
@@ -612,16 +617,38 @@ bool DriverSorter::ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound, uint
     bool valid = false;
     CarriedScoring* carried =
         carriedScorings.Find(drivers, firstRound, m_pfQueryPointsForPos, m_pfComparePoints, valid);
-    const size_t carriedRounds = valid ? carried->rounds : 0;
+    size_t carriedRounds = carried ? carried->rounds : 0;
+    if (carried && (carried->keys.size() != carriedRounds * count || carried->points.size() != carriedRounds * count))
+        carriedRounds = 0;
     const size_t reused = std::min(carriedRounds, rounds);
-    if (reused > 0)
+    std::vector<uint64_t>& keys = rows.keys;
+    if (reused > 0) {
+        keys.swap(carried->keys);
         rows.points.swap(carried->points);
+    }
     // Its rows are now here: it holds nothing until it is carried again.
     if (carried)
         carried->rounds = 0;
+    // A driver whose results changed since: the rounds where his key changed are scored again.
+    std::vector<uint8_t>& changed = rows.changedRounds;
+    changed.assign(reused, 0);
+    for (size_t i = 0; i < count && !valid && reused > 0; ++i) {
+        if (drivers[i]->GetLatestResultStamp() <= carried->seen)
+            continue;
+        const uint64_t* driverKeys = drivers[i]->GetRankKeys() + firstRound;
+        for (size_t k = 0; k < reused; ++k) {
+            if (keys[k * count + i] != driverKeys[k]) {
+                keys[k * count + i] = driverKeys[k];
+                changed[k] = 1;
+            }
+        }
+    }
     // Room for every round at once: the standings of one round after another add a row each.
-    if (rounds > 0)
+    if (rounds > 0) {
+        keys.reserve(count * static_cast<size_t>(cMaxNoOfMeetingRounds - firstRound));
         rows.points.reserve(count * static_cast<size_t>(cMaxNoOfMeetingRounds - firstRound));
+    }
+    keys.resize(rounds * count);
     rows.points.resize(rounds * count);
     const bool improvedWanted = m_improvedOut && m_improvedStage >= firstRound && lastRound == last;
     if (improvedWanted)
@@ -639,9 +666,6 @@ bool DriverSorter::ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound, uint
     }
     rows.bestKeys.resize(count);
     rows.improved.resize(count);
-    std::vector<uint64_t>& keys = rows.keys;
-    const size_t fresh = rounds - reused;
-    keys.resize(fresh * count);
     // The drivers lie apart in memory: each one's first new key is asked for a few drivers ahead.
     constexpr size_t cPrefetchAhead = 4;
     const auto firstFresh = static_cast<uint8_t>(std::min<size_t>(firstRound + reused, cMaxNoOfMeetingRounds - 1));
@@ -649,8 +673,8 @@ bool DriverSorter::ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound, uint
         if (i + cPrefetchAhead < count)
             drivers[i + cPrefetchAhead]->PrefetchRankKey(firstFresh);
         const uint64_t* driverKeys = drivers[i]->GetRankKeys() + firstRound;
-        for (size_t k = 0; k < fresh; ++k)
-            keys[k * count + i] = driverKeys[reused + k];
+        for (size_t k = reused; k < rounds; ++k)
+            keys[k * count + i] = driverKeys[k];
         if (improvedNow) {
             // The first best round stays: only a strictly lower key takes its place.
             size_t from = stage + 1;
@@ -671,10 +695,12 @@ bool DriverSorter::ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound, uint
             (*m_improvedOut)[i] = rows.improved[i];
         }
     }
+    // The rounds a carried scoring keeps are not kept among the scored rounds as well.
     std::shared_ptr<const std::vector<Driver*>> shared = carried ? carried->drivers : nullptr;
-    for (size_t k = 0; k < fresh; ++k)
-        ScoreRound(drivers, shared, static_cast<uint8_t>(firstRound + reused + k), keys.data() + k * count,
-                   rows.points.data() + (reused + k) * count);
+    for (size_t k = 0; k < rounds; ++k)
+        if (k >= reused || changed[k])
+            ScoreRound(drivers, shared, static_cast<uint8_t>(firstRound + k), keys.data() + k * count,
+                       rows.points.data() + k * count, carried == nullptr);
     // The counted-rounds figures of the ranking to follow, where every round counts: carried
     // ones take the new rounds only.
     uint16_t anyRank = 0;
@@ -722,6 +748,7 @@ bool DriverSorter::ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound, uint
         next.query = m_pfQueryPointsForPos;
         next.compare = m_pfComparePoints;
         next.firstRound = firstRound;
+        next.keys.swap(keys);
         next.points.swap(rows.points);
         next.sorted.clear();
         if (rows.scoredAllSorted && rows.sorted.size() == count * rounds)
