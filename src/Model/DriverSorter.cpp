@@ -339,7 +339,7 @@ uint64_t DriverSorter::PrimaryKey(const Entry& entry) const
         // Every driver of the ranking has the same points order (CanRankByFigures).
         const RoundPoints& points = entry.driver->GetRoundPointsRecord();
         uint16_t rank = 0;
-        m_primaryKeyed = GetPointsRank(points.GetCompareFunction(), points.GetCountedTotal(), rank);
+        m_primaryKeyed = m_primaryKeyed && GetPointsRank(points.GetCompareFunction(), points.GetCountedTotal(), rank);
         return rank;
     }
     default:
