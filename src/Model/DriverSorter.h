@@ -91,7 +91,7 @@ private:
     void ClearPoints();
     void AssignPointsPerRace();
     void AssignPointsAllDrivers();
-    DriverSorter MakeScoringSorter() const;
+    DriverSorter MakeScoringSorter(std::vector<Driver*> drivers) const;
     void AssignRoundPoints(uint8_t firstRound, uint8_t lastRound, uint8_t countRounds);
     // Scores every round on its result keys and gives each driver his points, as the
     // insertion sort's scoring does; false, with nothing done, where that sort must run.

@@ -19,9 +19,9 @@ void DriverSorter::ClearPoints()
             driver->GetRoundPointsRecord().Clear();
 }
 
-DriverSorter DriverSorter::MakeScoringSorter() const
+DriverSorter DriverSorter::MakeScoringSorter(std::vector<Driver*> drivers) const
 {
-    DriverSorter scoring(m_drivers);
+    DriverSorter scoring(std::move(drivers));
     scoring.SetSortType(eSortOnLapsAndTime);
     scoring.SetTieBreak1(DriverTieBreak_None);
     scoring.SetTieBreak2(DriverTieBreak_None);
@@ -37,8 +37,13 @@ DriverSorter DriverSorter::MakeScoringSorter() const
 void DriverSorter::AssignPointsPerRace()
 {
     ClearPoints();
+    // Each race's drivers in list order, sorted out in one pass; the filter then tests only them.
+    std::vector<Driver*> inRace[Driver::cRaceCount];
+    for (Driver* driver : m_drivers)
+        if (driver && driver->GetRace() < Driver::cRaceCount)
+            inRace[driver->GetRace()].push_back(driver);
     for (uint8_t race = 0; race < Driver::cRaceCount; ++race) {
-        DriverSorter scoring = MakeScoringSorter();
+        DriverSorter scoring = MakeScoringSorter(std::move(inRace[race]));
         scoring.ApplyFilter(DriverFilter(race, 255, 255, nullptr, nullptr));
         scoring.AssignRoundPoints(m_firstRound, m_lastRound, m_countRounds);
     }
@@ -47,7 +52,7 @@ void DriverSorter::AssignPointsPerRace()
 void DriverSorter::AssignPointsAllDrivers()
 {
     ClearPoints();
-    DriverSorter scoring = MakeScoringSorter();
+    DriverSorter scoring = MakeScoringSorter(m_drivers);
     // Only the points sort ranks on laps and time for its improved flags.
     if (m_sortType == eSortOnPoints && m_updateImproved) {
         scoring.m_improvedOut = &m_scoredImproved;
@@ -600,6 +605,14 @@ bool DriverSorter::ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound, uint
         AssertCheck(false, "pDriver != NULL", "DriverSorter", __LINE__, "");
 
     const size_t count = drivers.size();
+    if (count == 0) {
+        // Nothing to score: the figures handed on are empty.
+        if (m_improvedOut)
+            m_improvedOut->clear();
+        if (m_countedOut)
+            m_countedOut->clear();
+        return true;
+    }
     int last = std::min<int>(lastRound, cMaxNoOfMeetingRounds - 1);
     const size_t rounds = firstRound <= last ? static_cast<size_t>(last - firstRound + 1) : 0;
     ScoringRows& rows = GetScoringRows();
