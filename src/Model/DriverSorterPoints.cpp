@@ -443,8 +443,10 @@ bool SortScoredPoints(ScoringRows& rows, size_t count, size_t rounds, ComparePoi
 }
 
 // A scoring kept for the next one of the same drivers: the standings of one round after another
-// score the same rounds again and one more. The rounds' points, and each driver's points best
-// first, hold while no driver's result changed since the keys they come from were read.
+// score the same rounds again and one more. A round's points hold while its keys are the same
+// (a round whose keys changed is scored again); the figures kept per driver (points best first,
+// the improved flag's best key, the counted-rounds figures) only while no driver's result
+// changed since the keys were read.
 struct CarriedScoring
 {
     // Shared with the rounds it kept (ScoreRound), so that a standing copies no list of drivers.
@@ -453,7 +455,7 @@ struct CarriedScoring
     ComparePointsFunction compare = nullptr;
     uint8_t firstRound = 0;
     size_t rounds = 0;
-    size_t values = 0;             // the drivers times the rounds when placed, for the bound
+    size_t values = 0;             // the values of room it may hold, for the bound
     uint64_t seen = 0;             // the change count before the keys were read
     std::vector<uint64_t> keys;    // one row of drivers per round
     std::vector<uint16_t> points;  // likewise
@@ -468,8 +470,9 @@ struct CarriedScoring
 };
 
 constexpr size_t cCarriedScorings = 64;
-// Values kept over all carried scorings: all is dropped when a new one would pass this.
-constexpr size_t cCarriedValues = 2 * 1024 * 1024;
+// Room kept over all carried scorings, in values of every round (about 12 bytes each): all is
+// dropped when a new one would pass this.
+constexpr size_t cCarriedValues = 1024 * 1024;
 
 struct CarriedScorings
 {
@@ -495,10 +498,11 @@ struct CarriedScorings
         return nullptr;
     }
 
-    // The room for a scoring of these drivers: the one found, else a new or the oldest.
-    CarriedScoring& Place(CarriedScoring* found, size_t count, size_t rounds)
+    // The room for a scoring of these drivers: the one found, else a new or the oldest. Each
+    // holds room for every round of the meeting.
+    CarriedScoring& Place(CarriedScoring* found, size_t count)
     {
-        size_t adding = count * rounds;
+        size_t adding = count * cMaxNoOfMeetingRounds;
         size_t dropping = found ? found->values : 0;
         if (!found && kept.size() == cCarriedScorings)
             dropping = kept[next].values;
@@ -754,7 +758,7 @@ bool DriverSorter::ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound, uint
     // Carried to the next scoring of these drivers (the rows change places, no copy); the sorted
     // rows only where every driver's record took them.
     if (rounds > 0) {
-        CarriedScoring& next = carriedScorings.Place(carried, count, rounds);
+        CarriedScoring& next = carriedScorings.Place(carried, count);
         if (!shared)
             shared = std::make_shared<const std::vector<Driver*>>(drivers);
         next.drivers = shared;
