@@ -389,14 +389,19 @@ bool SortScoredPoints(ScoringRows& rows, size_t count, size_t rounds, ComparePoi
     values.assign(rows.table.begin(), rows.table.end());
     std::sort(values.begin(), values.end());
     values.erase(std::unique(values.begin(), values.end()), values.end());
+    // Tables as far as the highest value the points table gives: a value past it is not known.
+    const size_t tableSize = values.empty() ? 1 : static_cast<size_t>(values.back()) + 1;
     if (compare == &CompareMorePointsAhead) {
         std::reverse(values.begin(), values.end());
     } else if (compare != &CompareFewerPointsAhead) {
         std::stable_sort(values.begin(), values.end(),
                          [compare](uint16_t a, uint16_t b) { return compare(a, b) == cCompareFirstAhead; });
     }
-    rows.rankOfValue.resize(size_t{1} << 16);
-    rows.known.resize(size_t{1} << 16, 0);
+    if (rows.rankOfValue.size() < tableSize)
+        rows.rankOfValue.resize(tableSize);
+    if (rows.known.size() < tableSize)
+        rows.known.resize(tableSize, 0);
+    const size_t knownSize = rows.known.size();
     uint16_t rank = 0;
     for (size_t v = 0; v < values.size(); ++v) {
         if (v > 0 && compare(values[v - 1], values[v]) == cCompareFirstAhead)
@@ -413,7 +418,7 @@ bool SortScoredPoints(ScoringRows& rows, size_t count, size_t rounds, ComparePoi
     rows.rankStart.assign(static_cast<size_t>(rank) + 2, 0);
     bool allKnown = true;
     for (size_t e = 0; e < total && allKnown; ++e) {
-        allKnown = rows.known[points[e]] != 0;
+        allKnown = points[e] < knownSize && rows.known[points[e]] != 0;
         if (allKnown)
             ++rows.rankStart[static_cast<size_t>(rankOfValue[points[e]]) + 1];
     }
@@ -443,9 +448,9 @@ bool SortScoredPoints(ScoringRows& rows, size_t count, size_t rounds, ComparePoi
 }
 
 // A scoring kept for the next one of the same drivers: the standings of one round after another
-// score the same rounds again and one more. A round's points hold while its keys are the same
-// (a round whose keys changed is scored again); the figures kept per driver (points best first,
-// the improved flag's best key, the counted-rounds figures) only while no driver's result
+// score the same rounds again and one more. A round's points hold while none of its results
+// changed (a round where one did is scored again); the figures kept per driver (points best
+// first, the improved flag's best key, the counted-rounds figures) only while no driver's result
 // changed since the keys were read.
 struct CarriedScoring
 {
@@ -457,7 +462,6 @@ struct CarriedScoring
     size_t rounds = 0;
     size_t values = 0;             // the values of room it may hold, for the bound
     uint64_t seen = 0;             // the change count before the keys were read
-    std::vector<uint64_t> keys;    // one row of drivers per round
     std::vector<uint16_t> points;  // likewise
     std::vector<uint16_t> sorted;  // one row of rounds per driver; empty when not known
     // Each driver's counted-rounds figures (every round counted); empty when not known.
@@ -470,7 +474,7 @@ struct CarriedScoring
 };
 
 constexpr size_t cCarriedScorings = 64;
-// Room kept over all carried scorings, in values of every round (about 12 bytes each): all is
+// Room kept over all carried scorings, in values of every round (about 4 bytes each): all is
 // dropped when a new one would pass this.
 constexpr size_t cCarriedValues = 1024 * 1024;
 
@@ -635,38 +639,39 @@ bool DriverSorter::ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound, uint
     CarriedScoring* carried =
         carriedScorings.Find(drivers, firstRound, m_pfQueryPointsForPos, m_pfComparePoints, valid);
     size_t carriedRounds = carried ? carried->rounds : 0;
-    if (carried && (carried->keys.size() != carriedRounds * count || carried->points.size() != carriedRounds * count))
+    if (carried && carried->points.size() != carriedRounds * count)
         carriedRounds = 0;
     const size_t reused = std::min(carriedRounds, rounds);
-    std::vector<uint64_t>& keys = rows.keys;
-    if (reused > 0) {
-        keys.swap(carried->keys);
+    if (reused > 0)
         rows.points.swap(carried->points);
-    }
     // Its rows are now here: it holds nothing until it is carried again.
     if (carried)
         carried->rounds = 0;
-    // A driver whose results changed since: the rounds where his key changed are scored again.
+    // Room for every round at once: the standings of one round after another add a row each.
+    if (rounds > 0)
+        rows.points.reserve(count * static_cast<size_t>(cMaxNoOfMeetingRounds - firstRound));
+    rows.points.resize(rounds * count);
+    // The keys of the rounds scored now, one row of drivers per round; the carried rounds' rows
+    // are filled only where they are scored again.
+    std::vector<uint64_t>& keys = rows.keys;
+    keys.resize(rounds * count);
+    // A driver whose results changed since: the rounds where one of his results changed are
+    // scored again. Each result's stamp tells, without keeping the keys they were scored on.
     std::vector<uint8_t>& changed = rows.changedRounds;
     changed.assign(reused, 0);
     for (size_t i = 0; i < count && !valid && reused > 0; ++i) {
         if (drivers[i]->GetLatestResultStamp() <= carried->seen)
             continue;
-        const uint64_t* driverKeys = drivers[i]->GetRankKeys() + firstRound;
-        for (size_t k = 0; k < reused; ++k) {
-            if (keys[k * count + i] != driverKeys[k]) {
-                keys[k * count + i] = driverKeys[k];
+        for (size_t k = 0; k < reused; ++k)
+            if (drivers[i]->GetRaceResult(static_cast<uint8_t>(firstRound + k)).GetChangeStamp() > carried->seen)
                 changed[k] = 1;
-            }
-        }
     }
-    // Room for every round at once: the standings of one round after another add a row each.
-    if (rounds > 0) {
-        keys.reserve(count * static_cast<size_t>(cMaxNoOfMeetingRounds - firstRound));
-        rows.points.reserve(count * static_cast<size_t>(cMaxNoOfMeetingRounds - firstRound));
+    for (size_t k = 0; k < reused; ++k) {
+        if (!changed[k])
+            continue;
+        for (size_t i = 0; i < count; ++i)
+            keys[k * count + i] = drivers[i]->GetRankKeys()[firstRound + k];
     }
-    keys.resize(rounds * count);
-    rows.points.resize(rounds * count);
     const bool improvedWanted = m_improvedOut && m_improvedStage >= firstRound && lastRound == last;
     if (improvedWanted)
         m_improvedOut->assign(count, 0);
@@ -765,7 +770,6 @@ bool DriverSorter::ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound, uint
         next.query = m_pfQueryPointsForPos;
         next.compare = m_pfComparePoints;
         next.firstRound = firstRound;
-        next.keys.swap(keys);
         next.points.swap(rows.points);
         next.sorted.clear();
         if (rows.scoredAllSorted && rows.sorted.size() == count * rounds)
