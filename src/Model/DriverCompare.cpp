@@ -31,6 +31,35 @@ struct CountedRank
     }
 };
 
+constexpr size_t cFewRounds = 8;
+
+// The round numbers of the k (at most cFewRounds) least ranks, or the k greatest, kept in a
+// short sorted list as the ranks pass: one pass where a sort of every round would do more.
+struct FewRounds
+{
+    size_t rounds[cFewRounds];
+    size_t size = 0;
+    const size_t* begin() const { return rounds; }
+    const size_t* end() const { return rounds + size; }
+};
+
+FewRounds PickFew(const CountedRank* ranks, size_t count, size_t k, bool greatest)
+{
+    auto before = [&](size_t a, size_t b) { return greatest ? ranks[b] < ranks[a] : ranks[a] < ranks[b]; };
+    FewRounds few;
+    for (size_t i = 0; i < count && k > 0; ++i) {
+        if (few.size == k && !before(i, few.rounds[k - 1]))
+            continue;
+        size_t at = few.size < k ? few.size++ : k - 1;
+        while (at > 0 && before(i, few.rounds[at - 1])) {
+            few.rounds[at] = few.rounds[at - 1];
+            --at;
+        }
+        few.rounds[at] = i;
+    }
+    return few;
+}
+
 // Counted rounds when the points order is one of the rules': each round ranks on (points rank,
 // result key, round number), which is the order the general sort below gives; only the set of
 // counted rounds and the last best result among them are needed, and those follow from the keys
@@ -70,26 +99,47 @@ BasicResult CountRankedRounds(const uint64_t* keys, size_t keyStride, const uint
         ranks[i].points = pointsRank;
         ranks[i].order = (keys[i * keyStride] << 6) | i;
     }
-    size_t counted = std::min<size_t>(countRounds, count);
-    if (counted < count)
-        std::nth_element(ranks, ranks + counted, ranks + count);
+    const size_t counted = std::min<size_t>(countRounds, count);
+    // Which rounds count. The order is strict (each round's number is in it), so the set is one
+    // whichever way it is found: a few rounds counted or left out are picked in one pass, else
+    // the counted ones are put first.
+    bool in[cMaxNoOfMeetingRounds];
+    if (counted == count) {
+        std::fill(in, in + count, true);
+    } else if (count - counted <= cFewRounds || counted <= cFewRounds) {
+        const bool pickCounted = counted <= cFewRounds;
+        std::fill(in, in + count, !pickCounted);
+        for (size_t i : PickFew(ranks, count, pickCounted ? counted : count - counted, !pickCounted))
+            in[i] = pickCounted;
+    } else {
+        std::fill(in, in + count, false);
+        CountedRank split[cMaxNoOfMeetingRounds];
+        std::copy(ranks, ranks + count, split);
+        std::nth_element(split, split + counted, split + count);
+        for (size_t k = 0; k < counted; ++k)
+            in[split[k].order & 63] = true;
+    }
     BasicResult answer;
     if (sumMode) {
         // The sum wraps (as BasicResult::Add), so it does not depend on the order of adding.
         uint32_t time = 0;
         uint16_t laps = 0;
-        for (size_t k = 0; k < counted; ++k) {
-            uint64_t key = ranks[k].order >> 6;
+        for (size_t i = 0; i < count; ++i) {
+            if (!in[i])
+                continue;
+            uint64_t key = ranks[i].order >> 6;
             time += BasicResult::TimeOfRankKey(key);
             laps = static_cast<uint16_t>(laps + BasicResult::LapsOfRankKey(key));
         }
         answer.SetValues(time, laps, 0);
         return answer;
     }
-    // Each counted round replaces the answer unless behind it: the last of the best.
+    // Of the counted rounds, the best key; among rounds of that key the last in the ranking.
     const CountedRank* best = nullptr;
-    for (size_t k = 0; k < counted; ++k) {
-        const CountedRank& rank = ranks[k];
+    for (size_t i = 0; i < count; ++i) {
+        if (!in[i])
+            continue;
+        const CountedRank& rank = ranks[i];
         if (!best || (rank.order >> 6) < (best->order >> 6) ||
             ((rank.order >> 6) == (best->order >> 6) && *best < rank))
             best = &rank;
