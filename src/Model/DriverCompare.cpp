@@ -20,44 +20,43 @@ uint8_t CompareLower(uint32_t a, uint32_t b)
     return cCompareLevel;
 }
 
-// A round's points rank, then its result key and number (6 bits) in one.
-struct CountedRank
+// A round's points rank, then its result key and number (6 bits), as one value: lower ahead.
+// Every round's value differs from every other's by its number.
+__extension__ typedef unsigned __int128 CountedValue;
+
+CountedValue MakeCountedValue(uint16_t pointsRank, uint64_t key, size_t round)
 {
-    uint32_t points;
-    uint64_t order;
-    bool operator<(const CountedRank& other) const
-    {
-        return points < other.points || (points == other.points && order < other.order);
-    }
-};
+    return (static_cast<CountedValue>(pointsRank) << 64) | (key << 6) | round;
+}
+
+uint64_t KeyOfCountedValue(CountedValue value)
+{
+    return static_cast<uint64_t>(value) >> 6;
+}
 
 constexpr size_t cFewRounds = 8;
 
-// The round numbers of the k (at most cFewRounds) least ranks, or the k greatest, kept in a
-// short sorted list as the ranks pass: one pass where a sort of every round would do more.
-struct FewRounds
+// The k-th least of the values (k counted from 1; at most cFewRounds), or the k-th greatest, from
+// a short sorted list kept as the values pass: one pass where a sort of every round would do
+// more.
+CountedValue FindFew(const CountedValue* values, size_t count, size_t k, bool greatest)
 {
-    size_t rounds[cFewRounds];
+    // The greatest are found as the least of the values turned over.
+    const CountedValue flip = greatest ? ~CountedValue{0} : CountedValue{0};
+    CountedValue few[cFewRounds];
     size_t size = 0;
-    const size_t* begin() const { return rounds; }
-    const size_t* end() const { return rounds + size; }
-};
-
-FewRounds PickFew(const CountedRank* ranks, size_t count, size_t k, bool greatest)
-{
-    auto before = [&](size_t a, size_t b) { return greatest ? ranks[b] < ranks[a] : ranks[a] < ranks[b]; };
-    FewRounds few;
-    for (size_t i = 0; i < count && k > 0; ++i) {
-        if (few.size == k && !before(i, few.rounds[k - 1]))
+    for (size_t i = 0; i < count; ++i) {
+        CountedValue value = values[i] ^ flip;
+        if (size == k && value >= few[k - 1])
             continue;
-        size_t at = few.size < k ? few.size++ : k - 1;
-        while (at > 0 && before(i, few.rounds[at - 1])) {
-            few.rounds[at] = few.rounds[at - 1];
+        size_t at = size < k ? size++ : k - 1;
+        while (at > 0 && value < few[at - 1]) {
+            few[at] = few[at - 1];
             --at;
         }
-        few.rounds[at] = i;
+        few[at] = value;
     }
-    return few;
+    return few[k - 1] ^ flip;
 }
 
 // Counted rounds when the points order is one of the rules': each round ranks on (points rank,
@@ -92,32 +91,28 @@ BasicResult CountRankedRounds(const uint64_t* keys, size_t keyStride, const uint
         return answer;
     }
     // Left unset: only the first count are written and read.
-    CountedRank ranks[cMaxNoOfMeetingRounds];
-    for (size_t i = 0; i < count; ++i) {
-        uint16_t pointsRank = 0;
-        GetPointsRank(compare, points[i], pointsRank);
-        ranks[i].points = pointsRank;
-        ranks[i].order = (keys[i * keyStride] << 6) | i;
-    }
+    CountedValue values[cMaxNoOfMeetingRounds];
+    uint16_t noPointsRank = 0;
+    GetPointsRank(compare, 0, noPointsRank);
+    // The rank is the value, or the value turned over.
+    const uint16_t turn = noPointsRank == 0 ? 0 : 0xFFFF;
+    for (size_t i = 0; i < count; ++i)
+        values[i] = MakeCountedValue(static_cast<uint16_t>(points[i] ^ turn), keys[i * keyStride], i);
     const size_t counted = std::min<size_t>(countRounds, count);
-    // Which rounds count. The order is strict (each round's number is in it), so the set is one
-    // whichever way it is found: a few rounds counted or left out are picked in one pass, else
-    // the counted ones are put first.
-    bool in[cMaxNoOfMeetingRounds];
-    if (counted == count) {
-        std::fill(in, in + count, true);
-    } else if (count - counted <= cFewRounds || counted <= cFewRounds) {
-        const bool pickCounted = counted <= cFewRounds;
-        std::fill(in, in + count, !pickCounted);
-        for (size_t i : PickFew(ranks, count, pickCounted ? counted : count - counted, !pickCounted))
-            in[i] = pickCounted;
-    } else {
-        std::fill(in, in + count, false);
-        CountedRank split[cMaxNoOfMeetingRounds];
-        std::copy(ranks, ranks + count, split);
-        std::nth_element(split, split + counted, split + count);
-        for (size_t k = 0; k < counted; ++k)
-            in[split[k].order & 63] = true;
+    // The rounds below the first left out count: that one is the (counted + 1)-th least value,
+    // found among a few least or greatest in one pass where it is near either end.
+    CountedValue limit = ~CountedValue{0};
+    if (counted < count) {
+        if (count - counted <= cFewRounds) {
+            limit = FindFew(values, count, count - counted, true);
+        } else if (counted < cFewRounds) {
+            limit = FindFew(values, count, counted + 1, false);
+        } else {
+            CountedValue split[cMaxNoOfMeetingRounds];
+            std::copy(values, values + count, split);
+            std::nth_element(split, split + counted, split + count);
+            limit = split[counted];
+        }
     }
     BasicResult answer;
     if (sumMode) {
@@ -125,29 +120,30 @@ BasicResult CountRankedRounds(const uint64_t* keys, size_t keyStride, const uint
         uint32_t time = 0;
         uint16_t laps = 0;
         for (size_t i = 0; i < count; ++i) {
-            if (!in[i])
+            if (values[i] >= limit)
                 continue;
-            uint64_t key = ranks[i].order >> 6;
+            uint64_t key = KeyOfCountedValue(values[i]);
             time += BasicResult::TimeOfRankKey(key);
             laps = static_cast<uint16_t>(laps + BasicResult::LapsOfRankKey(key));
         }
         answer.SetValues(time, laps, 0);
         return answer;
     }
-    // Of the counted rounds, the best key; among rounds of that key the last in the ranking.
-    const CountedRank* best = nullptr;
+    // Of the counted rounds, the best key; among rounds of that key the last in the ranking, the
+    // one of the greatest points rank, then number. As one value, the least: the key, then the
+    // points rank and the number turned over.
+    CountedValue best = ~CountedValue{0};
     for (size_t i = 0; i < count; ++i) {
-        if (!in[i])
-            continue;
-        const CountedRank& rank = ranks[i];
-        if (!best || (rank.order >> 6) < (best->order >> 6) ||
-            ((rank.order >> 6) == (best->order >> 6) && *best < rank))
-            best = &rank;
+        const CountedValue value = values[i];
+        const auto pointsRank = static_cast<uint16_t>(value >> 64);
+        const CountedValue order = (static_cast<CountedValue>(KeyOfCountedValue(value)) << 22) |
+                                   (static_cast<CountedValue>(0xFFFFu - pointsRank) << 6) | (63 - (value & 63));
+        best = value < limit && order < best ? order : best;
     }
-    if (best) {
-        uint64_t key = best->order >> 6;
+    if (best != ~CountedValue{0}) {
+        uint64_t key = static_cast<uint64_t>(best >> 22);
         answer.SetValues(BasicResult::TimeOfRankKey(key), BasicResult::LapsOfRankKey(key),
-                         fastestLaps[best->order & 63]);
+                         fastestLaps[63 - static_cast<size_t>(best & 63)]);
     }
     return answer;
 }
