@@ -243,13 +243,10 @@ bool DriverSorter::CanRankByFigures() const
     // Past the last round the insertion sort raises part-way through a driver's steps.
     if (m_firstRound > m_lastRound || m_lastRound >= cMaxNoOfMeetingRounds)
         return false;
-    std::vector<const Driver*> seen;
-    seen.reserve(m_drivers.size());
     ComparePointsFunction compare = nullptr;
     for (const Driver* driver : m_drivers) {
         if (!driver)
             continue;
-        seen.push_back(driver);
         // The points order must be one order: each driver compares with its own function.
         if (m_sortType == eSortOnPoints) {
             ComparePointsFunction own = driver->GetRoundPointsRecord().GetCompareFunction();
@@ -259,8 +256,43 @@ bool DriverSorter::CanRankByFigures() const
         }
     }
     // A driver listed twice is reset while already placed.
-    std::sort(seen.begin(), seen.end());
-    return std::adjacent_find(seen.begin(), seen.end()) == seen.end();
+    return !ListsADriverTwice(m_drivers);
+}
+
+bool DriverSorter::ListsADriverTwice(const std::vector<Driver*>& drivers)
+{
+    // Every ranking asks this of its list: a table of the drivers seen, kept on the thread,
+    // whose slots are stamped with the check that filled them, so no check clears it.
+    struct Seen
+    {
+        std::vector<const Driver*> drivers;
+        std::vector<uint32_t> stamps;
+        uint32_t stamp = 0;
+    };
+    thread_local Seen seen;
+    size_t size = 64;
+    while (size < 2 * drivers.size())
+        size *= 2;
+    if (seen.drivers.size() < size || ++seen.stamp == 0) {
+        seen.drivers.assign(std::max(size, seen.drivers.size()), nullptr);
+        seen.stamps.assign(seen.drivers.size(), 0);
+        seen.stamp = 1;
+    }
+    const size_t mask = seen.drivers.size() - 1;
+    unsigned shift = 64;
+    for (size_t slots = seen.drivers.size(); slots > 1; slots /= 2)
+        --shift;
+    for (const Driver* driver : drivers) {
+        if (!driver)
+            continue;
+        size_t slot = static_cast<size_t>((reinterpret_cast<uintptr_t>(driver) * 0x9E3779B97F4A7C15ull) >> shift);
+        for (; seen.stamps[slot] == seen.stamp; slot = (slot + 1) & mask)
+            if (seen.drivers[slot] == driver)
+                return true;
+        seen.stamps[slot] = seen.stamp;
+        seen.drivers[slot] = driver;
+    }
+    return false;
 }
 
 bool DriverSorter::IsTieBreakFree(uint8_t tieBreak) const

@@ -75,6 +75,8 @@ private:
     RankingCache::Settings GetCacheSettings() const;
     void InsertDriver(std::vector<Driver*>& out, Driver* driver);
     bool CanRankByFigures() const;
+    // Whether a driver is listed twice among the drivers present (null entries skipped).
+    static bool ListsADriverTwice(const std::vector<Driver*>& drivers);
     bool IsTieBreakFree(uint8_t tieBreak) const;
     void RankStable(std::vector<Entry>& entries, std::vector<Driver*>& out);
     void RankByInsertion(std::vector<Entry>& entries, std::vector<Driver*>& out);

@@ -605,9 +605,7 @@ bool DriverSorter::ScoreRoundsByKeys(uint8_t firstRound, uint8_t lastRound, uint
     for (Driver* driver : m_drivers)
         if (driver)
             drivers.push_back(driver);
-    std::vector<Driver*> unique(drivers);
-    std::sort(unique.begin(), unique.end());
-    if (std::adjacent_find(unique.begin(), unique.end()) != unique.end())
+    if (ListsADriverTwice(drivers))
         return false;
     if (drivers.size() != m_drivers.size())
         AssertCheck(false, "pDriver != NULL", "DriverSorter", __LINE__, "");

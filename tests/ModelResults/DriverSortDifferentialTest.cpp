@@ -469,6 +469,25 @@ TEST_F(DriverSortDifferentialTest, EverySortLeavesWhatTheInsertionSortLeaves)
     EXPECT_GT(fastPathCases, cCaseCount / 2);
 }
 
+TEST_F(DriverSortDifferentialTest, ADriverListedTwiceIsRankedAsTheInsertionSortRanksHim)
+{
+    // The faster paths take only lists of distinct drivers: one listed twice, anywhere in the
+    // list, goes the insertion sort's way.
+    for (int caseNo = 0; caseNo < cCaseCount / 4; ++caseNo) {
+        std::vector<Driver> meeting;
+        MakeMeeting(meeting);
+        std::vector<Driver> reference = meeting;
+        std::vector<Driver> tested = meeting;
+        std::vector<size_t> order(meeting.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::shuffle(order.begin(), order.end(), m_random);
+        size_t twice = order[m_random() % order.size()];
+        order.insert(order.begin() + static_cast<std::ptrdiff_t>(m_random() % (order.size() + 1)), twice);
+        ASSERT_TRUE(RunCase(reference, tested, RandomSettings(), order, caseNo));
+    }
+}
+
 TEST_F(DriverSortDifferentialTest, LargeTiedFieldsOverManyRounds)
 {
     // Wide ranges and many ties: the 8-bit marks wrap, and scoring draws marks in every round.
