@@ -381,6 +381,16 @@ protected:
         return s;
     }
 
+    // The indexes 0..count-1 in a random order: the order of a list of drivers.
+    std::vector<size_t> ShuffledOrder(size_t count)
+    {
+        std::vector<size_t> order(count);
+        for (size_t i = 0; i < count; ++i)
+            order[i] = i;
+        std::shuffle(order.begin(), order.end(), m_random);
+        return order;
+    }
+
     static std::vector<Driver*> Pointers(std::vector<Driver>& drivers, const std::vector<size_t>& order)
     {
         std::vector<Driver*> pointers;
@@ -445,10 +455,7 @@ TEST_F(DriverSortDifferentialTest, EverySortLeavesWhatTheInsertionSortLeaves)
         std::vector<Driver> tested = meeting;
         // Several sorts in a row on the same drivers, in a shuffled list order.
         for (int step = 0; step < 4 && caseNo < cCaseCount; ++step, ++caseNo) {
-            std::vector<size_t> order(meeting.size());
-            for (size_t i = 0; i < order.size(); ++i)
-                order[i] = i;
-            std::shuffle(order.begin(), order.end(), m_random);
+            std::vector<size_t> order = ShuffledOrder(meeting.size());
             // Now and then a result changes between two sorts, as a race day goes on.
             if (step > 0 && m_random() % 3 == 0) {
                 size_t who = m_random() % meeting.size();
@@ -478,10 +485,7 @@ TEST_F(DriverSortDifferentialTest, ADriverListedTwiceIsRankedAsTheInsertionSortR
         MakeMeeting(meeting);
         std::vector<Driver> reference = meeting;
         std::vector<Driver> tested = meeting;
-        std::vector<size_t> order(meeting.size());
-        for (size_t i = 0; i < order.size(); ++i)
-            order[i] = i;
-        std::shuffle(order.begin(), order.end(), m_random);
+        std::vector<size_t> order = ShuffledOrder(meeting.size());
         size_t twice = order[m_random() % order.size()];
         order.insert(order.begin() + static_cast<std::ptrdiff_t>(m_random() % (order.size() + 1)), twice);
         ASSERT_TRUE(RunCase(reference, tested, RandomSettings(), order, caseNo));
@@ -538,10 +542,7 @@ TEST_F(DriverSortDifferentialTest, MoreThan255TiedGroupsInOneRound)
         }
         std::vector<Driver> reference = meeting;
         std::vector<Driver> tested = meeting;
-        std::vector<size_t> order(count);
-        for (size_t i = 0; i < count; ++i)
-            order[i] = i;
-        std::shuffle(order.begin(), order.end(), m_random);
+        std::vector<size_t> order = ShuffledOrder(count);
         SortSettings s;
         s.sortType = eSortOnPoints;
         s.tieBreak1 = static_cast<uint8_t>(caseNo == 1 ? DriverTieBreak_None : DriverTieBreak_BestPoints);
@@ -593,10 +594,7 @@ TEST_F(DriverSortDifferentialTest, PointsRankingsOfLargeFields)
         }
         std::vector<Driver> reference = meeting;
         std::vector<Driver> tested = meeting;
-        std::vector<size_t> order(count);
-        for (size_t i = 0; i < count; ++i)
-            order[i] = i;
-        std::shuffle(order.begin(), order.end(), m_random);
+        std::vector<size_t> order = ShuffledOrder(count);
 
         SortSettings s;
         const int kind = static_cast<int>(m_random() % 4);
@@ -725,10 +723,7 @@ TEST_F(DriverSortDifferentialTest, StandingsRoundAfterRoundOnTheSameDrivers)
         MakeMeeting(meeting);
         std::vector<Driver> reference = meeting;
         std::vector<Driver> tested = meeting;
-        std::vector<size_t> order(meeting.size());
-        for (size_t i = 0; i < order.size(); ++i)
-            order[i] = i;
-        std::shuffle(order.begin(), order.end(), m_random);
+        std::vector<size_t> order = ShuffledOrder(meeting.size());
         SortSettings s = RandomSettings();
         s.sortType = eSortOnPoints;
         s.pointsMode = DriverSorter::ePointsAllDrivers;
