@@ -5,6 +5,7 @@
 #include "Platform/Clock.h"
 
 #include <algorithm>
+#include <bit>
 #include <exception>
 #include <memory>
 
@@ -279,9 +280,8 @@ bool DriverSorter::ListsADriverTwice(const std::vector<Driver*>& drivers)
         seen.stamp = 1;
     }
     const size_t mask = seen.drivers.size() - 1;
-    unsigned shift = 64;
-    for (size_t slots = seen.drivers.size(); slots > 1; slots /= 2)
-        --shift;
+    // The hash's top bits, as many as the table's size needs.
+    const int shift = 64 - std::countr_zero(seen.drivers.size());
     for (const Driver* driver : drivers) {
         if (!driver)
             continue;

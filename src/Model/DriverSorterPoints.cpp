@@ -462,7 +462,7 @@ struct CarriedScoring
     size_t rounds = 0;
     size_t values = 0;             // the values of room it may hold, for the bound
     uint64_t seen = 0;             // the change count before the keys were read
-    std::vector<uint16_t> points;  // likewise
+    std::vector<uint16_t> points;  // one row of drivers per round
     std::vector<uint16_t> sorted;  // one row of rounds per driver; empty when not known
     // Each driver's counted-rounds figures (every round counted); empty when not known.
     std::vector<DriverSorter::CountedFigure> counted;
