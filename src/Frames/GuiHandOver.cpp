@@ -1,6 +1,7 @@
 #include "Frames/GuiHandOver.h"
 
 #include "Platform/GuiRunner.h"
+#include "Platform/PlatformTime.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -67,6 +68,24 @@ bool GuiHandOver::Run(const std::function<void()>& function)
     return state->done;
 }
 
+bool GuiHandOver::Post(std::function<void()> function)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_stopped || !m_context)
+        return false;
+    std::lock_guard<std::mutex> posting(g_posting);
+    QMetaObject::invokeMethod(
+        m_context.data(),
+        [function = std::move(function)] {
+            {
+                std::lock_guard<std::mutex> posted(g_posting);
+            }
+            function();
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
 void GuiHandOver::Stop()
 {
     QObject* context = nullptr;
@@ -85,10 +104,13 @@ void GuiHandOver::Stop()
 QtGuiRunner::QtGuiRunner()
 {
     InstallGuiRunner([this](const std::function<void()>& function) { m_handOver.Run(function); });
+    InstallGuiPoster([this](std::function<void()> function) { return m_handOver.Post(std::move(function)); },
+                     GetCurrentThreadId());
 }
 
 QtGuiRunner::~QtGuiRunner()
 {
     m_handOver.Stop();
+    InstallGuiPoster(nullptr, 0);
     InstallGuiRunner(nullptr);
 }

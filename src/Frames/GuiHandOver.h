@@ -20,6 +20,9 @@ public:
 
     // True when the function ran, false when the hand-over was stopped first.
     bool Run(const std::function<void()>& function);
+    // Queues the function for the GUI thread's event loop (or a nested one) and returns at once;
+    // false when the hand-over is stopped. What has not run at Stop is dropped.
+    bool Post(std::function<void()> function);
     // Ends every wait and drops what has not run; later hand-overs are dropped too. GUI thread.
     void Stop();
     bool IsGuiThread() const;
@@ -33,7 +36,8 @@ private:
 
 // The VisualThread's runner in the program: posted work runs on the GUI thread, one item at a
 // time, and the queue's worker waits for each. An item that opens a modal dialog therefore
-// keeps every later item waiting until it has finished, so posting order holds.
+// keeps every later item waiting until it has finished, so posting order holds. It is also the
+// program's GUI poster (RunOrPostOnGuiThread), whose work no item of that queue holds up.
 class QtGuiRunner
 {
 public:

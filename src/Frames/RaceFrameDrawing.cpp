@@ -70,18 +70,16 @@ void TRaceScr::ShowClockState()
     }
 }
 
-// The race timer has loaded the meeting's next race when its countdown request comes: the race
-// and round are the meeting's, the start order the lap counter's grid.
+// The race timer has loaded the meeting's next race when its countdown request comes: race,
+// round and start order are the meeting's. Not the lap counter's grid: it holds the race just
+// finished until its set-up 30 s before the start.
 void TRaceScr::ShowRaceAfterFinish()
 {
     Meeting& meeting = GetMeetingInUse();
     uint8_t startOrder[cStartOrderSize];
+    uint8_t carToGrid[cStartOrderSize];
     std::memset(startOrder, cNoCar, sizeof startOrder);
-    std::vector<DriverRaceData> entries;
-    Counter().GetStandings(entries);
-    for (const DriverRaceData& entry : entries)
-        if (entry.GetGridPosition() < cStartOrderSize)
-            startOrder[entry.GetGridPosition()] = entry.GetCarIndex();
+    meeting.GetStartOrder(startOrder, carToGrid);
     StoreSwitched(*m_link, meeting.GetCurrentRaceNo(), meeting.GetCurrentRound(), startOrder);
     ShowNewRace();
 }

@@ -1,10 +1,14 @@
 #include "Platform/GuiRunner.h"
 
+#include "Platform/PlatformTime.h"
+
 #include <mutex>
 
 namespace {
 std::mutex g_runnerMutex;
 GuiRunner g_runner;
+GuiPoster g_poster;
+uint32_t g_guiThreadId = 0;
 }
 
 void InstallGuiRunner(GuiRunner runner)
@@ -24,4 +28,32 @@ void RunOnGuiThread(const std::function<void()>& function)
         runner(function);
     else
         function();
+}
+
+void InstallGuiPoster(GuiPoster poster, uint32_t guiThreadId)
+{
+    std::lock_guard<std::mutex> lock(g_runnerMutex);
+    g_poster = std::move(poster);
+    g_guiThreadId = g_poster ? guiThreadId : 0;
+}
+
+bool IsOnGuiThread()
+{
+    std::lock_guard<std::mutex> lock(g_runnerMutex);
+    return !g_poster || g_guiThreadId == GetCurrentThreadId();
+}
+
+bool RunOrPostOnGuiThread(std::function<void()> work)
+{
+    GuiPoster poster;
+    {
+        std::lock_guard<std::mutex> lock(g_runnerMutex);
+        if (g_poster && g_guiThreadId != GetCurrentThreadId())
+            poster = g_poster;
+    }
+    if (!poster) {
+        work();
+        return true;
+    }
+    return poster(std::move(work));
 }

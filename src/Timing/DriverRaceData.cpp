@@ -326,7 +326,6 @@ void DriverRaceData::FinishIfOverdue(int32_t raceSeconds)
 
 void DriverRaceData::FinishAtStop()
 {
-    LoadEarlierResult();
     m_state = DriverRaceState_Finished;
 }
 

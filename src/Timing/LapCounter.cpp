@@ -190,9 +190,18 @@ void LapCounter::Stop()
     m_started = false;
     if (m_usesDecoder)
         m_controller.Stop(cClient);
-    m_predictor.LoadAllClasses();
     for (DriverRaceData& entry : m_entries)
         entry.FinishAtStop();
+    ChangedAll();
+}
+
+void LapCounter::ReloadAfterRace()
+{
+    MutexLock lock(m_mutex);
+    m_predictor.LoadAllClasses();
+    for (DriverRaceData& entry : m_entries)
+        if (entry.GetMemberNo() != 0)
+            entry.LoadEarlierResult();
     ChangedAll();
 }
 

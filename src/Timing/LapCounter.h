@@ -7,9 +7,11 @@
 // outputs. Settings are read from a snapshot taken when the race is set up.
 //
 // Threads: passings arrive on the decoder port's receive thread through LapCounterHitCallback;
-// manual laps and transponder assignment come from the GUI thread through the race timer; set-up,
-// start, stop, overdue finishing and announcement standings run on the race timer's clock thread
-// while it holds "RaceTimerMutex"; the display outputs read standings on their own worker.
+// manual laps and transponder assignment come from the GUI thread through the race timer; start,
+// stop, overdue finishing and announcement standings run on the race timer's clock thread while
+// it holds "RaceTimerMutex"; the display outputs read standings on their own worker. Set-up and
+// ReloadAfterRace read the meeting and the archive, so they run on the GUI thread only; every
+// other operation works from the copies the entries took then.
 // "LapCounterMutex" guards everything here and is held for the whole of every operation. Every path
 // that needs both locks takes "RaceTimerMutex" first and releases it last. The lap hook runs with
 // both held and must only post work to other threads. A failure that must be shown is shown after
@@ -80,7 +82,12 @@ public:
     void Connect();
     void Disconnect();
     void Start(LapHook lapOccurred);
+    // Ends the counting: the entries are finished as they stand. Reads nothing of the meeting, so
+    // the thread that ends the race may call it.
     void Stop();
+    // After a race's results are stored: the predictor's lists and each entry's earlier result
+    // read again from the meeting. GUI thread.
+    void ReloadAfterRace();
 
     void OnPassing(const HitRecord& passing);
     void AddManualLap(uint8_t carIndex, uint32_t raceTime);

@@ -14,6 +14,7 @@
 #include "Model/ResultType.h"
 #include "Model/Settings.h"
 #include "Platform/Clock.h"
+#include "Platform/GuiRunner.h"
 #include "Platform/MessageBoxService.h"
 #include "Platform/PlatformTime.h"
 #include "Platform/PowerStatus.h"
@@ -264,7 +265,12 @@ void RaceTimer::CountdownTick()
         m_signals.PostLight(cLightCountdownBeep, 0);
     }
     if (m_countdown == 30) {
-        HandleStimulus(RaceTimerStimulus_LapCounterConf);
+        if (m_state == RaceTimerState_CountdownUncon && m_setUpSerial != m_loadSerial && !IsOnGuiThread()) {
+            const uint32_t serial = m_loadSerial;
+            HandToGui([this, serial] { SetUpLapCounterOnGui(serial); });
+        } else {
+            HandleStimulus(RaceTimerStimulus_LapCounterConf);
+        }
         AnnounceStartOrder();
     }
     if (IsWarningSecond(m_countdown))
@@ -272,6 +278,9 @@ void RaceTimer::CountdownTick()
     if (m_countdown != 0) {
         PostState(RaceDisplayState_Countdown, m_countdown);
         --m_countdown;
+    } else if (m_state == RaceTimerState_CountdownUncon) {
+        // The lap counter is not set up yet (the GUI thread has not got to it): no start without it.
+        PostState(RaceDisplayState_Countdown, 0);
     } else {
         HandleStimulus(RaceTimerStimulus_CountdownTimeUp);
     }
@@ -348,10 +357,11 @@ void RaceTimer::AnnounceRunningOrder()
     m_signals.PostSound(sound);
 }
 
-void RaceTimer::AnnounceDrivers(uint8_t soundKind, uint8_t resultType, bool improvedOnly)
+// GUI thread: the rankings are the meeting's.
+void RaceTimer::AnnounceDrivers(uint8_t soundKind, uint8_t resultType, uint8_t race, uint8_t round, bool improvedOnly)
 {
     std::vector<Driver*> drivers;
-    m_meeting.GetSortedDrivers(resultType, drivers, m_race, m_round, Meeting::cNone, Meeting::cNone);
+    m_meeting.GetSortedDrivers(resultType, drivers, race, round, Meeting::cNone, Meeting::cNone);
     SoundData sound(soundKind);
     size_t out = 0;
     for (const Driver* driver : drivers)
@@ -360,21 +370,23 @@ void RaceTimer::AnnounceDrivers(uint8_t soundKind, uint8_t resultType, bool impr
     m_signals.PostSound(sound);
 }
 
-void RaceTimer::AnnounceEndOfRace()
+void RaceTimer::AnnounceEndOfRace(const FinishedRace& finished)
 {
-    switch (m_roundType) {
+    const uint8_t race = finished.race;
+    const uint8_t round = finished.round;
+    switch (finished.roundType) {
     case ePracticeRound:
     case eQualifyingRound: {
-        uint8_t resultType = m_roundType == ePracticeRound ? eResultTypePracticeHeat : eResultTypeQualifyingHeat;
-        AnnounceDrivers(SoundKind_FinishOrder, resultType, false);
-        if (m_round != 0)
-            AnnounceDrivers(SoundKind_Improvements, resultType, true);
+        uint8_t resultType = finished.roundType == ePracticeRound ? eResultTypePracticeHeat : eResultTypeQualifyingHeat;
+        AnnounceDrivers(SoundKind_FinishOrder, resultType, race, round, false);
+        if (round != 0)
+            AnnounceDrivers(SoundKind_Improvements, resultType, race, round, true);
         break;
     }
     case eFinalRound:
-        AnnounceDrivers(SoundKind_FinishOrder, eResultTypeFinalRace, false);
-        if (m_meeting.GetFinalRounds() > 1 && m_round + 1 == m_meeting.GetFinalRounds())
-            AnnounceDrivers(SoundKind_OverallFinalPositions, eResultTypeFinalStandings, false);
+        AnnounceDrivers(SoundKind_FinishOrder, eResultTypeFinalRace, race, round, false);
+        if (m_meeting.GetFinalRounds() > 1 && round + 1 == m_meeting.GetFinalRounds())
+            AnnounceDrivers(SoundKind_OverallFinalPositions, eResultTypeFinalStandings, race, round, false);
         break;
     default:
         break;
@@ -480,6 +492,7 @@ void RaceTimer::SelectRace(uint8_t race, uint8_t round)
         break;
     case RaceTimerState_RaceInProgress:
     case RaceTimerState_RaceFinishing:
+    case RaceTimerState_RaceEnding:
         throw KVTException(cRaceInProgressCode);
     default:
         ReportFalse();
@@ -502,6 +515,7 @@ void RaceTimer::SelectRoundType(uint8_t roundType, uint8_t race, uint8_t round)
     case RaceTimerState_CountdownCon:
     case RaceTimerState_RaceInProgress:
     case RaceTimerState_RaceFinishing:
+    case RaceTimerState_RaceEnding:
         throw KVTException(cRaceInProgressCode);
     default:
         ReportFalse();
@@ -544,7 +558,7 @@ void RaceTimer::AssignTransponder(uint8_t race, uint32_t transponder, int16_t me
 bool RaceTimer::IsRacing()
 {
     MutexLock lock(m_mutex);
-    return m_state >= RaceTimerState_CountdownUncon && m_state <= RaceTimerState_RaceFinishing;
+    return m_state >= RaceTimerState_CountdownUncon && m_state <= RaceTimerState_RaceEnding;
 }
 
 RaceTimerState RaceTimer::GetState()
@@ -600,8 +614,8 @@ void RaceTimer::OnAllCarsFinished()
 
 const char* RaceTimer::GetStateName(uint8_t state)
 {
-    static const char* const names[] = {"Invalid",      "Initial",        "Paused",       "CountdownUncon",
-                                        "CountdownCon", "RaceInProgress", "RaceFinishing"};
+    static const char* const names[] = {"Invalid",        "Initial",        "Paused",        "CountdownUncon",
+                                        "CountdownCon",   "RaceInProgress", "RaceFinishing", "RaceEnding"};
     return state < std::size(names) ? names[state] : "Unknown";
 }
 

@@ -10,16 +10,22 @@
 // counter's "LapCounterMutex" is only ever taken inside it. The run event, the tick count and the
 // clock's zero are shared with the clock thread outside that lock (their own lock and atomics).
 //
-// The end of a race runs Meeting::RaceFinished on the thread that ended it, with the lock held.
-// Nothing there waits for the GUI thread: the meeting-end work on the archive and the
-// personal-best store, and the questions a tick raises, are handed to the GUI thread without
-// waiting (SetFailureShower, Meeting::SetMeetingEndRunner; InstallRaceTimerGuiHandOver), in that
-// order, so the store is saved before question 40 is shown. A question raised on another thread
-// reaches its caller after the lock is released.
+// The meeting, its drivers and results and the archive belong to the GUI thread. The steps that
+// need them and fall due on another thread are handed to the GUI thread without waiting for it:
+// the lap counter's set-up at 30 s of the countdown (the countdown holds at 0 until it is done),
+// and the end of a race (the results stored and saved, the announced rankings, the meeting's
+// race-finished step and the next race's load: the timer is in RaceEnding meanwhile, its clock
+// stopped). Work handed over runs on the GUI thread with no race lock held while it reads the
+// model, and takes "RaceTimerMutex" only to change the timer's state. Anything of the model the
+// race threads need they copied on the GUI thread at set-up. The meeting-end work on the archive
+// and the personal-best store, and the questions a tick raises, are handed to the GUI thread too
+// (SetFailureShower, Meeting::SetMeetingEndRunner; InstallRaceTimerGuiHandOver), in that order,
+// so the store is saved before question 40 is shown.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -29,6 +35,7 @@
 #include "Model/RaceDuration.h"
 #include "Platform/Clock.h"
 #include "Platform/PlatformThread.h"
+#include "Timing/DriverRaceData.h"
 #include "Timing/IRaceTimer.h"
 
 class AudioOut;
@@ -48,7 +55,9 @@ enum RaceTimerState : uint8_t
     RaceTimerState_CountdownUncon = 3,
     RaceTimerState_CountdownCon = 4,
     RaceTimerState_RaceInProgress = 5,
-    RaceTimerState_RaceFinishing = 6
+    RaceTimerState_RaceFinishing = 6,
+    // The race is over and its end is owed by the GUI thread; then the next countdown.
+    RaceTimerState_RaceEnding = 7
 };
 
 enum RaceTimerStimulus : uint8_t
@@ -163,6 +172,11 @@ public:
     void OnRaceLengthReached() override;
     void OnAllCarsFinished() override;
 
+    // Runs at once whatever the GUI thread still owes the timer (a race's end, a set-up), as its
+    // queued call would. GUI thread: the close runs it before its questions, so a heat that has
+    // just ended is stored and saved whatever the close does next.
+    void RunPendingGuiWork();
+
     // Writes both histories into a diagnostic report; nothing for a null file.
     void DumpHistory(FILE* report);
 
@@ -198,6 +212,7 @@ private:
     void OnPaused(uint8_t stimulus);
     void OnCountdown(uint8_t stimulus);
     void OnRace(uint8_t stimulus);
+    void OnRaceEnding(uint8_t stimulus);
     void Unhandled(uint8_t stimulus);
 
     bool CheckCanStart();
@@ -235,13 +250,45 @@ private:
     void LoadRaceFromMeeting();
     void ClearRace();
     void SetUpLapCounter();
+    // What the lap counter is set up with, as the timer loaded it.
+    struct LapCounterSetUp
+    {
+        uint8_t race;
+        uint8_t round;
+        RaceDuration raceLength;
+        uint8_t minLap;
+        uint8_t lastLap;
+        uint8_t compareType;
+        uint8_t consecLaps;
+        uint8_t startType;
+        uint8_t roundType;
+        uint8_t carToGrid[cStartOrderSize];
+    };
+    LapCounterSetUp GetLapCounterSetUp() const;
+    void SetUpLapCounterWith(const LapCounterSetUp& setUp);
+    // The countdown's set-up of the lap counter for the load of that serial, on the GUI thread.
+    void SetUpLapCounterOnGui(uint32_t loadSerial);
+    // What the end of a race hands to the GUI thread: the race as it ran and its standings.
+    struct FinishedRace
+    {
+        uint8_t race;
+        uint8_t round;
+        uint8_t roundType;
+        std::vector<DriverRaceData> standings;
+    };
+    std::exception_ptr CompleteEndOfRace(const FinishedRace& finished);
+    void StoreResults(const FinishedRace& finished);
+    // Runs the work on the GUI thread: at once there (or where there is none), else queued; it
+    // stays owed until RunPendingGuiWork runs it.
+    void HandToGui(std::function<void()> work);
+    // The meeting's running race is unlocked on the GUI thread, unless a new race was loaded
+    // since the unlock was asked for.
+    void UnlockRunningRace();
     void StartClock();
     void RestartClock();
     void StopClock();
     void StartRace();
     void EndOfRace();
-    void EndRace();
-    void SaveResults();
     // A failure after a race was loaded for the countdown: back to Initial.
     void ResetToInitial(bool stopClock);
 
@@ -251,8 +298,8 @@ private:
     void AnnounceRaceWarning();
     void AnnounceStartOrder();
     void AnnounceRunningOrder();
-    void AnnounceEndOfRace();
-    void AnnounceDrivers(uint8_t soundKind, uint8_t resultType, bool improvedOnly);
+    void AnnounceEndOfRace(const FinishedRace& finished);
+    void AnnounceDrivers(uint8_t soundKind, uint8_t resultType, uint8_t race, uint8_t round, bool improvedOnly);
 
     void PostSwitched();
     void PostState(uint8_t displayState, int32_t seconds);
@@ -286,6 +333,13 @@ private:
     ThreadHandle m_clockThread;
     std::mutex m_showerLock;
     std::function<void(std::exception_ptr)> m_failureShower;
+    // Work owed by the GUI thread, oldest first; "m_guiWorkLock" is held only to add or take.
+    std::mutex m_guiWorkLock;
+    std::deque<std::function<void()>> m_guiWork;
+    // Changes at every load or clear of the race: work handed over for one load is not done for
+    // another. m_setUpSerial: the load whose race the lap counter was set up with on the GUI.
+    uint32_t m_loadSerial = 0;
+    uint32_t m_setUpSerial = 0;
 
     std::atomic<uint32_t> m_tickCount{0};
     std::atomic<uint32_t> m_clockZero{0};

@@ -14,6 +14,7 @@
 #include "Model/ResultType.h"
 #include "Model/Settings.h"
 #include "Platform/Clock.h"
+#include "Platform/GuiRunner.h"
 #include "Platform/MessageBoxService.h"
 #include "Platform/PlatformTime.h"
 #include "Platform/PowerStatus.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "Timing/RaceTimerShared.h"
@@ -51,6 +53,9 @@ void RaceTimer::HandleStimulus(uint8_t stimulus)
         case RaceTimerState_RaceInProgress:
         case RaceTimerState_RaceFinishing:
             OnRace(stimulus);
+            break;
+        case RaceTimerState_RaceEnding:
+            OnRaceEnding(stimulus);
             break;
         default:
             AssertCheck(false, "false", __FILE__, __LINE__,
@@ -146,7 +151,8 @@ void RaceTimer::OnCountdown(uint8_t stimulus)
     case RaceTimerStimulus_LapCounterConf:
         if (m_state == RaceTimerState_CountdownCon)
             return;
-        LoadRace(cConfirmLapCounter);
+        if (m_setUpSerial != m_loadSerial)
+            LoadRace(cConfirmLapCounter);
         PostSwitched();
         m_state = RaceTimerState_CountdownCon;
         break;
@@ -204,55 +210,146 @@ void RaceTimer::OnRace(uint8_t stimulus)
     }
 }
 
+// The race's end on the thread that ended it: the clock and the lap counter stop and the
+// standings are copied at once, so no crossing after the end is counted; what needs the meeting
+// is the GUI thread's (CompleteEndOfRace).
 void RaceTimer::EndOfRace()
 {
     StopClock();
-    EndRace();
-    m_display.PostRaceFinished();
+    FinishedRace finished{m_race, m_round, m_roundType, {}};
+    m_lapCounter.GetStandings(finished.standings);
+    m_lapCounter.Stop();
+    m_signals.PostLight(cLightEndOfRace, 0);
+    m_state = RaceTimerState_RaceEnding;
+    if (IsOnGuiThread()) {
+        // A stop from the Race screen: the rest at once, its failure to the caller as before.
+        RunPendingGuiWork();
+        if (std::exception_ptr failure = CompleteEndOfRace(finished))
+            std::rethrow_exception(failure);
+        return;
+    }
+    auto shared = std::make_shared<FinishedRace>(std::move(finished));
+    HandToGui([this, shared] {
+        if (std::exception_ptr failure = CompleteEndOfRace(*shared))
+            ShowFailure(failure);
+    });
+}
+
+void RaceTimer::OnRaceEnding(uint8_t stimulus)
+{
+    switch (stimulus) {
+    // The race has ended already: a stop pressed as it ended by itself, a last crossing or a
+    // time-up that came with the end.
+    case RaceTimerStimulus_TimerStopReq:
+    case RaceTimerStimulus_AllCarsFinished:
+    case RaceTimerStimulus_RaceTimeUp:
+        break;
+    default:
+        Unhandled(stimulus);
+        break;
+    }
+}
+
+// GUI thread. Handed over, the model's part runs with no race lock held: a passing on the port
+// thread or a tick never waits for the save or the rankings. Answers the failure to show.
+std::exception_ptr RaceTimer::CompleteEndOfRace(const FinishedRace& finished)
+{
+    std::exception_ptr failure;
     try {
+        StoreResults(finished);
+        m_lapCounter.ReloadAfterRace();
+        m_meeting.UnlockRunningRace();
+        AnnounceEndOfRace(finished);
+        m_display.PostRaceFinished();
         m_meeting.RaceFinished();
     } catch (KVTException&) {
-        ResetToInitial(false);
-        throw;
+        failure = std::current_exception();
     }
-    LoadRace(cNextAfterRace);
-    PostState(RaceDisplayState_Countdown, m_countdown);
-    StartClock();
-    m_state = RaceTimerState_CountdownUncon;
+    {
+        MutexLock lock(m_mutex);
+        const uint8_t oldState = m_state;
+        if (m_state == RaceTimerState_RaceEnding) {
+            if (failure) {
+                ResetToInitial(false);
+            } else {
+                try {
+                    LoadRace(cNextAfterRace);
+                    PostState(RaceDisplayState_Countdown, m_countdown);
+                    StartClock();
+                    m_state = RaceTimerState_CountdownUncon;
+                } catch (KVTException&) {
+                    failure = std::current_exception();
+                }
+            }
+        }
+        if (m_state != oldState)
+            m_stateHistory.Add({GetTickMs(), oldState, m_state, RaceTimerStimulus_Invalid});
+    }
+    return failure;
 }
 
-void RaceTimer::EndRace()
-{
-    SaveResults();
-    m_lapCounter.Stop();
-    m_meeting.UnlockRunningRace();
-    m_signals.PostLight(cLightEndOfRace, 0);
-    AnnounceEndOfRace();
-}
-
-void RaceTimer::SaveResults()
+void RaceTimer::StoreResults(const FinishedRace& finished)
 {
     const bool notify = Meeting::IsSaveStateHookEnabled();
     Meeting::EnableSaveStateHook(false);
     try {
         const uint8_t overallRound = m_meeting.GetCurrentOverallRoundNo();
-        std::vector<DriverRaceData> standings;
-        m_lapCounter.GetStandings(standings);
-        for (const DriverRaceData& entry : standings) {
+        for (const DriverRaceData& entry : finished.standings) {
             CDetailedResult* store = nullptr;
             if (entry.GetMemberNo() != 0)
                 store = &m_meeting.GetDriver(static_cast<uint16_t>(entry.GetMemberNo())).GetRaceResult(overallRound);
             else
-                store = &m_meeting.GetUnknownResult(entry.GetTransponder(), m_race, overallRound);
+                store = &m_meeting.GetUnknownResult(entry.GetTransponder(), finished.race, overallRound);
             if (AssertCheck(store != nullptr, "pStore != NULL", __FILE__, __LINE__, ""))
                 store->Set(entry.GetTime(), entry.GetLaps(), entry.GetFastestLap(), entry.GetLapTimes());
         }
         m_meeting.Save();
     } catch (KVTException& failure) {
-        DebugLog("Storing the results of race %i failed: %s", static_cast<int>(m_race), failure.GetMessage().c_str());
+        DebugLog("Storing the results of race %i failed: %s", static_cast<int>(finished.race),
+                 failure.GetMessage().c_str());
         StatusMessageHook::Post(cResultsNotSavedText);
     }
     Meeting::EnableSaveStateHook(notify);
+}
+
+void RaceTimer::HandToGui(std::function<void()> work)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_guiWorkLock);
+        m_guiWork.push_back(std::move(work));
+    }
+    // The queued call runs whatever is still owed then; the close may have run it first.
+    if (!RunOrPostOnGuiThread([this] { RunPendingGuiWork(); }))
+        DebugLog("Race timer: the GUI thread takes no more work; it waits for the close");
+}
+
+void RaceTimer::RunPendingGuiWork()
+{
+    for (;;) {
+        std::function<void()> work;
+        {
+            std::lock_guard<std::mutex> lock(m_guiWorkLock);
+            if (m_guiWork.empty())
+                return;
+            work = std::move(m_guiWork.front());
+            m_guiWork.pop_front();
+        }
+        work();
+    }
+}
+
+void RaceTimer::UnlockRunningRace()
+{
+    if (IsOnGuiThread()) {
+        m_meeting.UnlockRunningRace();
+        return;
+    }
+    const uint32_t serial = m_loadSerial;
+    HandToGui([this, serial] {
+        MutexLock lock(m_mutex);
+        if (serial == m_loadSerial)
+            m_meeting.UnlockRunningRace();
+    });
 }
 
 // ---- Loading and the start ------------------------------------------------------------------
@@ -353,6 +450,7 @@ void RaceTimer::LoadRaceFromMeeting()
 {
     m_meeting.CheckCurrentRaceTimesConfigured();
     m_meeting.LockCurrentRace();
+    ++m_loadSerial;
     m_raceSeconds = 0;
     m_race = m_meeting.GetCurrentRaceNo();
     m_round = m_meeting.GetCurrentRound();
@@ -381,15 +479,63 @@ void RaceTimer::ClearRace()
     std::fill(std::begin(m_startOrder), std::end(m_startOrder), cNone);
     std::fill(std::begin(m_carToGrid), std::end(m_carToGrid), cNone);
     m_raceLength.Clear();
-    m_meeting.UnlockRunningRace();
+    ++m_loadSerial;
+    UnlockRunningRace();
+}
+
+RaceTimer::LapCounterSetUp RaceTimer::GetLapCounterSetUp() const
+{
+    LapCounterSetUp setUp{m_race,        m_round,       m_raceLength, m_minLap,    m_lastLap,
+                          m_compareType, m_consecLaps, m_startType,  m_roundType, {}};
+    std::copy(std::begin(m_carToGrid), std::end(m_carToGrid), setUp.carToGrid);
+    return setUp;
+}
+
+void RaceTimer::SetUpLapCounterWith(const LapCounterSetUp& setUp)
+{
+    std::vector<Driver*> drivers;
+    m_meeting.GetDriversOfRace(drivers, setUp.race);
+    m_lapCounter.SetUpRace(setUp.race, setUp.round, setUp.raceLength, setUp.minLap, setUp.lastLap, setUp.compareType,
+                           setUp.consecLaps, setUp.startType, setUp.roundType, setUp.carToGrid, drivers);
 }
 
 void RaceTimer::SetUpLapCounter()
 {
-    std::vector<Driver*> drivers;
-    m_meeting.GetDriversOfRace(drivers, m_race);
-    m_lapCounter.SetUpRace(m_race, m_round, m_raceLength, m_minLap, m_lastLap, m_compareType, m_consecLaps, m_startType,
-                           m_roundType, m_carToGrid, drivers);
+    SetUpLapCounterWith(GetLapCounterSetUp());
+    m_setUpSerial = m_loadSerial;
+}
+
+// The drivers, their archive entries and earlier results are read here with no race lock held;
+// the countdown goes on meanwhile and holds at 0 until the set-up is done.
+void RaceTimer::SetUpLapCounterOnGui(uint32_t loadSerial)
+{
+    auto current = [&] { return m_state == RaceTimerState_CountdownUncon && loadSerial == m_loadSerial; };
+    LapCounterSetUp setUp;
+    {
+        MutexLock lock(m_mutex);
+        if (!lock.IsLocked() || !current())
+            return;
+        setUp = GetLapCounterSetUp();
+    }
+    try {
+        SetUpLapCounterWith(setUp);
+    } catch (KVTException&) {
+        {
+            MutexLock lock(m_mutex);
+            if (current()) {
+                const uint8_t oldState = m_state;
+                ResetToInitial(true);
+                m_stateHistory.Add({GetTickMs(), oldState, m_state, RaceTimerStimulus_LapCounterConf});
+            }
+        }
+        ShowFailure(std::current_exception());
+        return;
+    }
+    MutexLock lock(m_mutex);
+    if (!current())
+        return;
+    m_setUpSerial = loadSerial;
+    HandleStimulus(RaceTimerStimulus_LapCounterConf);
 }
 
 void RaceTimer::StartRace()

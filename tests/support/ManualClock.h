@@ -74,6 +74,17 @@ public:
                    }) >= static_cast<std::ptrdiff_t>(count);
         });
     }
+    // The same for a thread whose deadline is `milliseconds` from now: a thread told from the
+    // others that wait on the clock by the length of its wait.
+    bool WaitForWaiterDueIn(uint32_t milliseconds, uint32_t realTimeoutMs = 10000)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_waitersChanged.wait_for(lock, std::chrono::milliseconds(realTimeoutMs), [&] {
+            return std::any_of(m_waiting.begin(), m_waiting.end(), [&](const Waiting* waiting) {
+                return waiting->since == m_now && waiting->deadline == m_now + milliseconds;
+            });
+        });
+    }
     // Moves time on to the earliest deadline of the threads sleeping or waiting now and wakes them;
     // false, and time stays, when none waits.
     bool AdvanceToNextDeadline()
