@@ -85,6 +85,8 @@ void TMainDlg::AddCloseQueryHook(std::function<bool()> hook)
 bool TMainDlg::FormCloseQuery()
 {
     DebugLog("TMainDlg::FormCloseQuery");
+    // A heat that has just ended is stored and saved before anything is asked.
+    RaceTimer::Get().RunPendingGuiWork();
     bool canClose = false;
     try {
         if (!m_hardware->IsFree())
@@ -113,6 +115,7 @@ bool TMainDlg::FormCloseQuery()
 void TMainDlg::FormClose()
 {
     DebugLog("TMainDlg::FormClose");
+    RaceTimer::Get().RunPendingGuiWork();
     StopOutputs();
     try {
         Settings::Get().Save();
@@ -152,6 +155,7 @@ bool TMainDlg::SessionEndQuery(bool mayAsk)
 {
     if (m_closeAgreed)
         return true;
+    RaceTimer::Get().RunPendingGuiWork();
     if (!mayAsk || m_closeQueryRunning) {
         // Nothing can be asked: what needs no question is kept.
         DebugLog("Session ends without the close questions");

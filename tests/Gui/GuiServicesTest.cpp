@@ -28,6 +28,7 @@
 #include "Foundation/KVTException.h"
 #include "Frames/GuiHandOver.h"
 #include "Gui/GuiTestSupport.h"
+#include "Platform/GuiRunner.h"
 #include "Platform/PlatformThread.h"
 #include "Platform/PlatformTime.h"
 #include "Platform/Text.h"
@@ -177,6 +178,29 @@ TEST(QtGuiRunnerTest, StoppingReleasesAWorkerWaitingForTheGuiThread)
     QCoreApplication::processEvents();
     EXPECT_EQ(result, ran ? 1 : 0);
     EXPECT_FALSE(ran);
+}
+
+// Work handed to the GUI thread without waiting runs in the nested loop of a modal box that is
+// open, as a race's end does while a question is on screen.
+TEST(QtGuiRunnerTest, PostedWorkRunsWhileAModalDialogIsOpen)
+{
+    QtGuiRunner runner;
+    QDialog dialog;
+    std::atomic<bool> ran{false};
+    std::atomic<bool> posted{false};
+    QTimer::singleShot(0, &dialog, [&] {
+        ThreadHandle poster = CreateNamedThread("HandOverPoster", [&] {
+            posted = RunOrPostOnGuiThread([&] {
+                ran = true;
+                dialog.accept();
+            });
+        });
+        poster->Join();
+    });
+    QTimer::singleShot(10000, &dialog, [&] { dialog.reject(); });
+    EXPECT_EQ(ExecModal(dialog), mrOk);
+    EXPECT_TRUE(posted);
+    EXPECT_TRUE(ran);
 }
 
 TEST(ModalRunnerTest, RejectedGivesCancelAndAcceptedGivesOk)

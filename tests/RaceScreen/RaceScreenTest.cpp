@@ -446,6 +446,28 @@ TEST_F(RaceScreenTest, FourteenCarsGrowTheGridAndTheNextRaceReturnsToTen)
     EXPECT_EQ(cars->Cell(1, 3), "");
 }
 
+// Between races the details show the next race's own start order, not the grid of the race just
+// run, which the lap counter holds until its set-up 30 s before the next start.
+TEST_F(RaceScreenTest, BetweenRacesTheNextRacesStartOrderIsShown)
+{
+    MakeMeeting(2, 3, 0, 1, 0, eStartRolling, Seconds(60));
+    AddMember(100, "Extra 100", 0, 50, Transponder(100));
+    Book(100, 0, 3);
+    screen->MeetingChanged();
+    Drain();
+    const auto* details = screen->DetailsScr();
+    EXPECT_EQ(details->Text("StartOrderLabel"), "1 - 2 - 3 - 4");
+    StartRace();
+    timer->RequestStop(true);
+    Drain();
+    ASSERT_EQ(RaceTimerState_CountdownUncon, timer->GetState());
+    EXPECT_EQ(details->Text("RaceNoLabel"), "2 of 2");
+    EXPECT_EQ(details->Text("StartOrderLabel"), "1 - 2 - 3");
+    Tick(2);
+    EXPECT_GT(timer->GetCountdown(), 30);
+    EXPECT_EQ(details->Text("StartOrderLabel"), "1 - 2 - 3");
+}
+
 TEST_F(RaceScreenTest, StopAsksOnlyDuringARace)
 {
     Load(2, 2, 0, 1, 0);
