@@ -729,7 +729,7 @@ void TMainDlg::OpenHandedOverFile(const QString& file)
     DebugLog("Opening %s for another copy", QFile::encodeName(file).constData());
     if (!m_hardware->IsFree()) {
         m_handOverRefusalShown = true;
-        Guarded([] { throw KVTException(cStopTimingFirstCode); });
+        Guarded([] { KVTException(cStopTimingFirstCode).Show(); });
         m_handOverRefusalShown = false;
         return;
     }
