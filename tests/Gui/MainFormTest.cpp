@@ -660,15 +660,24 @@ TEST_F(MainFormTest, TheShownScreensKeysWorkWhereverTheFocusIsInTheWindow)
     press(Qt::Key_S);
     EXPECT_EQ(meetingSaves, 1);
 
-    // Side buttons: the Archive screen's keys, then the Meeting screen's again.
+    // After a side button: the Archive screen's own key, then Save All of each screen that has
+    // one, once per press while the other screens with the same key are hidden.
     QTest::mouseClick(m_main->findChild<QWidget*>("ArchiveScreenBtn"), Qt::LeftButton);
     ASSERT_EQ(m_main->CurrentScreen(), ArchiveScr);
     press(Qt::Key_W);
     EXPECT_TRUE(GetArchive().IsLoaded());
-    QTest::mouseClick(m_main->findChild<QWidget*>("MeetingScreenBtn"), Qt::LeftButton);
-    ASSERT_EQ(m_main->CurrentScreen(), MeetingScr);
-    press(Qt::Key_S);
-    EXPECT_EQ(meetingSaves, 2);
+    for (const char* button : {"DriversScreenBtn", "RaceScreenBtn", "ArchiveScreenBtn", "ChampScreenBtn",
+                               "MeetingScreenBtn"}) {
+        SCOPED_TRACE(button);
+        GetMeeting().SetModified(); // the Race screen's Save All is enabled only with something to save
+        Drain();
+        QTest::mouseClick(m_main->findChild<QWidget*>(button), Qt::LeftButton);
+        Drain();
+        ASSERT_TRUE(m_main->CurrentScreen()->isVisible());
+        const int before = meetingSaves;
+        press(Qt::Key_S);
+        EXPECT_EQ(meetingSaves, before + 1);
+    }
 
     qInstallMessageHandler(previous);
     g_qtMessages = nullptr;
