@@ -98,9 +98,17 @@ int RunWithoutDisplay(int argc, char** argv)
     return 1;
 }
 
-// The data folders, one copy at a time and the files of the old folder: false when this copy
-// must not go on (another one runs, or the lock cannot be made).
-bool TakeDataFolders(SingleInstance& instance, const QString& file)
+// How the start ends before the window: it goes on, the running copy took the file (done, so a
+// file manager or xdg-open hears success), or this copy must not go on.
+enum class StartOutcome
+{
+    GoOn,
+    HandedOver,
+    Stop
+};
+
+// The data folders, one copy at a time and the files of the old folder.
+StartOutcome TakeDataFolders(SingleInstance& instance, const QString& file)
 {
     if (!EnsureUserFolders()) {
         const std::string text = "Zorvel cannot create its folders " + GetConfigFolder() + " and " + GetStateFolder() +
@@ -108,7 +116,7 @@ bool TakeDataFolders(SingleInstance& instance, const QString& file)
         std::fprintf(stderr, "%s\n", text.c_str());
         ShowMessageBox({FileNameToWindows1252(text.c_str()).c_str(), "Zorvel", MessageBoxIcon::Error,
                         MessageBoxButtons::Ok, IDOK});
-        return false;
+        return StartOutcome::Stop;
     }
     // Files there are opened by name, the lock too: a folder that others may write into is refused.
     const std::string unsafe = CheckUserFolders();
@@ -116,7 +124,7 @@ bool TakeDataFolders(SingleInstance& instance, const QString& file)
         std::fprintf(stderr, "%s\n", unsafe.c_str());
         ShowMessageBox({FileNameToWindows1252(unsafe.c_str()).c_str(), "Zorvel", MessageBoxIcon::Error,
                         MessageBoxButtons::Ok, IDOK});
-        return false;
+        return StartOutcome::Stop;
     }
     switch (instance.TryLock()) {
     case SingleInstance::Outcome::Locked:
@@ -126,7 +134,7 @@ bool TakeDataFolders(SingleInstance& instance, const QString& file)
         // opens it as its own command line's; nothing is shown here then.
         if (!file.isEmpty() && instance.AskRunningCopyToOpen(QFileInfo(file).absoluteFilePath())) {
             std::fprintf(stderr, "%s\n", SingleInstance::cFileHandedOver);
-            return false;
+            return StartOutcome::HandedOver;
         }
         std::fprintf(stderr, "%s\n", SingleInstance::cAlreadyRunning);
         // Its window comes to the front where the desktop allows it; the message then says why
@@ -134,20 +142,20 @@ bool TakeDataFolders(SingleInstance& instance, const QString& file)
         instance.AskRunningCopyToRaise();
         ShowMessageBox(
             {SingleInstance::cAlreadyRunning, "Zorvel", MessageBoxIcon::Information, MessageBoxButtons::Ok, IDOK});
-        return false;
+        return StartOutcome::Stop;
     }
     case SingleInstance::Outcome::Failed: {
         const std::string text = "Zorvel cannot start: " + QFile::encodeName(instance.Error()).toStdString();
         std::fprintf(stderr, "%s\n", text.c_str());
         ShowMessageBox({FileNameToWindows1252(text.c_str()).c_str(), "Zorvel", MessageBoxIcon::Error,
                         MessageBoxButtons::Ok, IDOK});
-        return false;
+        return StartOutcome::Stop;
     }
     }
     // Only the lock holder moves the old folder's files, so two starts never race over them.
     g_folderMove = MoveOldDataFiles(GetUserDataFolder(), GetConfigFolder(), GetStateFolder());
     ApplicationInfo::Get().SetDirectories(GetConfigFolder().c_str(), GetStateFolder().c_str());
-    return true;
+    return StartOutcome::GoOn;
 }
 } // namespace
 
@@ -182,8 +190,14 @@ int main(int argc, char** argv)
     QtMessageBoxService messageBoxes;
     QtFileDialogService fileDialogs;
     SingleInstance instance(QFile::decodeName(GetStateFolder().c_str()));
-    if (!TakeDataFolders(instance, request.file))
+    switch (TakeDataFolders(instance, request.file)) {
+    case StartOutcome::GoOn:
+        break;
+    case StartOutcome::HandedOver:
+        return 0;
+    case StartOutcome::Stop:
         return 1;
+    }
 
     // The championship follows the archive and meeting it is linked with.
     Championship::InstallHooks();

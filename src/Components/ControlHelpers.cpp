@@ -205,6 +205,11 @@ void TriggerOnExit(QWidget* control)
         filter->Run();
 }
 
+bool HasOnExit(QWidget* control)
+{
+    return control && FindExitFilter(control);
+}
+
 void SetNumericKeyFilter(QWidget* control, const char* extra)
 {
     if (!control)
@@ -466,7 +471,10 @@ QAction* AddScreenShortcut(QWidget* screen, const char* name, const char* captio
     QAction* action = menu ? menu->addAction(caption) : new QAction(caption, screen);
     action->setObjectName(name);
     action->setShortcut(keys);
-    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    // Bound to the window, not to the screen's focus: a click on an empty spot gives the focus to
+    // the scroll area around the screens, and the keys must still work there. Only the shown
+    // screen is visible and enabled, so a hidden screen's equal key never makes it ambiguous.
+    action->setShortcutContext(Qt::WindowShortcut);
     QObject::connect(action, &QAction::triggered, screen, [run] { Guarded(run); });
     screen->addAction(action);
     return action;

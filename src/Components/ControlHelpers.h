@@ -36,6 +36,7 @@ void DisableControl(QWidget* control);
 void SetOnExit(QWidget* control, std::function<void()> handler);
 // Runs the control's exit handler when it has one.
 void TriggerOnExit(QWidget* control);
+bool HasOnExit(QWidget* control);
 
 // Numeric boxes: only digits, Backspace, Escape and Return are typed in, and any key with Ctrl
 // or Alt held (shortcuts). Keys that type nothing (arrows, Delete) are not filtered, and a
@@ -72,8 +73,10 @@ QIcon SquareIcon(const QColor& colour);
 // save, only the grey caption laid over the button reads (the arrow still offers Save As).
 void ShowSaveButtonState(TToolListButton* button, QAction* menuItem, bool saved, const QColor& toolColour);
 
-// A key of a screen's own menu, which is never shown: the action works while the focus is in the
-// screen and runs guarded. It belongs to menu when one is given, else to the screen.
+// A key of a screen's own menu, which is never shown: the action works wherever the focus is in
+// the screen's window while the screen is shown and enabled (a focused control that uses the key
+// itself, such as a cell editor, keeps it), and runs guarded. It belongs to menu when one is
+// given, else to the screen.
 QAction* AddScreenShortcut(QWidget* screen, const char* name, const char* caption, const QKeySequence& keys,
                            std::function<void()> run, QMenu* menu = nullptr);
 

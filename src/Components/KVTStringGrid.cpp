@@ -510,6 +510,17 @@ void TKVTStringGrid::currentChanged(const QModelIndex& current, const QModelInde
         SelectCell(ToGridCol(current.column()), ToGridRow(current.row()));
 }
 
+// After Tab in a cell editor the item view moves the current cell, which opens the editor here,
+// and then asks for one itself; the editor already open on that cell is its answer, not a failure
+// ("edit: editing failed" on stderr at every move).
+bool TKVTStringGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (state() == QAbstractItemView::EditingState && m_lineEditor && m_lineEditor->isVisible() &&
+        index.isValid() && index == IndexOf(m_editorCol, m_editorRow))
+        return true;
+    return QTableView::edit(index, trigger, event);
+}
+
 void TKVTStringGrid::SelectCell(int col, int row)
 {
     m_data.SetCurrent(col, row);

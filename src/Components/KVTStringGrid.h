@@ -115,8 +115,11 @@ public:
     int ToGridRow(int modelRow) const { return modelRow + HeaderRows(); }
     QModelIndex IndexOf(int col, int row) const;
 
+    using QTableView::edit;
+
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -715,16 +715,48 @@ void TMainDlg::OpenHandedOverFile(const QString& file)
 {
     if (m_shown && !isVisible())
         return;
+    // Many files chosen at once during a race: the refusal on screen answers them all, so the
+    // official clicks one box and reaches Stop, not one box per file.
+    if (m_handOverRefusalShown) {
+        DebugLog("Not opening %s for another copy: timing holds the hardware",
+                 QFile::encodeName(file).constData());
+        return;
+    }
     if (!m_shown || QApplication::activeModalWidget()) {
         QTimer::singleShot(cHandOverRetryMs, this, [this, file] { OpenHandedOverFile(file); });
         return;
     }
     DebugLog("Opening %s for another copy", QFile::encodeName(file).constData());
+    if (!m_hardware->IsFree()) {
+        m_handOverRefusalShown = true;
+        Guarded([] { KVTException(cStopTimingFirstCode).Show(); });
+        m_handOverRefusalShown = false;
+        return;
+    }
     Guarded([&] {
-        if (!m_hardware->IsFree())
-            throw KVTException(cStopTimingFirstCode);
+        FinishEditInProgress();
         OpenFile(file);
     });
+}
+
+// An edit in progress is finished by its exit handler, as the close and the Load button do, so
+// what was typed is kept and counts for the save question that follows. Taking the focus does it
+// in the active window; a window the desktop has not activated yet (the official double-clicked in
+// the file manager) is told of no focus change, so the handler is run directly.
+void TMainDlg::FinishEditInProgress()
+{
+    if (!isEnabled())
+        return;
+    QWidget* focused = focusWidget();
+    if (!isActiveWindow()) {
+        for (QWidget* control = focused; control && control != this; control = control->parentWidget()) {
+            if (HasOnExit(control)) {
+                TriggerOnExit(control);
+                break;
+            }
+        }
+    }
+    setFocus();
 }
 
 // The extension chooses the screen, compared without case (a file copied from another machine

@@ -135,6 +135,7 @@ private:
     void PressButton(const char* actionName);
     void LoadSettings();
     void OpenFile(const QString& file);
+    void FinishEditInProgress();
 
     void StartOutputs();
     void StopOutputs();
@@ -152,6 +153,7 @@ private:
     static constexpr uint8_t cStopTimingFirstCode = 28;
     std::unique_ptr<ProcessPriority> m_priority;
     std::unique_ptr<ScreenSaverInhibitor> m_inhibitor;
+    bool m_handOverRefusalShown = false; // the refusal of a handed-over file is on screen
     bool m_closeQueryRunning = false;
     bool m_closeAgreed = false; // by the session-end query
     bool m_closeForSignal = false;

@@ -183,9 +183,10 @@ void TChampScr::BuildToolBar(QVBoxLayout* layout)
                       [this] { RemoveMember(); }},
                  });
     // The menu's item carries Ctrl+N; the screen's own menu item of the same command shows no key,
-    // since two equal shortcuts in one screen would fire neither.
+    // since two equal shortcuts in one screen would fire neither. Bound to the window as the
+    // screen's other keys are, so it works with the focus outside the screen too.
     insert->setShortcut(QKeySequence("Ctrl+N"));
-    insert->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    insert->setShortcutContext(Qt::WindowShortcut);
     addAction(insert);
     connect(m_editTableMenu, &QMenu::aboutToShow, this, [this] { m_insertMemberBtn->setDown(false); });
     m_insertMemberBtn->SetDropdownMenu(m_editTableMenu);

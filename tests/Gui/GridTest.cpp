@@ -438,6 +438,57 @@ TEST_F(GridViewTest, EnablingWithAnEditorOpenOnAnotherCellAsksQtForNoSecondOne)
     EXPECT_TRUE(m_grid->DrawState().editorShown);
 }
 
+// Tab and Shift+Tab move the editor from cell to cell; the grid opens it on the new cell, and the
+// item view must not be left to try a second time (Qt warns "edit: editing failed" then).
+TEST_F(GridViewTest, TabbingThroughAGridThatAlwaysShowsItsEditorOpensEachEditorOnceAndWarnsNothing)
+{
+    m_grid->SetColCount(3);
+    m_grid->SetRowCount(3);
+    m_grid->SetFixedCols(1);
+    m_grid->SetFixedRows(1);
+    m_grid->SetCell(1, 1, "A");
+    m_grid->SetCell(2, 1, "B");
+    m_grid->SetCell(1, 2, "C");
+    m_grid->SetEditing(true);
+    m_grid->SetAlwaysShowEditor(true);
+    m_host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_host));
+    m_grid->setFocus();
+    m_grid->SetCurrentCell(2, 1);
+    m_grid->SetCurrentCell(1, 1);
+    std::vector<std::string> warnings;
+    g_warnings = &warnings;
+    QtMessageHandler previous = qInstallMessageHandler(&RecordWarning);
+    struct Step
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int col, row;
+        const char* text;
+    } steps[] = {{Qt::Key_Tab, Qt::NoModifier, 2, 1, "B"},
+                 {Qt::Key_Tab, Qt::NoModifier, 1, 2, "C"},
+                 {Qt::Key_Backtab, Qt::ShiftModifier, 2, 1, "B"},
+                 {Qt::Key_Backtab, Qt::ShiftModifier, 1, 1, "A"}};
+    for (const Step& step : steps) {
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, step.key, step.modifiers);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_grid->Col(), step.col);
+        EXPECT_EQ(m_grid->Row(), step.row);
+        auto* moved = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(moved, nullptr) << "no editor on " << step.col << "," << step.row;
+        EXPECT_EQ(moved->text().toStdString(), step.text);
+        int shown = 0;
+        for (QLineEdit* line : m_grid->viewport()->findChildren<QLineEdit*>())
+            shown += line->isVisible() ? 1 : 0;
+        EXPECT_EQ(shown, 1);
+    }
+    qInstallMessageHandler(previous);
+    g_warnings = nullptr;
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+}
+
 // The drop-down list is bound when first needed: the grid's first show, or a combo cell made
 // current before that. It is the parent's child of the grid's name + "_ComboBox" when the parent
 // has one by then, else one made there, which Tab leaves for the control after the grid.

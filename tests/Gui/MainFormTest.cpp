@@ -2,15 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScreen>
 #include <QTest>
 #include <QToolBar>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <pty.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -24,6 +27,7 @@
 #include "Forms/MainForm.h"
 #include "Forms/RegionChangeForm.h"
 #include "Foundation/Fibre.h"
+#include "Frames/ArchiveFrame.h"
 #include "Frames/ChampFrame.h"
 #include "Frames/KVTBaseScr.h"
 #include "Frames/MeetingFrame.h"
@@ -592,4 +596,92 @@ TEST_F(MainFormTest, ACloseQueryHookCanKeepTheWindowOpenAndSaveAllRunsArchiveCha
     EXPECT_FALSE(GetMeeting().IsLoaded());
     Drain();
     EXPECT_FALSE(saveAll.isEnabled());
+}
+
+namespace {
+std::vector<std::string>* g_qtMessages = nullptr;
+void RecordQtMessage(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    if (g_qtMessages)
+        g_qtMessages->push_back(text.toStdString());
+}
+
+// A point of the screen with no control under it, as an official clicks between the groups.
+std::optional<QPoint> EmptySpot(QWidget* screen)
+{
+    for (int y = screen->height() - 3; y > 0; y -= 4)
+        for (int x = 3; x < screen->width(); x += 8)
+            if (!screen->childAt(x, y))
+                return QPoint(x, y);
+    return std::nullopt;
+}
+} // namespace
+
+// The screens sit in a scroll area that takes the focus on a click between controls; the shown
+// screen's keys still work there, after a side button and at the first window, and a hidden
+// screen's keys (Ctrl+W on the Archive and Championship screens, their Ctrl+S) neither fire nor
+// make the shown one's ambiguous.
+TEST_F(MainFormTest, TheShownScreensKeysWorkWhereverTheFocusIsInTheWindow)
+{
+    Settings::Get().Save();
+    Create();
+    Show();
+    m_main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_main.get()));
+    auto* scroller = m_main->findChild<QScrollArea*>("ScreenScroller");
+    ASSERT_NE(scroller, nullptr);
+    std::vector<std::string> messages;
+    g_qtMessages = &messages;
+    QtMessageHandler previous = qInstallMessageHandler(&RecordQtMessage);
+    auto press = [&](Qt::Key key) {
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : m_main.get(), key, Qt::ControlModifier);
+        Drain();
+    };
+
+    // The first window, no meeting: the focus on the scroll area.
+    scroller->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), scroller);
+    ASSERT_FALSE(GetMeeting().IsLoaded());
+    press(Qt::Key_N);
+    EXPECT_TRUE(GetMeeting().IsLoaded());
+    press(Qt::Key_W);
+    EXPECT_FALSE(GetArchive().IsLoaded());
+    EXPECT_FALSE(GetChampionship().IsLoaded());
+
+    // A click on an empty spot of the Meeting screen, away from the box being typed in.
+    int meetingSaves = 0;
+    m_main->SetDocumentSaver(TMainDlg::Document::Meeting, [&] { ++meetingSaves; });
+    MeetingScr->findChild<QWidget*>("DescriptionEdit")->setFocus();
+    std::optional<QPoint> spot = EmptySpot(MeetingScr);
+    ASSERT_TRUE(spot);
+    QTest::mouseClick(MeetingScr, Qt::LeftButton, {}, *spot);
+    ASSERT_FALSE(MeetingScr->isAncestorOf(QApplication::focusWidget()));
+    press(Qt::Key_S);
+    EXPECT_EQ(meetingSaves, 1);
+
+    // After a side button: the Archive screen's own key, then Save All of each screen that has
+    // one, once per press while the other screens with the same key are hidden.
+    QTest::mouseClick(m_main->findChild<QWidget*>("ArchiveScreenBtn"), Qt::LeftButton);
+    ASSERT_EQ(m_main->CurrentScreen(), ArchiveScr);
+    press(Qt::Key_W);
+    EXPECT_TRUE(GetArchive().IsLoaded());
+    for (const char* button : {"DriversScreenBtn", "RaceScreenBtn", "ArchiveScreenBtn", "ChampScreenBtn",
+                               "MeetingScreenBtn"}) {
+        SCOPED_TRACE(button);
+        GetMeeting().SetModified(); // the Race screen's Save All is enabled only with something to save
+        Drain();
+        QTest::mouseClick(m_main->findChild<QWidget*>(button), Qt::LeftButton);
+        Drain();
+        ASSERT_TRUE(m_main->CurrentScreen()->isVisible());
+        const int before = meetingSaves;
+        press(Qt::Key_S);
+        EXPECT_EQ(meetingSaves, before + 1);
+    }
+
+    qInstallMessageHandler(previous);
+    g_qtMessages = nullptr;
+    for (const std::string& message : messages)
+        EXPECT_EQ(message.find("Ambiguous"), std::string::npos) << message;
+    GetArchive().Reset(false);
 }

@@ -9,6 +9,7 @@
 #include <QDBusVirtualObject>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTest>
@@ -301,6 +302,106 @@ TEST_F(WindowLifeTest, AFileHandedOverByASecondCopyIsOpenedAsALoadWould)
     EXPECT_TRUE(QTest::qWaitFor([&] { return std::string(GetArchive().GetFileName()) == second; }, 5000));
     ASSERT_EQ(m_boxes.Shown().size(), 1u);
     EXPECT_EQ(m_boxes.Shown()[0].text, "Save the current Archive?");
+}
+
+namespace {
+// A box that stays open while the event loop runs, as a real one does: requests that arrive
+// meanwhile are handled under it. Records every box.
+class BoxOpenWhileEventsRun : public IMessageBoxService
+{
+public:
+    explicit BoxOpenWhileEventsRun(IMessageBoxService& previous) : m_previous(&previous)
+    {
+        InstallMessageBoxService(this);
+    }
+    ~BoxOpenWhileEventsRun() override { InstallMessageBoxService(m_previous); }
+    int Show(const MessageBoxRequest& request) override
+    {
+        shown.push_back(request);
+        QTest::qWait(300);
+        return request.defaultButton;
+    }
+    std::vector<MessageBoxRequest> shown;
+
+private:
+    IMessageBoxService* m_previous;
+};
+} // namespace
+
+// Many files chosen at once in the file manager while a heat runs: one notice, not one per file,
+// and a later request opens once timing is done.
+TEST_F(WindowLifeTest, ManyHandedOverFilesRefusedDuringARaceShowOneNotice)
+{
+    TempFolder folder;
+    const std::string path = folder.File("club.kar");
+    {
+        Archive archive;
+        archive.SaveToFile(path.c_str());
+    }
+    Start();
+    TimingHardwareController& hardware = TimingHardwareController::Get();
+    hardware.Reserve(TimingHardwareControllerClient_Race);
+    {
+        BoxOpenWhileEventsRun boxes(m_boxes);
+        // As the listener delivers them: each from the event loop.
+        for (int i = 0; i < 100; ++i)
+            QMetaObject::invokeMethod(
+                m_main.get(), [this, &path] { m_main->OpenHandedOverFile(Q(path)); }, Qt::QueuedConnection);
+        QTest::qWait(1000);
+        hardware.Release(TimingHardwareControllerClient_Race);
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].text, "Please stop the race, countdown or practice first.");
+        EXPECT_FALSE(GetArchive().IsLoaded());
+    }
+    m_main->OpenHandedOverFile(Q(path));
+    EXPECT_STREQ(GetArchive().GetFileName(), path.c_str());
+    EXPECT_TRUE(m_boxes.Shown().empty());
+}
+
+// Text typed in a box and not yet left is part of the meeting when a handed-over file replaces
+// it: the save question is asked and a Yes saves what was typed. Also when the desktop has not
+// yet given the window the focus (the file manager still has it), which tells the box nothing.
+TEST_F(WindowLifeTest, AHandedOverFileFinishesTheEditInProgressAndAsksToSaveFirst)
+{
+    TempFolder folder;
+    const std::string first = folder.File("first.kmt");
+    const std::string second = folder.File("second.kmt");
+    GetMeeting().NewMeeting(false);
+    GetMeeting().SaveAs(second.c_str());
+    GetMeeting().SaveAs(first.c_str());
+    GetMeeting().Reset(false);
+    Settings::Get().Save(); // no region question at the start
+    Start();
+    QWidget other;
+    for (bool windowActive : {true, false}) {
+        SCOPED_TRACE(windowActive ? "window active" : "another window active");
+        m_boxes.Clear();
+        m_main->OpenHandedOverFile(Q(first));
+        ASSERT_STREQ(GetMeeting().GetFileName(), first.c_str());
+        ASSERT_FALSE(GetMeeting().IsModified());
+        m_main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_main.get()));
+        auto* description = MeetingScr->findChild<QLineEdit*>("DescriptionEdit");
+        ASSERT_NE(description, nullptr);
+        description->setFocus();
+        description->selectAll();
+        const char* typed = windowActive ? "club night" : "summer series";
+        QTest::keyClicks(description, typed);
+        if (!windowActive) {
+            other.show();
+            other.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        }
+        m_boxes.SetNextAnswer(IDYES);
+        m_main->OpenHandedOverFile(Q(second));
+        ASSERT_EQ(m_boxes.Shown().size(), 1u);
+        EXPECT_EQ(m_boxes.Shown()[0].text, "Save the current Meeting?");
+        EXPECT_STREQ(GetMeeting().GetFileName(), second.c_str());
+        // What was typed went into the first file.
+        m_main->OpenHandedOverFile(Q(first));
+        EXPECT_STREQ(GetMeeting().GetDescription(), windowActive ? "Club Night" : "Summer Series");
+        other.hide();
+    }
 }
 
 // A logout or shutdown does not wait for a click on a box that only tells something.
@@ -627,6 +728,9 @@ TEST(RealProgramTest, OneCopyAtATimeAndSigtermClosesWithTheSettingsWritten)
         second.start(ZORVEL_PROGRAM, {"Other Club.kar"});
         ASSERT_TRUE(second.waitForFinished(60000));
         EXPECT_TRUE(QString::fromLocal8Bit(second.readAllStandardError()).contains("the file opens in its window"));
+        // The request was taken: a file manager or xdg-open hears success, not a failed start.
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 0);
         EXPECT_TRUE(WaitForFileText(trace, "Opening " + other + " for another copy", 30000)) << ReadFile(trace);
     }
     EXPECT_EQ(first.Process().state(), QProcess::Running);
