@@ -1,9 +1,8 @@
 #include "ManagerFixture.h"
-#include "Foundation/Fibre.h"
 #include "Platform/PlatformTime.h"
 #include "ResultsOutput/VantorResultsOutput.h"
 #include "Timing/DisplayManager.h"
-#include "support/TestGuiRunner.h"
+#include "support/TestVisualThread.h"
 
 #include <gtest/gtest.h>
 
@@ -68,30 +67,6 @@ public:
 private:
     std::mutex m_lock;
     std::deque<std::function<void()>> m_work;
-};
-
-// The program's GUI-thread queue, run by the test thread as the GUI thread.
-class ProgramGuiQueue
-{
-public:
-    ProgramGuiQueue() { pVisualThread = new VisualThread(); }
-    ~ProgramGuiQueue()
-    {
-        Drain();
-        delete pVisualThread;
-        pVisualThread = nullptr;
-    }
-    // Runs hand-overs for a few milliseconds.
-    void Pump() { m_runner.Pump(10, std::chrono::milliseconds(5)); }
-    bool Drain()
-    {
-        for (int round = 0; round < 2000 && !pVisualThread->WaitUntilIdle(1); ++round)
-            Pump();
-        return pVisualThread->WaitUntilIdle(1);
-    }
-
-private:
-    TestGuiRunner m_runner;
 };
 
 std::vector<uint8_t> NoStartOrder()
@@ -258,7 +233,7 @@ TEST_F(BroadcastThreadsTest, LiveEventsWaitForTheGuiThreadInOrderAndResultsInARo
 TEST_F(BroadcastThreadsTest, TheGuiThreadBooksAndRenamesWhileTheWorkerReportsTheRace)
 {
     Connect();
-    ProgramGuiQueue gui;
+    TestVisualThread gui;
     DisplayManager display;
     display.SetBroadcastSink(MakeVantorBroadcastSink(*manager));
     SetCars({7, 8});
