@@ -6,9 +6,10 @@
 // a correction swallow every error of the program's family, so the race goes on; a failed print
 // is told in the main window's status line.
 //
-// Threads: the GUI thread publishes; the automatic outputs and the re-broadcast run where the
-// end of a race or a correction runs. Each step holds a session of the results output, so the
-// lists one thread ranks are not re-ranked by another before they are written.
+// Threads: only the GUI thread, which owns the meeting read here: the automatic outputs run there
+// with the rest of a race's end, and the re-broadcast with the correction that asks for it. Each
+// step holds a session of the results output, so the lists ranked are not re-ranked by another
+// step before they are written.
 #include "Foundation/Bitmap.h"
 #include "ResultsOutput/IResultsOutput.h"
 

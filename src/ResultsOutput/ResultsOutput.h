@@ -4,9 +4,9 @@
 // Each operation selects the writer, opens one job headed by up to four lines, writes its
 // tables through the shared driver table and closes the job.
 //
-// Threads: the GUI thread and the end-of-race processing both publish here. Jobs are
-// serialised: a job waits (bounded) until the one running on another thread has ended, so two
-// jobs never interleave on the shared writers.
+// Threads: what reads the meeting or the archive publishes on the GUI thread, their owner, the
+// end-of-race outputs included. Jobs are serialised all the same: a job waits (bounded) until one
+// running on another thread has ended, so two jobs never interleave on the shared writers.
 #include "Foundation/Bitmap.h"
 #include "ResultsOutput/BasicOutput.h"
 #include "ResultsOutput/IResultsOutput.h"

@@ -443,8 +443,12 @@ void VantorManager::FillDriverRaceResult(DriverRaceResult& out, const CDetailedR
 
 void VantorManager::LiveRaceSwitched(uint8_t race, uint8_t round)
 {
+    LiveRaceSwitched(race, round, TakeStandings());
+}
+
+void VantorManager::LiveRaceSwitched(uint8_t race, uint8_t round, std::vector<DriverRaceData> standings)
+{
     DebugLog("VantorManager::LiveRaceSwitched - Begin");
-    std::vector<DriverRaceData> standings = TakeStandings();
     MutexLock lock(m_mutex);
     m_liveRace = race;
     m_liveRound = round;
@@ -477,8 +481,12 @@ void VantorManager::LiveRaceStateOrTimeChanged(uint8_t raceDisplayState, uint32_
 
 void VantorManager::LiveResultsChanged()
 {
+    LiveResultsChanged(TakeStandings());
+}
+
+void VantorManager::LiveResultsChanged(std::vector<DriverRaceData> standings)
+{
     DebugLog("VantorManager::LiveResultsChanged - Begin");
-    std::vector<DriverRaceData> standings = TakeStandings();
     MutexLock lock(m_mutex);
     if (!IsConnected()) {
         DebugLog("VantorManager::LiveResultsChanged - Not Connected");
@@ -490,8 +498,12 @@ void VantorManager::LiveResultsChanged()
 
 void VantorManager::LiveRaceFinished()
 {
+    LiveRaceFinished(TakeStandings());
+}
+
+void VantorManager::LiveRaceFinished(std::vector<DriverRaceData> standings)
+{
     DebugLog("VantorManager::LiveRaceFinished - Begin");
-    std::vector<DriverRaceData> standings = TakeStandings();
     MutexLock lock(m_mutex);
     if (!IsConnected()) {
         DebugLog("VantorManager::LiveRaceFinished - Not Connected");

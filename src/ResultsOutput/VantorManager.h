@@ -4,14 +4,15 @@
 // published results into request records for its own queue (the base class). The login and the
 // meeting creation are the two calls made on the caller's thread; they wait for the service.
 //
-// Threads: the GUI thread connects, disconnects and publishes; the display manager's worker
-// reports the live race; the end-of-race processing publishes results. "VantorManager" guards the
-// token, the login day and the live fields, and is held by every request build from its checks to
-// the queue (the listing senders only while making the request). It is recursive per thread and
-// is given back by the caller's own hold around the two blocking calls, so live events go on while
-// the service is slow to create a meeting. It always comes before the queue's lock, and after the
-// race timer's and the lap counter's locks: the end of a race publishes while holding both, so the
-// manager reads the standings and asks whether a race runs before it takes its own mutex.
+// Threads: the manager reads the meeting and the archive, which belong to the GUI thread, so every
+// call but TakeStandings runs there: the GUI connects, disconnects and publishes, and the display
+// manager's broadcast sink hands the live race events over to it (MakeVantorBroadcastSink) with
+// the standings read on the worker. The request queue's worker only sends. "VantorManager" guards
+// the token, the login day and the live fields, and is held by every request build from its checks
+// to the queue (the listing senders only while making the request). It is recursive per thread and
+// is given back by the caller's own hold around the two blocking calls. It always comes before the
+// queue's lock, and after the race timer's and the lap counter's locks, so the manager reads the
+// standings and asks whether a race runs before it takes its own mutex.
 #include "Debugging/Mutex.h"
 #include "Foundation/CalendarDate.h"
 #include "ResultsOutput/IResultsOutput.h"
@@ -87,11 +88,17 @@ public:
     void Disconnect();
     bool IsConnected();
 
-    // The display manager's live race events; each only queues.
+    // The live race events; each only queues. GUI thread. Those without standings read them first.
     void LiveRaceSwitched(uint8_t race, uint8_t round);
+    void LiveRaceSwitched(uint8_t race, uint8_t round, std::vector<DriverRaceData> standings);
     void LiveRaceStateOrTimeChanged(uint8_t raceDisplayState, uint32_t seconds);
     void LiveResultsChanged();
+    void LiveResultsChanged(std::vector<DriverRaceData> standings);
     void LiveRaceFinished();
+    void LiveRaceFinished(std::vector<DriverRaceData> standings);
+    // The running race's cars in standing order, from the lap counter's copies: any thread, and
+    // never under the manager's mutex (the lap counter's lock comes before it).
+    std::vector<DriverRaceData> TakeStandings();
 
     void SendRaceResult(const DriverList& drivers, uint8_t overallRound, uint8_t race);
     void SendRaceListing(const DriverLists& lists, const std::vector<ResultOutputNote>& notes, uint8_t roundType);
@@ -118,9 +125,6 @@ private:
     void QueueConfigureMeeting();
     void QueueConfigureLiveRace();
     void QueueSetLiveRaceState();
-    // The standings are read before the mutex is taken: the end of a race publishes while it
-    // holds the lap counter's lock, so that lock is never taken under the manager's mutex.
-    std::vector<DriverRaceData> TakeStandings();
     void QueueSetLiveRaceResults(bool lapTimes, std::vector<DriverRaceData> standings);
     // The three checks of every live request, under the mutex.
     void CheckLiveRace();

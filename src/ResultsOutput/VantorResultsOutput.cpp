@@ -1,6 +1,7 @@
 #include "ResultsOutput/VantorResultsOutput.h"
 
 #include "Debugging/DebugLog.h"
+#include "Foundation/Fibre.h"
 #include "Foundation/KVTException.h"
 #include "Model/OutputServices.h"
 #include "Platform/MessageBoxService.h"
@@ -8,6 +9,8 @@
 #include "Timing/DisplayManager.h"
 
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 namespace {
 std::atomic<bool> g_broadcastDeclined{false};
@@ -57,41 +60,94 @@ private:
     VantorManager& m_manager;
 };
 
+// The display manager's worker reads the standings (the lap counter's copies) and hands each event
+// to the GUI thread, where the manager reads the meeting; the worker never waits for it. Results
+// changes that follow one another while none of them has run are sent once, with the latest
+// standings: a slow GUI thread then costs one request, not one a passing.
 class VantorBroadcastSink : public IRaceBroadcastSink
 {
 public:
-    explicit VantorBroadcastSink(VantorManager& manager) : m_manager(manager) {}
+    VantorBroadcastSink(VantorManager& manager, BroadcastPoster toGui) : m_manager(manager), m_toGui(std::move(toGui))
+    {
+    }
 
     void LiveRaceSwitched(uint8_t race, uint8_t round) override
     {
-        Guard("LiveRaceSwitched", [&] { m_manager.LiveRaceSwitched(race, round); });
+        auto standings = std::make_shared<std::vector<DriverRaceData>>(m_manager.TakeStandings());
+        Post("LiveRaceSwitched", [race, round, standings](VantorManager& manager) {
+            manager.LiveRaceSwitched(race, round, std::move(*standings));
+        });
     }
     void LiveRaceStateOrTimeChanged(RaceDisplayState state, int32_t seconds) override
     {
         // A countdown's seconds are never negative; a stray one goes out as 0.
         const uint32_t clock = seconds < 0 ? 0u : static_cast<uint32_t>(seconds);
-        Guard("LiveRaceStateOrTimeChanged", [&] { m_manager.LiveRaceStateOrTimeChanged(state, clock); });
+        Post("LiveRaceStateOrTimeChanged",
+             [state, clock](VantorManager& manager) { manager.LiveRaceStateOrTimeChanged(state, clock); });
     }
     void LiveResultsChanged() override
     {
-        Guard("LiveResultsChanged", [&] { m_manager.LiveResultsChanged(); });
+        std::vector<DriverRaceData> standings = m_manager.TakeStandings();
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_openResults) {
+            std::lock_guard<std::mutex> batch(m_openResults->lock);
+            if (!m_openResults->taken) {
+                m_openResults->standings = std::move(standings);
+                return;
+            }
+        }
+        auto results = std::make_shared<PendingResults>();
+        results->standings = std::move(standings);
+        m_openResults = results;
+        PostLocked("LiveResultsChanged", [results](VantorManager& manager) {
+            std::vector<DriverRaceData> latest;
+            {
+                std::lock_guard<std::mutex> batch(results->lock);
+                results->taken = true;
+                latest = std::move(results->standings);
+            }
+            manager.LiveResultsChanged(std::move(latest));
+        });
     }
     void LiveRaceFinished() override
     {
-        Guard("LiveRaceFinished", [&] { m_manager.LiveRaceFinished(); });
+        auto standings = std::make_shared<std::vector<DriverRaceData>>(m_manager.TakeStandings());
+        Post("LiveRaceFinished",
+             [standings](VantorManager& manager) { manager.LiveRaceFinished(std::move(*standings)); });
     }
 
 private:
-    template <typename Event> static void Guard(const char* name, Event event)
+    struct PendingResults
     {
-        try {
-            event();
-        } catch (KVTException& e) {
-            DebugLog("VantorManager::%s - %s", name, e.GetMessage().c_str());
-        }
+        std::mutex lock;
+        std::vector<DriverRaceData> standings;
+        bool taken = false;
+    };
+
+    template <typename Event> void Post(const char* name, Event event)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        // Any other event ends the run of results changes: a later one must not go out before it.
+        m_openResults.reset();
+        PostLocked(name, std::move(event));
+    }
+    // Posted under m_lock, so the events reach the GUI thread in the order the worker reported them.
+    template <typename Event> void PostLocked(const char* name, Event event)
+    {
+        VantorManager* manager = &m_manager;
+        m_toGui([manager, name, event = std::move(event)]() mutable {
+            try {
+                event(*manager);
+            } catch (KVTException& e) {
+                DebugLog("VantorManager::%s - %s", name, e.GetMessage().c_str());
+            }
+        });
     }
 
     VantorManager& m_manager;
+    BroadcastPoster m_toGui;
+    std::mutex m_lock;
+    std::shared_ptr<PendingResults> m_openResults;
 };
 } // namespace
 
@@ -169,5 +225,15 @@ void ResetAskBroadcastMeetingForTesting()
 
 std::shared_ptr<IRaceBroadcastSink> MakeVantorBroadcastSink(VantorManager& manager)
 {
-    return std::make_shared<VantorBroadcastSink>(manager);
+    return MakeVantorBroadcastSink(manager, [](std::function<void()> work) {
+        if (VisualThread* gui = pVisualThread)
+            gui->Post(std::move(work));
+        else
+            work();
+    });
+}
+
+std::shared_ptr<IRaceBroadcastSink> MakeVantorBroadcastSink(VantorManager& manager, BroadcastPoster toGui)
+{
+    return std::make_shared<VantorBroadcastSink>(manager, std::move(toGui));
 }

@@ -3,8 +3,11 @@
 // to the broadcast manager, whatever destination it names. The manager also fills the upward
 // seams the model, the records and the screens call through.
 //
-// Threads: the operations run on whichever thread publishes; the manager guards itself.
+// Threads: the operations run on the GUI thread, which owns the meeting they publish.
 #include "ResultsOutput/IResultsOutput.h"
+
+#include <functional>
+#include <memory>
 
 class IRaceBroadcastSink;
 class VantorManager;
@@ -39,6 +42,12 @@ void InstallVantorBroadcast(VantorManager* manager);
 bool AskBroadcastMeeting();
 void ResetAskBroadcastMeetingForTesting();
 
-// The manager as the display manager's broadcast sink. An event the manager refuses is traced
-// and goes no further: the race and the other sinks go on.
+// Runs work on the GUI thread without waiting for it.
+using BroadcastPoster = std::function<void(std::function<void()>)>;
+
+// The manager as the display manager's broadcast sink: the worker reads the standings and the
+// manager's part, which reads the meeting, runs where toGui puts it (the program's GUI-thread
+// queue; on the calling thread while there is none). An event the manager refuses is traced and
+// goes no further: the race and the other sinks go on.
 std::shared_ptr<IRaceBroadcastSink> MakeVantorBroadcastSink(VantorManager& manager);
+std::shared_ptr<IRaceBroadcastSink> MakeVantorBroadcastSink(VantorManager& manager, BroadcastPoster toGui);

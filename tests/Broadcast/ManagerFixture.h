@@ -78,6 +78,12 @@ protected:
         ASSERT_TRUE(manager->WaitUntilIdle(10000));
     }
     bool Idle() { return manager->WaitUntilIdle(10000); }
+    // For standings changed while another thread may read them.
+    void SetStandings(std::vector<DriverRaceData> cars)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        standings = std::move(cars);
+    }
 
     TraceFile trace;
     ManualClock clock;

@@ -11,8 +11,11 @@
 #include "Platform/PlatformTime.h"
 #include "support/FreshMeeting.h"
 #include "support/ManualClock.h"
+#include "support/TestVisualThread.h"
 
 #include <atomic>
+#include <chrono>
+#include <string>
 #include <thread>
 
 namespace {
@@ -124,5 +127,45 @@ TEST_F(DisplayThreadsTest, RequestsAndRefresherTakeTurnsControllerMutexFirst)
     // one per refresher round.
     EXPECT_EQ(displays->FrameCount(), 1u + 2 * cRequests + 1 + refresher.GetRounds());
     EXPECT_EQ(race.GetMutex().GetLockCount(), 0);
+}
+using DisplayOwnerTest = FreshMeetingTest;
+
+TEST_F(DisplayOwnerTest, TheProgramsRacePageReadsTheNextRaceOnTheGuiThreadThatRenamesAndBooks)
+{
+    Settings::Get().SetRaceDisplayDevice("");
+    meeting.SetQualifyingRounds(2);
+    AddMember(7, "Ann", 0);
+    Book(7, 0, 0);
+    TestVisualThread gui;
+    RaceDisplayController& controller = RaceDisplayController::Get();
+
+    // The display manager's side: second 30 of a race asks for the next race, again and again.
+    std::atomic<bool> displayDone{false};
+    std::thread display([&] {
+        for (int i = 0; i < 50; ++i) {
+            controller.LiveRaceSwitched(0);
+            controller.LiveRaceStateOrTimeChanged(RaceDisplayState_Racing, 30);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        displayDone = true;
+    });
+    // The GUI thread's side: the race's class is renamed and late entries join the race.
+    for (uint16_t number = 20; number < 30; ++number) {
+        GetArchive().GetClass(0).SetName(("Buggy " + std::to_string(number)).c_str());
+        AddMember(number, ("Late " + std::to_string(number)).c_str(), 0);
+        Book(number, 0, static_cast<uint8_t>(number - 19));
+        gui.Pump();
+    }
+    while (!displayDone)
+        gui.Pump();
+    display.join();
+    ASSERT_TRUE(gui.Drain());
+
+    controller.LiveRaceSwitched(0);
+    controller.LiveRaceStateOrTimeChanged(RaceDisplayState_Racing, 30);
+    EXPECT_EQ(controller.GetNextUpText(), "") << "worked out on the GUI thread, not the caller's";
+    ASSERT_TRUE(gui.Drain());
+    EXPECT_EQ(controller.GetNextUpText(), "Next Up:  Race 1 - Buggy 29");
+    controller.LiveRaceSwitched(RaceDisplayController::cNoRace);
 }
 } // namespace

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Debugging/AssertCheck.h"
@@ -20,6 +22,7 @@
 #include "support/ManualClock.h"
 #include "support/Raised.h"
 #include "support/TestGuiRunner.h"
+#include "support/TestVisualThread.h"
 
 namespace {
 
@@ -349,4 +352,30 @@ TEST_F(PracticeTimerTest, WithTheGuiQueueTheDriverIsLookedUpOnTheGuiThread)
     pVisualThread = nullptr;
 }
 
+TEST_F(PracticeTimerTest, PassingsOnThePortThreadLeaveTheMeetingAndArchiveToTheGuiThreadThatEditsThem)
+{
+    AddMember(1, "Ann", 0, 50, 2005001);
+    TestVisualThread gui;
+    Start();
+    std::thread decoder([&] {
+        for (uint32_t lap = 0; lap < 10; ++lap)
+            SendThroughDecoder({{2005001, 1000 + lap * 1000, 50, 3}, {2006010 + lap, 1000 + lap * 1000, 50, 3}});
+    });
+    // Meanwhile the GUI thread books late entries, adds members and renames one.
+    for (uint16_t number = 10; number < 20; ++number) {
+        AddMember(number, ("Late " + std::to_string(number)).c_str(), 0, 50, 2006000u + number);
+        Book(number);
+        GetArchive().GetMember(1).SetName(("Ann " + std::to_string(number)).c_str());
+        gui.Pump();
+    }
+    decoder.join();
+    // Each passing names its entry as the archive stands when the GUI thread gets to it.
+    SendThroughDecoder({{2005001, 11000, 50, 3}, {2006019, 11000, 50, 3}});
+    ASSERT_TRUE(gui.Drain());
+    const std::vector<std::string> table = Table();
+    ASSERT_EQ(table.size(), 11u);
+    for (const char* row : {"Ann 19 10 1000", "Late 19 1 1000"})
+        EXPECT_NE(std::find(table.begin(), table.end(), row), table.end()) << row;
+    timer->Stop();
+}
 } // namespace
