@@ -102,9 +102,7 @@ int RunWithoutDisplay(int argc, char** argv)
 // must not go on (another one runs, or the lock cannot be made).
 bool TakeDataFolders(SingleInstance& instance, const QString& file)
 {
-    if (!EnsureUserFolders()) {
-        const std::string text = "Zorvel cannot create its folders " + GetConfigFolder() + " and " + GetStateFolder() +
-                                 ": " + std::strerror(errno);
+    if (const std::string text = MakeUserFolders(); !text.empty()) {
         std::fprintf(stderr, "%s\n", text.c_str());
         ShowMessageBox({FileNameToWindows1252(text.c_str()).c_str(), "Zorvel", MessageBoxIcon::Error,
                         MessageBoxButtons::Ok, IDOK});
