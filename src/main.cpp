@@ -110,9 +110,7 @@ enum class StartOutcome
 // The data folders, one copy at a time and the files of the old folder.
 StartOutcome TakeDataFolders(SingleInstance& instance, const QString& file)
 {
-    if (!EnsureUserFolders()) {
-        const std::string text = "Zorvel cannot create its folders " + GetConfigFolder() + " and " + GetStateFolder() +
-                                 ": " + std::strerror(errno);
+    if (const std::string text = MakeUserFolders(); !text.empty()) {
         std::fprintf(stderr, "%s\n", text.c_str());
         ShowMessageBox({FileNameToWindows1252(text.c_str()).c_str(), "Zorvel", MessageBoxIcon::Error,
                         MessageBoxButtons::Ok, IDOK});

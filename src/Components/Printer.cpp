@@ -4,6 +4,7 @@
 #include "Components/QtPrinterInfo.h"
 #include "Components/TextCodec.h"
 #include "Debugging/AssertCheck.h"
+#include "Debugging/DebugLog.h"
 #include "Foundation/KVTException.h"
 #include "Model/Settings.h"
 #include "Platform/Clock.h"
@@ -107,8 +108,10 @@ std::optional<std::string> AskPdfFileName(const QString& documentName)
 } // namespace
 
 PrintCancelledException::PrintCancelledException()
-    : CustomException(cPrintingUnsuccessfulCode, "Printing was cancelled.")
+    : CustomException(cPrintingUnsuccessfulCode, "Printing was cancelled.", NoFailure{})
 {
+    // A cancel is traced as one: "Printing was unsuccessful." would send a reader after a fault.
+    DebugLog("Print to PDF cancelled by the user");
 }
 
 int PrintCancelledException::Show()

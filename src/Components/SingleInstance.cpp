@@ -1,6 +1,7 @@
 #include "Components/SingleInstance.h"
 
 #include "Platform/LocalSocket.h"
+#include "Platform/PlatformTime.h"
 
 #include <QFile>
 #include <QObject>
@@ -23,6 +24,11 @@ constexpr int cMaxRequestLength = cOpenPrefixLength + PATH_MAX;
 // A connection that has not said its request by then is dropped, so a peer that says nothing
 // holds nothing open.
 constexpr int cPeerTimeoutMs = 1000;
+// A starting copy writes its process number right after it makes the lock file: an owner still
+// unread after this long was killed in between.
+constexpr uint32_t cOwnerWriteMs = 200;
+// The running copy answers on its socket at once; this is only the probe's bound.
+constexpr int cProbeTimeoutMs = 500;
 
 bool StartsWith(const std::string& text, const char* start, int startLength)
 {
@@ -151,9 +157,30 @@ SingleInstance::~SingleInstance()
         m_lock.unlock();
 }
 
+bool SingleInstance::LockIsAbandoned() const
+{
+    // A readable owner is judged by the lock itself: its process is gone or is another program.
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (m_lock.getLockInfo(&pid, &host, &application))
+        return false;
+    long error = 0;
+    if (SendLocalRequest(QFile::encodeName(m_folder + cSocketName).constData(), nullptr, 0, cProbeTimeoutMs, &error))
+        return false;
+    // Another process's write takes real time, whatever clock a test has installed.
+    PauseMs(cOwnerWriteMs);
+    return QFile::exists(m_folder + cLockName) && !m_lock.getLockInfo(&pid, &host, &application);
+}
+
 SingleInstance::Outcome SingleInstance::TryLock()
 {
     if (m_lock.tryLock(0))
+        return Outcome::Locked;
+    // A copy killed between making the lock file and writing its owner leaves an empty file that
+    // no age makes stale. Removing it takes the file's own lock first, so a live owner keeps it.
+    if (m_lock.error() == QLockFile::LockFailedError && LockIsAbandoned() && m_lock.removeStaleLockFile() &&
+        m_lock.tryLock(0))
         return Outcome::Locked;
     switch (m_lock.error()) {
     case QLockFile::LockFailedError:

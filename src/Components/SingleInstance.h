@@ -55,6 +55,9 @@ public:
     bool AskRunningCopyToOpen(const QString& absoluteFile, int timeoutMs = 1000);
 
 private:
+    // The lock file's owner cannot be read, even after a moment, and nobody answers on the socket.
+    bool LockIsAbandoned() const;
+
     QString m_folder;
     QLockFile m_lock;
     std::unique_ptr<SingleInstanceListener> m_listener;

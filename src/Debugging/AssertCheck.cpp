@@ -137,11 +137,19 @@ void GetAssertionReportPath(char* destination, size_t size)
 void WriteAssertionReport(const char* sourceFile, int line, const char* expression, const char* message,
                           bool withStackTrace)
 {
-    if (t_writingReport || g_reportCount.load() >= cMaxReports)
+    if (t_writingReport)
         return;
+    // The report's number is taken before it is written: threads failing at once would all pass
+    // a count that is raised only after the writing.
+    int taken = g_reportCount.load();
+    do {
+        if (taken >= cMaxReports)
+            return;
+    } while (!g_reportCount.compare_exchange_weak(taken, taken + 1));
     t_writingReport = true;
     FILE* file = CreateReportFile();
     if (!file) {
+        --g_reportCount;
         t_writingReport = false;
         return;
     }
@@ -168,7 +176,6 @@ void WriteAssertionReport(const char* sourceFile, int line, const char* expressi
     WriteSection(ReportSection::TimingHardwareController, file);
     WriteSection(ReportSection::DriverRaceDataLog, file);
     std::fclose(file);
-    ++g_reportCount;
     t_writingReport = false;
 }
 

@@ -30,6 +30,7 @@ enum class ReportSection
 // Installs (or, with an empty function, removes) the writer of one section.
 void SetReportSectionWriter(ReportSection section, std::function<void(FILE*)> writer);
 
+// Reports written this run, those being written included.
 int GetAssertionReportCount();
 // Only for tests: forget the reports written so far.
 void ResetAssertionReportCountForTesting();

@@ -197,6 +197,11 @@ CustomException::CustomException(uint8_t typeCode, const char* text)
 {
 }
 
+CustomException::CustomException(uint8_t typeCode, const char* text, NoFailure)
+    : KVTException(typeCode, NoFailure{}), m_text((text && *text) ? text : "Unknown error")
+{
+}
+
 void CustomException::GetText(char* text)
 {
     CopyOut(text, Cut(m_text, 999));

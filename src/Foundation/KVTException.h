@@ -47,6 +47,13 @@ public:
     uint8_t GetTypeCode() const { return m_typeCode; }
 
 protected:
+    // For one that is no failure (the user's cancel): neither traced nor logged as an exception;
+    // whoever throws it traces what happened.
+    struct NoFailure
+    {
+    };
+    KVTException(uint8_t typeCode, NoFailure) : m_typeCode(typeCode) {}
+
     uint8_t m_typeCode;
 };
 
@@ -58,6 +65,9 @@ class CustomException : public KVTException
 public:
     CustomException(uint8_t typeCode, const char* text);
     void GetText(char* text) override;
+
+protected:
+    CustomException(uint8_t typeCode, const char* text, NoFailure);
 
 private:
     std::string m_text;

@@ -64,9 +64,17 @@ void* AllocateBulk(size_t size, size_t present)
     // Advice: a kernel without huge pages maps small ones as usual. Only the whole huge pages of
     // what is made present now: a huge page touched in part is resident in full.
     present = std::min(present, size);
+    const size_t whole = present & ~(cHugePage - 1);
 #ifdef MADV_HUGEPAGE
-    if (const size_t whole = present & ~(cHugePage - 1); whole > 0)
+    if (whole > 0)
         ::madvise(memory, whole, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_NOHUGEPAGE
+    // Where the kernel makes huge pages of every mapping, the first touch of the rest would make
+    // its whole huge page resident, and its collapsing thread would fill in the pages a pool has
+    // not used yet.
+    if (whole < length)
+        ::madvise(reinterpret_cast<uint8_t*>(memory) + whole, length - whole, MADV_NOHUGEPAGE);
 #endif
     PresentBulk(memory, present);
     return memory;

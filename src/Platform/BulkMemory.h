@@ -10,8 +10,9 @@
 // when the kernel gives none. Never raises. The first present bytes (all by default) have their
 // pages present at once; the rest of the mapping costs no memory until it is first touched or
 // made present with PresentBulk, so a pool that cuts blocks from it pays only for what it uses.
-// Only whole huge pages within what is made present at once are taken as huge pages: a huge page
-// used in part would be resident in full.
+// Only whole huge pages within what is made present at once are taken as huge pages, also where
+// the kernel would make huge pages of every mapping: a huge page used in part would be resident
+// in full.
 void* AllocateBulk(size_t size, size_t present = SIZE_MAX);
 // Makes the pages of [memory, memory + size) within one AllocateBulk present in one step.
 void PresentBulk(void* memory, size_t size);

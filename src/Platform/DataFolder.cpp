@@ -177,12 +177,6 @@ std::string GetUserDataFolder()
     return XdgFolder("XDG_DATA_HOME", ".local/share/") + "Zorvel/";
 }
 
-bool EnsureUserFolders()
-{
-    bool config = MakeFolders(GetConfigFolder());
-    return MakeFolders(GetStateFolder()) && config;
-}
-
 namespace {
 // A path as a shell takes it, for a command the message suggests.
 std::string ShellWord(const std::string& text)
@@ -203,31 +197,221 @@ std::string UserName(uid_t uid)
         return pw->pw_name;
     return std::to_string(uid);
 }
+
+std::string WithoutSlash(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+bool IsInside(const std::string& path, const std::string& folder)
+{
+    const std::string outer = WithSlash(WithoutSlash(folder));
+    return outer.size() > 1 && WithSlash(path).compare(0, outer.size(), outer) == 0;
+}
+
+// How `user` gets out of a folder of `owner`'s. A user's folder is never to be given to another
+// user: root is told to run the program as its owner instead, and only what root left in the
+// user's own home (a program run with `sudo -E`) is to be given back.
+std::string OwnerAdvice(const std::string& path, uid_t owner, uid_t user, const char* variable, bool removable)
+{
+    const std::string elsewhere = std::string("set ") + variable + " to a folder of " +
+                                  (user == 0 ? "root's own." : "your own.");
+    if (user == 0)
+        return "Run Zorvel as " + UserName(owner) + ", whose folder it is, instead of as root, or " + elsewhere;
+    const passwd* pw = user == ::geteuid() ? nullptr : ::getpwuid(user);
+    const std::string home = user == ::geteuid() ? GetHomeFolder() : pw ? pw->pw_dir : "";
+    if (owner == 0 && !home.empty() && IsInside(path, home))
+        return "Have it given back to you (sudo chown -R " + ShellWord(UserName(user)) + " " + ShellWord(path) +
+               "), or " + elsewhere;
+    if (removable)
+        return "Have it removed, or " + elsewhere;
+    return "S" + elsewhere.substr(1);
+}
+
+// Makes the folder and those above it, private to this user; else why not, naming the folder
+// that failed and the way out.
+std::string MakeFolder(const std::string& folder, const char* variable)
+{
+    if (MakeFolders(folder))
+        return {};
+    const int error = errno;
+    const std::string head = "Zorvel cannot create its folder " + folder + ": ";
+    // The deepest part of the path that is there is where it went wrong.
+    std::string there = WithoutSlash(folder);
+    struct stat st;
+    while (there.size() > 1 && ::stat(there.c_str(), &st) != 0)
+        there = there.substr(0, std::max<size_t>(there.rfind('/'), 1));
+    const std::string instead = std::string("set ") + variable + " to another folder.";
+    if (::stat(there.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+        return head + there + " is a file, not a folder.\nMove that file away, or " + instead;
+    const uid_t user = ::geteuid();
+    if ((error == EACCES || error == EPERM) && there != WithoutSlash(folder) && ::stat(there.c_str(), &st) == 0) {
+        if (st.st_uid != user)
+            return head + there + " belongs to " + UserName(st.st_uid) + " (" + std::strerror(error) + ").\n" +
+                   OwnerAdvice(there, st.st_uid, user, variable, false);
+        return head + there + " cannot be written (" + std::strerror(error) + ").\nMake it writable (chmod u+w " +
+               ShellWord(there) + "), or " + instead;
+    }
+    return head + std::strerror(error) + ".\nMake that possible, or " + instead;
+}
+
+// Where a path can be changed by someone other than `user` or root.
+struct FolderFault
+{
+    enum class Kind
+    {
+        None,
+        Unreadable, // `error` says why
+        NotAFolder,
+        Owner,   // `owner` owns `path`
+        Writable // others may write into `path`
+    } kind = Kind::None;
+    std::string path; // the folder or link at fault
+    bool last = false; // `path` is the folder itself, or the link that names it
+    bool link = false; // `path` is a link
+    uid_t owner = 0;
+    int error = 0;
+};
+
+// Walks `folder` from the root as the system resolves it, links included: every folder on the
+// way and every link must be `user`'s or root's, and a folder others may write into must have
+// the sticky bit, or whoever may change it could swap what lies below for a link of his own
+// (as the secure-shell server demands of a user's files). The folder itself must be `user`'s
+// alone.
+FolderFault FindFolderFault(const std::string& folder, uid_t user)
+{
+    std::vector<std::string> pending; // the parts still to walk, the next one last
+    auto push = [&](const std::string& path) {
+        std::vector<std::string> parts;
+        for (size_t at = 0; at <= path.size();) {
+            const size_t next = std::min(path.find('/', at), path.size());
+            if (next > at)
+                parts.push_back(path.substr(at, next - at));
+            at = next + 1;
+        }
+        pending.insert(pending.end(), parts.rbegin(), parts.rend());
+    };
+    FolderFault fault;
+    auto check = [&](const std::string& path, const struct stat& st, bool last, bool link) {
+        const bool ownerFit = st.st_uid == user || (!last && st.st_uid == 0);
+        const mode_t othersWrite = st.st_mode & (S_IWGRP | S_IWOTH);
+        const bool modeFit = link || othersWrite == 0 || (!last && (st.st_mode & S_ISVTX) != 0);
+        if (ownerFit && modeFit)
+            return false;
+        fault.kind = ownerFit ? FolderFault::Kind::Writable : FolderFault::Kind::Owner;
+        fault.path = path;
+        fault.last = last;
+        fault.link = link;
+        fault.owner = st.st_uid;
+        return true;
+    };
+
+    std::string resolved = "/";
+    struct stat st;
+    if (::stat("/", &st) != 0 || check("/", st, false, false))
+        return fault;
+    push(folder);
+    int links = 0;
+    while (!pending.empty()) {
+        const std::string part = pending.back();
+        pending.pop_back();
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            resolved = resolved.substr(0, std::max<size_t>(resolved.rfind('/'), 1));
+            continue;
+        }
+        const std::string path = (resolved == "/" ? "" : resolved) + "/" + part;
+        const bool last = pending.empty();
+        if (::lstat(path.c_str(), &st) != 0) {
+            fault.kind = FolderFault::Kind::Unreadable;
+            fault.path = path;
+            fault.error = errno;
+            return fault;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            if (check(path, st, last, true))
+                return fault;
+            std::string target(4096, '\0');
+            const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+            if (length <= 0 || size_t(length) >= target.size() || ++links > 40) {
+                fault.kind = FolderFault::Kind::Unreadable;
+                fault.path = path;
+                fault.error = length <= 0 ? errno : ELOOP;
+                return fault;
+            }
+            target.resize(size_t(length));
+            if (target[0] == '/')
+                resolved = "/";
+            push(target);
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            fault.kind = FolderFault::Kind::NotAFolder;
+            fault.path = path;
+            return fault;
+        }
+        if (check(path, st, last, false))
+            return fault;
+        resolved = path;
+    }
+    return fault;
+}
 } // namespace
+
+bool EnsureUserFolders()
+{
+    return MakeUserFolders().empty();
+}
+
+std::string MakeUserFolders()
+{
+    const std::string config = MakeFolder(GetConfigFolder(), "XDG_CONFIG_HOME");
+    const std::string state = MakeFolder(GetStateFolder(), "XDG_STATE_HOME");
+    return config.empty() ? state : config;
+}
 
 std::string CheckPrivateFolder(const std::string& folder, const char* variable)
 {
-    std::string path = folder;
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    const uid_t user = ::geteuid();
-    struct stat entry;
-    struct stat st;
-    if (::lstat(path.c_str(), &entry) != 0 || ::stat(path.c_str(), &st) != 0)
-        return "Zorvel cannot start: its folder " + folder + " cannot be read (" + std::strerror(errno) + ").";
-    if (!S_ISDIR(st.st_mode))
-        return "Zorvel cannot start: " + folder + " is not a folder.";
-    // A link another user made could be pointed elsewhere at any time.
-    const uid_t owner = entry.st_uid != user ? entry.st_uid : st.st_uid;
-    if (owner != user)
-        return "Zorvel cannot start: its folder " + folder + " belongs to another user (" + UserName(owner) +
-               "), who could make it write over your files.\nUse a folder of your own: have this one removed or "
-               "given to you (sudo chown -R " +
-               ShellWord(UserName(user)) + " " + ShellWord(path) + "), or set " + variable + " to another folder.";
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return "Zorvel cannot start: other users may write into its folder " + folder +
-               ", so they could make it write over your files.\nMake the folder yours alone: chmod 700 " +
-               ShellWord(path);
+    return CheckPrivateFolder(folder, variable, ::geteuid());
+}
+
+std::string CheckPrivateFolder(const std::string& folder, const char* variable, unsigned user)
+{
+    const FolderFault fault = FindFolderFault(WithoutSlash(folder), user);
+    const std::string path = fault.path;
+    const std::string harm = ", who could make it write over your files.\n";
+    switch (fault.kind) {
+    case FolderFault::Kind::None:
+        return {};
+    case FolderFault::Kind::Unreadable:
+        return "Zorvel cannot start: its folder " + folder + " cannot be read (" +
+               (path == WithoutSlash(folder) ? "" : path + ": ") + std::strerror(fault.error) + ").";
+    case FolderFault::Kind::NotAFolder:
+        return "Zorvel cannot start: " + (path == WithoutSlash(folder) ? folder : path) + " is not a folder.";
+    case FolderFault::Kind::Owner: {
+        const std::string owner = " belongs to another user (" + UserName(fault.owner) + ")";
+        const std::string advice = OwnerAdvice(path, fault.owner, user, variable, fault.last);
+        if (fault.last)
+            return "Zorvel cannot start: its folder " + folder + owner + harm + advice;
+        return "Zorvel cannot start: its folder " + folder + (fault.link ? " is reached through " : " lies in ") +
+               path + ", which" + owner + harm + advice;
+    }
+    case FolderFault::Kind::Writable: {
+        const std::string instead = std::string("set ") + variable + " to a folder of your own.";
+        if (fault.last)
+            return "Zorvel cannot start: other users may write into its folder " + folder +
+                   ", so they could make it write over your files.\nMake the folder yours alone (chmod 700 " +
+                   ShellWord(path) + "), or " + instead;
+        return "Zorvel cannot start: its folder " + folder + " lies in " + path +
+               ", which other users may change, so they could make it write over your files.\n" +
+               (fault.owner == user ? "Make it writable by you alone (chmod go-w " + ShellWord(path) + "), or " +
+                                          instead
+                                    : "S" + instead.substr(1));
+    }
+    }
     return {};
 }
 

@@ -7,19 +7,25 @@
 // - configuration: the settings and Platform.ini, $XDG_CONFIG_HOME/Zorvel (~/.config/Zorvel);
 // - state: the debug trace, the diagnostic reports and the lock, $XDG_STATE_HOME/Zorvel
 //   (~/.local/state/Zorvel).
-// Each ends with a '/'. Created on demand by EnsureUserFolders, never during static start-up.
+// Each ends with a '/'. Created on demand by MakeUserFolders, never during static start-up.
 std::string GetConfigFolder();
 std::string GetStateFolder();
-bool EnsureUserFolders();
+// Makes both folders (and those above them), private to this user. Empty when both are there,
+// else the message for the first that failed: the folder, its own reason and the way out.
+std::string MakeUserFolders();
+bool EnsureUserFolders(); // MakeUserFolders without the message
 
-// Files in these folders are opened by name, so a folder another user may write into would let
-// that user plant a link there and have the program write over a file of this user. A folder is
-// fit only when this user owns it (and the link to it, where it is one) and neither group nor
-// others may write into it, as the base-directory rules demand of the runtime folder. Empty when
-// the folder is fit, else the message that names the folder and the fix; `variable` is the one
-// that chooses the folder.
+// Files in these folders are opened by name, so a folder another user may change would let that
+// user plant a link there and have the program write over a file of this user, at any time the
+// program runs. A path is fit only when every folder and link on it, from the root down as the
+// system resolves it, belongs to this user or root, and a folder others may write into has the
+// sticky bit; the folder itself must be this user's and nobody else's to write into. Empty when
+// the folder is fit, else the message that names the folder at fault and the way out; `variable`
+// is the one that chooses the folder. `user` is the one the check is for (the effective user by
+// default).
 std::string CheckPrivateFolder(const std::string& folder, const char* variable);
-// Both folders checked, after EnsureUserFolders: the first problem, or empty.
+std::string CheckPrivateFolder(const std::string& folder, const char* variable, unsigned user);
+// Both folders checked, after MakeUserFolders: the first problem, or empty.
 std::string CheckUserFolders();
 
 // The folder that held all of them before, $XDG_DATA_HOME/Zorvel (~/.local/share/Zorvel); only

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 #include "Debugging/AssertCheck.h"
 #include "Debugging/DiagnosticInfo.h"
 #include "Debugging/Mutex.h"
 #include "Debugging/ThreadDatabase.h"
+#include "Platform/PlatformThread.h"
 #include "ReportTestSupport.h"
 #include "support/ManualClock.h"
 
@@ -93,6 +98,33 @@ TEST(AssertCheck, AtMostTwentyReportsAndABurstInOneSecondReplacesNone)
         AssertCheck(false, "false", "Burst.cpp", 100 + i, "more");
     EXPECT_EQ(GetAssertionReportCount(), 20);
     EXPECT_EQ(folder.Reports().size(), 20u);
+}
+
+// Each thread takes its report's number before writing it, so a crowd failing at once stays
+// within the limit, and none of them waits for a number it cannot have.
+TEST(AssertCheck, ManyThreadsFailingAtOnceWriteNoMoreThanTwentyReports)
+{
+    ReportFolder folder;
+    constexpr int cThreads = 64;
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    std::vector<ThreadHandle> threads;
+    for (int i = 0; i < cThreads; ++i)
+        threads.push_back(StartPlatformThread("ReportCrowd" + std::to_string(i), [&, i] {
+            ++ready;
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!go && std::chrono::steady_clock::now() < limit)
+                std::this_thread::yield();
+            AssertCheck(false, "false", "Crowd.cpp", i, "at once");
+        }));
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (ready < cThreads && std::chrono::steady_clock::now() < limit)
+        std::this_thread::yield();
+    go = true;
+    for (ThreadHandle& thread : threads)
+        thread->Join();
+    EXPECT_EQ(folder.Reports().size(), 20u);
+    EXPECT_EQ(GetAssertionReportCount(), 20);
 }
 
 // A link under a report's name is never written through: the report takes the next number.

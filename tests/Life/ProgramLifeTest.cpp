@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -148,6 +150,51 @@ TEST(SingleInstanceTest, ASecondCopyIsRefusedUntilTheFirstEnds)
     first.reset();
     SingleInstance third(Q(folder.Path()));
     EXPECT_EQ(third.TryLock(), SingleInstance::Outcome::Locked);
+}
+
+// A copy killed between making the lock file and writing its owner leaves the file empty.
+TEST(SingleInstanceTest, ALockWithoutAnOwnerStopsNoStartUnlessItsHolderLives)
+{
+    struct Case
+    {
+        const char* name;
+        const char* contents;
+        bool holderKeepsTheFileLocked;
+        bool holderListens;
+        SingleInstance::Outcome outcome;
+    } cases[] = {
+        {"an empty lock of a copy that died", "", false, false, SingleInstance::Outcome::Locked},
+        {"an unreadable owner", "not a process\n", false, false, SingleInstance::Outcome::Locked},
+        {"a live holder not yet written", "", true, false, SingleInstance::Outcome::HeldByOther},
+        {"a holder that answers on the socket", "", false, true, SingleInstance::Outcome::HeldByOther},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string lock = folder.File(SingleInstance::cLockName);
+        const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, c.contents, std::strlen(c.contents)), ssize_t(std::strlen(c.contents)));
+        if (c.holderKeepsTheFileLocked)
+            ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        int listener = -1;
+        if (c.holderListens) {
+            sockaddr_un address = UnixAddress(folder.File(SingleInstance::cSocketName));
+            listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            ASSERT_EQ(::listen(listener, 4), 0);
+        }
+        {
+            SingleInstance instance(Q(folder.Path()));
+            EXPECT_EQ(instance.TryLock(), c.outcome);
+            if (c.outcome == SingleInstance::Outcome::Locked)
+                EXPECT_EQ(instance.HolderPid(), ::getpid());
+        }
+        EXPECT_EQ(std::filesystem::exists(lock), c.outcome != SingleInstance::Outcome::Locked);
+        if (listener >= 0)
+            ::close(listener);
+        ::close(fd);
+    }
 }
 
 TEST(SingleInstanceTest, TheRunningCopyIsAskedToComeToTheFront)

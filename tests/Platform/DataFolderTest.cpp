@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <pwd.h>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "Platform/DataFolder.h"
@@ -280,10 +283,11 @@ TEST(DataFolderTest, OnlyAFolderOfThisUserAloneIsAccepted)
         EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
         EXPECT_NE(problem.find(folder), std::string::npos) << problem;
         const std::string quoted = "'" + root.Path() + c.name + "'";
-        if (c.owner == other)
-            EXPECT_NE(problem.find("set XDG_STATE_HOME to another folder"), std::string::npos) << problem;
-        else
+        // Both ways out name the variable: chmod does nothing on a file system that ignores modes.
+        EXPECT_NE(problem.find("set XDG_STATE_HOME to a folder of"), std::string::npos) << problem;
+        if (c.owner != other) {
             EXPECT_NE(problem.find("chmod 700 " + quoted), std::string::npos) << problem;
+        }
     }
 
     // A link to a private folder is that folder, unless another user made the link.
@@ -325,6 +329,132 @@ TEST(DataFolderTest, AStateFolderAnotherUserMadeFirstIsRefused)
     EXPECT_EQ(st.st_mode & 07777, 0700u);
 }
 
+// Another user could swap what lies below a folder he may change, after the check at start, and
+// have the settings written through his link at close.
+TEST(DataFolderTest, AFolderOnTheWayThatAnotherUserMayChangeIsRefused)
+{
+    TempFolder root;
+    const uid_t user = 4242;
+    const uid_t other = 4343;
+    struct Case
+    {
+        const char* name;
+        mode_t mode;      // of the folder that holds Zorvel/
+        uid_t owner;      // of that folder
+        uid_t linkOwner;  // when the way to it is a link, its owner
+        const char* problem; // empty when accepted
+    } cases[] = {
+        {"the user's", 0755, user, 0, ""},
+        {"root's", 0755, 0, 0, ""},
+        {"shared with sticky bit", 01777, 0, 0, ""},
+        {"through the user's link", 0755, user, user, ""},
+        {"through root's link", 0755, user, 0, ""},
+        {"shared without sticky bit", 0777, 0, 0, "which other users may change"},
+        {"group writes", 0775, 0, 0, "which other users may change"},
+        {"the user's, open to all", 0777, user, 0, "which other users may change"},
+        {"another's", 0755, other, 0, "which belongs to another user (4343)"},
+        {"through another's link", 0755, user, other, "which belongs to another user (4343)"},
+    };
+    ASSERT_EQ(::chmod(root.Path().c_str(), 0755), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string base = root.Path() + c.name;
+        const std::string holder = base + " folder";
+        fs::create_directory(holder);
+        fs::create_directory(holder + "/Zorvel");
+        ASSERT_EQ(::chown((holder + "/Zorvel").c_str(), user, user), 0) << "the tests run as root";
+        ASSERT_EQ(::chmod((holder + "/Zorvel").c_str(), 0700), 0);
+        ASSERT_EQ(::chown(holder.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(::chmod(holder.c_str(), c.mode), 0);
+        std::string way = holder;
+        if (c.linkOwner != 0 || std::strstr(c.name, "link")) {
+            way = base + " link";
+            fs::create_directory_symlink(holder, way);
+            ASSERT_EQ(::lchown(way.c_str(), c.linkOwner, c.linkOwner), 0);
+        }
+        const std::string folder = way + "/Zorvel/";
+        const std::string problem = CheckPrivateFolder(folder, "XDG_CONFIG_HOME", user);
+        if (*c.problem == '\0') {
+            EXPECT_EQ(problem, "");
+            continue;
+        }
+        const std::string atFault = c.linkOwner == other ? way : holder;
+        const char* where = c.linkOwner == other ? " is reached through " : " lies in ";
+        EXPECT_NE(problem.find("its folder " + folder + where + atFault + ", which"), std::string::npos) << problem;
+        EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+        EXPECT_NE(problem.find("XDG_CONFIG_HOME to a folder of your own"), std::string::npos) << problem;
+        // Only a folder of the user's own is one to chmod.
+        const bool usersToChange = c.owner == user && c.linkOwner != other;
+        EXPECT_EQ(problem.find("chmod go-w") != std::string::npos, usersToChange) << problem;
+        EXPECT_EQ(problem.find("chown"), std::string::npos) << problem;
+    }
+}
+
+namespace {
+// What `body` returns when run in a child process as `uid`.
+std::string AsUser(uid_t uid, const std::function<std::string()>& body)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        if (::setgid(uid) != 0 || ::setuid(uid) != 0)
+            ::_exit(2);
+        const std::string text = body();
+        const bool written = ::write(channel[1], text.data(), text.size()) == ssize_t(text.size());
+        ::_exit(written ? 0 : 3);
+    }
+    ::close(channel[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, size_t(got));
+    ::close(channel[0]);
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "the child failed";
+}
+} // namespace
+
+// What `sudo -E Zorvel` leaves behind, and what it meets: the user's folders.
+TEST(DataFolderTest, FoldersOfRootAndUserAreRefusedWithAWayOutThatLocksNobodyOut)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    TempFolder root;
+    const uid_t user = 65534;
+    const std::string home = root.Path() + "home";
+    fs::create_directories(home + "/.config");
+    ASSERT_EQ(::chmod(root.Path().c_str(), 0755), 0);
+    ASSERT_EQ(::chown(home.c_str(), user, user), 0);
+    ASSERT_EQ(::chmod(home.c_str(), 0700), 0);
+    ScopedVariable homeVariable("HOME", home.c_str());
+    ScopedVariable config("XDG_CONFIG_HOME", nullptr);
+    ScopedVariable state("XDG_STATE_HOME", nullptr);
+
+    // The configuration folder fails for its own reason, though the state folder is made.
+    const std::string userName = AsUser(user, [] { return std::string(::getpwuid(::geteuid())->pw_name); });
+    EXPECT_EQ(AsUser(user, [] { return MakeUserFolders(); }),
+              "Zorvel cannot create its folder " + home + "/.config/Zorvel/: " + home +
+                  "/.config belongs to root (Permission denied).\nHave it given back to you (sudo chown -R " +
+                  userName + " " + home + "/.config), or set XDG_CONFIG_HOME to a folder of your own.");
+    EXPECT_TRUE(fs::is_directory(home + "/.local/state/Zorvel"));
+
+    // Root is never told to take the user's folders.
+    ASSERT_EQ(::chown(home.c_str(), user, user), 0);
+    const std::string problem = CheckPrivateFolder(home + "/.local/state/Zorvel/", "XDG_STATE_HOME", 0);
+    EXPECT_EQ(problem, "Zorvel cannot start: its folder " + home + "/.local/state/Zorvel/ lies in " + home +
+                           ", which belongs to another user (" + userName +
+                           "), who could make it write over your files.\nRun Zorvel as " + userName +
+                           ", whose folder it is, instead of as root, or set XDG_STATE_HOME to a folder of root's "
+                           "own.");
+    // The user's own start is fine there.
+    EXPECT_EQ(AsUser(user, [&] { return CheckPrivateFolder(home + "/.local/state/Zorvel/", "XDG_STATE_HOME"); }),
+              "");
+}
+
 TEST(DataFolderTest, NoOldFolderMovesNothing)
 {
     TempFolder root;
@@ -345,6 +475,9 @@ TEST(DataFolderTest, EnsureUserFoldersRefusesAFileInTheFoldersPlace)
     fs::remove_all(GetStateFolder());
     Write(root.Path() + "state/Zorvel", "");
     EXPECT_FALSE(EnsureUserFolders());
+    EXPECT_EQ(MakeUserFolders(), "Zorvel cannot create its folder " + root.Path() + "state/Zorvel/: " + root.Path() +
+                                     "state/Zorvel is a file, not a folder.\nMove that file away, or set "
+                                     "XDG_STATE_HOME to another folder.");
 }
 
 TEST(ProcessPriorityTest, RaisedWhereAllowedAndRestoredAfter)

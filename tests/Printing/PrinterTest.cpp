@@ -3,6 +3,7 @@
 #include "Components/Printer.h"
 
 #include "Debugging/AssertCheck.h"
+#include "Debugging/DebugLog.h"
 #include "Debugging/DiagnosticInfo.h"
 #include "Debugging/ThreadDatabase.h"
 #include "Model/Settings.h"
@@ -27,6 +28,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 
@@ -158,6 +160,18 @@ bool PrintScriptedJob(DCOutput& output)
         output.EndGraph();
     }
     return output.EndJob();
+}
+
+std::string ExceptionLogText()
+{
+    std::FILE* file = std::tmpfile();
+    DumpExceptionLog(file);
+    std::rewind(file);
+    std::string text;
+    for (int c; (c = std::fgetc(file)) != EOF;)
+        text += static_cast<char>(c);
+    std::fclose(file);
+    return text;
 }
 
 class PrinterTest : public ::testing::Test
@@ -331,10 +345,24 @@ TEST_F(PrinterTest, PrintToPdfAsksForTheFileOnTheScreensAndNamesItItselfOnAWorke
     RecordingFileDialogs files;
     files.SetNextCancel();
     {
+        // A cancel is traced as one, not as a failed print, in the trace and the report's log.
+        const std::string traceFolderBefore = ApplicationInfo::Get().GetDirectory();
+        ApplicationInfo::Get().SetDirectory(folder.Path().c_str());
+        ResetDebugLogForTesting();
+        OpenDebugLog();
+        const std::string exceptionsBefore = ExceptionLogText();
         Printer printer;
         EXPECT_THROW(printer.StartJob(MakeHeadings({"Meeting", "Results"}).lines, nullptr, "", 1, 1),
                      PrintCancelledException);
         EXPECT_TRUE(Contains(LogTexts(printer), "StartJob. Print to PDF cancelled"));
+        CloseDebugLog();
+        std::ifstream traceFile(GetDebugLogPath());
+        const std::string trace((std::istreambuf_iterator<char>(traceFile)), std::istreambuf_iterator<char>());
+        ResetDebugLogForTesting();
+        ApplicationInfo::Get().SetDirectory(traceFolderBefore.c_str());
+        EXPECT_NE(trace.find("Print to PDF cancelled by the user"), std::string::npos) << trace;
+        EXPECT_EQ(trace.find("EXCEPTION"), std::string::npos) << trace;
+        EXPECT_EQ(ExceptionLogText(), exceptionsBefore);
     }
     ASSERT_EQ(files.AllShown().size(), 1u);
     const FileDialogRequest asked = files.AllShown()[0].request;

@@ -71,18 +71,21 @@ for type in $types; do
     grep -qx "$type=zorvel.desktop;" "$cache" || fail "mimeinfo.cache does not open $type with zorvel.desktop"
 done
 
-# A staged install (DESTDIR) without the tools still completes, says what it skipped, names the
-# program where it will be, and its uninstall stays in the staged tree. The prefix exists nowhere,
-# so an uninstall that forgot DESTDIR would remove nothing and fail the checks, not harm the system.
+# A staged install (DESTDIR) is a package's: it carries the databases' sources but no caches, which
+# the package's triggers make, though the tools are there; it names the program where it will be,
+# and its uninstall stays in the staged tree. The prefix exists nowhere, so an uninstall that
+# forgot DESTDIR would remove nothing and fail the checks, not harm the system.
 stage="$scratch/stage"
 bare=/nonexistent-zorvel-prefix
-PATH=/nonexistent DESTDIR="$stage" "$cmake" --install "$build" --prefix "$bare" >"$scratch/bare.log"
-[ -f "$stage$bare/share/applications/zorvel.desktop" ] || fail "a staged install without the tools is incomplete"
+DESTDIR="$stage" "$cmake" --install "$build" --prefix "$bare" >"$scratch/staged.log"
+[ -f "$stage$bare/share/applications/zorvel.desktop" ] || fail "the staged install is incomplete"
+[ -f "$stage$bare/share/mime/packages/zorvel.xml" ] || fail "the staged install lacks the file types"
 grep -qxF "Exec=$bare/bin/Zorvel %f" "$stage$bare/share/applications/zorvel.desktop" ||
     fail "the staged desktop entry does not name the program where it will be installed"
-grep -q 'update-mime-database not found' "$scratch/bare.log" || fail "a missing update-mime-database goes unsaid"
-grep -q 'update-desktop-database not found' "$scratch/bare.log" || fail "a missing update-desktop-database goes unsaid"
-[ ! -e "$stage$bare/share/mime/globs2" ] || fail "a mime database appeared without the tool"
+grep -q 'caches of .* are left to the package' "$scratch/staged.log" || fail "the staged install does not say it left the caches"
+for cache in mime/globs2 mime/mime.cache applications/mimeinfo.cache; do
+    [ ! -e "$stage$bare/share/$cache" ] || fail "the staged install made share/$cache, which is the package's business"
+done
 ! grep -q "$stage" "$manifest" || fail "the manifest names files under DESTDIR"
 mapfile -t staged <"$manifest"
 make --no-print-directory -C "$source_dir" uninstall BUILD_DIR="$build" DESTDIR="$stage" >"$scratch/uninstall.log"
@@ -90,7 +93,15 @@ for file in "${staged[@]}"; do
     [ ! -e "$stage$file" ] || fail "the staged uninstall left $file"
 done
 
-# Uninstall the first install from its manifest (the staged install wrote its own over it).
+# Without the tools, an install says what it skipped and still completes.
+bare_prefix="$scratch/bare"
+PATH=/nonexistent "$cmake" --install "$build" --prefix "$bare_prefix" >"$scratch/bare.log"
+[ -f "$bare_prefix/share/applications/zorvel.desktop" ] || fail "an install without the tools is incomplete"
+grep -q 'update-mime-database not found' "$scratch/bare.log" || fail "a missing update-mime-database goes unsaid"
+grep -q 'update-desktop-database not found' "$scratch/bare.log" || fail "a missing update-desktop-database goes unsaid"
+[ ! -e "$bare_prefix/share/mime/globs2" ] || fail "a mime database appeared without the tool"
+
+# Uninstall the first install from its manifest (the later installs wrote theirs over it).
 printf '%s\n' "${installed[@]}" >"$manifest"
 make --no-print-directory -C "$source_dir" uninstall BUILD_DIR="$build" >"$scratch/uninstall.log"
 for file in "${installed[@]}"; do
