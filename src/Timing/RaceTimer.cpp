@@ -413,6 +413,8 @@ void RaceTimer::PostState(uint8_t displayState, int32_t seconds)
 
 void RaceTimer::RequestStart()
 {
+    if (!CheckStartIfStopped())
+        return;
     MutexLock lock(m_mutex);
     if (!lock.IsLocked())
         return;
@@ -465,6 +467,8 @@ void RaceTimer::StopRace(uint32_t raceSerial)
 
 void RaceTimer::StartCountdown(int32_t seconds)
 {
+    if (!CheckStartIfStopped())
+        return;
     MutexLock lock(m_mutex);
     if (!lock.IsLocked())
         return;

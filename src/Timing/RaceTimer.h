@@ -215,7 +215,11 @@ private:
     void OnRaceEnding(uint8_t stimulus);
     void Unhandled(uint8_t stimulus);
 
-    bool CheckCanStart();
+    // The checks and questions before a start from a stop, asked with no race lock held: a box
+    // open for minutes, or the results service's connect, must not hold up a passing or a tick.
+    // True when the start may go on (and when the timer is not stopped: nothing to ask).
+    bool CheckStartIfStopped();
+    bool CheckCanStart(bool initial);
     bool AskWarning(const char* text);
     // What a failed load of the race leaves behind.
     enum class RaceLoadFailure : uint8_t

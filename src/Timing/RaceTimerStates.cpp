@@ -80,8 +80,6 @@ void RaceTimer::Unhandled(uint8_t stimulus)
 // counter's confirmation.
 void RaceTimer::StartCountdownFrom(const RaceLoad& load)
 {
-    if (!CheckCanStart())
-        return;
     LoadRace(load);
     StartClock();
     PostSwitched();
@@ -365,7 +363,21 @@ bool RaceTimer::AskWarning(const char* text)
     return ShowMessageBox(request) == IDYES;
 }
 
-bool RaceTimer::CheckCanStart()
+bool RaceTimer::CheckStartIfStopped()
+{
+    bool initial = false;
+    {
+        MutexLock lock(m_mutex);
+        if (!lock.IsLocked())
+            return false;
+        if (m_state != RaceTimerState_Initial && m_state != RaceTimerState_Paused)
+            return true;
+        initial = m_state == RaceTimerState_Initial;
+    }
+    return CheckCanStart(initial);
+}
+
+bool RaceTimer::CheckCanStart(bool initial)
 {
     const bool atFirstRace = m_meeting.IsAtFirstRace();
     if (m_onBattery() && !AskWarning("The laptop is running on battery!\n\nStart racing anyway?"))
@@ -382,7 +394,7 @@ bool RaceTimer::CheckCanStart()
     }
     m_meeting.CheckCurrentPosition();
     m_meeting.CheckAllRaceTimesConfigured();
-    if (atFirstRace || m_state == RaceTimerState_Initial) {
+    if (atFirstRace || initial) {
         try {
             m_meeting.CheckDuplicateTransponders();
         } catch (DuplicateTrsInRaceException& duplicates) {

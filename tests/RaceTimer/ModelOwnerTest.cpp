@@ -344,3 +344,36 @@ TEST_F(ModelOwnerTest, TheCloseRunsAHeatsEndStillOwed)
 }
 
 } // namespace
+
+namespace {
+
+// The start's questions are asked with no race lock held: a box left open holds up no passing and
+// no tick, and Yes still starts.
+TEST_F(ModelOwnerTest, TheStartsQuestionsHoldNoRaceLock)
+{
+    MakeRaceDay();
+    onBattery = true;
+    class LockCheckingBox : public IMessageBoxService
+    {
+    public:
+        explicit LockCheckingBox(const Mutex& mutex) : m_mutex(mutex) { InstallMessageBoxService(this); }
+        ~LockCheckingBox() override { InstallMessageBoxService(nullptr); }
+        int Show(const MessageBoxRequest& request) override
+        {
+            texts.push_back(request.text);
+            held = held || m_mutex.GetOwner() == GetCurrentThreadId();
+            return IDYES;
+        }
+        std::vector<std::string> texts;
+        bool held = false;
+
+    private:
+        const Mutex& m_mutex;
+    } box(timer->GetMutex());
+    timer->RequestStart();
+    EXPECT_EQ(box.texts, std::vector<std::string>{"The laptop is running on battery!\n\nStart racing anyway?"});
+    EXPECT_FALSE(box.held) << "a question asked with RaceTimerMutex held";
+    EXPECT_EQ(RaceTimerState_CountdownCon, timer->GetState());
+}
+
+} // namespace
