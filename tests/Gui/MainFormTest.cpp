@@ -539,11 +539,17 @@ TEST_F(MainFormTest, CloseIsRefusedWhilePracticeHoldsTheHardwareThenTheSaveQuest
     std::filesystem::remove(PlatformSettings::GetFileName());
     PlatformSettings::Get().SetComPortPath(3, "/dev/ttyUSB0");
     int asked = 0;
-    Meeting::SetAskToSaveHook([&] { ++asked; });
+    Meeting::SetAskToSaveHook([&] {
+        ++asked;
+        return true;
+    });
     GetMeeting().NewMeeting(false);
     // The championship is offered for saving and cleared too.
     int champAsked = 0;
-    Championship::SetSaveQueryCallback([&] { ++champAsked; });
+    Championship::SetSaveQueryCallback([&] {
+        ++champAsked;
+        return true;
+    });
     GetChampionship().New();
     GetChampionship().SetDescription("Winter Series");
     ASSERT_TRUE(GetChampionship().IsModified());
