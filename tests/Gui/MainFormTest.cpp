@@ -592,6 +592,8 @@ TEST_F(MainFormTest, ACloseQueryHookCanKeepTheWindowOpenAndSaveAllRunsArchiveCha
     EXPECT_TRUE(saveAll.isEnabled());
 
     m_main->AddCloseQueryHook([] { return false; });
+    // Not saved: a Yes whose save is not done would keep the meeting and stop the close itself.
+    m_boxes.SetNextAnswer(IDNO);
     EXPECT_FALSE(m_main->close());
     EXPECT_TRUE(m_main->isVisible());
     // The documents were already offered for saving and cleared.
