@@ -627,7 +627,7 @@ void Archive::SaveToFile(const char* fileName)
     SetSaved();
 }
 
-void Archive::Load(const char* fileName, bool passOn)
+void Archive::Load(const char* fileName, [[maybe_unused]] bool passOn)
 {
     const char* name = fileName ? fileName : "";
     if (m_locked)
@@ -636,8 +636,12 @@ void Archive::Load(const char* fileName, bool passOn)
     // but not read.
     const bool isArchive = HasArchiveExtension(name);
     BinaryReader reader = BinaryReader::FromFile(name, eArchiveFile, isArchive ? cMaxArchiveFileSize : 0);
-    // Offer the save before anything can clear the archive, a wrong extension included.
-    Reset(passOn);
+    // The name is kept once read: one it cannot keep is refused while the archive is unchanged.
+    RefuseLongFileName(name);
+    // Offer the save before anything can clear the archive, a wrong extension included. The
+    // cleared name is not passed on: a file that fails to load must not cost the meeting and
+    // the championship their link to their own archive, which a save would then write without.
+    Reset(false);
     try {
         if (!isArchive)
             reader.Fail();
@@ -645,10 +649,10 @@ void Archive::Load(const char* fileName, bool passOn)
         SetFileName(name, true);
         SetSaved();
     } catch (const FileLoadException&) {
-        Clear(true);
+        Clear(false);
         throw FileLoadException(name, eArchiveFile);
     } catch (const KVTException&) {
-        Clear(true);
+        Clear(false);
         throw;
     }
 }

@@ -105,6 +105,10 @@ public:
     void Save(const char* fileName);
     void SaveIfModified();
     void SaveToFile(const char* fileName);
+    // Reads the whole file before the save question and the clear, so a file that cannot be
+    // opened or a name too long leaves the archive as it was. A loaded file's name is passed on
+    // whatever passOn says; a file that fails to load clears the archive but never the meeting's
+    // and championship's link to their archive file.
     void Load(const char* fileName, bool passOn);
     void Merge(const char* fileName);
     void Write(BinaryWriter& writer) const;

@@ -4,6 +4,7 @@
 // document that its records' change callbacks mark modified. Each kind of document keeps one
 // DocumentNotifications for the program, so the screen hears each kind through its own callback.
 #include "Archive/DocumentState.h"
+#include "Foundation/KVTException.h"
 
 #include <functional>
 
@@ -12,7 +13,8 @@ class DocumentNotifications
 public:
     // true = saved or cleared, false = modified.
     using StateCallback = std::function<void(bool saved)>;
-    using SaveQueryCallback = std::function<void()>;
+    // Asks to save and answers whether to go on: false when a save was asked for and not done.
+    using SaveQueryCallback = std::function<bool()>;
 
     void SetStateCallback(StateCallback callback) { m_stateCallback = std::move(callback); }
     void SetSaveQueryCallback(SaveQueryCallback callback) { m_saveQuery = std::move(callback); }
@@ -41,11 +43,12 @@ public:
         Notify(true);
     }
 
-    // Offers a modified document for saving before it is reset.
+    // Offers a modified document for saving before it is reset. A save asked for and not done
+    // raises SaveNotDoneException, so that the reset and what asked for it stop.
     void QuerySave(DocumentState state) const
     {
-        if (state == eDocumentModified && m_saveQuery)
-            m_saveQuery();
+        if (state == eDocumentModified && m_saveQuery && !m_saveQuery())
+            throw SaveNotDoneException();
     }
 
     // Turns the screen notifications off while a document is cleared, back on however that ends.

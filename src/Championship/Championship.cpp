@@ -623,20 +623,24 @@ void Championship::SaveToFile(const char* fileName)
     SetSaved();
 }
 
-void Championship::Load(const char* fileName, bool passOn)
+void Championship::Load(const char* fileName, [[maybe_unused]] bool passOn)
 {
     // The name may be the meeting's own field, which the reset below can clear.
     const std::string name = fileName ? fileName : "";
     BinaryReader reader = BinaryReader::FromFile(name, eChampionshipFile, cMaxChampionshipFileSize);
+    // The name is kept once read: one it cannot keep is refused while the championship is unchanged.
+    RefuseLongFileName(name.c_str());
     // Offer the save before anything can clear the championship, a wrong extension included.
-    Reset(passOn);
+    // The cleared name is not passed on: a file that fails to load must not cost the meeting its
+    // link to its own championship.
+    Reset(false);
     try {
         if (!HasChampionshipExtension(name.c_str()))
             reader.Fail();
         Read(name.c_str(), reader);
     } catch (const KVTException&) {
         // Whatever stopped the read (a cut file, a taken member number), the file is damaged.
-        Clear(true);
+        Clear(false);
         throw FileLoadException(name.c_str(), eChampionshipFile);
     }
     SetFileName(name.c_str(), true);

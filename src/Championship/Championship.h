@@ -136,6 +136,7 @@ public:
     void SaveIfModified();
     // Replaces the file atomically: a failed save keeps the old one.
     void SaveToFile(const char* fileName);
+    // As Archive::Load: checked before the clear; a failed load keeps the meeting's link.
     void Load(const char* fileName, bool passOn);
     // The archive's path is written relative to, and read against, the championship file.
     void Write(const char* fileName, BinaryWriter& writer) const;

@@ -368,6 +368,20 @@ void LoadCompletedWithErrorsException::GetText(char* text)
     CopyOut(text, value);
 }
 
+SaveNotDoneException::SaveNotDoneException() : KVTException(0)
+{
+}
+
+void SaveNotDoneException::GetText(char* text)
+{
+    CopyOut(text, "The file was not saved.");
+}
+
+int SaveNotDoneException::Show()
+{
+    return IDOK;
+}
+
 MeetingOverException::MeetingOverException() : KVTException(41)
 {
 }

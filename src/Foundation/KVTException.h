@@ -204,6 +204,17 @@ private:
     std::vector<std::string> m_lines;
 };
 
+// A save that a question offered was answered Yes but not done: the dialog was cancelled, or the
+// save failed and said so already. What asked (a new, a load, the close) stops with it, and
+// nothing more is shown.
+class SaveNotDoneException : public KVTException
+{
+public:
+    SaveNotDoneException();
+    void GetText(char* text) override;
+    int Show() override;
+};
+
 class MeetingOverException : public KVTException
 {
 public:

@@ -110,10 +110,7 @@ TArchiveScr::TArchiveScr(QWidget* owner) : TKVTBaseScr(owner)
 
     DisableArchiveControls();
     Archive::SetStateCallback([](bool saved) { ArchiveStateChanged(saved); });
-    Archive::SetSaveQueryCallback([] {
-        if (ArchiveScr)
-            ArchiveScr->AskSaveArchive();
-    });
+    Archive::SetSaveQueryCallback([] { return !ArchiveScr || ArchiveScr->AskSaveArchive(); });
     auto* keysFirst = new ScreenKeysFirst(this, this);
     for (QLineEdit* edit : m_editor->findChildren<QLineEdit*>())
         edit->installEventFilter(keysFirst);
@@ -437,7 +434,7 @@ void TArchiveScr::ClearMemberFields()
     ExecModal(PROGRAM_DIALOG(ArchiveFieldClearDlg));
 }
 
-void TArchiveScr::SaveArchive()
+bool TArchiveScr::SaveArchive()
 {
     OnGuiThread();
     FocusScreen();
@@ -449,6 +446,7 @@ void TArchiveScr::SaveArchive()
         else
             e.Show();
     }
+    return !GetArchive().IsModified();
 }
 
 void TArchiveScr::SaveArchiveAs()
@@ -529,13 +527,12 @@ void TArchiveScr::ArchiveStateChanged(bool saved)
         main->PostUpdateSaveAllButtons();
 }
 
-void TArchiveScr::AskSaveArchive()
+bool TArchiveScr::AskSaveArchive()
 {
     OnGuiThread();
     MessageBoxRequest request{"Save the current Archive?", "Confirm", MessageBoxIcon::Question,
                               MessageBoxButtons::YesNo, IDYES};
-    if (ShowMessageBox(request) == IDYES)
-        SaveArchive();
+    return ShowMessageBox(request) != IDYES || SaveArchive();
 }
 
 void TArchiveScr::ShowArchiveSaved()

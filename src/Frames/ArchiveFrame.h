@@ -44,7 +44,8 @@ public:
     void ChooseAndMergeArchive();
     void MergeArchive(const char* fileName);
     void ClearMemberFields();
-    void SaveArchive();
+    // True when the archive has no unsaved changes afterwards.
+    bool SaveArchive();
     void SaveArchiveAs();
     void SaveArchiveAsCsv();
     void PrintMemberListBtnClick();
@@ -60,7 +61,8 @@ public:
 
     // The archive's callbacks: the state may come from any thread and only posts.
     static void ArchiveStateChanged(bool saved);
-    void AskSaveArchive();
+    // "Save the current Archive?"; false when Yes was answered and the save not done.
+    bool AskSaveArchive();
     void ShowArchiveSaved();
     void ShowArchiveModified();
 

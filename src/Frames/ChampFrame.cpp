@@ -87,10 +87,7 @@ TChampScr::TChampScr(QWidget* owner) : TKVTBaseScr(owner)
         else if (MainWindowServices* main = GetMainWindowServices())
             main->PostUpdateSaveAllButtons();
     });
-    Championship::SetSaveQueryCallback([] {
-        if (ChampScr)
-            ChampScr->AskSaveChampionship();
-    });
+    Championship::SetSaveQueryCallback([] { return !ChampScr || ChampScr->AskSaveChampionship(); });
     Championship::SetAbilitiesQuestionCallback(
         [](const char* from, const char*) { return ChampScr && ChampScr->AskUpdateAbilities(from ? from : ""); });
     m_saveChampBtn->Initialise(this);
@@ -336,7 +333,7 @@ void TChampScr::LoadChampionship(const char* fileName)
     LoadChampionshipFile(fileName, [this] { Refresh(); });
 }
 
-void TChampScr::SaveChampionship()
+bool TChampScr::SaveChampionship()
 {
     AssertGuiThread();
     FocusScreen();
@@ -348,6 +345,7 @@ void TChampScr::SaveChampionship()
         else
             e.Show();
     }
+    return !GetChampionship().IsModified();
 }
 
 void TChampScr::SaveChampionshipAs()
@@ -482,13 +480,12 @@ void TChampScr::ShowChampionshipModified()
     ShowSaveButtonState(m_saveChampBtn, m_saveMenuItem, false, cToolColour);
 }
 
-void TChampScr::AskSaveChampionship()
+bool TChampScr::AskSaveChampionship()
 {
     AssertGuiThread();
     MessageBoxRequest request{"Save the current Championship?", "Confirm", MessageBoxIcon::Question,
                               MessageBoxButtons::YesNo, IDYES};
-    if (ShowMessageBox(request) == IDYES)
-        SaveChampionship();
+    return ShowMessageBox(request) != IDYES || SaveChampionship();
 }
 
 bool TChampScr::AskUpdateAbilities(const std::string& championshipName)

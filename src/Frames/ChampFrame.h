@@ -32,7 +32,8 @@ public:
     void ChooseAndLoadChampionship();
     // A failure is shown after the screen shows what the championship now holds.
     void LoadChampionship(const char* fileName);
-    void SaveChampionship();
+    // True when the championship has no unsaved changes afterwards.
+    bool SaveChampionship();
     void SaveChampionshipAs();
     void SaveChampionshipAsWeb();
     void SaveChampionshipAsCsv();
@@ -47,7 +48,8 @@ public:
 
     // The championship's callbacks: the state may come from any thread and only posts.
     void ChampionshipStateChanged(bool saved);
-    void AskSaveChampionship();
+    // "Save the current Championship?"; false when Yes was answered and the save not done.
+    bool AskSaveChampionship();
     bool AskUpdateAbilities(const std::string& championshipName);
     void ShowChampionshipSaved();
     void ShowChampionshipModified();

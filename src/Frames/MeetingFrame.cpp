@@ -72,10 +72,7 @@ TMeetingScr::TMeetingScr(QWidget* owner) : TKVTBaseScr(owner)
     ConnectHandlers();
     DisableControls();
     Meeting::SetSaveStateHook([](uint8_t saved) { PostSaveState(saved != 0); });
-    Meeting::SetAskToSaveHook([] {
-        if (MeetingScr)
-            MeetingScr->AskSaveMeeting();
-    });
+    Meeting::SetAskToSaveHook([] { return !MeetingScr || MeetingScr->AskSaveMeeting(); });
     m_saveBtn->Initialise(this);
     GreySave();
     m_toolBar->setEnabled(false);

@@ -56,8 +56,14 @@ public:
     // Loads a meeting or template; a failure is shown after the screen shows what the meeting
     // now holds.
     void LoadMeetingFile(const char* fileName);
-    void SaveMeeting();
+    // Both save the archive first when the meeting's drivers need it (asking for its name the
+    // first time). True when neither has unsaved changes afterwards.
+    bool SaveMeeting();
     void SaveMeetingAs();
+    // Before a race starts: the archive as above, then the meeting, asking for a file name when
+    // it has none, so that the save after each race can write both. True when both are on the
+    // disk; false when a save was cancelled or failed (and said so).
+    bool SaveBeforeRace();
     void SaveAsTemplate();
     void ImportCsv();
     void SaveAllBtnClick();
@@ -67,7 +73,8 @@ public:
 
     // The meeting's hooks: the save state may come from any thread and only posts.
     void SaveStateChanged(bool saved);
-    void AskSaveMeeting();
+    // "Save the current Meeting?"; false when Yes was answered and the save not done.
+    bool AskSaveMeeting();
     void GreySave();
     void UngreySave();
 
@@ -89,6 +96,7 @@ private:
     // is set back from the model and takes the focus.
     void Apply(QWidget* control, const std::function<void()>& setter, const std::function<void()>& restore);
     void FocusScreen();
+    void ChooseFileAndSave();
     void SetDialogFolders(bool flag, struct FileDialogRequest& request, bool csv = false);
     struct FileDialogRequest MeetingDialog(bool save, int filterIndex);
     void ClassGridKeyDown(TKVTStringGrid* grid);
@@ -172,3 +180,6 @@ private:
 };
 
 extern TMeetingScr* MeetingScr;
+
+// TMeetingScr::SaveBeforeRace of the Meeting screen; true when there is none.
+bool SaveMeetingBeforeRace();

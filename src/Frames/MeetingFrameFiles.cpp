@@ -16,6 +16,7 @@
 #include "Foundation/Helpers.h"
 #include "Foundation/KVTException.h"
 #include "Foundation/Region.h"
+#include "Frames/ArchiveFrame.h"
 #include "Frames/DocumentChoosers.h"
 #include "Frames/GridKeyHandler.h"
 #include "Frames/MainWindowServices.h"
@@ -135,22 +136,71 @@ void TMeetingScr::NewFromTemplate()
     }
 }
 
-void TMeetingScr::SaveMeeting()
+namespace {
+// The drivers are archive members: a meeting file whose archive is not on the disk reopens
+// without its entries. Saved as Save All saves it, the file dialog the first time.
+bool SaveArchiveForMeeting()
+{
+    Archive& archive = GetArchive();
+    if (!GetMeeting().ArchiveNeedsSaving())
+        return true;
+    if (ArchiveScr) {
+        if (archive.HasFileName())
+            ArchiveScr->SaveArchive();
+        else
+            ArchiveScr->SaveArchiveAs();
+    } else if (archive.HasFileName()) {
+        try {
+            archive.SaveIfModified();
+        } catch (KVTException& e) {
+            e.Show();
+        }
+    }
+    return !GetMeeting().ArchiveNeedsSaving();
+}
+} // namespace
+
+bool TMeetingScr::SaveMeeting()
 {
     FocusScreen();
+    const bool archiveSaved = SaveArchiveForMeeting();
     try {
         GetMeeting().Save();
     } catch (KVTException& e) {
         if (e.GetTypeCode() == cNoFileNameCode)
-            SaveMeetingAs();
+            ChooseFileAndSave();
         else
             e.Show();
     }
+    return archiveSaved && !GetMeeting().IsModified();
+}
+
+bool TMeetingScr::SaveBeforeRace()
+{
+    Meeting& meeting = GetMeeting();
+    if (!meeting.IsLoaded())
+        return true;
+    if (meeting.HasFileName())
+        return SaveMeeting();
+    const bool archiveSaved = SaveArchiveForMeeting();
+    ChooseFileAndSave();
+    return archiveSaved && meeting.HasFileName() && !meeting.IsModified();
+}
+
+bool SaveMeetingBeforeRace()
+{
+    return !MeetingScr || MeetingScr->SaveBeforeRace();
 }
 
 void TMeetingScr::SaveMeetingAs()
 {
     FocusScreen();
+    SaveArchiveForMeeting();
+    ChooseFileAndSave();
+}
+
+void TMeetingScr::ChooseFileAndSave()
+{
     FileDialogRequest request = MeetingDialog(true, 1);
     SetDialogFolders(true, request);
     auto path = ShowSaveFileDialog(request);
@@ -263,13 +313,12 @@ void TMeetingScr::SaveStateChanged(bool saved)
     PostSaveState(saved);
 }
 
-void TMeetingScr::AskSaveMeeting()
+bool TMeetingScr::AskSaveMeeting()
 {
     KVT_ASSERT(pVisualThread && pVisualThread->AmOnVisualThread());
     MessageBoxRequest request{"Save the current " + Word(eRegionMeeting) + "?", "Confirm", MessageBoxIcon::Question,
                               MessageBoxButtons::YesNo, IDYES};
-    if (ShowMessageBox(request) == IDYES)
-        SaveMeeting();
+    return ShowMessageBox(request) != IDYES || SaveMeeting();
 }
 
 void TMeetingScr::GreySave()

@@ -20,6 +20,7 @@
 #include "Foundation/KVTException.h"
 #include "Foundation/RaceGap.h"
 #include "Frames/MainWindowServices.h"
+#include "Frames/MeetingFrame.h"
 #include "Model/Meeting.h"
 #include "Model/RaceTableEntry.h"
 #include "Model/Settings.h"
@@ -87,6 +88,9 @@ void TRaceScr::SetStatus(const std::string& text)
 
 void TRaceScr::StartBtnClick()
 {
+    // A crash during the race must not cost its entries: the meeting and its archive go to disk.
+    if (!SaveMeetingBeforeRace())
+        return;
     try {
         Timer().RequestStart();
     } catch (KVTException& e) {
@@ -120,7 +124,7 @@ void TRaceScr::StopBtnClick()
 void TRaceScr::UserCountdownTimeBtnClick()
 {
     int32_t seconds = 0;
-    if (PROGRAM_DIALOG(CountdownTimeEntryDlg).Execute(&seconds) != mrOk)
+    if (PROGRAM_DIALOG(CountdownTimeEntryDlg).Execute(&seconds) != mrOk || !SaveMeetingBeforeRace())
         return;
     try {
         Timer().StartCountdown(seconds);
@@ -131,6 +135,8 @@ void TRaceScr::UserCountdownTimeBtnClick()
 
 void TRaceScr::StartOrderBtnClick()
 {
+    if (!SaveMeetingBeforeRace())
+        return;
     try {
         Timer().StartCountdown(30);
     } catch (KVTException& e) {
@@ -140,6 +146,8 @@ void TRaceScr::StartOrderBtnClick()
 
 void TRaceScr::StartBeepsBtnClick()
 {
+    if (!SaveMeetingBeforeRace())
+        return;
     try {
         Timer().StartCountdown(10);
     } catch (KVTException& e) {

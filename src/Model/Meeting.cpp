@@ -171,8 +171,9 @@ void Meeting::New(bool keepFiles)
             std::lock_guard<std::mutex> lock(g_hookMutex);
             ask = g_askToSaveHook;
         }
-        if (ask)
-            ask();
+        // The official asked for the save: without it nothing may be cleared.
+        if (ask && !ask())
+            throw SaveNotDoneException();
     }
     if (!keepFiles) {
         MeetingAction resetChampionship;

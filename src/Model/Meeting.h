@@ -452,8 +452,17 @@ public:
     void Load(const char* fileName);
     void Save();
     void SaveAs(const char* fileName);
-    void LoadMeetingFile(const char* fileName);
-    void LoadTemplateFile(const char* fileName);
+    // The save after each race: first the archive, when it holds unsaved changes, has a file and
+    // the meeting has drivers (they are its members: a crash must not lose them), then the meeting
+    // as Save does. A failed archive save does not keep the meeting from saving; its exception
+    // follows once the meeting is saved. GUI thread: it writes the archive.
+    void SaveAfterRace();
+    // True while the archive holds what the drivers need and it is not on the disk: the archive
+    // has no file or unsaved changes, and the meeting has drivers.
+    bool ArchiveNeedsSaving() const;
+    // From a file already read; the meeting is cleared (after the save question) only then.
+    void LoadMeetingFile(const char* fileName, BinaryReader& reader);
+    void LoadTemplateFile(const char* fileName, BinaryReader& reader);
     void ReadMeetingFile(const char* fileName);
     void ReadTemplateFile(const char* fileName);
     void WriteMeetingFile(const char* fileName);
@@ -483,7 +492,8 @@ private:
     static MeetingFileLoadHook GetChampionshipLoadHook();
     bool IsRoundCompleteFor(uint8_t roundType, uint8_t round,
                             const std::function<bool(Meeting&, const Driver&)>& concerns);
-    void ReadFile(const char* fileName, bool isTemplate);
+    static BinaryReader OpenFile(const char* fileName, bool isTemplate);
+    void ReadFile(const char* fileName, BinaryReader& reader, bool isTemplate);
     void WriteFile(const char* fileName, bool isTemplate);
     void SanitiseLoadedValues();
     void ClearNotes();

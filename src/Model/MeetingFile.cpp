@@ -11,6 +11,8 @@
 #include "Model/Settings.h"
 
 #include <cstring>
+#include <exception>
+#include <optional>
 #include <string>
 #include <strings.h>
 
@@ -59,14 +61,24 @@ void Meeting::Load(const char* fileName)
 {
     if (IsRaceRunning())
         throw KVTException(cRaceRunningCode);
+    const FileKind kind = GetFileKind(fileName);
+    // The name may be this meeting's own field, which the reset clears.
+    const std::string name = fileName ? fileName : "";
+    // What can be checked is checked before anything is cleared: a file that cannot be opened
+    // or is no regular file, or a name the meeting cannot keep, leaves the open meeting as it was.
+    std::optional<BinaryReader> reader;
+    if (kind == FileKind::eMeeting)
+        RefuseLongFileName(name.c_str());
+    if (kind != FileKind::eNone)
+        reader.emplace(OpenFile(name.c_str(), kind == FileKind::eTemplate));
     try {
         MutexLock lock(m_fileMutex);
-        switch (GetFileKind(fileName)) {
+        switch (kind) {
         case FileKind::eMeeting:
-            LoadMeetingFile(fileName);
+            LoadMeetingFile(name.c_str(), *reader);
             break;
         case FileKind::eTemplate:
-            LoadTemplateFile(fileName);
+            LoadTemplateFile(name.c_str(), *reader);
             break;
         case FileKind::eNone:
             break;
@@ -81,10 +93,14 @@ void Meeting::Load(const char* fileName)
     }
 }
 
-void Meeting::LoadMeetingFile(const char* fileName)
+void Meeting::LoadMeetingFile(const char* fileName, BinaryReader& reader)
 {
+    // The save that New offers may write the very file being loaded: then it is read again.
+    const bool mayBeRewritten = IsModified();
     New(false);
-    ReadMeetingFile(fileName);
+    if (mayBeRewritten)
+        reader = OpenFile(fileName, false);
+    ReadFile(fileName, reader, false);
     SetFileName(fileName);
     SetSaved();
     for (auto& driver : m_drivers)
@@ -115,10 +131,13 @@ void Meeting::LoadMeetingFile(const char* fileName)
         archive.Load(m_archiveFile, false);
 }
 
-void Meeting::LoadTemplateFile(const char* fileName)
+void Meeting::LoadTemplateFile(const char* fileName, BinaryReader& reader)
 {
+    const bool mayBeRewritten = IsModified();
     New(false);
-    ReadTemplateFile(fileName);
+    if (mayBeRewritten)
+        reader = OpenFile(fileName, true);
+    ReadFile(fileName, reader, true);
     m_currentRoundType = HasPracticeRounds() ? ePracticeRound : eQualifyingRound;
     SetModified();
     if (HasArchiveFile()) {
@@ -136,6 +155,29 @@ void Meeting::Save()
         throw KVTException(cNoFileNameCode);
     std::string name = m_fileName;
     SaveAs(name.c_str());
+}
+
+bool Meeting::ArchiveNeedsSaving() const
+{
+    const Archive& archive = GetArchive();
+    return IsLoaded() && !m_drivers.empty() && archive.IsLoaded() && (!archive.HasFileName() || archive.IsModified());
+}
+
+void Meeting::SaveAfterRace()
+{
+    std::exception_ptr archiveFailure;
+    Archive& archive = GetArchive();
+    // Saved first: a name it passes on goes into the meeting's file.
+    if (ArchiveNeedsSaving() && archive.HasFileName()) {
+        try {
+            archive.SaveIfModified();
+        } catch (const KVTException&) {
+            archiveFailure = std::current_exception();
+        }
+    }
+    Save();
+    if (archiveFailure)
+        std::rethrow_exception(archiveFailure);
 }
 
 void Meeting::SaveAs(const char* fileName)
@@ -184,9 +226,13 @@ void Meeting::WriteTemplateFile(const char* fileName)
     WriteFile(fileName, true);
 }
 
-void Meeting::ReadFile(const char* fileName, bool isTemplate)
+BinaryReader Meeting::OpenFile(const char* fileName, bool isTemplate)
 {
-    BinaryReader reader = BinaryReader::FromFile(fileName, FileTypeOf(isTemplate), cMaxMeetingFileSize);
+    return BinaryReader::FromFile(fileName, FileTypeOf(isTemplate), cMaxMeetingFileSize);
+}
+
+void Meeting::ReadFile(const char* fileName, BinaryReader& reader, bool isTemplate)
+{
     try {
         ReadBlock(fileName, reader, isTemplate);
         if (!isTemplate)
@@ -202,12 +248,14 @@ void Meeting::ReadFile(const char* fileName, bool isTemplate)
 
 void Meeting::ReadMeetingFile(const char* fileName)
 {
-    ReadFile(fileName, false);
+    BinaryReader reader = OpenFile(fileName, false);
+    ReadFile(fileName, reader, false);
 }
 
 void Meeting::ReadTemplateFile(const char* fileName)
 {
-    ReadFile(fileName, true);
+    BinaryReader reader = OpenFile(fileName, true);
+    ReadFile(fileName, reader, true);
 }
 
 uint32_t Meeting::GetBlockSize(bool isTemplate) const

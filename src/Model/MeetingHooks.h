@@ -10,7 +10,8 @@
 
 // flag: 0 = modified, 1 = saved (or reset).
 using MeetingSaveStateHook = std::function<void(uint8_t saved)>;
-using MeetingAskToSaveHook = std::function<void()>;
+// Asks to save the meeting; answers whether to go on (false: a save asked for was not done).
+using MeetingAskToSaveHook = std::function<bool()>;
 using MeetingAction = std::function<void()>;
 // Loads a linked file (the championship) by its stored path; raises the family's exceptions.
 using MeetingFileLoadHook = std::function<void(const char* fileName)>;

@@ -67,7 +67,7 @@ void Meeting::RaceFinished()
     // A meeting without a file name is simply not saved.
     if (HasFileName()) {
         try {
-            Save();
+            SaveAfterRace();
         } catch (KVTException& failure) {
             ReportFailure(cResultsNotSavedText, "Saving the meeting after a race", failure);
             SetModified();

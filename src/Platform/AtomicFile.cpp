@@ -1,5 +1,6 @@
 #include "Platform/AtomicFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -78,6 +79,8 @@ int CreateLockedTemporaryFile(const std::string& tempPath)
         std::this_thread::sleep_for(cTemporaryFilePoll);
     }
 }
+
+std::atomic<FolderSyncFunction> g_folderSync{&::fsync};
 
 std::string FolderOf(const std::string& path)
 {
@@ -178,13 +181,26 @@ bool AtomicFileWriter::Commit()
     m_committed = true;
     std::fclose(m_file);
     m_file = nullptr;
-    // Make the rename itself durable.
-    int dirFd = ::open(FolderOf(m_targetPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
+    return SyncFolderOf(m_targetPath);
+}
+
+bool SyncFolderOf(const std::string& path)
+{
+    // Until the folder is synced the new name may not survive a power cut: a save that ends
+    // here has not reached the disk. A folder that cannot be opened for reading (permission)
+    // or a file system that cannot sync folders (EINVAL) offers no more than the rename did.
+    int dirFd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return errno == EACCES;
+    const int result = g_folderSync.load()(dirFd);
+    const int error = errno;
+    ::close(dirFd);
+    return result == 0 || error == EINVAL;
+}
+
+FolderSyncFunction SetFolderSyncFunction(FolderSyncFunction sync)
+{
+    return g_folderSync.exchange(sync ? sync : &::fsync);
 }
 
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size)

@@ -23,7 +23,9 @@ public:
     // Null when the target is refused or the temporary file could not be created.
     FILE* GetFile() const { return m_file; }
     bool IsOpen() const { return m_file != nullptr; }
-    // Flushes, syncs and renames over the target; false on any failure (the old file stays).
+    // Flushes, syncs, renames over the target and syncs the folder; false on any failure. Before
+    // the rename the old file stays; a failed folder sync leaves the new one under the name, but
+    // not known to be on the disk, so the caller treats it as a failed save and may save again.
     bool Commit();
     const std::string& GetPath() const { return m_path; }
     // The path with the symbolic links of its last step followed.
@@ -36,6 +38,15 @@ private:
     FILE* m_file = nullptr;
     bool m_committed = false;
 };
+
+// Syncs the folder that holds path, so that a rename into it lasts; false when the sync failed.
+// A file system that cannot sync a folder at all is no failure.
+bool SyncFolderOf(const std::string& path);
+
+// The call that syncs a folder (fsync by default); a test installs one that fails. Returns the
+// one before; null restores fsync.
+using FolderSyncFunction = int (*)(int fd);
+FolderSyncFunction SetFolderSyncFunction(FolderSyncFunction sync);
 
 // Convenience for whole-buffer files; false when the file could not be replaced.
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size);

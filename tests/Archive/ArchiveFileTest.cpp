@@ -405,7 +405,8 @@ TEST_F(ArchiveFileTest, LoadOfAWrongExtensionOffersTheSaveThenClears)
     Archive::SetFileNamePassOn([&](const char* name) { passed.push_back(name); });
     ExpectFailedLoadClearsArchive(archive, wrong);
     EXPECT_EQ(screen.saveQueries, 1);
-    EXPECT_EQ(passed, (std::vector<std::string>{""}));
+    // The meeting and the championship keep their link to their own archive file.
+    EXPECT_TRUE(passed.empty());
     EXPECT_EQ(screen.states.back(), true);
 }
 

@@ -20,6 +20,7 @@ public:
             ++saveQueries;
             if (onSaveQuery)
                 onSaveQuery();
+            return goOn;
         });
     }
     ~RecordingArchiveScreen()
@@ -33,6 +34,8 @@ public:
     std::vector<bool> states;
     int saveQueries = 0;
     std::function<void()> onSaveQuery;
+    // The answer: false as when Yes was answered and the save not done.
+    bool goOn = true;
 };
 
 // A member of the given class with a name and optional transponder and association number.

@@ -208,6 +208,17 @@ TEST_F(ArchiveScreenTest, SaveAllAsksANameForANewArchiveAndNewAsksToSave)
     Archive reread;
     reread.Load(m_folder.File("all.kar").c_str(), false);
     EXPECT_STREQ(reread.GetClass(6).GetName(), "");
+
+    // Yes, then the Save dialog cancelled: the new archive waits, nothing is cleared.
+    GetArchive().GetClass(6).SetName("Drift");
+    ASSERT_FALSE(GetArchive().HasFileName());
+    m_boxes.SetNextAnswer(IDYES);
+    m_files.SetNextCancel();
+    Tool("NewArchiveBtn")->click();
+    Drain();
+    EXPECT_EQ(m_files.AllShown().back().request.title, "Save Archive");
+    EXPECT_TRUE(GetArchive().IsModified());
+    EXPECT_STREQ(GetArchive().GetClass(6).GetName(), "Drift");
 }
 
 TEST_F(ArchiveScreenTest, LoadFailuresAreShownAfterTheScreenIsRefreshed)

@@ -51,7 +51,10 @@ TEST_F(ChampionshipLinksTest, AnArchiveLoadPassesItsNameToTheMeetingAndTheChampi
 TEST_F(ChampionshipLinksTest, ANewMeetingResetsTheChampionshipWithItsSaveQuestion)
 {
     int queries = 0;
-    Championship::SetSaveQueryCallback([&] { ++queries; });
+    Championship::SetSaveQueryCallback([&] {
+        ++queries;
+        return true;
+    });
     championship.SetDescription("Unsaved");
     ASSERT_TRUE(championship.IsModified());
     meeting.New(false);

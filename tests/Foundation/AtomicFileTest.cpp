@@ -3,6 +3,7 @@
 #include "Platform/AtomicFile.h"
 #include "Foundation/BlockIO.h"
 #include "Foundation/KVTException.h"
+#include "support/FailingFolderSync.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -236,3 +237,32 @@ TEST(AtomicFileTest, SavesThroughSymbolicLinksWriteTheFileTheyPointTo)
 }
 
 } // namespace
+
+// The rename only lasts once the folder is synced: a failed sync is a failed save, while a file
+// system that cannot sync folders at all saves as before.
+TEST(AtomicFileTest, AFailedFolderSyncFailsTheSaveButAnUnsupportedOneDoesNot)
+{
+    TempFolder folder;
+    const std::string path = folder.File("doc.kmt");
+    ASSERT_TRUE(Save(path, "old"));
+    {
+        FailingFolderSync failing(EIO);
+        EXPECT_FALSE(Save(path, "new"));
+        EXPECT_EQ(1, FailingFolderSync::GetCalls());
+        BinaryWriter writer(path, eChampionshipFile);
+        writer.WriteU32(7);
+        try {
+            writer.SaveToFile();
+            ADD_FAILURE() << "no exception";
+        } catch (FileSaveException& e) {
+            EXPECT_EQ(eChampionshipFile, e.GetFileType());
+        }
+    }
+    {
+        FailingFolderSync unsupported(EINVAL);
+        EXPECT_TRUE(Save(path, "third"));
+    }
+    EXPECT_EQ("third", ReadText(path));
+    EXPECT_EQ(std::set<std::string>{"doc.kmt"}, Names(folder.Path()));
+}
+

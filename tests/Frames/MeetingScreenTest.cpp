@@ -15,6 +15,7 @@
 #include "Components/ToolListButton.h"
 #include "Forms/ClassSelectForm.h"
 #include "Model/Driver.h"
+#include "support/FailingFolderSync.h"
 
 namespace {
 void AddMember(uint16_t number, const char* name, uint8_t classIndex)
@@ -628,4 +629,94 @@ TEST_F(MeetingScreenTest, ChangeArchiveLoadsThroughTheFileDialog)
     Find<QPushButton>("SelectArchiveBtn")->click();
     ASSERT_FALSE(Boxes().empty());
     EXPECT_EQ(Boxes().back().caption, "Error");
+}
+
+// "Save the current Meeting?" answered Yes and the save not done (the dialog cancelled, the
+// save failed): New, Load and the close stop, and the meeting stays as it was.
+TEST_F(MeetingScreenTest, YesThenNoSaveKeepsTheMeetingForNewLoadAndClose)
+{
+    NewMeeting();
+    m_files.SetNextPath(m_folder.File("other.kmt"));
+    MeetingScr->SaveMeetingAs();
+    NewMeeting();
+    // An entry whose member is on the disk: only the meeting is unsaved.
+    AddMember(1, "Ann Lee", 0);
+    AddMember(2, "Bob Ray", 0);
+    GetArchive().SaveToFile(m_folder.File("club.kar").c_str());
+    GetMeeting().AddDriver(Driver(1, false, 0, 0, 0));
+    const auto expectKept = [this] {
+        EXPECT_TRUE(GetMeeting().IsLoaded());
+        EXPECT_TRUE(GetMeeting().IsModified());
+        EXPECT_TRUE(GetMeeting().IsDriverBooked(1));
+        EXPECT_STREQ(GetMeeting().GetArchiveFile(), m_folder.File("club.kar").c_str());
+    };
+
+    m_boxes.SetNextAnswer(IDYES);
+    m_files.SetNextCancel();
+    MeetingScr->NewMeeting();
+    expectKept();
+
+    m_files.SetNextPath(m_folder.File("other.kmt"));
+    m_boxes.SetNextAnswer(IDYES);
+    m_files.SetNextCancel();
+    MeetingScr->LoadMeeting();
+    expectKept();
+    EXPECT_EQ(m_files.AllShown().back().request.title, "Save Meeting");
+
+    // The close asks the same question.
+    m_boxes.SetNextAnswer(IDYES);
+    m_files.SetNextCancel();
+    EXPECT_FALSE(m_main->close());
+    EXPECT_TRUE(m_main->isVisible());
+    expectKept();
+
+    // A save that fails says so, and the new meeting waits for it.
+    m_files.SetNextPath(m_folder.File("day.kmt"));
+    MeetingScr->SaveMeetingAs();
+    GetMeeting().AddDriver(Driver(2, false, 0, 1, 0));
+    m_boxes.Clear();
+    {
+        FailingFolderSync failing;
+        m_boxes.SetNextAnswer(IDYES);
+        MeetingScr->NewMeeting();
+    }
+    // No question about the archive follows: the new meeting stopped at the failed save.
+    ASSERT_EQ(Boxes().size(), 2u);
+    EXPECT_EQ(Boxes()[0].text, "Save the current Meeting?");
+    EXPECT_EQ(Boxes()[1].caption, "Error");
+    expectKept();
+}
+
+// Before a race starts the day's entries go to the disk: the archive they are members of, under
+// a name asked for the first time, then the meeting that links to it. A cancelled name stops
+// the start.
+TEST_F(MeetingScreenTest, AStartingRaceSavesTheArchiveAndTheMeetingFirst)
+{
+    NewMeeting();
+    AddMember(1, "Ann Lee", 0);
+    GetMeeting().AddDriver(Driver(1, false, 0, 0, 0));
+    ASSERT_FALSE(GetArchive().HasFileName());
+
+    m_files.SetNextCancel();
+    EXPECT_FALSE(SaveMeetingBeforeRace());
+    EXPECT_FALSE(GetArchive().HasFileName());
+
+    m_files.SetNextPath(m_folder.File("club.kar"));
+    m_files.SetNextPath(m_folder.File("day.kmt"));
+    EXPECT_TRUE(SaveMeetingBeforeRace());
+    EXPECT_EQ(m_files.AllShown().back().request.title, "Save Meeting");
+    EXPECT_FALSE(GetMeeting().IsModified());
+    EXPECT_FALSE(GetArchive().IsModified());
+    EXPECT_STREQ(GetMeeting().GetArchiveFile(), m_folder.File("club.kar").c_str());
+
+    // Once both have files, a later member is saved without a question.
+    const size_t dialogs = m_files.AllShown().size();
+    AddMember(2, "Bob Ray", 0);
+    GetMeeting().AddDriver(Driver(2, false, 0, 1, 0));
+    EXPECT_TRUE(SaveMeetingBeforeRace());
+    EXPECT_EQ(m_files.AllShown().size(), dialogs);
+    GetArchive().Clear(false);
+    GetMeeting().Load(m_folder.File("day.kmt").c_str());
+    EXPECT_EQ(GetMeeting().GetDriverCount(), 2u);
+    EXPECT_TRUE(GetArchive().MemberExists(2));
 }

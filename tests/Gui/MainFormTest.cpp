@@ -543,11 +543,17 @@ TEST_F(MainFormTest, CloseIsRefusedWhilePracticeHoldsTheHardwareThenTheSaveQuest
     std::filesystem::remove(PlatformSettings::GetFileName());
     PlatformSettings::Get().SetComPortPath(3, "/dev/ttyUSB0");
     int asked = 0;
-    Meeting::SetAskToSaveHook([&] { ++asked; });
+    Meeting::SetAskToSaveHook([&] {
+        ++asked;
+        return true;
+    });
     GetMeeting().NewMeeting(false);
     // The championship is offered for saving and cleared too.
     int champAsked = 0;
-    Championship::SetSaveQueryCallback([&] { ++champAsked; });
+    Championship::SetSaveQueryCallback([&] {
+        ++champAsked;
+        return true;
+    });
     GetChampionship().New();
     GetChampionship().SetDescription("Winter Series");
     ASSERT_TRUE(GetChampionship().IsModified());
@@ -590,6 +596,8 @@ TEST_F(MainFormTest, ACloseQueryHookCanKeepTheWindowOpenAndSaveAllRunsArchiveCha
     EXPECT_TRUE(saveAll.isEnabled());
 
     m_main->AddCloseQueryHook([] { return false; });
+    // Not saved: a Yes whose save is not done would keep the meeting and stop the close itself.
+    m_boxes.SetNextAnswer(IDNO);
     EXPECT_FALSE(m_main->close());
     EXPECT_TRUE(m_main->isVisible());
     // The documents were already offered for saving and cleared.

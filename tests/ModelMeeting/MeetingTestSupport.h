@@ -19,7 +19,10 @@ protected:
     void SetUp() override
     {
         Meeting::SetSaveStateHook([this](uint8_t saved) { saveStates.push_back(saved); });
-        Meeting::SetAskToSaveHook([this] { ++askToSave; });
+        Meeting::SetAskToSaveHook([this] {
+            ++askToSave;
+            return true;
+        });
         FreshMeetingTest::SetUp();
         saveStates.clear();
         askToSave = 0;
