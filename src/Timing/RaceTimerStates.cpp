@@ -301,7 +301,7 @@ void RaceTimer::StoreResults(const FinishedRace& finished)
             if (AssertCheck(store != nullptr, "pStore != NULL", __FILE__, __LINE__, ""))
                 store->Set(entry.GetTime(), entry.GetLaps(), entry.GetFastestLap(), entry.GetLapTimes());
         }
-        m_meeting.Save();
+        m_meeting.SaveAfterRace();
     } catch (KVTException& failure) {
         DebugLog("Storing the results of race %i failed: %s", static_cast<int>(finished.race),
                  failure.GetMessage().c_str());

@@ -691,5 +691,6 @@ TEST_F(MainFormTest, TheShownScreensKeysWorkWhereverTheFocusIsInTheWindow)
     g_qtMessages = nullptr;
     for (const std::string& message : messages)
         EXPECT_EQ(message.find("Ambiguous"), std::string::npos) << message;
+    m_boxes.SetNextAnswer(IDNO); // the new archive is not kept
     GetArchive().Reset(false);
 }
