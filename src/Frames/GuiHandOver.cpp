@@ -44,25 +44,14 @@ bool GuiHandOver::Run(const std::function<void()>& function)
         bool done = false;
     };
     auto state = std::make_shared<State>();
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_stopped || !m_context)
-            return false;
-        // Queued to the context object: deleting it at Stop drops the call if it has not run.
-        std::lock_guard<std::mutex> posting(g_posting);
-        QMetaObject::invokeMethod(
-            m_context.data(),
-            [this, state, function] {
-                {
-                    std::lock_guard<std::mutex> posted(g_posting);
-                }
-                function();
-                std::lock_guard<std::mutex> doneLock(m_mutex);
-                state->done = true;
-                m_changed.notify_all();
-            },
-            Qt::QueuedConnection);
-    }
+    const bool posted = Post([this, state, function] {
+        function();
+        std::lock_guard<std::mutex> doneLock(m_mutex);
+        state->done = true;
+        m_changed.notify_all();
+    });
+    if (!posted)
+        return false;
     std::unique_lock<std::mutex> lock(m_mutex);
     m_changed.wait(lock, [&] { return state->done || m_stopped; });
     return state->done;
@@ -73,6 +62,7 @@ bool GuiHandOver::Post(std::function<void()> function)
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_stopped || !m_context)
         return false;
+    // Queued to the context object: deleting it at Stop drops the call if it has not run.
     std::lock_guard<std::mutex> posting(g_posting);
     QMetaObject::invokeMethod(
         m_context.data(),

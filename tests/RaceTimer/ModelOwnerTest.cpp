@@ -211,6 +211,26 @@ protected:
         return saved.GetDriver(static_cast<uint16_t>(member)).GetRaceResult(overallRound).GetLaps();
     }
 
+    // The first heat started from the Race screen, two crossings of every car and, after time-up,
+    // a third that ends the heat on the port thread; its end is handed to this thread.
+    std::vector<int> EndTheFirstHeatOnThePort()
+    {
+        MakeRaceDay();
+        timer->Start();
+        timer->RequestStart();
+        while (timer->GetState() != RaceTimerState_RaceInProgress)
+            Second();
+        const std::vector<int> members = MembersOfRace(0);
+        Cross(members, 1, 0);
+        Cross(members, 55, cCars);
+        while (timer->GetState() == RaceTimerState_RaceInProgress)
+            Second();
+        for (size_t car = 0; car < members.size(); ++car)
+            rig.simulator->SendPassing({static_cast<int32_t>(Transponder(members[car])),
+                                        static_cast<uint32_t>(6200 + static_cast<int>(car)), 50, 3});
+        return members;
+    }
+
     std::unique_ptr<TestGuiPoster> poster;
     int lateEntries = 0;
 
@@ -288,19 +308,7 @@ TEST_F(ModelOwnerTest, TheCountdownHoldsAtZeroUntilTheSetUpIsDone)
 // A stop pressed on the Race screen as the race ends by itself finds it ended; the end runs once.
 TEST_F(ModelOwnerTest, AStopPressedAsTheRaceEndsByItselfEndsItOnce)
 {
-    MakeRaceDay();
-    timer->Start();
-    timer->RequestStart();
-    while (timer->GetState() != RaceTimerState_RaceInProgress)
-        Second();
-    const std::vector<int> members = MembersOfRace(0);
-    Cross(members, 1, 0);
-    Cross(members, 55, cCars);
-    while (timer->GetState() == RaceTimerState_RaceInProgress)
-        Second();
-    for (size_t car = 0; car < members.size(); ++car)
-        rig.simulator->SendPassing({static_cast<int32_t>(Transponder(members[car])),
-                                    static_cast<uint32_t>(6200 + static_cast<int>(car)), 50, 3});
+    const std::vector<int> members = EndTheFirstHeatOnThePort();
     ASSERT_TRUE(poster->WaitForPosts(1));
     const auto begin = std::chrono::steady_clock::now();
     EXPECT_EQ(0, CodeOf([&] { timer->RequestStop(true); }));
@@ -318,19 +326,7 @@ TEST_F(ModelOwnerTest, AStopPressedAsTheRaceEndsByItselfEndsItOnce)
 // nothing left to do.
 TEST_F(ModelOwnerTest, TheCloseRunsAHeatsEndStillOwed)
 {
-    MakeRaceDay();
-    timer->Start();
-    timer->RequestStart();
-    while (timer->GetState() != RaceTimerState_RaceInProgress)
-        Second();
-    const std::vector<int> members = MembersOfRace(0);
-    Cross(members, 1, 0);
-    Cross(members, 55, cCars);
-    while (timer->GetState() == RaceTimerState_RaceInProgress)
-        Second();
-    for (size_t car = 0; car < members.size(); ++car)
-        rig.simulator->SendPassing({static_cast<int32_t>(Transponder(members[car])),
-                                    static_cast<uint32_t>(6200 + static_cast<int>(car)), 50, 3});
+    const std::vector<int> members = EndTheFirstHeatOnThePort();
     ASSERT_TRUE(poster->WaitForPosts(1));
     const uint8_t overall = meeting.GetOverallRoundNo(eQualifyingRound, 0);
     EXPECT_EQ(0, SavedLaps(members[0], overall));
