@@ -188,8 +188,10 @@ protected:
                 rig.simulator->SendPassing({static_cast<int32_t>(Transponder(members[car])),
                                             static_cast<uint32_t>((cRaceSeconds + 2) * 100 + static_cast<int>(car)),
                                             50, 3});
-        // The end is owed by this thread: it is not done until this thread does it.
-        while (poster->Posted() == postsBefore) {
+        // The end is owed by this thread: it is not done until this thread does it. Enough late
+        // entries that the driver list grows its storage over the day.
+        const int bookedBefore = lateEntries;
+        while (poster->Posted() == postsBefore || lateEntries - bookedBefore < 30) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no end";
             if (!endOnPort)
                 Second();
