@@ -182,7 +182,8 @@ void DumpExceptionLog(FILE* file)
         return;
     std::fprintf(file, "\n---- Exception Log ----\n\n");
     std::fprintf(file, "   Time        No    Text\n");
-    static ExceptionEvent records[50];
+    // The caller's own copy: reports from several threads may be written at once.
+    ExceptionEvent records[50];
     if (!GetExceptionLog().CopyOut(records, 50))
         return;
     for (const ExceptionEvent& record : records)

@@ -43,6 +43,12 @@ bool IsOnGuiThread()
     return !g_poster || g_guiThreadId == GetCurrentThreadId();
 }
 
+bool HasGuiPoster()
+{
+    std::lock_guard<std::mutex> lock(g_runnerMutex);
+    return static_cast<bool>(g_poster);
+}
+
 bool RunOrPostOnGuiThread(std::function<void()> work)
 {
     GuiPoster poster;

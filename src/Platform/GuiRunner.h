@@ -20,6 +20,7 @@ using GuiPoster = std::function<bool(std::function<void()>)>;
 void InstallGuiPoster(GuiPoster poster, uint32_t guiThreadId);
 // True on the GUI thread, and on every thread while no poster is installed.
 bool IsOnGuiThread();
+bool HasGuiPoster();
 // Runs the work at once on the GUI thread or without a poster; posts it otherwise. Answers
 // false when the poster refused it.
 bool RunOrPostOnGuiThread(std::function<void()> work);

@@ -431,23 +431,28 @@ void RaceTimer::StartOrConfirmCountdown()
 
 void RaceTimer::RequestStop(bool force)
 {
-    MutexLock lock(m_mutex);
-    if (!lock.IsLocked())
-        return;
-    switch (m_state) {
-    case RaceTimerState_CountdownUncon:
-    case RaceTimerState_CountdownCon:
-        HandleStimulus(RaceTimerStimulus_TimerStopReq);
-        break;
-    case RaceTimerState_RaceInProgress:
-    case RaceTimerState_RaceFinishing:
-        if (!force)
-            throw KVTException(cRaceInProgressCode);
-        HandleStimulus(RaceTimerStimulus_TimerStopReq);
-        break;
-    default:
-        break;
+    {
+        MutexLock lock(m_mutex);
+        if (!lock.IsLocked())
+            return;
+        switch (m_state) {
+        case RaceTimerState_CountdownUncon:
+        case RaceTimerState_CountdownCon:
+            HandleStimulus(RaceTimerStimulus_TimerStopReq);
+            break;
+        case RaceTimerState_RaceInProgress:
+        case RaceTimerState_RaceFinishing:
+            if (!force)
+                throw KVTException(cRaceInProgressCode);
+            HandleStimulus(RaceTimerStimulus_TimerStopReq);
+            break;
+        default:
+            break;
+        }
     }
+    // A race it ended is finished here, with the race lock let go.
+    if (IsOnGuiThread())
+        RunPendingGuiWork();
 }
 
 uint32_t RaceTimer::GetRaceSerial()
@@ -458,11 +463,15 @@ uint32_t RaceTimer::GetRaceSerial()
 
 void RaceTimer::StopRace(uint32_t raceSerial)
 {
-    MutexLock lock(m_mutex);
-    if (!lock.IsLocked() || raceSerial != m_raceSerial)
-        return;
-    if (m_state == RaceTimerState_RaceInProgress || m_state == RaceTimerState_RaceFinishing)
-        HandleStimulus(RaceTimerStimulus_TimerStopReq);
+    {
+        MutexLock lock(m_mutex);
+        if (!lock.IsLocked() || raceSerial != m_raceSerial)
+            return;
+        if (m_state == RaceTimerState_RaceInProgress || m_state == RaceTimerState_RaceFinishing)
+            HandleStimulus(RaceTimerStimulus_TimerStopReq);
+    }
+    if (IsOnGuiThread())
+        RunPendingGuiWork();
 }
 
 void RaceTimer::StartCountdown(int32_t seconds)
@@ -540,11 +549,16 @@ void RaceTimer::OnMeetingChanged()
 
 void RaceTimer::AddManualLap(uint8_t carIndex)
 {
-    MutexLock lock(m_mutex);
-    if (!lock.IsLocked())
-        return;
-    if (m_state == RaceTimerState_RaceInProgress || m_state == RaceTimerState_RaceFinishing)
-        m_lapCounter.AddManualLap(carIndex, (GetTickMs() - m_clockZero.load()) / 10);
+    {
+        MutexLock lock(m_mutex);
+        if (!lock.IsLocked())
+            return;
+        if (m_state == RaceTimerState_RaceInProgress || m_state == RaceTimerState_RaceFinishing)
+            m_lapCounter.AddManualLap(carIndex, (GetTickMs() - m_clockZero.load()) / 10);
+    }
+    // The last car's manual lap may have ended the race.
+    if (IsOnGuiThread())
+        RunPendingGuiWork();
 }
 
 void RaceTimer::AssignTransponder(uint8_t race, uint32_t transponder, int16_t memberNo, bool storeOnMember)

@@ -173,8 +173,8 @@ public:
     void OnAllCarsFinished() override;
 
     // Runs at once whatever the GUI thread still owes the timer (a race's end, a set-up), as its
-    // queued call would. GUI thread: the close runs it before its questions, so a heat that has
-    // just ended is stored and saved whatever the close does next.
+    // queued call would. GUI thread, with no race lock held: the close runs it before its
+    // questions, so a heat that has just ended is stored and saved whatever the close does next.
     void RunPendingGuiWork();
 
     // Writes both histories into a diagnostic report; nothing for a null file.
@@ -282,8 +282,9 @@ private:
     };
     std::exception_ptr CompleteEndOfRace(const FinishedRace& finished);
     void StoreResults(const FinishedRace& finished);
-    // Runs the work on the GUI thread: at once there (or where there is none), else queued; it
-    // stays owed until RunPendingGuiWork runs it.
+    // Owes the work to the GUI thread until RunPendingGuiWork runs it: posted from another
+    // thread; on the GUI thread, run by the screen's call that raised it once that call has let
+    // go of the race lock.
     void HandToGui(std::function<void()> work);
     // The meeting's running race is unlocked on the GUI thread, unless a new race was loaded
     // since the unlock was asked for.

@@ -219,9 +219,8 @@ void RaceTimer::EndOfRace()
     m_lapCounter.Stop();
     m_signals.PostLight(cLightEndOfRace, 0);
     m_state = RaceTimerState_RaceEnding;
-    if (IsOnGuiThread()) {
-        // A stop from the Race screen: the rest at once, its failure to the caller as before.
-        RunPendingGuiWork();
+    if (!HasGuiPoster()) {
+        // No GUI thread of its own (a test's timer): the rest at once, its failure to the caller.
         if (std::exception_ptr failure = CompleteEndOfRace(finished))
             std::rethrow_exception(failure);
         return;
@@ -316,6 +315,10 @@ void RaceTimer::HandToGui(std::function<void()> work)
         std::lock_guard<std::mutex> lock(m_guiWorkLock);
         m_guiWork.push_back(std::move(work));
     }
+    // On the GUI thread the screen's call that ended the race runs it once it has let go of the
+    // race lock: a question the end asks must not keep the port thread's passings waiting.
+    if (IsOnGuiThread())
+        return;
     // The queued call runs whatever is still owed then; the close may have run it first.
     if (!RunOrPostOnGuiThread([this] { RunPendingGuiWork(); }))
         DebugLog("Race timer: the GUI thread takes no more work; it waits for the close");

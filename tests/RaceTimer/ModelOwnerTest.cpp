@@ -307,20 +307,58 @@ TEST_F(ModelOwnerTest, TheCountdownHoldsAtZeroUntilTheSetUpIsDone)
     EXPECT_EQ(1, meeting.GetCurrentRaceNo());
 }
 
-// A stop pressed on the Race screen as the race ends by itself finds it ended; the end runs once.
+// A stop pressed on the Race screen as the race ends by itself finds it ended and finishes the
+// end still owed; the end runs once, and the next race's countdown goes on.
 TEST_F(ModelOwnerTest, AStopPressedAsTheRaceEndsByItselfEndsItOnce)
 {
     const std::vector<int> members = EndTheFirstHeatOnThePort();
     ASSERT_TRUE(poster->WaitForPosts(1));
+    ASSERT_EQ(RaceTimerState_RaceEnding, timer->GetState());
     const auto begin = std::chrono::steady_clock::now();
     EXPECT_EQ(0, CodeOf([&] { timer->RequestStop(true); }));
     timer->StopRace(timer->GetRaceSerial());
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
-    EXPECT_EQ(RaceTimerState_RaceEnding, timer->GetState());
-    EXPECT_EQ(1, poster->Pump());
     EXPECT_EQ(RaceTimerState_CountdownUncon, timer->GetState());
     EXPECT_EQ(1, meeting.GetCurrentRaceNo());
+    poster->Pump();
+    EXPECT_EQ(RaceTimerState_CountdownUncon, timer->GetState());
+    EXPECT_EQ(1, meeting.GetCurrentRaceNo()) << "the end ran twice";
     EXPECT_EQ(2, SavedLaps(members[0], meeting.GetOverallRoundNo(eQualifyingRound, 0)));
+}
+
+// A stop from the Race screen finishes the race after letting go of the race lock: a question the
+// end asks (here the meeting's end) is asked with "RaceTimerMutex" free for the port thread.
+TEST_F(ModelOwnerTest, AStopsQuestionsAreAskedWithTheRaceLockFree)
+{
+    MakeRaceDay();
+    meeting.SetQualifyingRounds(1);
+    meeting.SetCurrentRaceAndRoundUnchecked(1, 0);
+    class LockCheckingBox : public IMessageBoxService
+    {
+    public:
+        explicit LockCheckingBox(const Mutex& mutex) : m_mutex(mutex) { InstallMessageBoxService(this); }
+        ~LockCheckingBox() override { InstallMessageBoxService(nullptr); }
+        int Show(const MessageBoxRequest& request) override
+        {
+            texts.push_back(request.text);
+            held = held || m_mutex.GetOwner() == GetCurrentThreadId();
+            return request.defaultButton;
+        }
+        std::vector<std::string> texts;
+        bool held = false;
+
+    private:
+        const Mutex& m_mutex;
+    } box(timer->GetMutex());
+    timer->Start();
+    timer->RequestStart();
+    while (timer->GetState() != RaceTimerState_RaceInProgress)
+        Second();
+    timer->RequestStop(true);
+    EXPECT_EQ(RaceTimerState_Initial, timer->GetState());
+    ASSERT_FALSE(box.texts.empty());
+    EXPECT_EQ("The Meeting is now over.\nSave all files before you close Zorvel.", box.texts.back());
+    EXPECT_FALSE(box.held) << "a question asked with RaceTimerMutex held";
 }
 
 // The close runs what the GUI thread owes before its questions: a heat that ended as the window
