@@ -17,6 +17,29 @@ namespace {
 constexpr int cCars = 20;
 constexpr int cRaceSeconds = 60;
 
+// Answers every box, noting its text and whether the race lock was held while it was open.
+class LockCheckingBox : public IMessageBoxService
+{
+public:
+    explicit LockCheckingBox(const Mutex& mutex, int answer = 0) : m_mutex(mutex), m_answer(answer)
+    {
+        InstallMessageBoxService(this);
+    }
+    ~LockCheckingBox() override { InstallMessageBoxService(nullptr); }
+    int Show(const MessageBoxRequest& request) override
+    {
+        texts.push_back(request.text);
+        held = held || m_mutex.GetOwner() == GetCurrentThreadId();
+        return m_answer != 0 ? m_answer : request.defaultButton;
+    }
+    std::vector<std::string> texts;
+    bool held = false;
+
+private:
+    const Mutex& m_mutex;
+    int m_answer;
+};
+
 class ModelOwnerTest : public RaceTimerTest
 {
 protected:
@@ -333,23 +356,7 @@ TEST_F(ModelOwnerTest, AStopsQuestionsAreAskedWithTheRaceLockFree)
     MakeRaceDay();
     meeting.SetQualifyingRounds(1);
     meeting.SetCurrentRaceAndRoundUnchecked(1, 0);
-    class LockCheckingBox : public IMessageBoxService
-    {
-    public:
-        explicit LockCheckingBox(const Mutex& mutex) : m_mutex(mutex) { InstallMessageBoxService(this); }
-        ~LockCheckingBox() override { InstallMessageBoxService(nullptr); }
-        int Show(const MessageBoxRequest& request) override
-        {
-            texts.push_back(request.text);
-            held = held || m_mutex.GetOwner() == GetCurrentThreadId();
-            return request.defaultButton;
-        }
-        std::vector<std::string> texts;
-        bool held = false;
-
-    private:
-        const Mutex& m_mutex;
-    } box(timer->GetMutex());
+    LockCheckingBox box(timer->GetMutex());
     timer->Start();
     timer->RequestStart();
     while (timer->GetState() != RaceTimerState_RaceInProgress)
@@ -389,23 +396,7 @@ TEST_F(ModelOwnerTest, TheStartsQuestionsHoldNoRaceLock)
 {
     MakeRaceDay();
     onBattery = true;
-    class LockCheckingBox : public IMessageBoxService
-    {
-    public:
-        explicit LockCheckingBox(const Mutex& mutex) : m_mutex(mutex) { InstallMessageBoxService(this); }
-        ~LockCheckingBox() override { InstallMessageBoxService(nullptr); }
-        int Show(const MessageBoxRequest& request) override
-        {
-            texts.push_back(request.text);
-            held = held || m_mutex.GetOwner() == GetCurrentThreadId();
-            return IDYES;
-        }
-        std::vector<std::string> texts;
-        bool held = false;
-
-    private:
-        const Mutex& m_mutex;
-    } box(timer->GetMutex());
+    LockCheckingBox box(timer->GetMutex(), IDYES);
     timer->RequestStart();
     EXPECT_EQ(box.texts, std::vector<std::string>{"The laptop is running on battery!\n\nStart racing anyway?"});
     EXPECT_FALSE(box.held) << "a question asked with RaceTimerMutex held";
