@@ -63,3 +63,13 @@ bool RunOrPostOnGuiThread(std::function<void()> work)
     }
     return poster(std::move(work));
 }
+
+bool PostToGuiThread(std::function<void()> work)
+{
+    GuiPoster poster;
+    {
+        std::lock_guard<std::mutex> lock(g_runnerMutex);
+        poster = g_poster;
+    }
+    return poster && poster(std::move(work));
+}

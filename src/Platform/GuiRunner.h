@@ -24,3 +24,6 @@ bool HasGuiPoster();
 // Runs the work at once on the GUI thread or without a poster; posts it otherwise. Answers
 // false when the poster refused it.
 bool RunOrPostOnGuiThread(std::function<void()> work);
+// Posts the work, from the GUI thread too (it runs once the event loop is back); false without a
+// poster or when the poster refused it.
+bool PostToGuiThread(std::function<void()> work);

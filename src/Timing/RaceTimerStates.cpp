@@ -315,12 +315,11 @@ void RaceTimer::HandToGui(std::function<void()> work)
         std::lock_guard<std::mutex> lock(m_guiWorkLock);
         m_guiWork.push_back(std::move(work));
     }
-    // On the GUI thread the screen's call that ended the race runs it once it has let go of the
-    // race lock: a question the end asks must not keep the port thread's passings waiting.
-    if (IsOnGuiThread())
-        return;
-    // The queued call runs whatever is still owed then; the close may have run it first.
-    if (!RunOrPostOnGuiThread([this] { RunPendingGuiWork(); }))
+    // Never in place, not even on the GUI thread, where the race lock is held now: a question the
+    // work asks must not keep the port thread's passings waiting. The screen's call that raised
+    // it runs it once it has let go of the lock; the queued call runs whatever is still owed
+    // then, and the close may run it first.
+    if (!PostToGuiThread([this] { RunPendingGuiWork(); }))
         DebugLog("Race timer: the GUI thread takes no more work; it waits for the close");
 }
 

@@ -314,7 +314,10 @@ TEST_F(ModelOwnerTest, TheCountdownHoldsAtZeroUntilTheSetUpIsDone)
         Second();
     timer->RequestStop(true);
     ASSERT_EQ(RaceTimerState_CountdownUncon, timer->GetState());
-    ASSERT_EQ(0u, poster->Queued());
+    // The stop finished the race's end itself; its queued call finds nothing left.
+    poster->Pump();
+    ASSERT_EQ(RaceTimerState_CountdownUncon, timer->GetState());
+    ASSERT_EQ(1, meeting.GetCurrentRaceNo());
     while (timer->GetCountdown() > 0)
         Second();
     ASSERT_EQ(1u, poster->Queued()) << "the set-up at 30 s";
