@@ -451,8 +451,7 @@ void RaceTimer::RequestStop(bool force)
         }
     }
     // A race it ended is finished here, with the race lock let go.
-    if (IsOnGuiThread())
-        RunPendingGuiWork();
+    RunPendingGuiWork();
 }
 
 uint32_t RaceTimer::GetRaceSerial()
@@ -470,8 +469,7 @@ void RaceTimer::StopRace(uint32_t raceSerial)
         if (m_state == RaceTimerState_RaceInProgress || m_state == RaceTimerState_RaceFinishing)
             HandleStimulus(RaceTimerStimulus_TimerStopReq);
     }
-    if (IsOnGuiThread())
-        RunPendingGuiWork();
+    RunPendingGuiWork();
 }
 
 void RaceTimer::StartCountdown(int32_t seconds)
@@ -557,8 +555,7 @@ void RaceTimer::AddManualLap(uint8_t carIndex)
             m_lapCounter.AddManualLap(carIndex, (GetTickMs() - m_clockZero.load()) / 10);
     }
     // The last car's manual lap may have ended the race.
-    if (IsOnGuiThread())
-        RunPendingGuiWork();
+    RunPendingGuiWork();
 }
 
 void RaceTimer::AssignTransponder(uint8_t race, uint32_t transponder, int16_t memberNo, bool storeOnMember)

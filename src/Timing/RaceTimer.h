@@ -173,8 +173,9 @@ public:
     void OnAllCarsFinished() override;
 
     // Runs at once whatever the GUI thread still owes the timer (a race's end, a set-up), as its
-    // queued call would. GUI thread, with no race lock held: the close runs it before its
-    // questions, so a heat that has just ended is stored and saved whatever the close does next.
+    // queued call would; nothing on another thread. With no race lock held: the close runs it
+    // before its questions, so a heat that has just ended is stored and saved whatever the close
+    // does next.
     void RunPendingGuiWork();
 
     // Writes both histories into a diagnostic report; nothing for a null file.

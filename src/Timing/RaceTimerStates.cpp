@@ -325,6 +325,9 @@ void RaceTimer::HandToGui(std::function<void()> work)
 
 void RaceTimer::RunPendingGuiWork()
 {
+    // The work reads the model: elsewhere it waits for the GUI thread's own call.
+    if (!IsOnGuiThread())
+        return;
     for (;;) {
         std::function<void()> work;
         {

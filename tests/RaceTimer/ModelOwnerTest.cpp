@@ -236,15 +236,21 @@ protected:
         return saved.GetDriver(static_cast<uint16_t>(member)).GetRaceResult(overallRound).GetLaps();
     }
 
+    // Go on the Race screen, then the countdown run down on the clock thread to the start.
+    void StartFromTheRaceScreen()
+    {
+        timer->Start();
+        timer->RequestStart();
+        while (timer->GetState() != RaceTimerState_RaceInProgress && !HasFailure())
+            Second();
+    }
+
     // The first heat started from the Race screen, two crossings of every car and, after time-up,
     // a third that ends the heat on the port thread; its end is handed to this thread.
     std::vector<int> EndTheFirstHeatOnThePort()
     {
         MakeRaceDay();
-        timer->Start();
-        timer->RequestStart();
-        while (timer->GetState() != RaceTimerState_RaceInProgress)
-            Second();
+        StartFromTheRaceScreen();
         const std::vector<int> members = MembersOfRace(0);
         Cross(members, 1, 0);
         Cross(members, 55, cCars);
@@ -307,11 +313,8 @@ TEST_F(ModelOwnerTest, SixHeatsEndedByBothThreadsWhileTheScreensWork)
 TEST_F(ModelOwnerTest, TheCountdownHoldsAtZeroUntilTheSetUpIsDone)
 {
     MakeRaceDay();
-    timer->Start();
-    timer->RequestStart();
     // The first heat, ended by the stop button, leaves the next countdown to the clock thread.
-    while (timer->GetState() != RaceTimerState_RaceInProgress)
-        Second();
+    StartFromTheRaceScreen();
     timer->RequestStop(true);
     ASSERT_EQ(RaceTimerState_CountdownUncon, timer->GetState());
     // The stop finished the race's end itself; its queued call finds nothing left.
@@ -360,10 +363,7 @@ TEST_F(ModelOwnerTest, AStopsQuestionsAreAskedWithTheRaceLockFree)
     meeting.SetQualifyingRounds(1);
     meeting.SetCurrentRaceAndRoundUnchecked(1, 0);
     LockCheckingBox box(timer->GetMutex());
-    timer->Start();
-    timer->RequestStart();
-    while (timer->GetState() != RaceTimerState_RaceInProgress)
-        Second();
+    StartFromTheRaceScreen();
     timer->RequestStop(true);
     EXPECT_EQ(RaceTimerState_Initial, timer->GetState());
     ASSERT_FALSE(box.texts.empty());
